@@ -1,0 +1,30 @@
+# Shared build helpers.
+
+set(QV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+function(qv_warnings target)
+  target_compile_options(${target} PRIVATE ${QV_WARNINGS})
+endfunction()
+
+# qv_glob(<out-var> <dir> <patterns...>): every file below <dir> matching the
+# patterns, re-checked at each build so new files need no CMake edit.
+function(qv_glob out dir)
+  set(globs)
+  foreach(p IN LISTS ARGN)
+    list(APPEND globs "${dir}/${p}")
+  endforeach()
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${globs})
+  list(SORT found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Directories of the given files, for include paths.
+function(qv_dirs_of out)
+  set(dirs)
+  foreach(f IN LISTS ARGN)
+    get_filename_component(d "${f}" DIRECTORY)
+    list(APPEND dirs "${d}")
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  set(${out} ${dirs} PARENT_SCOPE)
+endfunction()

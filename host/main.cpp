@@ -1,0 +1,2 @@
+// Replaced by the host program.
+int main() { return 0; }
