@@ -106,6 +106,9 @@ LoopbackHttpServer::LoopbackHttpServer(const std::atomic<bool> &stopping) : m_st
 {
     // Delays and stalls hold a worker each; keep plenty of them.
     new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // The loop below serves this many requests per connection; say so in Keep-Alive.
+    set_keep_alive_max_count(kKeepAliveMaxRequests);
+    set_keep_alive_timeout(kKeepAliveMs / 1000);
 }
 
 int LoopbackHttpServer::currentSocket()
