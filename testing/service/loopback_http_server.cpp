@@ -150,6 +150,11 @@ bool LoopbackHttpServer::process_and_close_socket(socket_t sock)
         t_headers = req.headers;
         req.ranges.clear();
         req.headers.erase("Accept-Encoding");
+        // Multipart bodies are kept whole, as sent, instead of being parsed.
+        if (req.get_header_value("Content-Type").rfind("multipart/", 0) == 0) {
+            req.headers.erase("Content-Type");
+            req.headers.emplace("Content-Type", "application/octet-stream");
+        }
     };
     bool ok = false;
     for (int left = kKeepAliveMaxRequests; left > 0 && is_running() && !m_stopping.load(); --left) {

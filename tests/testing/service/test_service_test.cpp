@@ -7,6 +7,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtNetwork/QHttpMultiPart>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkCookie>
 #include <QtNetwork/QNetworkReply>
@@ -45,15 +46,20 @@ Answer fetch(QNetworkAccessManager &nam, const QUrl &url, const QByteArray &verb
     return a;
 }
 
-QByteArray rawExchange(quint16 port, const QByteArray &request)
+// Sends a request over a plain socket; reads until the service closes the
+// connection (closed = true) or stays silent for 5 s.
+QByteArray rawExchange(quint16 port, const QByteArray &request, bool *closed = nullptr)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     EXPECT_TRUE(socket.waitForConnected(5000));
     socket.write(request);
     QByteArray answer;
-    while (socket.waitForReadyRead(5000))
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
         answer += socket.readAll();
+    answer += socket.readAll();
+    if (closed)
+        *closed = socket.state() != QAbstractSocket::ConnectedState;
     return answer;
 }
 
@@ -166,6 +172,19 @@ TEST_F(TestServiceTest, RecordsMethodPathQueryHeadersAndBody)
     EXPECT_FALSE(r.hasHeader("remote_addr"));
     EXPECT_EQ(service.requests(u"GET"_qs, u"/svc/api/home"_qs).size(), 1);
 
+    // Multipart uploads are recorded byte for byte.
+    auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader, R"(form-data; name="file"; filename="a.csv")");
+    part.setBody("Title,Year\nAlien,1979\n");
+    parts->append(part);
+    std::unique_ptr<QNetworkReply> upload(nam.post(QNetworkRequest(service.url(u"/svc/api/imports"_qs)), parts));
+    parts->setParent(upload.get());
+    ASSERT_TRUE(service.waitForRequests(1, u"POST"_qs, u"/svc/api/imports"_qs));
+    const auto imported = service.requests(u"POST"_qs, u"/svc/api/imports"_qs).first();
+    EXPECT_TRUE(imported.header("content-type").startsWith("multipart/form-data; boundary="));
+    EXPECT_TRUE(imported.body.contains("filename=\"a.csv\"\r\n\r\nTitle,Year\nAlien,1979\n\r\n--"));
+
     service.clearRequests();
     EXPECT_EQ(service.requestCount(), 0);
     EXPECT_FALSE(service.waitForRequests(1, {}, {}, 50));
@@ -234,7 +253,9 @@ TEST_F(TestServiceTest, DelayDropAndStall)
     auto dropped = fetch(nam, service.url(u"/drop"_qs));
     EXPECT_EQ(dropped.error, QNetworkReply::RemoteHostClosedError);
     EXPECT_EQ(dropped.status, 0);
-    EXPECT_EQ(rawExchange(service.port(), "GET /drop HTTP/1.1\r\nHost: x\r\n\r\n"), QByteArray());
+    bool closed = false;
+    EXPECT_EQ(rawExchange(service.port(), "GET /drop HTTP/1.1\r\nHost: x\r\n\r\n", &closed), QByteArray());
+    EXPECT_TRUE(closed);
 
     // Headers and half the body, then nothing until the stall ends and the connection closes.
     const QByteArray body(4000, 'x');
@@ -247,8 +268,9 @@ TEST_F(TestServiceTest, DelayDropAndStall)
     EXPECT_EQ(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 4000);
     EXPECT_FALSE(finished.wait(500));
     EXPECT_EQ(reply->bytesAvailable(), 2000);
+    // After the stall the connection closes with nothing more sent.
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_NE(reply->error(), QNetworkReply::NoError);
+    EXPECT_EQ(reply->readAll(), body.left(2000));
 }
 
 TEST_F(TestServiceTest, SampleCatalogueAndStreamSessions)
@@ -336,19 +358,18 @@ TEST_F(TestServiceTest, ScriptedFilesCutThrottleAndImages)
     EXPECT_EQ(ranged.header("X-Mode"), "ranged");
     EXPECT_EQ(ranged.body, content.mid(100, 100));
 
-    // Cut after 1000 bytes: the client sees the announced length and a closed connection.
+    // Cut after 1000 bytes: the full length is announced, 1000 bytes come, then the
+    // connection closes. (QNetworkReply does not always report such a cut as an error.)
     ScriptedResponse cut = ScriptedResponse::file(file.fileName());
     cut.stallAfterBytes = 1000;
     service.script(u"GET"_qs, u"/media/clip.mkv"_qs, cut);
-    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(service.url(u"/media/clip.mkv"_qs))));
-    QByteArray received;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] { received += reply->readAll(); });
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    ASSERT_TRUE(finished.wait(10000));
-    received += reply->readAll();
-    EXPECT_EQ(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 300000);
-    EXPECT_NE(reply->error(), QNetworkReply::NoError);
-    EXPECT_EQ(received, content.left(1000));
+    bool closed = false;
+    const QByteArray raw = rawExchange(service.port(), "GET /media/clip.mkv HTTP/1.1\r\nHost: x\r\n\r\n", &closed);
+    const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+    ASSERT_GT(headEnd, 0);
+    EXPECT_TRUE(raw.left(headEnd).contains("\r\nContent-Length: 300000"));
+    EXPECT_EQ(raw.mid(headEnd + 4), content.left(1000));
+    EXPECT_TRUE(closed);
 
     // 50,000 bytes at 100,000 bytes/s take about half a second.
     service.setThrottle(u"/app/"_qs, 100000);
