@@ -57,14 +57,14 @@ QString DownloadFile::sizeLabel() const
     return QString::number(value, 'f', 2) + QLatin1Char(' ') + QLatin1String(units[step]);
 }
 
-namespace {
-
-std::optional<int> downloadHeight(const DownloadFile &file)
+std::optional<int> DownloadFile::height() const
 {
-    if (auto h = resolutionHeight(file.resolutionLabel))
+    if (auto h = resolutionHeight(resolutionLabel))
         return h;
-    return resolutionHeight(parseResolution(file.fileName));
+    return resolutionHeight(parseResolution(fileName));
 }
+
+namespace {
 
 int downloadHeightTier(std::optional<int> h)
 {
@@ -84,7 +84,7 @@ int downloadHeightTier(std::optional<int> h)
 RankTerms downloadRankTerms(const DownloadFile &file, qint64 index,
                             std::optional<qint64> runtimeMinutes)
 {
-    const std::optional<int> height = downloadHeight(file);
+    const std::optional<int> height = file.height();
     const std::optional<QString> encoder = parseEncoder(file.fileName);
     return RankTerms{
         file.deliverable() ? 0 : 1,
