@@ -85,19 +85,19 @@ RankTerms downloadRankTerms(const DownloadFile &file, qint64 index,
                             std::optional<qint64> runtimeMinutes)
 {
     const std::optional<int> height = file.height();
-    const std::optional<QString> encoder = parseEncoder(file.fileName);
+    const ReleaseReading r = readRelease(file.fileName, file.lowTrust, file.source);
     return RankTerms{
         file.deliverable() ? 0 : 1,
-        releaseGrade(file.fileName, file.lowTrust, file.source),
+        r.grade,
         runtimeFit(file.duration, runtimeMinutes),
-        paheOrPsaTerm(encoder, height),
-        releaseSourceRank(file.fileName, file.source),
+        paheOrPsaTerm(r.encoder, height),
+        r.sourceRank,
         downloadHeightTier(height),
-        codecTerm(file.fileName),
+        r.codec,
         file.engSubtitle ? 0 : 1,
-        (file.isHdr || isHdrRelease(file.fileName)) ? 1 : 0,
-        encoderTerm(encoder),
-        editionNameRank(file.fileName),
+        (file.isHdr || r.hdr) ? 1 : 0,
+        encoderTerm(r.encoder),
+        r.edition,
         (file.channelId && file.messageId) ? 0 : 1,
         file.sizeBytes,
         index,
