@@ -7,8 +7,29 @@
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
 
+#include <atomic>
+#include <memory>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+// For the start-up benchmark: one line on standard output when the first
+// frame has been swapped to the screen.
+void reportFirstFrame(QQuickWindow *window)
+{
+    auto reported = std::make_shared<std::atomic_bool>(false);
+    // frameSwapped may come from the render thread; printing is all it does.
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [reported] {
+        if (reported->exchange(true))
+            return;
+        std::fputs("qv-first-frame\n", stdout);
+        std::fflush(stdout);
+    }, Qt::DirectConnection);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -29,5 +50,7 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "quorvane: " << mainWindow.errorString() << '\n';
         return EXIT_FAILURE;
     }
+    if (qEnvironmentVariableIntValue("QV_BENCH_FIRST_FRAME") == 1)
+        reportFirstFrame(mainWindow.window());
     return app.exec();
 }
