@@ -10,6 +10,7 @@
 
 #include <mpv/client.h>
 
+#include <clocale>
 #include <deque>
 #include <vector>
 
@@ -198,6 +199,8 @@ void MpvReply::complete(Result result)
 MpvPlayer::MpvPlayer(QObject *parent, const QVariantMap &extraOptions)
     : PlayerBackend(parent)
 {
+    // libmpv refuses to start under a locale whose numbers are not C's.
+    std::setlocale(LC_NUMERIC, "C");
     mpv_handle *raw = mpv_create();
     if (!raw) {
         fail(QStringLiteral("The media engine could not be created."));
