@@ -344,14 +344,15 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         break;
     }
     case MPV_EVENT_START_FILE:
+        m_startedEntry = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
         updateCompleted(false);
         Q_EMIT fileStarted();
         break;
     case MPV_EVENT_FILE_LOADED:
         m_loaded = true;
         refreshPlaying();
-        // With "replace" the loaded file is the only entry: the pending open's.
-        if (m_open && m_open->entryId >= 0)
+        m_loadedEntry = m_startedEntry;
+        if (m_open && m_open->entryId == m_loadedEntry)
             finishOpen(0, {});
         Q_EMIT fileLoaded();
         break;
@@ -367,12 +368,13 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         } else if (e->reason == MPV_END_FILE_REASON_EOF) {
             updateCompleted(true);
         }
-        if (m_open && m_open->entryId == e->playlist_entry_id) {
-            finishOpen(e->reason == MPV_END_FILE_REASON_ERROR ? e->error : MPV_ERROR_GENERIC,
-                       e->reason == MPV_END_FILE_REASON_ERROR
-                           ? error
-                           : QStringLiteral("The media was closed before it opened."));
-        }
+        m_lastEnd = EndedEntry{e->playlist_entry_id,
+                               e->reason == MPV_END_FILE_REASON_ERROR ? e->error : MPV_ERROR_GENERIC,
+                               e->reason == MPV_END_FILE_REASON_ERROR
+                                   ? error
+                                   : QStringLiteral("The media was closed before it opened.")};
+        if (m_open && m_open->entryId == e->playlist_entry_id)
+            finishOpen(m_lastEnd.error, m_lastEnd.message);
         QPointer<MpvPlayer> self(this);
         Q_EMIT endFile(reason, error);
         if (self && !error.isEmpty())
@@ -569,6 +571,11 @@ QCoro::Task<> MpvPlayer::open(QString location, double startSeconds, bool play)
         if (entryId < 0)
             entryId = playerProperty(QString::fromLatin1("playlist/0/id")).toLongLong();
         m_open->entryId = entryId;
+        // Should the file's events have come before the command's answer.
+        if (m_loadedEntry == entryId)
+            finishOpen(0, {});
+        else if (m_lastEnd.entryId == entryId)
+            finishOpen(m_lastEnd.error, m_lastEnd.message);
     }
     co_await awaitReply(std::move(reply));
 }

@@ -144,6 +144,14 @@ private:
     QHash<quint64, std::shared_ptr<MpvReply>> m_pending;
     QStringList m_observed;
     std::optional<PendingOpen> m_open;
+    struct EndedEntry {
+        qint64 entryId = -1;
+        int error = 0;
+        QString message;
+    };
+    qint64 m_startedEntry = -1;
+    qint64 m_loadedEntry = -1;
+    EndedEntry m_lastEnd;
     bool m_paused = false;
     bool m_idle = true;
     bool m_eof = false;

@@ -65,6 +65,7 @@ struct VideoRenderRelay {
         post([gen, text](VideoView *v) { v->onContextFailed(gen, text); });
     }
     void frameRendered(quint64 gen) { post([gen](VideoView *v) { v->onFrameRendered(gen); }); }
+    void contextReleased(quint64 gen) { post([gen](VideoView *v) { v->onContextReleased(gen); }); }
 };
 
 namespace {
@@ -159,6 +160,8 @@ public:
             mpv_render_context_set_update_callback(m_ctx, nullptr, nullptr);
             mpv_render_context_free(m_ctx);
             m_ctx = nullptr;
+            if (m_relay)
+                m_relay->contextReleased(m_generation);
         }
         m_failed = false;
         // The handle goes only after its render context.
@@ -389,6 +392,12 @@ void VideoView::onContextFailed(quint64 generation, const QString &error)
     }
 }
 
+void VideoView::onContextReleased(quint64 generation)
+{
+    if (generation == m_generation)
+        setRenderReady(false);
+}
+
 void VideoView::onFrameRendered(quint64 generation)
 {
     if (generation != m_generation)
@@ -422,8 +431,10 @@ QSGNode *VideoView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
     auto *node = static_cast<SoftwareVideoNode *>(oldNode);
     const QSize size = (QSizeF(width(), height()) * win->effectiveDevicePixelRatio()).toSize();
     if (size.isEmpty()) {
-        delete node;
-        return nullptr;
+        // Keep the context: freeing it would turn the video of the playing file off.
+        if (node)
+            node->setRect(QRectF());
+        return node;
     }
     if (!node)
         node = new SoftwareVideoNode;

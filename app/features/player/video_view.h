@@ -65,6 +65,7 @@ private:
     void dropPlayer();
     void onContextCreated(quint64 generation);
     void onContextFailed(quint64 generation, const QString &error);
+    void onContextReleased(quint64 generation);
     void onFrameRendered(quint64 generation);
     void refreshHasPicture();
     void setRenderReady(bool on);

@@ -231,3 +231,17 @@ TEST(MpvPlayer, PlayersDestroyedMidPlaybackLeaveNoThreadsOrFilesBehind)
     EXPECT_TRUE(spinUntil([&] { return openFileCount() <= files; }, 10000))
         << openFileCount() << " open files, " << files << " before";
 }
+
+TEST(MpvPlayer, ANewerOpenReplacesOneStillLoading)
+{
+    REQUIRE_MEDIA();
+    MpvPlayer player(nullptr, testOptions());
+    auto first = start(player.open(media("clip-720.mp4")));
+    const Outcome second = run(player.open(media("clip-360.mp4"), 2.0));
+    ASSERT_FALSE(second.error) << second.error->toStdString();
+    ASSERT_TRUE(spinUntil([&] { return first->done; }));
+    ASSERT_TRUE(first->error);
+    EXPECT_EQ(*first->error, QStringLiteral("Replaced by another media."));
+    ASSERT_TRUE(spinUntil([&] { return player.position() > 2.2; }));
+    EXPECT_EQ(player.videoParams().height, 360);
+}
