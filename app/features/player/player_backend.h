@@ -17,6 +17,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <optional>
 
 class QV_APP_EXPORT PlayerException : public std::exception {
 public:

@@ -218,6 +218,24 @@ TEST_P(VideoViewTest, TearingDownMidPlaybackInAnyOrderLeavesNothingBehind)
         << openFileCount() << " open files, " << files << " before";
 }
 
+TEST(VideoView, DrawsInSoftwareWhenTheSceneGraphIsNotOpenGL)
+{
+    if (!haveMedia())
+        GTEST_SKIP() << "test media missing in " QV_TEST_MEDIA_DIR;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    Scene scene(false);
+    ASSERT_TRUE(scene.view);
+    MpvPlayer player(nullptr, viewTestOptions());
+    scene.view->setPlayer(&player);
+    ASSERT_TRUE(scene.show());
+    ASSERT_TRUE(scene.playUntilPicture(player));
+    FrameCheck check;
+    EXPECT_TRUE(spinUntil([&] {
+        check = checkFrame(scene.window->grabWindow());
+        return check.upright();
+    }, 10000)) << "top red " << check.topRed << ", bottom blue " << check.bottomBlue;
+}
+
 INSTANTIATE_TEST_SUITE_P(RenderModes, VideoViewTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? std::string("Software") : std::string("OpenGL");
