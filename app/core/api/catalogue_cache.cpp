@@ -197,6 +197,7 @@ QCoro::Task<bool> CatalogueCache::put(QString url, QJsonValue value)
         saveIndex();
         return true;
     });
+    Q_EMIT stored(url);
     co_return differs;
 }
 
