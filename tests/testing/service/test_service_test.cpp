@@ -1,6 +1,8 @@
 #include "test_service.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -307,6 +309,21 @@ TEST_F(TestServiceTest, SampleCatalogueAndStreamSessions)
     EXPECT_TRUE(rawExchange(service.port(), "GET /svc/api/..%2F..%2F..%2Fdata%2Fsvc%2Fapi%2Fhome HTTP/1.1\r\n"
                                             "Host: x\r\nConnection: close\r\n\r\n")
                     .startsWith("HTTP/1.1 404"));
+
+    // Every sample file key names a generated clip, served with ranges.
+    if (QDir(QStringLiteral(QV_TEST_MEDIA_DIR)).exists()) {
+        QFile mapFile(QStringLiteral(QV_TEST_DATA_DIR "/stream-media.json"));
+        ASSERT_TRUE(mapFile.open(QIODevice::ReadOnly));
+        const QJsonObject map = QJsonDocument::fromJson(mapFile.readAll())["files"].toObject();
+        EXPECT_FALSE(map.isEmpty());
+        for (const auto &name : map)
+            EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QV_TEST_MEDIA_DIR "/") + name.toString())) << name.toString().toStdString();
+        QFile clip(QStringLiteral(QV_TEST_MEDIA_DIR "/") + map.begin()->toString());
+        ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+        auto head = fetch(nam, service.url(u"/media/"_qs + map.begin()->toString()), "GET", {}, {{"Range", "bytes=0-1023"}});
+        EXPECT_EQ(head.status, 206);
+        EXPECT_EQ(head.body, clip.read(1024));
+    }
 
     // A claimed stream URL points at the media folder of this service.
     QTemporaryDir media;
