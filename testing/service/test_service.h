@@ -11,7 +11,10 @@
 //      generated PNG images for the image CDN paths "/d/<width>/<path>" and
 //      "/cdn-cgi/image/width=<width>,.../<path>";
 //   3. the default stream-session calls (POST claim, renew, close under
-//      "/svc/api/premium/stream/");
+//      "/svc/api/premium/stream/") and sign-in (POST "/svc/api/auth/sign-in/email"
+//      with an account of the data file "accounts.json", GET
+//      "/svc/api/auth/get-session", POST "/svc/api/auth/sign-out"; the
+//      session is the cookie "qv_session");
 //   4. GETs answered from the sample data folder (see data/README.md);
 //   5. anything else: 404 {"message": "Not found"} for GETs, 200 {"ok": true}
 //      for writes under "/svc/api/".

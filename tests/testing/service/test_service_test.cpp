@@ -151,20 +151,20 @@ TEST_F(TestServiceTest, RouteHandlersAndPrefixesSeeTheRequest)
 TEST_F(TestServiceTest, RecordsMethodPathQueryHeadersAndBody)
 {
     const QByteArray body = R"({"email":"a@b.c","password":"x y"})";
-    auto a = fetch(nam, service.url(u"/svc/api/auth/sign-in/email?probe=1&q=a%20b%26c"_qs), "POST", body,
+    auto a = fetch(nam, service.url(u"/svc/api/watch-progress?probe=1&q=a%20b%26c"_qs), "POST", body,
                    {{"X-Quorvane-App", "linux/1.9.9+2555"},
                     {"Content-Type", "application/json; charset=utf-8"}});
     EXPECT_EQ(a.status, 200);
     fetch(nam, service.url(u"/svc/api/home"_qs));
 
     ASSERT_TRUE(service.waitForRequests(2));
-    const auto posts = service.requests(u"post"_qs, u"/svc/api/auth/sign-in/email"_qs);
+    const auto posts = service.requests(u"post"_qs, u"/svc/api/watch-progress"_qs);
     ASSERT_EQ(posts.size(), 1);
     const RecordedRequest &r = posts[0];
     EXPECT_EQ(r.method, u"POST"_qs);
     EXPECT_EQ(r.query.queryItemValue(u"probe"_qs), u"1"_qs);
     EXPECT_EQ(r.query.queryItemValue(u"q"_qs, QUrl::FullyDecoded), u"a b&c"_qs);
-    EXPECT_EQ(r.target, "/svc/api/auth/sign-in/email?probe=1&q=a%20b%26c");
+    EXPECT_EQ(r.target, "/svc/api/watch-progress?probe=1&q=a%20b%26c");
     EXPECT_EQ(r.body, body);
     EXPECT_EQ(r.json()[u"password"_qs].toString(), u"x y"_qs);
     EXPECT_EQ(r.header("x-quorvane-app"), "linux/1.9.9+2555");
@@ -441,4 +441,44 @@ TEST(TestServiceProgram, PrintsOriginAndServesUntilTerminated)
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST_F(TestServiceTest, SignInKeepsASessionCookieUntilSignOut)
+{
+    // The manager's own cookie jar carries the session, as a browser would.
+    const auto session = [&] {
+        return QJsonDocument::fromJson("[" + fetch(nam, service.url(u"/svc/api/auth/get-session"_qs)).body + "]")[0];
+    };
+    EXPECT_TRUE(session().isNull());
+
+    const HeaderList json{{"Content-Type", "application/json"}};
+    const auto signIn = service.url(u"/svc/api/auth/sign-in/email"_qs);
+    struct Case
+    {
+        QByteArray body;
+        int status;
+    };
+    const Case refused[] = {
+        {R"({"email":"demo@quorvane.test","password":"wrong"})", 401},
+        {R"({"email":"nobody@quorvane.test","password":"demo-password"})", 401},
+        {R"({"email":"demo@quorvane.test"})", 401},
+    };
+    for (const auto &c : refused) {
+        auto a = fetch(nam, signIn, "POST", c.body, json);
+        EXPECT_EQ(a.status, c.status) << c.body.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(a.body)["message"].toString(), u"Invalid email or password"_qs);
+        EXPECT_TRUE(a.header("Set-Cookie").isEmpty());
+    }
+
+    auto ok = fetch(nam, signIn, "POST", R"({"email":"Demo@quorvane.test","password":"demo-password"})", json);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(ok.body)["user"]["email"].toString(), u"demo@quorvane.test"_qs);
+    EXPECT_TRUE(ok.header("Set-Cookie").startsWith("qv_session="));
+    EXPECT_EQ(session()[u"user"_qs][u"username"_qs].toString(), u"demoviewer"_qs);
+    EXPECT_TRUE(service.requests(u"GET"_qs, u"/svc/api/auth/get-session"_qs).last().header("cookie").startsWith("qv_session="));
+
+    auto out = fetch(nam, service.url(u"/svc/api/auth/sign-out"_qs), "POST");
+    EXPECT_EQ(out.status, 200);
+    EXPECT_TRUE(out.header("Set-Cookie").contains("Max-Age=0"));
+    EXPECT_TRUE(session().isNull());
 }
