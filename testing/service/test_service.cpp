@@ -386,6 +386,16 @@ Reply notFound()
     return replyOf(ScriptedResponse::error(404, QStringLiteral("Not found")));
 }
 
+// A queued answer serves at least one request; any negative count means every one.
+ScriptedResponse normalized(ScriptedResponse response)
+{
+    if (response.times == 0)
+        response.times = 1;
+    else if (response.times < 0)
+        response.times = -1;
+    return response;
+}
+
 // "/d/<width>/<path>" or "/cdn-cgi/image/width=<width>,.../<path>": a PNG
 // poster (2:3) of that width whose colour depends on the path.
 std::optional<Reply> imageReply(const RecordedRequest &request)
@@ -406,7 +416,7 @@ std::optional<Reply> imageReply(const RecordedRequest &request)
     } else {
         return std::nullopt;
     }
-    if (width < 1 || width > 4096)
+    if (width < 1 || width > 2048)
         return notFound();
     QImage image(width, width * 3 / 2, QImage::Format_RGB32);
     const size_t h = qHash(source);
@@ -913,13 +923,13 @@ QUrl TestService::url(const QString &pathAndQuery) const
 void TestService::script(const QString &method, const QString &path, const ScriptedResponse &response)
 {
     std::lock_guard lock(d->mutex);
-    d->ruleFor(method, path, false).queue.push_back(response);
+    d->ruleFor(method, path, false).queue.push_back(normalized(response));
 }
 
 void TestService::scriptPrefix(const QString &method, const QString &prefix, const ScriptedResponse &response)
 {
     std::lock_guard lock(d->mutex);
-    d->ruleFor(method, prefix, true).queue.push_back(response);
+    d->ruleFor(method, prefix, true).queue.push_back(normalized(response));
 }
 
 void TestService::route(const QString &method, const QString &path, RouteHandler handler)
