@@ -290,10 +290,10 @@ struct ByteRange
 ByteRange parseRange(const QByteArray &header, qint64 total)
 {
     ByteRange r;
-    const QByteArray spec = header.trimmed();
-    if (!spec.startsWith("bytes=") || spec.contains(','))
+    const QByteArray value = header.trimmed();
+    if (!value.startsWith("bytes=") || value.contains(','))
         return r;
-    const QByteArray range = spec.mid(6).trimmed();
+    const QByteArray range = value.mid(6).trimmed();
     const qsizetype dash = range.indexOf('-');
     if (dash < 0)
         return r;
