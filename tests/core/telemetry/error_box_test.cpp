@@ -281,6 +281,19 @@ TEST_F(ErrorBoxTest, ClientRefusalsReachingTheHookAreDropped)
     EXPECT_EQ(messages().last(), QStringLiteral("list: ApiException(List not found, 404)"));
 }
 
+TEST_F(ErrorBoxTest, StorageRefusalsAreRecordedOncePerKind)
+{
+    ErrorBox::init();
+    AppStorage::resetReportedKinds();
+    QFile blocker(supportPath() + QStringLiteral("/not_a_folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = blocker.fileName() + QStringLiteral("/inside");
+    EXPECT_FALSE(AppStorage::ensureSync(impossible).has_value());
+    EXPECT_FALSE(AppStorage::ensureSync(impossible).has_value());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("storage: storage_refused/directory: cannot create ") + impossible});
+}
+
 TEST_F(ErrorBoxTest, TerminateIsSpooledBeforeTheProcessEnds)
 {
     std::unique_ptr<QProcess> child(startChild(QStringLiteral("DISABLED_Terminates")));
