@@ -219,6 +219,10 @@ TEST(AppTheme, QmlReadsThePaletteAndStylesThroughTheSingletons)
             property int weightOverride: AppTypography.bodyStyle(12, { weight: 500 }).weight
             property real inputFocus: AppTheme.components.inputFocusedBorderWidth
             property color schemePrimary: AppTheme.colorScheme.primary
+            property var paletteObject: AppColors
+            property var typographyObject: AppTypography
+            property var themeObject: AppTheme
+            property var motionObject: AppMotion
         })");
     ASSERT_TRUE(obj);
     EXPECT_EQ(obj->property("bg").value<QColor>().rgba(), 0xFF0E0E0Du);
@@ -230,6 +234,11 @@ TEST(AppTheme, QmlReadsThePaletteAndStylesThroughTheSingletons)
     EXPECT_EQ(obj->property("weightOverride").toInt(), 500);
     EXPECT_DOUBLE_EQ(obj->property("inputFocus").toDouble(), 1.5);
     EXPECT_EQ(obj->property("schemePrimary").value<QColor>().rgba(), 0xFFE8A13Au);
+    // QML reaches the process-wide instances, not copies of its own.
+    EXPECT_EQ(obj->property("paletteObject").value<QObject *>(), AppColors::instance());
+    EXPECT_EQ(obj->property("typographyObject").value<QObject *>(), AppTypography::instance());
+    EXPECT_EQ(obj->property("themeObject").value<QObject *>(), &AppTheme::dark());
+    EXPECT_EQ(obj->property("motionObject").value<QObject *>(), AppMotion::instance());
 }
 
 TEST(AppFonts, LookupNamesResolveToLoadedOrFallbackFaces)

@@ -57,7 +57,11 @@ struct Scene {
         window->setColor(Qt::black);
         root->setParentItem(window->contentItem());
         window->show();
-        return spinUntil([&] { return window->isExposed(); });
+        window->requestActivate();
+        if (!spinUntil([&] { return window->isExposed(); }))
+            return false;
+        spinUntil([&] { return window->isActive(); }, 2000);
+        return true;
     }
 
     QQuickItem *item(const char *name) const
