@@ -43,7 +43,6 @@ struct State {
     quint64 nextSeq = 0;
 
     QString installId;
-    std::shared_ptr<std::optional<QString>> installResolving; // result of the first resolution
 
     ClockTimer *flushTimer = nullptr;
     std::optional<qint64> flushDue; // monotonic ms
