@@ -157,9 +157,7 @@ private:
                 dialog->setProperty("nameFilters", filters);
             dialog->setProperty("fileMode", many ? 1 /* OpenFiles */ : 0 /* OpenFile */);
         } else if (!startFolder.isEmpty()) {
-            // Choosing without clicking another folder picks the one shown.
             dialog->setProperty("currentFolder", QUrl::fromLocalFile(startFolder));
-            dialog->setProperty("selectedFolder", QUrl::fromLocalFile(startFolder));
         }
         DialogWaiter waiter;
         QObject::connect(dialog.get(), SIGNAL(accepted()), &waiter, SLOT(accept()));
