@@ -3,12 +3,32 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 #include <QtQml/QJSEngine>
+#include <QtQml/QQmlEngine>
+#include <QtQml/qqml.h>
 #include <QtQuickControls2/QQuickStyle>
 
 namespace qv {
 
 namespace {
+
 QColor argb(QRgb v) { return QColor::fromRgba(v); }
+
+constexpr const char *kStyleModule = "QuorvaneStyle";
+
+// The style's controls are QML files of this library; they become the types
+// of the style module here, with the Basic style behind them for the rest.
+void registerStyleModule()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QString base = QStringLiteral("qrc:/qt/qml/Quorvane/core/theme/style/QvStyle%1.qml");
+    for (const char *control : {"TextField", "Button", "Frame", "Drawer", "MenuSeparator", "ToolBar"})
+        qmlRegisterType(QUrl(base.arg(QLatin1String(control))), kStyleModule, 1, 0, control);
+    qmlRegisterModuleImport(kStyleModule, QQmlModuleImportModuleAny, "QtQuick.Controls.Basic");
+}
+
 } // namespace
 
 AppTheme::AppTheme()
@@ -119,10 +139,14 @@ void installAppTheme()
     QGuiApplication::setPalette(p);
     QGuiApplication::setFont(theme.textTheme().value(QStringLiteral("bodyMedium")).font());
 
-    // The Basic style draws everything from the palette above and has no
-    // platform look of its own to fight.
-    if (QQuickStyle::name().isEmpty())
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The stock controls: the client's own style module, which draws the
+    // controls the theme gives values for and takes the rest from the Basic
+    // style (drawn from the palette above).
+    // (QT_QUICK_CONTROLS_STYLE still picks another style for a look at the stock one.)
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) {
+        registerStyleModule();
+        QQuickStyle::setStyle(QString::fromLatin1(kStyleModule));
+    }
 }
 
 } // namespace qv
