@@ -32,8 +32,17 @@ void registerStyleModule()
 } // namespace
 
 AppTheme::AppTheme()
+    : m_systemFont(QGuiApplication::font())
 {
     build();
+}
+
+void AppTheme::setSystemFont(const QFont &font)
+{
+    if (font == m_systemFont)
+        return;
+    m_systemFont = font;
+    Q_EMIT systemFontChanged();
 }
 
 AppTheme &AppTheme::dark()
@@ -107,7 +116,7 @@ QVariantMap AppTheme::textThemeMap() const
 
 void installAppTheme()
 {
-    const AppTheme &theme = AppTheme::dark();
+    AppTheme &theme = AppTheme::dark(); // keeps the desktop's font before it changes below
     const AppColors *c = theme.colors();
 
     QPalette p;
