@@ -115,11 +115,15 @@ TEST(AppSnackBarHost, DrawsOneLineMessageTwoLineDetailAndChevronOnlyWithAction)
     ScopedVirtualClock clock;
     qvtest::Scene scene;
     ASSERT_TRUE(scene.load(kHostScene, QSize(420, 400)));
-    AppSnackMessenger *m = AppSnackMessenger::instance();
+    // A messenger of this test's own (the host draws whichever it is given).
+    AppSnackMessenger own(nullptr);
+    AppSnackMessenger *m = &own;
+    scene.item("host")->setProperty("messenger", QVariant::fromValue(m));
     int taps = 0;
     const QString longText = QStringLiteral("This message is much longer than the bar is wide and must be cut off");
     showAppSnackBar(longText, {.detail = longText + QStringLiteral(" ") + longText + QStringLiteral(" ") + longText,
                                .kind = AppSnackKind::error,
+                               .messenger = m,
                                .onTap = [&] { ++taps; }});
     QQuickItem *message = scene.item("snackMessage");
     QQuickItem *detail = scene.item("snackDetail");
@@ -149,7 +153,7 @@ TEST(AppSnackBarHost, DrawsOneLineMessageTwoLineDetailAndChevronOnlyWithAction)
     EXPECT_TRUE(m->leaving());
 
     clock->advance(AppSnackMessenger::kExitMs);
-    showAppSnackBar(QStringLiteral("Short"));
+    showAppSnackBar(QStringLiteral("Short"), {.messenger = m});
     EXPECT_FALSE(scene.item("snackChevron")->isVisible());
     EXPECT_FALSE(detail->isVisible());
     EXPECT_FALSE(message->property("truncated").toBool());
