@@ -1,2 +1,56 @@
-// Replaced by the host program.
-int main() { return 0; }
+// The Quorvane program: creates the application and its main window, which
+// loads App.
+#include "main_window.h"
+
+#include <QtCore/QTextStream>
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGRendererInterface>
+
+#include <atomic>
+#include <memory>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// For the start-up benchmark: one line on standard output when the first
+// frame has been swapped to the screen.
+void reportFirstFrame(QQuickWindow *window)
+{
+    auto reported = std::make_shared<std::atomic_bool>(false);
+    // frameSwapped may come from the render thread; printing is all it does.
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [reported] {
+        if (reported->exchange(true))
+            return;
+        std::fputs("qv-first-frame\n", stdout);
+        std::fflush(stdout);
+    }, Qt::DirectConnection);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The video item renders through OpenGL; this must be chosen before any window exists.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication::setOrganizationName(QStringLiteral("Quorvane"));
+    QGuiApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QGuiApplication::setApplicationVersion(QStringLiteral("1.9.9+2555"));
+    QGuiApplication app(argc, argv);
+    // libmpv needs the C numeric locale; the application object may have changed it.
+    std::setlocale(LC_NUMERIC, "C");
+
+    // The program ends once App has heard that the window closed.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    MainWindow mainWindow;
+    QObject::connect(&mainWindow, &MainWindow::finished, &app, &QCoreApplication::quit);
+    if (!mainWindow.start()) {
+        QTextStream(stderr) << "quorvane: " << mainWindow.errorString() << '\n';
+        return EXIT_FAILURE;
+    }
+    if (qEnvironmentVariableIntValue("QV_BENCH_FIRST_FRAME") == 1)
+        reportFirstFrame(mainWindow.window());
+    return app.exec();
+}

@@ -1,0 +1,125 @@
+// App's entry: the host's engine loads this library and calls
+// quorvane_app_main with the window, the QML engine and App's messenger end.
+// main() then runs the start-up sequence in its fixed order.
+#include "app_context.h"
+#include "app_export.h"
+#include "app_loader.h"
+#include "desktop_shell.h"
+#include "download_count.h"
+#include "download_manager.h"
+#include "error_box.h"
+#include "log.h"
+#include "method_channel.h"
+#include "qml_module.h"
+#include "startup_watchdog.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlProperty>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+namespace {
+
+const QUrl kRootViewUrl(QStringLiteral("qrc:/qt/qml/Quorvane/QuorvaneApp.qml"));
+
+// The area of the window that belongs to App: below the host's menu bar when
+// the window is an ApplicationWindow, else the whole window.
+QQuickItem *contentAreaOf(QQuickWindow &window)
+{
+    if (auto *area = window.property("contentItem").value<QQuickItem *>())
+        return area;
+    return window.contentItem();
+}
+
+bool showRootView(QQuickWindow &window, QQmlEngine &engine)
+{
+    QQmlComponent component(&engine, kRootViewUrl);
+    QObject *object = component.create();
+    auto *root = qobject_cast<QQuickItem *>(object);
+    if (!root) {
+        delete object;
+        qv::log(u"startup", QStringLiteral("root view failed: %1").arg(component.errorString()));
+        return false;
+    }
+    QQuickItem *area = contentAreaOf(window);
+    root->setParent(area);
+    root->setParentItem(area);
+    QQmlProperty(root, QStringLiteral("anchors.fill")).write(QVariant::fromValue(area));
+
+    window.setTitle(root->property("title").toString());
+    window.setColor(root->property("color").value<QColor>());
+    return true;
+}
+
+// Asks the host for the window's state; anything but a true answer counts as
+// not full screen.
+void askWindowState()
+{
+    qv::MethodChannel window(QStringLiteral("quorvane/window"), qv::AppContext::messenger());
+    window.invokeMethod(QStringLiteral("isFullscreen"), {}, [](const qv::MethodResponse &answer) {
+        const bool fullscreen = answer.isSuccess() && answer.result.toBool();
+        qv::log(u"startup", QStringLiteral("isFullscreen: %1").arg(fullscreen ? "true" : "false"));
+    });
+}
+
+// Work that waits until the first frame has been drawn, so that it never
+// delays it.
+void afterFirstFrame(QQuickWindow &window)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection] {
+        QObject::disconnect(*connection);
+        // libmpv needs no process-wide initialisation: each player creates
+        // and initialises its own handle when it opens.
+        qv::DownloadCount::instance().refresh();
+    }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
+{
+    try {
+        // 2-3: telemetry first, so everything after it is covered.
+        qv::ErrorBox::init();
+        qv::StartupWatchdog::arm(window);
+
+        // 7-8: launch work, bounded so that the first frame never waits
+        // for more than five seconds.
+        std::vector<QCoro::Task<>> launch;
+        launch.push_back(qv::DownloadManager::ensureReady());
+        co_await qv::StartupWatchdog::bound(std::move(launch));
+        qv::StartupWatchdog::setStage(QStringLiteral("runapp"));
+
+        // 13-14: the root view, then what can wait behind its first frame.
+        if (!showRootView(*window, *engine))
+            co_return;
+        askWindowState();
+        afterFirstFrame(*window);
+    } catch (const std::exception &error) {
+        qv::log(u"startup", QStringLiteral("start-up failed: %1").arg(QString::fromUtf8(error.what())));
+        qv::ErrorBox::record(error, QStringLiteral("startup"), qv::ErrorBox::Fatal);
+    } catch (...) {
+        qv::log(u"startup", QStringLiteral("start-up failed"));
+    }
+}
+
+int start(const QuorvaneAppContext &context)
+{
+    // 1: bind to the host's engine and window.
+    qv::registerQmlModule(*context.qmlEngine);
+    qv::AppContext::set(context.window, context.qmlEngine, context.messenger);
+    runStartup(context.window, context.qmlEngine);
+    return 0;
+}
+
+} // namespace
+
+extern "C" QV_APP_EXPORT int quorvane_app_main(const QuorvaneAppContext *context)
+{
+    if (!context || context->size < sizeof(QuorvaneAppContext) || !context->window || !context->qmlEngine
+        || !context->messenger) {
+        qv::log(u"startup", QStringLiteral("incomplete start-up context"));
+        return 2;
+    }
+    return start(*context);
+}

@@ -1,0 +1,205 @@
+// Cold start of the quorvane program beside the floor of a bare Qt Quick
+// window with one rectangle: time from launch to the first frame swapped to
+// the screen, and peak resident memory at that moment. Each is started N
+// times, alternating; the medians and their ratio are printed.
+//
+// Run by hand under a display, e.g.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_startup_bench [runs]
+// When the test service is built, the client runs against it.
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTextStream>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const char *const kMarker = "qv-first-frame";
+constexpr int kTimeoutMs = 60000;
+
+// The floor: what any Qt Quick program pays for one window with one rectangle.
+int runFloor(int argc, char **argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\n"
+                    "Window { visible: true; width: 1440; height: 900; title: \"floor\"\n"
+                    "  Rectangle { anchors.fill: parent; color: \"#0e0e0d\" } }");
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return 1;
+    static std::atomic_bool reported{false};
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+        if (reported.exchange(true))
+            return;
+        std::printf("%s\n", kMarker);
+        std::fflush(stdout);
+    }, Qt::DirectConnection);
+    return app.exec();
+}
+
+struct Sample {
+    double firstFrameMs = 0;
+    double peakRssMiB = 0;
+};
+
+std::optional<double> peakRssMiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() >= 2)
+                return parts[1].toDouble() / 1024.0;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Sample> measure(const QString &program, const QStringList &arguments,
+                              const QProcessEnvironment &environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!process.waitForStarted(kTimeoutMs))
+        return std::nullopt;
+
+    std::optional<Sample> sample;
+    QByteArray out;
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+        if (out.contains(kMarker)) {
+            Sample s;
+            s.firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
+            if (const auto rss = peakRssMiB(process.processId()))
+                s.peakRssMiB = *rss;
+            sample = s;
+            break;
+        }
+    }
+    process.kill();
+    process.waitForFinished(kTimeoutMs);
+    return sample;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// Starts the test service when it was built; answers its origin.
+QString startService(QProcess &service)
+{
+    const QString program = QStringLiteral(QV_BIN_DIR "/quorvane-test-service");
+    if (!QFileInfo(program).isExecutable())
+        return {};
+    const QString data = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../testing/service/data"));
+    service.setStandardErrorFile(QProcess::nullDevice());
+    service.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+                            QDir::cleanPath(data), QStringLiteral("--media"), QStringLiteral(QV_TEST_MEDIA_DIR)});
+    if (!service.waitForStarted(kTimeoutMs))
+        return {};
+    QDeadlineTimer deadline(kTimeoutMs);
+    while (!service.canReadLine() && !deadline.hasExpired() && service.state() == QProcess::Running)
+        service.waitForReadyRead(100);
+    const QString origin = QString::fromUtf8(service.readLine()).trimmed();
+    return origin.startsWith(QLatin1String("http://127.0.0.1:")) ? origin : QString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--floor") == 0)
+        return runFloor(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 5;
+    QTextStream out(stdout);
+
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        out << "startup bench: no display; run it under xvfb-run\n";
+        return 1;
+    }
+    const QString client = QStringLiteral(QV_BIN_DIR "/quorvane");
+    if (!QFileInfo(client).isExecutable()) {
+        out << "startup bench: " << client << " was not built\n";
+        return 1;
+    }
+
+    QProcess service;
+    const QString origin = startService(service);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QV_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+    if (!origin.isEmpty())
+        environment.insert(QStringLiteral("QUORVANE_SITE"), origin);
+    // Each run starts from empty preferences and caches.
+    QTemporaryDir home;
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+
+    std::vector<double> floorMs, floorRss, clientMs, clientRss;
+    for (int i = 0; i < runs; ++i) {
+        const auto floor = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor")}, environment);
+        const auto started = measure(client, {}, environment);
+        if (!floor || !started) {
+            out << "startup bench: run " << i + 1 << " did not reach its first frame ("
+                << (floor ? "quorvane" : "floor") << ")\n";
+            return 1;
+        }
+        floorMs.push_back(floor->firstFrameMs);
+        floorRss.push_back(floor->peakRssMiB);
+        clientMs.push_back(started->firstFrameMs);
+        clientRss.push_back(started->peakRssMiB);
+    }
+    if (service.state() != QProcess::NotRunning) {
+        service.kill();
+        service.waitForFinished();
+    }
+
+    const double fMs = median(floorMs), fRss = median(floorRss);
+    const double cMs = median(clientMs), cRss = median(clientRss);
+    out << "cold start, " << runs << " runs each, medians"
+        << (origin.isEmpty() ? QStringLiteral(" (no test service)") : QStringLiteral(" against ") + origin) << "\n";
+    out << qSetFieldWidth(28) << Qt::left << "" << qSetFieldWidth(18) << Qt::right << "first frame (ms)"
+        << "peak RSS (MiB)" << qSetFieldWidth(0) << "\n";
+    const auto row = [&](const char *name, double a, double b, int precision) {
+        out << qSetFieldWidth(28) << Qt::left << name << qSetFieldWidth(18) << Qt::right << Qt::fixed
+            << qSetRealNumberPrecision(precision) << a << b << qSetFieldWidth(0) << "\n";
+    };
+    row("bare Qt Quick window", fMs, fRss, 1);
+    row("quorvane", cMs, cRss, 1);
+    row("ratio quorvane / floor", fMs > 0 ? cMs / fMs : 0, fRss > 0 ? cRss / fRss : 0, 2);
+    return 0;
+}

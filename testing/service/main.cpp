@@ -1,0 +1,65 @@
+// quorvane-test-service --port <n> --data <dir> --media <dir>
+// Prints its origin as the first line on standard output and serves until
+// SIGINT or SIGTERM.
+#include "test_service.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+int main(int argc, char **argv)
+{
+    // Block the stop signals before any thread starts, so that only sigwait()
+    // below receives them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvane-test-service"));
+
+    qvtest::TestService service;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local HTTP service with sample data for Quorvane"));
+    parser.addHelpOption();
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: any free port)."),
+                                  QStringLiteral("n"), QStringLiteral("8787"));
+    QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the sample data."),
+                                  QStringLiteral("dir"), service.dataDir());
+    QCommandLineOption mediaOption(QStringLiteral("media"), QStringLiteral("Folder of the media clips."),
+                                   QStringLiteral("dir"), service.mediaDir());
+    parser.addOptions({portOption, dataOption, mediaOption});
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "quorvane-test-service: bad port \"%s\"\n", qPrintable(parser.value(portOption)));
+        return 2;
+    }
+    const QString dataDir = QDir(parser.value(dataOption)).absolutePath();
+    if (!QDir(dataDir).exists()) {
+        std::fprintf(stderr, "quorvane-test-service: no data folder %s\n", qPrintable(dataDir));
+        return 2;
+    }
+    service.setDataDir(dataDir);
+    service.setMediaDir(QDir(parser.value(mediaOption)).absolutePath());
+    if (!service.start(quint16(port))) {
+        std::fprintf(stderr, "quorvane-test-service: cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(service.origin()));
+    std::fflush(stdout);
+    std::fprintf(stderr, "data: %s\nmedia: %s\n", qPrintable(service.dataDir()), qPrintable(service.mediaDir()));
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    service.stop();
+    return 0;
+}
