@@ -1,5 +1,7 @@
 #include "app_colors.h"
 #include "app_snack_bar.h"
+#include "log.h"
+#include "support_channel.h"
 #include "virtual_clock.h"
 #include "widget_test_support.h"
 
@@ -204,8 +206,11 @@ TEST(RetryButton, KeyboardAndMouseBothPressItAndFocusShowsTheRing)
 
 TEST(SupportTextLink, TapOpensTheSupportContact)
 {
-    int opened = 0;
-    SupportLink::setOpener([&] { ++opened; });
+    QList<QUrl> opened;
+    SupportChannel::setUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
     qvtest::Scene scene;
     ASSERT_TRUE(scene.load(R"(
         import QtQuick
@@ -220,6 +225,15 @@ TEST(SupportTextLink, TapOpensTheSupportContact)
     EXPECT_GT(link->width(), 60);
     QTest::mouseClick(scene.window.get(), Qt::LeftButton, {},
                       link->mapToScene(QPointF(link->width() / 2, 22)).toPoint());
-    EXPECT_EQ(opened, 1);
-    SupportLink::setOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(SupportChannel::link()));
+    // A link the system refuses is logged, never thrown at the event loop.
+    SupportChannel::setUrlOpener([](const QUrl &) { return false; });
+    QStringList lines;
+    const LogSink previous = setLogSink([&](const QString &line) { lines << line; });
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, {},
+                      link->mapToScene(QPointF(link->width() / 2, 22)).toPoint());
+    setLogSink(previous);
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("support contact did not open"))) << lines.join(u'\n').toStdString();
+    SupportChannel::setUrlOpener(nullptr);
 }
