@@ -106,6 +106,16 @@ void AppTheme::build()
     m_textTheme = AppTypography::textTheme(argb(0xFFF5F2EA), argb(0xFFB8AFA4));
 }
 
+QFont AppTheme::systemFontOfSize(double pixels) const
+{
+    // Same size rule as the type scale's styles.
+    AppTextStyle probe;
+    probe.size = pixels;
+    QFont f = m_systemFont;
+    f.setPointSizeF(probe.font().pointSizeF());
+    return f;
+}
+
 QVariantMap AppTheme::textThemeMap() const
 {
     QVariantMap out;

@@ -134,6 +134,8 @@ public:
     QVariantMap textThemeMap() const;
     QFont systemFont() const { return m_systemFont; }
     void setSystemFont(const QFont &font);
+    // The system font at a size in logical pixels (fractional sizes too).
+    Q_INVOKABLE QFont systemFontOfSize(double pixels) const;
 
 Q_SIGNALS:
     void systemFontChanged();

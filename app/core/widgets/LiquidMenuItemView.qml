@@ -66,8 +66,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: root.entry.label || ""
             color: root.ink
-            font.family: AppTheme.systemFont.family
-            font.pixelSize: root.roomy ? 16.5 : 15
+            font: AppTheme.systemFontOfSize(root.roomy ? 16.5 : 15)
             lineHeight: 1.2
             maximumLineCount: 1
             elide: Text.ElideRight

@@ -203,6 +203,9 @@ TEST(AppTheme, CarriesTheComponentValuesAndThePalette)
     EXPECT_EQ(p.color(QPalette::Highlight).rgba(), 0xFFE8A13Au);
     EXPECT_EQ(QGuiApplication::font().family(), QStringLiteral("GeistMono"));
     EXPECT_FALSE(QQuickStyle::name().isEmpty());
+    // The desktop's own font stays at hand, at fractional sizes too.
+    EXPECT_NE(theme.systemFont().family(), QStringLiteral("GeistMono"));
+    EXPECT_NEAR(QFontInfo(theme.systemFontOfSize(16.5)).pixelSize(), 16.5, 0.6);
 }
 
 TEST(AppTheme, QmlReadsThePaletteAndStylesThroughTheSingletons)

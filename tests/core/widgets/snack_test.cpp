@@ -187,6 +187,10 @@ TEST(RetryButton, KeyboardAndMouseBothPressItAndFocusShowsTheRing)
     ASSERT_TRUE(retry && pill);
     ASSERT_TRUE(qvtest::spinUntil([&] { return retry->hasActiveFocus(); }));
     EXPECT_EQ(retry->height(), 42);
+    // As wide as its label plus 26 px on each side.
+    QQuickItem *label = pill->childItems().value(0);
+    ASSERT_TRUE(label);
+    EXPECT_DOUBLE_EQ(retry->width(), label->implicitWidth() + 52);
     const AppColors *c = AppColors::instance();
     EXPECT_EQ(pill->property("border").value<QObject *>()->property("width").toDouble(), 2);
     EXPECT_EQ(pill->property("border").value<QObject *>()->property("color").value<QColor>(), c->accent());
