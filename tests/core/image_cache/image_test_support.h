@@ -76,4 +76,31 @@ Outcome<T> run(QCoro::Task<T> task, int capMs = 15000)
     return *outcome;
 }
 
+struct VoidOutcome {
+    bool done = false;
+    QString error;
+};
+
+namespace detail {
+inline QCoro::Task<> settleVoid(QCoro::Task<> task, std::shared_ptr<VoidOutcome> outcome)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        outcome->error = QString::fromUtf8(e.what());
+    } catch (...) {
+        outcome->error = QStringLiteral("unknown error");
+    }
+    outcome->done = true;
+}
+} // namespace detail
+
+inline VoidOutcome run(QCoro::Task<> task, int capMs = 15000)
+{
+    auto outcome = std::make_shared<VoidOutcome>();
+    detail::settleVoid(std::move(task), outcome);
+    spinUntil([&] { return outcome->done; }, capMs);
+    return *outcome;
+}
+
 } // namespace qvtest
