@@ -13,8 +13,13 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
+#include <QtCore/QBuffer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -154,6 +159,14 @@ ScriptedResponse ScriptedResponse::stalled(int stallMs, const QByteArray &body)
     ScriptedResponse r;
     r.stallMs = stallMs;
     r.body = body;
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::file(const QString &filePath, const QByteArray &contentType)
+{
+    ScriptedResponse r;
+    r.filePath = filePath;
+    r.contentType = contentType;
     return r;
 }
 
@@ -372,6 +385,43 @@ Reply notFound()
     return replyOf(ScriptedResponse::error(404, QStringLiteral("Not found")));
 }
 
+// "/d/<width>/<path>" or "/cdn-cgi/image/width=<width>,.../<path>": a PNG
+// poster (2:3) of that width whose colour depends on the path.
+std::optional<Reply> imageReply(const RecordedRequest &request)
+{
+    static const QRegularExpression baked(QStringLiteral("^/d/(\\d+)/(.+)$"));
+    static const QRegularExpression resized(QStringLiteral("^/cdn-cgi/image/([^/]*)/(.+)$"));
+    int width = 0;
+    QString source;
+    if (const auto m = baked.match(request.path); m.hasMatch()) {
+        width = m.captured(1).toInt();
+        source = m.captured(2);
+    } else if (const auto m = resized.match(request.path); m.hasMatch()) {
+        for (const auto &option : m.captured(1).split(u',')) {
+            if (option.startsWith(u"width="))
+                width = option.mid(6).toInt();
+        }
+        source = m.captured(2);
+    } else {
+        return std::nullopt;
+    }
+    if (width < 1 || width > 4096)
+        return notFound();
+    QImage image(width, width * 3 / 2, QImage::Format_RGB32);
+    const size_t h = qHash(source);
+    image.fill(QColor::fromHsv(int(h % 360), 160, 200));
+    // A darker band on top so that orientation is visible.
+    for (int y = 0; y < image.height() / 6; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(line, line + width, qRgb(20, 20, 20));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytesReply(request, png, "image/png");
+}
+
 } // namespace
 
 struct TestService::Private
@@ -387,6 +437,7 @@ struct TestService::Private
     std::vector<Rule> rules;
     QHash<QString, ServedFile> files;
     QList<RecordedRequest> log;
+    QList<QPair<QString, qint64>> throttles; // path prefix -> bytes per second
     QHash<QString, QString> sessions; // session token -> playback URL
     int sessionCounter = 0;
 
@@ -474,7 +525,7 @@ struct TestService::Private
                 if (request.path == u"/app/probe.bin")
                     return bytesReply(request, probeBytes(), "application/octet-stream");
                 if (!request.path.startsWith(u"/media/"))
-                    return std::nullopt;
+                    return imageReply(request);
                 const QString name = request.path.mid(7);
                 const QString path = name.contains(u'/') ? QString() : pathBelow(mediaDir, name);
                 if (path.isEmpty() || !isRegularFileBelow(mediaDir, path))
@@ -563,8 +614,34 @@ struct TestService::Private
 
     Reply resolve(const RecordedRequest &request)
     {
-        if (auto r = scripted(request))
-            return replyOf(*r);
+        if (auto r = scripted(request)) {
+            if (r->filePath.isEmpty())
+                return replyOf(*r);
+            if (!QFileInfo(r->filePath).isFile())
+                return notFound();
+            // The file decides status and range headers; the script adds the rest.
+            Reply reply = fileReply(request, r->filePath, r->contentType);
+            ScriptedResponse merged = *r;
+            merged.status = reply.response.status;
+            merged.contentType = reply.response.contentType;
+            merged.headers = reply.response.headers + r->headers;
+            reply.response = merged;
+            return reply;
+        }
+        Reply reply = builtIn(request);
+        std::lock_guard lock(mutex);
+        qsizetype longest = -1;
+        for (const auto &[prefix, rate] : throttles) {
+            if (request.path.startsWith(prefix) && prefix.size() > longest) {
+                longest = prefix.size();
+                reply.response.bytesPerSecond = rate;
+            }
+        }
+        return reply;
+    }
+
+    Reply builtIn(const RecordedRequest &request)
+    {
         if (auto r = servedFile(request))
             return *r;
         if (auto r = streamSession(request))
@@ -594,48 +671,69 @@ struct TestService::Private
         res.status = r.status;
         for (const auto &[name, value] : r.headers)
             res.set_header(name.toStdString(), value.toStdString());
-        const std::string type = r.contentType.isEmpty() ? std::string("application/octet-stream")
-                                                         : r.contentType.toStdString();
-        if (r.stallMs > 0) {
-            const qint64 announced = qMax<qint64>(r.body.size(), 1024);
-            qint64 sent = r.stallAfterBytes >= 0 ? r.stallAfterBytes : r.body.size() / 2;
-            sent = qBound<qint64>(0, sent, announced - 1);
-            QByteArray prefix = r.body.left(sent);
-            prefix.append(sent - prefix.size(), ' ');
-            const int stallMs = r.stallMs;
-            res.set_content_provider(
-                size_t(announced), type,
-                [srv, prefix, stallMs](size_t, size_t, httplib::DataSink &sink) {
-                    if (!prefix.isEmpty() && !sink.write(prefix.constData(), size_t(prefix.size())))
-                        return false;
-                    srv->waitInterruptible(stallMs);
-                    LoopbackHttpServer::dropCurrentConnection();
-                    return false;
-                });
+        const bool fromFile = !reply.filePath.isEmpty() && reply.fileLength > 0;
+        const bool stalls = r.stallMs > 0 || r.stallAfterBytes >= 0;
+        const qint64 rate = r.bytesPerSecond;
+        if (!fromFile && !stalls && rate <= 0) {
+            if (!r.contentType.isEmpty())
+                res.set_header("Content-Type", r.contentType.toStdString());
+            res.body = r.body.toStdString();
             return;
         }
-        if (!reply.filePath.isEmpty() && reply.fileLength > 0) {
+
+        // The body goes out through a provider: read from the file or from
+        // memory, cut at the stall point, paced by the rate.
+        std::function<QByteArray(qint64, qint64)> read;
+        qint64 total = 0;
+        if (fromFile) {
             auto file = std::make_shared<QFile>(reply.filePath);
             if (!file->open(QIODevice::ReadOnly)) {
                 res.status = 404;
                 return;
             }
             const qint64 start = reply.fileOffset;
-            res.set_content_provider(
-                size_t(reply.fileLength), type,
-                [file, start](size_t offset, size_t length, httplib::DataSink &sink) {
-                    if (!file->seek(start + qint64(offset)))
-                        return false;
-                    const QByteArray chunk = file->read(qMin<qint64>(qint64(length), kFileChunk));
-                    if (chunk.isEmpty())
-                        return false;
-                    return sink.write(chunk.constData(), size_t(chunk.size()));
-                });
+            total = reply.fileLength;
+            read = [file, start](qint64 offset, qint64 length) {
+                return file->seek(start + offset) ? file->read(length) : QByteArray();
+            };
+        } else {
+            const QByteArray body = r.body;
+            total = body.size();
+            read = [body](qint64 offset, qint64 length) {
+                // A stalled empty body announces more than it has: pad it.
+                QByteArray chunk = body.mid(offset, length);
+                return chunk.leftJustified(length, ' ');
+            };
+        }
+        if (total == 0 && !stalls) {
+            res.set_header("Content-Type", r.contentType.toStdString());
             return;
         }
-        if (!r.contentType.isEmpty())
-            res.set_header("Content-Type", r.contentType.toStdString());
-        res.body = r.body.toStdString();
+        const qint64 announced = stalls ? qMax<qint64>(total, 1024) : total;
+        const qint64 limit = stalls ? qBound<qint64>(0, r.stallAfterBytes >= 0 ? r.stallAfterBytes : total / 2,
+                                                     announced - 1)
+                                    : announced;
+        const qint64 chunkSize = rate > 0 ? qMax<qint64>(rate / 20, 1) : kFileChunk;
+        const int stallMs = r.stallMs;
+        const std::string type = r.contentType.isEmpty() ? std::string("application/octet-stream")
+                                                         : r.contentType.toStdString();
+        res.set_content_provider(
+            size_t(announced), type,
+            [srv, read, limit, chunkSize, rate, stallMs](size_t offset, size_t length, httplib::DataSink &sink) {
+                if (qint64(offset) >= limit) {
+                    if (stallMs > 0)
+                        srv->waitInterruptible(stallMs);
+                    LoopbackHttpServer::dropCurrentConnection();
+                    return false;
+                }
+                const qint64 n = std::min({qint64(length), limit - qint64(offset), chunkSize});
+                const QByteArray chunk = read(qint64(offset), n);
+                if (chunk.isEmpty() || !sink.write(chunk.constData(), size_t(chunk.size())))
+                    return false;
+                if (rate > 0)
+                    return srv->waitInterruptible(int(chunk.size() * 1000 / rate));
+                return true;
+            });
     }
 
     void handle(const httplib::Request &req, httplib::Response &res)
@@ -806,6 +904,14 @@ QByteArray TestService::probeBytes()
         return b;
     }();
     return bytes;
+}
+
+void TestService::setThrottle(const QString &pathPrefix, qint64 bytesPerSecond)
+{
+    std::lock_guard lock(d->mutex);
+    d->throttles.removeIf([&](const auto &t) { return t.first == pathPrefix; });
+    if (bytesPerSecond > 0)
+        d->throttles.append({pathPrefix, bytesPerSecond});
 }
 
 QList<RecordedRequest> TestService::requests() const

@@ -8,6 +8,8 @@
 //      longest matching prefix);
 //   2. files registered with serveFile()/serveBytes(), "/app/probe.bin",
 //      and "/media/<name>" from the media folder (byte ranges supported);
+//      generated PNG images for the image CDN paths "/d/<width>/<path>" and
+//      "/cdn-cgi/image/width=<width>,.../<path>";
 //   3. the default stream-session calls (POST claim, renew, close under
 //      "/svc/api/premium/stream/");
 //   4. GETs answered from the sample data folder (see data/README.md);
@@ -80,10 +82,17 @@ struct ScriptedResponse
     HeaderList headers;                          // several entries may share a name
     QByteArray contentType = "application/json"; // empty: no Content-Type header
     int delayMs = 0;      // wait this long before sending anything
-    int stallMs = 0;      // > 0: send the headers and part of the body, hang this long, then close
-    qint64 stallAfterBytes = -1; // body bytes sent before the stall (-1: half the body)
+    // Stall: with stallMs > 0, send the headers and stallAfterBytes of the body
+    // (-1: half of it), hang stallMs, then close. With stallMs == 0 and
+    // stallAfterBytes >= 0, the connection is cut right after those bytes.
+    int stallMs = 0;
+    qint64 stallAfterBytes = -1;
     bool drop = false;    // close the connection without answering
     int times = 1;        // how many requests a queued response serves (-1: every one)
+    qint64 bytesPerSecond = 0; // > 0: the body trickles out at this rate
+    // Non-empty: the body is this file, with byte ranges honoured (status
+    // 200, 206 or 416 from the Range header; 404 when the file is missing).
+    QString filePath;
 
     static ScriptedResponse json(int status, const QByteArray &body);
     static ScriptedResponse json(int status, const QJsonValue &value);
@@ -93,6 +102,7 @@ struct ScriptedResponse
     static ScriptedResponse error(int status, const QString &message = {});
     static ScriptedResponse dropped();
     static ScriptedResponse stalled(int stallMs, const QByteArray &body = {});
+    static ScriptedResponse file(const QString &filePath, const QByteArray &contentType = "application/octet-stream");
 
     ScriptedResponse &withHeader(const QByteArray &name, const QByteArray &value);
     ScriptedResponse &withCookie(const Cookie &cookie);
@@ -141,6 +151,9 @@ public:
                     const QByteArray &contentType = "application/octet-stream");
     // The bytes served at "/app/probe.bin".
     static QByteArray probeBytes();
+    // Bodies of built-in answers (files, media, probe, images, sample data)
+    // under this path prefix trickle out at this rate; 0 removes the limit.
+    void setThrottle(const QString &pathPrefix, qint64 bytesPerSecond);
 
     // Request log.
     QList<RecordedRequest> requests() const;

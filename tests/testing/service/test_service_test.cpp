@@ -1,10 +1,12 @@
 #include "test_service.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkCookie>
 #include <QtNetwork/QNetworkReply>
@@ -314,4 +316,91 @@ TEST_F(TestServiceTest, SampleCatalogueAndStreamSessions)
     EXPECT_EQ(QJsonDocument::fromJson(renew.body)["url"].toString(), streamUrl.toString());
     EXPECT_EQ(fetch(nam, service.url(u"/svc/api/premium/stream/close"_qs), "POST", tokenBody).status, 200);
     EXPECT_EQ(fetch(nam, service.url(u"/svc/api/premium/stream/renew"_qs), "POST", tokenBody).status, 404);
+}
+
+TEST_F(TestServiceTest, ScriptedFilesCutThrottleAndImages)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"clip.mkv"_qs));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray content = TestService::probeBytes().left(300000);
+    file.write(content);
+    file.close();
+
+    // A file-backed script keeps the range answer and adds its own headers.
+    service.script(u"GET"_qs, u"/media/clip.mkv"_qs,
+                   ScriptedResponse::file(file.fileName(), "video/x-matroska").withHeader("X-Mode", "ranged"));
+    auto ranged = fetch(nam, service.url(u"/media/clip.mkv"_qs), "GET", {}, {{"Range", "bytes=100-199"}});
+    EXPECT_EQ(ranged.status, 206);
+    EXPECT_EQ(ranged.header("Content-Range"), "bytes 100-199/300000");
+    EXPECT_EQ(ranged.header("X-Mode"), "ranged");
+    EXPECT_EQ(ranged.body, content.mid(100, 100));
+
+    // Cut after 1000 bytes: the client sees the announced length and a closed connection.
+    ScriptedResponse cut = ScriptedResponse::file(file.fileName());
+    cut.stallAfterBytes = 1000;
+    service.script(u"GET"_qs, u"/media/clip.mkv"_qs, cut);
+    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(service.url(u"/media/clip.mkv"_qs))));
+    QByteArray received;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] { received += reply->readAll(); });
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    ASSERT_TRUE(finished.wait(10000));
+    received += reply->readAll();
+    EXPECT_EQ(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 300000);
+    EXPECT_NE(reply->error(), QNetworkReply::NoError);
+    EXPECT_EQ(received, content.left(1000));
+
+    // 50,000 bytes at 100,000 bytes/s take about half a second.
+    service.setThrottle(u"/app/"_qs, 100000);
+    QElapsedTimer timer;
+    timer.start();
+    auto slow = fetch(nam, service.url(u"/app/probe.bin"_qs), "GET", {}, {{"Range", "bytes=0-49999"}});
+    EXPECT_EQ(slow.body, TestService::probeBytes().left(50000));
+    EXPECT_GE(timer.elapsed(), 400);
+    service.setThrottle(u"/app/"_qs, 0);
+
+    struct ImageCase
+    {
+        QString path;
+        int width;
+    };
+    const ImageCase images[] = {
+        {u"/d/320/posters/101.jpg.webp"_qs, 320},
+        {u"/cdn-cgi/image/width=640,quality=78,format=auto/posters/101.jpg?v=2"_qs, 640},
+    };
+    for (const auto &c : images) {
+        auto a = fetch(nam, service.url(c.path));
+        EXPECT_EQ(a.status, 200);
+        EXPECT_EQ(a.header("Content-Type"), "image/png");
+        const QImage image = QImage::fromData(a.body);
+        EXPECT_EQ(image.size(), QSize(c.width, c.width * 3 / 2));
+        EXPECT_LT(qGray(image.pixel(c.width / 2, 2)), qGray(image.pixel(c.width / 2, image.height() - 2)));
+    }
+    EXPECT_EQ(fetch(nam, service.url(u"/d/99999/x.webp"_qs)).status, 404);
+}
+
+TEST(TestServiceProgram, PrintsOriginAndServesUntilTerminated)
+{
+    QTemporaryDir media;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(QStringLiteral(QV_BIN_DIR "/quorvane-test-service"),
+                  {u"--port"_qs, u"0"_qs, u"--media"_qs, media.path()});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    QByteArray line;
+    while (!line.contains('\n') && process.waitForReadyRead(10000))
+        line += process.readAllStandardOutput();
+    const QUrl origin(QString::fromUtf8(line.trimmed()));
+    EXPECT_TRUE(line.trimmed().startsWith("http://127.0.0.1:")) << line.toStdString();
+    ASSERT_GT(origin.port(), 0);
+
+    QNetworkAccessManager nam;
+    auto home = fetch(nam, QUrl(origin.toString() + u"/svc/api/home"_qs));
+    EXPECT_EQ(home.status, 200);
+    EXPECT_FALSE(QJsonDocument::fromJson(home.body)["rows"].toArray().isEmpty());
+
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
 }

@@ -1,0 +1,609 @@
+#include "api_client.h"
+
+#include "catalogue_cache.h"
+#include "catalogue_updates.h"
+#include "clock.h"
+#include "cookie_jar.h"
+#include "log.h"
+#include "site.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
+
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+std::unique_ptr<ApiClient> &holder()
+{
+    static std::unique_ptr<ApiClient> client;
+    return client;
+}
+
+struct DeleteLater {
+    void operator()(QObject *o) const
+    {
+        if (o)
+            o->deleteLater();
+    }
+};
+
+struct Decoded {
+    QJsonValue value;
+    QString error;
+};
+
+Decoded parseJson(const QByteArray &bytes)
+{
+    QJsonParseError error{};
+    QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (doc.isObject())
+            return {doc.object(), {}};
+        if (doc.isArray())
+            return {doc.array(), {}};
+    }
+    // A scalar at the top: read it as the one member of a list.
+    const QByteArray trimmed = bytes.trimmed();
+    if (!trimmed.startsWith('{') && !trimmed.startsWith('[')) {
+        QJsonParseError inner{};
+        const QJsonDocument wrapped = QJsonDocument::fromJson("[" + bytes + "]", &inner);
+        if (inner.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+            return {wrapped.array().at(0), {}};
+    }
+    return {QJsonValue(QJsonValue::Undefined),
+            QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)};
+}
+
+QByteArray jsonBytes(const QJsonValue &value)
+{
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+QString failureText(const std::exception_ptr &error)
+{
+    if (!error)
+        return QStringLiteral("unknown error");
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.toString();
+    } catch (const ApiError &e) {
+        return e.text();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Network errors that Qt derives from an HTTP status: the answer itself arrived.
+bool isStatusError(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentReSendError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+ApiIoError ioErrorOf(QNetworkReply *reply)
+{
+    const auto e = reply->error();
+    ApiIoError::Kind kind = ApiIoError::Socket;
+    if (e == QNetworkReply::SslHandshakeFailedError)
+        kind = ApiIoError::Tls;
+    else if (e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError
+             || e == QNetworkReply::TooManyRedirectsError || e == QNetworkReply::InsecureRedirectError)
+        kind = ApiIoError::Protocol;
+    return ApiIoError(kind, reply->errorString());
+}
+
+std::optional<qint64> retryAfterOf(QNetworkReply *reply)
+{
+    if (!reply->hasRawHeader("retry-after"))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 seconds = reply->rawHeader("retry-after").trimmed().toLongLong(&ok);
+    if (!ok || seconds < 0)
+        return std::nullopt;
+    return seconds;
+}
+
+QList<Cookie> setCookiesOf(QNetworkReply *reply)
+{
+    QList<Cookie> cookies;
+    for (const auto &[name, value] : reply->rawHeaderPairs()) {
+        if (name.compare("set-cookie", Qt::CaseInsensitive) != 0)
+            continue;
+        // Qt joins repeated Set-Cookie headers with line feeds.
+        for (const QByteArray &line : value.split('\n')) {
+            if (auto c = Cookie::fromSetCookie(line))
+                cookies.append(*c);
+        }
+    }
+    return cookies;
+}
+
+// Form-data names are quoted strings: a quote, CR and LF are percent-escaped.
+QByteArray formName(const QString &name)
+{
+    QByteArray out = name.toUtf8();
+    out.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return out;
+}
+
+} // namespace
+
+ApiClient::ApiClient() : m_client(newClient()) {}
+
+ApiClient &ApiClient::instance()
+{
+    auto &h = holder();
+    if (!h)
+        h.reset(new ApiClient());
+    return *h;
+}
+
+void ApiClient::resetInstance() { holder().reset(); }
+
+QNetworkAccessManager *ApiClient::newClient()
+{
+    auto *client = new QNetworkAccessManager(this);
+    client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    client->setAutoDeleteReplies(false);
+    client->setTransferTimeout(0);
+    return client;
+}
+
+QUrl ApiClient::uri(const QString &path, const ApiQuery &query)
+{
+    QUrl url(site::serviceBase() + path);
+    if (!query.isEmpty()) {
+        QByteArray text;
+        for (const auto &[key, value] : query) {
+            if (!text.isEmpty())
+                text += '&';
+            text += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+        }
+        url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
+    } else {
+        url.setQuery(QString());
+    }
+    return url;
+}
+
+std::optional<QString> ApiClient::errorMessage(const QString &body)
+{
+    if (body.isEmpty())
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8());
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject o = doc.object();
+    for (const char *key : {"message", "error", "code"}) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull())
+            continue;
+        if (v.isString() && !v.toString().isEmpty())
+            return v.toString();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<QJsonValue> ApiClient::decode(QByteArray body)
+{
+    if (body.isEmpty())
+        co_return QJsonValue(QJsonValue::Undefined);
+    Decoded decoded;
+    if (body.size() < kWorkerDecodeBytes)
+        decoded = parseJson(body);
+    else
+        decoded = co_await QtConcurrent::run([body] { return parseJson(body); });
+    if (!decoded.error.isEmpty())
+        throw ApiFormatError(decoded.error);
+    co_return decoded.value;
+}
+
+QCoro::Task<QJsonValue> ApiClient::decodeStored(QString text)
+{
+    if (text.isEmpty())
+        co_return QJsonValue(QJsonValue::Undefined);
+    Decoded decoded;
+    if (text.size() < kWorkerDecodeBytes)
+        decoded = parseJson(text.toUtf8());
+    else
+        decoded = co_await QtConcurrent::run([text] { return parseJson(text.toUtf8()); });
+    if (!decoded.error.isEmpty())
+        throw ApiFormatError(decoded.error);
+    co_return decoded.value;
+}
+
+// ---- one exchange ----
+
+QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, QByteArray method, QUrl url,
+                                                std::optional<QByteArray> body, QByteArray contentType,
+                                                ApiHeaders headers, Phases phases)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, kIdleSeconds);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(site::kUserAgent));
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    const QString origin = site::origin();
+    request.setRawHeader("accept", "application/json");
+    request.setRawHeader("X-Quorvane-App", site::appHeaderValue().toUtf8());
+    request.setRawHeader("Origin", origin.toUtf8());
+    request.setRawHeader("referer", (origin + QLatin1Char('/')).toUtf8());
+    if (const auto cookie = CookieJar::instance().header())
+        request.setRawHeader("cookie", cookie->toUtf8());
+    if (body) {
+        request.setRawHeader("content-type", contentType);
+        request.setRawHeader("content-length", QByteArray::number(body->size()));
+    }
+
+    const bool writes = method != "GET" && method != "HEAD" && method != "DELETE";
+    if (!body && writes) {
+        // A write without a body still says so, or a peer waits for one.
+        request.setRawHeader("content-length", "0");
+    }
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        body ? client->sendCustomRequest(request, method, *body)
+             : writes ? client->sendCustomRequest(request, method, QByteArray())
+                      : client->sendCustomRequest(request, method));
+
+    // One timer, restarted at each phase: connect (until the request is sent),
+    // response (until the head arrives), body (until the end).
+    ClockTimer timer;
+    timer.setSingleShot(true);
+    QString phase = QStringLiteral("connection");
+    qint64 phaseMs = phases.connectMs;
+    bool timedOut = false;
+    bool headSeen = false;
+    auto startPhase = [&](const QString &name, qint64 ms) {
+        phase = name;
+        phaseMs = ms;
+        if (ms > 0)
+            timer.start(ms);
+        else
+            timer.stop();
+    };
+    startPhase(phase, phaseMs);
+    QObject::connect(&timer, &ClockTimer::timeout, reply.get(), [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &timer, [&] {
+        if (!headSeen && phase == QLatin1String("connection"))
+            startPhase(QStringLiteral("response"), phases.responseMs);
+    });
+    QPointer<ApiClient> self(this);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &timer, [&, self] {
+        if (headSeen || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return;
+        headSeen = true;
+        startPhase(QStringLiteral("body"), phases.bodyMs);
+        const QList<Cookie> cookies = setCookiesOf(reply.get());
+        if (!cookies.isEmpty())
+            CookieJar::instance().store(cookies);
+        if (self)
+            Q_EMIT self->responseHead(url, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    });
+
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    timer.stop();
+
+    if (timedOut)
+        throw ApiTimeoutError(phase, phaseMs);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || !isStatusError(reply->error()))
+        throw ioErrorOf(reply.get());
+    if (!headSeen) {
+        const QList<Cookie> cookies = setCookiesOf(reply.get());
+        if (!cookies.isEmpty())
+            CookieJar::instance().store(cookies);
+    }
+    Raw raw;
+    raw.status = status.toInt();
+    raw.body = reply->readAll();
+    raw.retryAfter = retryAfterOf(reply.get());
+    co_return raw;
+}
+
+// ---- the request step ----
+
+QCoro::Task<ApiClient::Outcome> ApiClient::sendImpl(QByteArray method, QUrl url, QJsonValue body, ApiHeaders headers,
+                                                     bool retry, bool text)
+{
+    const int attempts = retry ? 3 : 1;
+    std::optional<QByteArray> payload;
+    if (!body.isUndefined())
+        payload = jsonBytes(body);
+    std::exception_ptr last;
+    bool lastWasIo = false;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::unique_ptr<QNetworkAccessManager, DeleteLater> fresh;
+        QNetworkAccessManager *client = m_client;
+        if (lastWasIo) {
+            fresh.reset(newClient());
+            client = fresh.get();
+        }
+        lastWasIo = false;
+        std::optional<ApiException> final;
+        try {
+            const Raw raw = co_await exchange(client, method, url, payload, "application/json; charset=utf-8",
+                                              headers, Phases{kConnectTimeoutMs, kResponseTimeoutMs, kBodyTimeoutMs});
+            if (raw.status >= 200 && raw.status < 300) {
+                Outcome outcome;
+                if (text)
+                    outcome.text = QString::fromUtf8(raw.body);
+                else
+                    outcome.json = co_await decode(raw.body);
+                co_return outcome;
+            }
+            if (raw.status < 500) {
+                final.emplace(errorMessage(QString::fromUtf8(raw.body)).value_or(QStringLiteral("HTTP %1").arg(raw.status)),
+                              raw.status, raw.retryAfter, ApiFailure::none);
+            } else {
+                last = std::make_exception_ptr(
+                    ApiException(QStringLiteral("HTTP %1").arg(raw.status), raw.status, std::nullopt, ApiFailure::none));
+            }
+        } catch (const ApiIoError &) {
+            last = std::current_exception();
+            lastWasIo = true;
+        } catch (...) {
+            last = std::current_exception();
+        }
+        if (final)
+            throw *final;
+        if (attempt + 1 < attempts)
+            co_await sleepFor((attempt + 1) * 400);
+    }
+    if (!retry) {
+        try {
+            std::rethrow_exception(last);
+        } catch (const ApiException &) {
+            throw;
+        } catch (...) {
+        }
+    }
+    throw ApiException(QStringLiteral("Network error: ") + failureText(last), std::nullopt, std::nullopt,
+                       ApiException::failureOf(last));
+}
+
+QCoro::Task<QJsonValue> ApiClient::send(QByteArray method, QString path, QJsonValue body, ApiHeaders headers,
+                                        bool retry)
+{
+    const Outcome outcome = co_await sendImpl(method, uri(path), body, headers, retry, false);
+    co_return outcome.json;
+}
+
+// ---- reuse ----
+
+void ApiClient::remember(const QString &key, const QJsonValue &value)
+{
+    if (m_reuseOrder.size() >= kReuseEntries) {
+        m_reuse.remove(m_reuseOrder.takeFirst());
+    }
+    if (!m_reuse.contains(key))
+        m_reuseOrder.append(key);
+    m_reuse.insert(key, ReuseEntry{value, Clock::instance().monotonicMs()});
+}
+
+void ApiClient::dropReuse()
+{
+    m_reuse.clear();
+    m_reuseOrder.clear();
+}
+
+void ApiClient::clearCache()
+{
+    dropReuse();
+    CatalogueCache::instance().suppressHeld();
+}
+
+// ---- GET ----
+
+QCoro::Task<QJsonValue> ApiClient::getJson(QString path, ApiQuery query, bool retry)
+{
+    const QUrl url = uri(path, query);
+    const QString key = url.toString(QUrl::FullyEncoded);
+    if (!retry || path.startsWith(QLatin1String("/api/auth"))) {
+        const Outcome outcome = co_await sendImpl("GET", url, QJsonValue(QJsonValue::Undefined), {}, retry, false);
+        co_return outcome.json;
+    }
+    const auto reused = m_reuse.constFind(key);
+    if (reused != m_reuse.cend() && Clock::instance().monotonicMs() - reused->storedAt < kReuseMs)
+        co_return reused->value;
+
+    if (CatalogueCache::isCataloguePath(path)) {
+        CatalogueCache &cache = CatalogueCache::instance();
+        if (cache.isLoaded()) {
+            if (const auto hit = cache.peek(key)) {
+                std::optional<QJsonValue> stored;
+                try {
+                    stored = co_await decodeStored(hit->text);
+                } catch (...) {
+                    // An unreadable stored text is no hit: ask the network.
+                }
+                if (stored) {
+                    auto background = revalidate(path, key, url);
+                    Q_UNUSED(background);
+                    co_return *stored;
+                }
+            }
+        } else {
+            cache.startLoad();
+        }
+    }
+
+    const auto pending = m_inFlight.constFind(key);
+    if (pending != m_inFlight.cend()) {
+        const SharedResult<QJsonValue> shared = *pending;
+        co_return co_await shared;
+    }
+    SharedResult<QJsonValue> shared;
+    m_inFlight.insert(key, shared);
+    auto driver = drive(path, key, url, shared);
+    Q_UNUSED(driver);
+    co_return co_await shared;
+}
+
+QCoro::Task<> ApiClient::drive(QString path, QString key, QUrl url, SharedResult<QJsonValue> shared)
+{
+    std::optional<QJsonValue> value;
+    std::exception_ptr error;
+    try {
+        const Outcome outcome = co_await sendImpl("GET", url, QJsonValue(QJsonValue::Undefined), {}, true, false);
+        value = outcome.json;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_inFlight.remove(key);
+    if (!value) {
+        shared.reject(error);
+        co_return;
+    }
+    remember(key, *value);
+    if (CatalogueCache::isCataloguePath(path)) {
+        auto stored = CatalogueCache::instance().put(key, *value);
+        Q_UNUSED(stored);
+    }
+    shared.resolve(*value);
+}
+
+QCoro::Task<> ApiClient::revalidate(QString path, QString key, QUrl url)
+{
+    if (m_inFlight.contains(key))
+        co_return;
+    SharedResult<QJsonValue> shared;
+    m_inFlight.insert(key, shared);
+    std::optional<QJsonValue> value;
+    std::exception_ptr error;
+    try {
+        const Outcome outcome = co_await sendImpl("GET", url, QJsonValue(QJsonValue::Undefined), {}, true, false);
+        value = outcome.json;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_inFlight.remove(key);
+    if (!value) {
+        shared.reject(error);
+        co_return;
+    }
+    remember(key, *value);
+    shared.resolve(*value);
+    bool changed = false;
+    try {
+        changed = co_await CatalogueCache::instance().put(key, *value);
+    } catch (...) {
+    }
+    if (changed)
+        CatalogueUpdates::instance().announce(path);
+}
+
+QCoro::Task<QString> ApiClient::getText(QString path, ApiQuery query)
+{
+    const Outcome outcome = co_await sendImpl("GET", uri(path, query), QJsonValue(QJsonValue::Undefined), {}, true, true);
+    co_return outcome.text;
+}
+
+// ---- writes ----
+
+QCoro::Task<QJsonValue> ApiClient::postJson(QString path, QJsonValue body, bool retry)
+{
+    dropReuse();
+    co_return (co_await sendImpl("POST", uri(path), body, {}, retry, false)).json;
+}
+
+QCoro::Task<QJsonValue> ApiClient::postJsonQuiet(QString path, QJsonValue body, ApiHeaders headers)
+{
+    co_return (co_await sendImpl("POST", uri(path), body, headers, false, false)).json;
+}
+
+QCoro::Task<QJsonValue> ApiClient::putJson(QString path, QJsonValue body)
+{
+    dropReuse();
+    co_return (co_await sendImpl("PUT", uri(path), body, {}, true, false)).json;
+}
+
+QCoro::Task<QJsonValue> ApiClient::patchJson(QString path, QJsonValue body)
+{
+    dropReuse();
+    co_return (co_await sendImpl("PATCH", uri(path), body, {}, true, false)).json;
+}
+
+QCoro::Task<QJsonValue> ApiClient::deleteJson(QString path)
+{
+    dropReuse();
+    co_return (co_await sendImpl("DELETE", uri(path), QJsonValue(QJsonValue::Undefined), {}, true, false)).json;
+}
+
+QCoro::Task<QJsonValue> ApiClient::postMultipart(QString path, ApiFields fields, QList<UploadFile> files)
+{
+    dropReuse();
+    static quint32 counter = 0;
+    const quint64 micros = quint64(Clock::instance().nowMs()) * 1000 + (counter++ % 1000);
+    const QByteArray boundary = "----quorvane" + QByteArray::number(micros, 16);
+    QByteArray body;
+    for (const auto &[name, value] : fields) {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + formName(name) + "\"\r\n\r\n";
+        body += value.toUtf8() + "\r\n";
+    }
+    for (const UploadFile &file : files) {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + formName(file.field) + "\"; filename=\""
+            + formName(file.fileName) + "\"\r\n";
+        QByteArray type = file.contentType.toUtf8();
+        type.replace('\r', "").replace('\n', "");
+        body += "Content-Type: " + type + "\r\n\r\n";
+        body += file.bytes + "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+
+    const Raw raw = co_await exchange(m_client, "POST", uri(path), body, "multipart/form-data; boundary=" + boundary, {},
+                                      Phases{0, kMultipartResponseTimeoutMs, kBodyTimeoutMs});
+    if (raw.status >= 200 && raw.status < 300)
+        co_return co_await decode(raw.body);
+    throw ApiException(errorMessage(QString::fromUtf8(raw.body)).value_or(QStringLiteral("HTTP %1").arg(raw.status)),
+                       raw.status, std::nullopt, ApiFailure::none);
+}
+
+} // namespace qv

@@ -1,0 +1,130 @@
+#pragma once
+// ApiClient: the client's only road to the service's REST API. It adds the
+// fixed headers and the session cookies, bounds every phase of a request
+// with a time-out, retries transient failures, reuses recent GET answers,
+// shares identical GETs in flight, serves catalogue reads from the catalogue
+// cache while it revalidates them, and decodes large bodies on a worker.
+//
+// Every operation fails with ApiException (postMultipart lets transport
+// errors through as they are). A decoded answer is a QJsonValue; "nothing"
+// (an empty body) is QJsonValue::Undefined.
+#include "api_exception.h"
+#include "app_export.h"
+#include "shared_result.h"
+#include "upload_file.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace qv {
+
+// Query parameters in the order they are written.
+using ApiQuery = QList<std::pair<QString, QString>>;
+// Extra request headers, in order.
+using ApiHeaders = QList<std::pair<QByteArray, QByteArray>>;
+// Text fields of a multipart form, in order.
+using ApiFields = QList<std::pair<QString, QString>>;
+
+class QV_APP_EXPORT ApiClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kConnectTimeoutMs = 20000;
+    static constexpr qint64 kResponseTimeoutMs = 20000;
+    static constexpr qint64 kBodyTimeoutMs = 20000;
+    static constexpr qint64 kMultipartResponseTimeoutMs = 300000;
+    static constexpr int kIdleSeconds = 5;
+    static constexpr qint64 kReuseMs = 120000;
+    static constexpr int kReuseEntries = 64;
+    static constexpr qsizetype kWorkerDecodeBytes = 65536;
+
+    static ApiClient &instance();
+    // Drops the process-wide client (tests).
+    static void resetInstance();
+
+    QCoro::Task<QJsonValue> getJson(QString path, ApiQuery query = {}, bool retry = true);
+    QCoro::Task<QString> getText(QString path, ApiQuery query = {});
+    QCoro::Task<QJsonValue> postJson(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined),
+                                     bool retry = true);
+    QCoro::Task<QJsonValue> postJsonQuiet(QString path, QJsonValue body, ApiHeaders headers = {});
+    QCoro::Task<QJsonValue> putJson(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined));
+    QCoro::Task<QJsonValue> patchJson(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined));
+    // DELETE.
+    QCoro::Task<QJsonValue> deleteJson(QString path);
+    QCoro::Task<QJsonValue> postMultipart(QString path, ApiFields fields, QList<UploadFile> files);
+    // Empties the reuse map and stops the catalogue cache serving what it holds now.
+    void clearCache();
+
+    // The request step shared by the operations above; it neither reads nor
+    // drops the reuse map. An Undefined body sends no body.
+    QCoro::Task<QJsonValue> send(QByteArray method, QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined),
+                                 ApiHeaders headers = {}, bool retry = true);
+
+    // The service base joined with the path, with the query when one is given.
+    static QUrl uri(const QString &path, const ApiQuery &query = {});
+    // Decodes a body: nothing when empty; on a worker from 65,536 bytes up.
+    // Throws ApiFormatError when it is not JSON.
+    static QCoro::Task<QJsonValue> decode(QByteArray body);
+    static QCoro::Task<QJsonValue> decodeStored(QString text);
+    // The service's own message of an error body, or nothing.
+    static std::optional<QString> errorMessage(const QString &body);
+
+    int reuseCount() const { return int(m_reuseOrder.size()); }
+
+Q_SIGNALS:
+    // A response head arrived (diagnostics and tests).
+    void responseHead(const QUrl &url, int status);
+
+private:
+    struct Phases {
+        qint64 connectMs;
+        qint64 responseMs;
+        qint64 bodyMs;
+    };
+    struct Raw {
+        int status = 0;
+        QByteArray body;
+        std::optional<qint64> retryAfter;
+    };
+    struct Outcome {
+        QJsonValue json;
+        QString text;
+    };
+    struct ReuseEntry {
+        QJsonValue value;
+        qint64 storedAt = 0;
+    };
+
+    ApiClient();
+    QNetworkAccessManager *newClient();
+    QCoro::Task<Raw> exchange(QNetworkAccessManager *client, QByteArray method, QUrl url,
+                              std::optional<QByteArray> body, QByteArray contentType, ApiHeaders headers,
+                              Phases phases);
+    QCoro::Task<Outcome> sendImpl(QByteArray method, QUrl url, QJsonValue body, ApiHeaders headers, bool retry,
+                                  bool text);
+    QCoro::Task<> drive(QString path, QString key, QUrl url, SharedResult<QJsonValue> shared);
+    QCoro::Task<> revalidate(QString path, QString key, QUrl url);
+    void remember(const QString &key, const QJsonValue &value);
+    void dropReuse();
+
+    QNetworkAccessManager *m_client = nullptr;
+    QHash<QString, ReuseEntry> m_reuse;
+    QStringList m_reuseOrder;
+    QHash<QString, SharedResult<QJsonValue>> m_inFlight;
+};
+
+// The process-wide client.
+inline ApiClient &api() { return ApiClient::instance(); }
+
+} // namespace qv

@@ -1,0 +1,40 @@
+#pragma once
+// A small secret store of key -> text. The real one is the desktop keychain
+// (Secret Service through qtkeychain, with its insecure plain-file fallback
+// off); tests put an in-memory store in its place because no Secret Service
+// runs in CI.
+#include "app_export.h"
+
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace qv {
+
+class QV_APP_EXPORT SecureStore {
+public:
+    struct ReadResult {
+        enum Status { Found, Missing, Failed };
+        Status status = Missing;
+        QString text;
+        QString error; // set when Failed
+    };
+
+    virtual ~SecureStore() = default;
+    virtual QCoro::Task<ReadResult> read(QString key) = 0;
+    // Nothing on success, else the error text.
+    virtual QCoro::Task<std::optional<QString>> write(QString key, QString text) = 0;
+    // Nothing on success (or when there was no such item), else the error text.
+    virtual QCoro::Task<std::optional<QString>> remove(QString key) = 0;
+};
+
+// The desktop keychain under the service name "Quorvane".
+class QV_APP_EXPORT KeychainSecureStore : public SecureStore {
+public:
+    QCoro::Task<ReadResult> read(QString key) override;
+    QCoro::Task<std::optional<QString>> write(QString key, QString text) override;
+    QCoro::Task<std::optional<QString>> remove(QString key) override;
+};
+
+} // namespace qv
