@@ -203,7 +203,7 @@ TEST_F(CdnImageProviderTest, AnImageSourceLoadsThroughTheCacheAndIsShown)
 TEST_F(CdnImageProviderTest, AFailedImageIsAnErrorNotABrokenPicture)
 {
     service.serveBytes(QStringLiteral("/d/320/poster/bad.webp"), "<html>not an image</html>", "text/html");
-    for (const QUrl &address : {service.url(QStringLiteral("/d/320/poster/missing.webp")),
+    for (const QUrl &address : {service.url(QStringLiteral("/nowhere/missing.webp")),
                                 service.url(QStringLiteral("/d/320/poster/bad.webp")),
                                 QUrl(QStringLiteral("file:///etc/hostname"))}) {
         auto window = showImage(CdnImageProvider::sourceFor(address.toString()));
