@@ -6,7 +6,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroFuture>
 
-#include <memory>
+#include <QtCore/QPointer>
 
 namespace qv {
 
@@ -23,7 +23,12 @@ CdnFileService::CdnFileService(int maxConcurrent, QObject *parent)
 {
 }
 
-CdnFileService::~CdnFileService() = default;
+CdnFileService::~CdnFileService()
+{
+    // Waiters resume, find the service gone and give up.
+    for (const auto &turn : m_waiting)
+        turn->finish();
+}
 
 QCoro::Task<> CdnFileService::acquire()
 {
@@ -54,18 +59,36 @@ QCoro::Task<QByteArray> CdnFileService::get(QUrl url)
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
         throw ImageFetchError("not an http(s) image address: " + url.toString().toStdString());
 
+    QPointer<CdnFileService> self(this);
     co_await acquire();
+    if (!self)
+        throw ImageFetchError("image fetches closed");
     struct SlotGuard {
-        CdnFileService *service;
-        ~SlotGuard() { service->release(); }
+        QPointer<CdnFileService> service;
+        ~SlotGuard()
+        {
+            if (service)
+                service->release();
+        }
     } guard{this};
 
     QNetworkRequest request(url);
     // Replaces any Accept a caller may have set.
     request.setRawHeader("Accept", kAccept);
     request.setTransferTimeout(kTransferTimeoutMs);
-    std::unique_ptr<QNetworkReply> reply(m_network->get(request));
-    co_await reply.get();
+    // The manager owns its replies; a reply it took down with it is no answer.
+    QPointer<QNetworkReply> reply = m_network->get(request);
+    struct ReplyGuard {
+        QPointer<QNetworkReply> &reply;
+        ~ReplyGuard()
+        {
+            if (reply)
+                reply->deleteLater();
+        }
+    } replyGuard{reply};
+    co_await reply.data();
+    if (!reply)
+        throw ImageFetchError("image fetch abandoned");
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {

@@ -21,7 +21,15 @@ ImageDiskCache::ImageDiskCache(Config config, QObject *parent)
 {
 }
 
-ImageDiskCache::~ImageDiskCache() = default;
+ImageDiskCache::~ImageDiskCache()
+{
+    for (const auto &promise : std::as_const(m_inFlight)) {
+        if (promise->future().isFinished())
+            continue;
+        promise->setException(std::make_exception_ptr(ImageFetchError("image cache closed")));
+        promise->finish();
+    }
+}
 
 QString ImageDiskCache::filesFolder() const
 {
@@ -117,12 +125,12 @@ QCoro::Task<ImageDiskCache::File> ImageDiskCache::file(QUrl url, QString key, bo
     QFuture<File> pending;
     const auto running = m_inFlight.constFind(cacheKey);
     if (running != m_inFlight.constEnd()) {
-        pending = *running;
+        pending = (*running)->future();
     } else {
         auto promise = std::make_shared<QPromise<File>>();
         promise->start();
         pending = promise->future();
-        m_inFlight.insert(cacheKey, pending);
+        m_inFlight.insert(cacheKey, promise);
         fetchInto(url, cacheKey, promise); // runs on; settles the promise
     }
     co_return co_await pending;
@@ -157,11 +165,14 @@ QCoro::Task<> ImageDiskCache::fetchInto(QUrl url, QString cacheKey, std::shared_
                     removeEntry(entry);
             }
         }
-        promise->addResult(File{path, true});
+        if (!promise->future().isFinished())
+            promise->addResult(File{path, true});
     } catch (...) {
-        promise->setException(std::current_exception());
+        if (!promise->future().isFinished())
+            promise->setException(std::current_exception());
     }
-    promise->finish();
+    if (!promise->future().isFinished())
+        promise->finish();
     if (self)
         m_inFlight.remove(cacheKey);
 }

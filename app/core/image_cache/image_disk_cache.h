@@ -39,6 +39,7 @@ public:
     };
 
     explicit ImageDiskCache(Config config, QObject *parent = nullptr);
+    // Fetches still running end for their waiters with an error.
     ~ImageDiskCache() override;
 
     const Config &config() const { return m_config; }
@@ -79,7 +80,7 @@ private:
     CdnFileService m_files;
     ImageCacheIndex m_index;
     bool m_opened = false;
-    QHash<QString, QFuture<File>> m_inFlight;
+    QHash<QString, std::shared_ptr<QPromise<File>>> m_inFlight;
 };
 
 } // namespace qv

@@ -261,3 +261,19 @@ TEST_F(ImageDiskCacheTest, AtMostTheConfiguredNumberOfFetchesRunAtOnce)
     EXPECT_EQ(service.requestCount(QStringLiteral("GET")), 8);
     EXPECT_EQ(cache.fileService().activeFetches(), 0);
 }
+
+TEST_F(ImageDiskCacheTest, ACacheClosedWhileFetchingEndsItsWaitersWithAnError)
+{
+    service.route(QStringLiteral("GET"), QStringLiteral("/d/320/poster/late.webp"), [](const auto &) {
+        auto response = qvtest::ScriptedResponse::text(200, qvtest::encodedImage({8, 8}, Qt::red), "image/png");
+        response.delayMs = 300;
+        return response;
+    });
+    auto cache = std::make_unique<ImageDiskCache>(config());
+    auto outcome = qvtest::start(cache->image(service.url(QStringLiteral("/d/320/poster/late.webp"))));
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET")));
+    cache.reset();
+    ASSERT_TRUE(qvtest::spinUntil([&] { return outcome->done; }, 5000));
+    EXPECT_FALSE(outcome->value);
+    EXPECT_FALSE(outcome->error.isEmpty());
+}
