@@ -5,6 +5,10 @@
 #include "premium_stream_api.h"
 #include "stream_api.h"
 
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtCore/QTemporaryDir>
+
 using namespace qv;
 using qvtest::EndpointTest;
 using qvtest::Probe;
@@ -261,43 +265,81 @@ TEST_F(StreamApiTest, PlayerTakesOverThePrewarmOfTheSameFile)
 
 TEST_F(StreamApiTest, UntakenPrewarmsAreClosedAsAbandoned)
 {
+    // Claims in flight together may arrive in either order: each answer is
+    // made from the claimed file ("m<messageId>"); 1031 answers late, 1041 fails.
+    service.route(u"POST"_qs, svc(kClaim), [](const qvtest::RecordedRequest &r) {
+        const qint64 message = r.json()[u"messageId"_qs].toInteger();
+        if (message == 1041)
+            return ScriptedResponse::error(404, u"gone"_qs);
+        ScriptedResponse response = ScriptedResponse::json(200, session(u"m"_qs + QString::number(message)));
+        return message == 1031 ? response.withDelay(300) : response;
+    });
+
     // A claim of another file releases the pending pre-warm.
-    answer(u"POST"_qs, kClaim, session(u"warm-a"_qs));
-    answer(u"POST"_qs, kClaim, session(u"other"_qs));
     StreamApi::prewarm(9001, 55, 1011, 10, u"Film"_qs);
-    EXPECT_EQ(run(StreamApi::claim(9001, 55, 1012, 10, u"Film"_qs)).sessionToken, u"other"_qs);
+    EXPECT_EQ(run(StreamApi::claim(9001, 55, 1012, 10, u"Film"_qs)).sessionToken, u"m1012"_qs);
     ASSERT_TRUE(service.waitForRequests(1, u"POST"_qs, svc(kClose)));
-    EXPECT_EQ(closedTokens(), QStringList{u"warm-a"_qs});
+    EXPECT_EQ(closedTokens(), QStringList{u"m1011"_qs});
 
     // A later pre-warm drops the earlier one.
     service.clearRequests();
-    answer(u"POST"_qs, kClaim, session(u"warm-b"_qs));
-    answer(u"POST"_qs, kClaim, session(u"warm-c"_qs));
-    StreamApi::prewarm(9001, 55, 1011, 10, u"Film"_qs);
-    StreamApi::prewarm(9001, 55, 1012, 10, u"Film"_qs);
+    StreamApi::prewarm(9001, 55, 1021, 10, u"Film"_qs);
+    StreamApi::prewarm(9001, 55, 1022, 10, u"Film"_qs);
     ASSERT_TRUE(service.waitForRequests(1, u"POST"_qs, svc(kClose)));
-    EXPECT_EQ(closedTokens(), QStringList{u"warm-b"_qs});
+    EXPECT_EQ(closedTokens(), QStringList{u"m1021"_qs});
     runVoid(StreamApi::dropPrewarm());
-    EXPECT_EQ(closedTokens(), (QStringList{u"warm-b"_qs, u"warm-c"_qs}));
+    EXPECT_EQ(closedTokens(), (QStringList{u"m1021"_qs, u"m1022"_qs}));
 
     // Taken while its claim is still in flight (the player left before the
     // answer came): closed once the answer arrives.
     service.clearRequests();
-    service.script(u"POST"_qs, svc(kClaim), ScriptedResponse::json(200, session(u"late"_qs)).withDelay(300));
-    StreamApi::prewarm(9001, 55, 1011, 10, u"Film"_qs);
-    Probe<StreamSession> player(StreamApi::claim(9001, 55, 1011, 10, u"Film"_qs));
+    StreamApi::prewarm(9001, 55, 1031, 10, u"Film"_qs);
+    Probe<StreamSession> player(StreamApi::claim(9001, 55, 1031, 10, u"Film"_qs));
     Probe<bool> drop(done(StreamApi::dropPrewarm()));
     EXPECT_FALSE(drop.done());
     ASSERT_TRUE(drop.waitDone());
-    EXPECT_EQ(closedTokens(), QStringList{u"late"_qs});
+    EXPECT_EQ(closedTokens(), QStringList{u"m1031"_qs});
     ASSERT_TRUE(player.waitDone());
-    EXPECT_EQ(player.value().sessionToken, u"late"_qs);
+    EXPECT_EQ(player.value().sessionToken, u"m1031"_qs);
     EXPECT_EQ(received(u"POST"_qs, kClaim).size(), 1);
 
     // A failed pre-warm is released quietly.
     service.clearRequests();
-    service.script(u"POST"_qs, svc(kClaim), ScriptedResponse::error(404));
-    StreamApi::prewarm(9001, 55, 1011, 10, u"Film"_qs);
+    StreamApi::prewarm(9001, 55, 1041, 10, u"Film"_qs);
     runVoid(StreamApi::dropPrewarm());
+    EXPECT_EQ(received(u"POST"_qs, kClaim).size(), 1);
     EXPECT_EQ(service.requestCount(u"POST"_qs, svc(kClose)), 0);
+}
+
+TEST_F(StreamApiTest, ALapsedSampleSessionIsNotRenewed)
+{
+    // A catalogue whose links lapse at once.
+    QTemporaryDir data;
+    QFile map(data.filePath(u"stream-media.json"_qs));
+    ASSERT_TRUE(map.open(QIODevice::WriteOnly));
+    map.write(R"({"sessionSeconds": 300, "sessionSecondsByFile": {"9001:2": 0}, "files": {"9001:1": "clip-720.mp4", "9001:2": "clip-720.mp4"}})");
+    map.close();
+    service.setDataDir(data.path());
+
+    const StreamSession live = run(StreamApi::claim(9001, 1, 1, 1, u"x"_qs));
+    const StreamSession lapsed = run(StreamApi::claim(9001, 1, 2, 1, u"x"_qs));
+    EXPECT_TRUE(run(StreamApi::renew(live.sessionToken)));
+    EXPECT_FALSE(run(StreamApi::renew(lapsed.sessionToken)));
+    EXPECT_EQ(received(u"POST"_qs, kRenew).size(), 2);
+
+    // Its link is refused; a live one is served.
+    QTemporaryDir media;
+    QFile clip(media.filePath(u"clip-720.mp4"_qs));
+    ASSERT_TRUE(clip.open(QIODevice::WriteOnly));
+    clip.write(QByteArray(64, 'v'));
+    clip.close();
+    service.setMediaDir(media.path());
+    QNetworkAccessManager nam;
+    const auto statusOf = [&nam](const QString &url) {
+        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(QUrl(url))));
+        qvtest::spinUntil([&] { return reply->isFinished(); });
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    EXPECT_EQ(statusOf(live.url), 200);
+    EXPECT_EQ(statusOf(lapsed.url), 403);
 }
