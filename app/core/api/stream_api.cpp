@@ -121,7 +121,7 @@ QString streamCloseReasonText(StreamCloseReason reason)
 
 bool StreamApi::acceptableLink(const QString &url)
 {
-    const QUrl link(url, QUrl::StrictMode);
+    const QUrl link(url);
     if (!link.isValid() || link.host().isEmpty())
         return false;
     const QString scheme = link.scheme().toLower();
