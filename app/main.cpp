@@ -10,6 +10,7 @@
 #include "auth_service.h"
 #include "circle_unread.h"
 #include "continue_watching.h"
+#include "desktop_shell.h"
 #include "download_count.h"
 #include "download_manager.h"
 #include "error_box.h"
@@ -118,6 +119,7 @@ int start(const QuorvaneAppContext &context)
 {
     // 1: bind to the host's engine and window. Fonts and the controls' style
     // must be in place before the first QML file imports QtQuick.Controls.
+    qv::DesktopShell::instance().setSystemTextScale(qv::DesktopShell::systemTextScale());
     qv::loadAppFonts();
     qv::installAppTheme();
     qv::registerQmlModule(*context.qmlEngine);
