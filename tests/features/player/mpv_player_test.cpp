@@ -95,7 +95,6 @@ TEST(MpvPlayer, UnplayableFilesFailTheOpenWithAnErrorEvent)
         QSignalSpy ends(&player, &MpvPlayer::endFile);
         QSignalSpy errors(&player, &PlayerBackend::errorText);
         const Outcome opened = run(player.open(media(file)));
-        ASSERT_TRUE(opened.done || opened.error);
         ASSERT_TRUE(opened.error);
         EXPECT_NE(*opened.error, QStringLiteral("timed out"));
         ASSERT_TRUE(spinUntil([&] { return ends.count() > 0; }));
