@@ -277,8 +277,15 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
         request.setRawHeader("content-length", QByteArray::number(body->size()));
     }
 
+    const bool writes = method != "GET" && method != "HEAD" && method != "DELETE";
+    if (!body && writes) {
+        // A write without a body still says so, or a peer waits for one.
+        request.setRawHeader("content-length", "0");
+    }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        body ? client->sendCustomRequest(request, method, *body) : client->sendCustomRequest(request, method));
+        body ? client->sendCustomRequest(request, method, *body)
+             : writes ? client->sendCustomRequest(request, method, QByteArray())
+                      : client->sendCustomRequest(request, method));
 
     // One timer, restarted at each phase: connect (until the request is sent),
     // response (until the head arrives), body (until the end).

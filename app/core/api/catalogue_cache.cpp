@@ -2,6 +2,7 @@
 
 #include "app_storage.h"
 #include "clock.h"
+#include "json_member_order.h"
 #include "log.h"
 
 #include <QtCore/QJsonArray>
@@ -119,22 +120,26 @@ void CatalogueCache::loadNow()
             && entries.isObject()) {
             accepted = true;
             const QJsonObject members = entries.toObject();
-            for (auto it = members.begin(); it != members.end(); ++it) {
-                const QJsonObject o = it.value().toObject();
+            // The index is written as {"app": ..., "entries": {url: {...}}}: the
+            // URLs are the only members two levels deep, in the index's order.
+            QStringList order = jsonMemberOrder(*indexText, 2);
+            if (order.size() != members.size())
+                order = members.keys();
+            for (const QString &key : std::as_const(order)) {
+                const QJsonValue member = members.value(key);
+                const QJsonObject o = member.toObject();
                 const auto at = wholeOf(o.value(QStringLiteral("at")));
                 const auto n = wholeOf(o.value(QStringLiteral("n")));
-                if (!it.value().isObject() || !at || !n) {
+                if (!member.isObject() || !at || !n) {
                     logLine(QStringLiteral("skipped a malformed index row"));
                     continue;
                 }
                 if (now - *at > kTimeToLiveMs)
                     continue;
-                rows.append({it.key(), Row{*at, *n}});
+                rows.append({key, Row{*at, *n}});
             }
         }
     }
-    // Oldest first, which is the order they were stored in.
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.second.at < b.second.at; });
     m_order.clear();
     m_rows.clear();
     for (const auto &[url, row] : rows) {
@@ -197,6 +202,7 @@ QCoro::Task<bool> CatalogueCache::put(QString url, QJsonValue value)
         saveIndex();
         return true;
     });
+    Q_EMIT stored(url);
     co_return differs;
 }
 

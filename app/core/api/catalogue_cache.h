@@ -67,6 +67,10 @@ public:
     // The URLs of the index, in its order (tests, benchmarks).
     QStringList indexedUrls() const { return m_order; }
 
+Q_SIGNALS:
+    // An answer was written for url.
+    void stored(const QString &url);
+
 private:
     struct Row {
         qint64 at = 0;

@@ -2,6 +2,7 @@
 
 #include "app_storage.h"
 #include "clock.h"
+#include "json_member_order.h"
 #include "log.h"
 
 #include <QtCore/QJsonArray>
@@ -44,41 +45,6 @@ QString jsonString(const QString &s)
 {
     const QByteArray array = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
-// The member names of a JSON object text, in the order they are written.
-// Assumes the text already parsed as an object.
-QStringList memberOrder(const QString &text)
-{
-    QStringList names;
-    int depth = 0;
-    bool expectKey = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('"')) {
-            const qsizetype start = i;
-            ++i;
-            while (i < text.size() && text[i] != QLatin1Char('"')) {
-                if (text[i] == QLatin1Char('\\'))
-                    ++i;
-                ++i;
-            }
-            if (depth == 1 && expectKey) {
-                const QJsonDocument doc =
-                    QJsonDocument::fromJson(QStringLiteral("[%1]").arg(text.mid(start, i - start + 1)).toUtf8());
-                names.append(doc.array().at(0).toString());
-                expectKey = false;
-            }
-        } else if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
-            ++depth;
-            expectKey = depth == 1 && c == QLatin1Char('{');
-        } else if (c == QLatin1Char('}') || c == QLatin1Char(']')) {
-            --depth;
-        } else if (c == QLatin1Char(',') && depth == 1) {
-            expectKey = true;
-        }
-    }
-    return names;
 }
 
 } // namespace
@@ -189,7 +155,7 @@ bool CookieJar::readInto(const QString &text)
         logLine(QStringLiteral("stored cookies unreadable: ") + why);
         return false;
     };
-    for (const QString &name : memberOrder(text)) {
+    for (const QString &name : jsonMemberOrder(text)) {
         const QJsonValue member = object.value(name);
         Cookie cookie;
         cookie.name = name;

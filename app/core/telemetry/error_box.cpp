@@ -1,8 +1,12 @@
 #include "error_box.h"
 
+#include "api_client.h"
+#include "api_exception.h"
+#include "app_storage.h"
 #include "clock.h"
 #include "log.h"
 #include "scrub.h"
+#include "site.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -12,8 +16,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QSettings>
-#include <QtCore/QStandardPaths>
+#include <QtCore/QSet>
 #include <QtCore/QSysInfo>
 #include <QtCore/QThread>
 
@@ -41,7 +44,6 @@ struct State {
     quint64 nextSeq = 0;
 
     QString installId;
-    std::shared_ptr<std::optional<QString>> installResolving; // result of the first resolution
 
     ClockTimer *flushTimer = nullptr;
     std::optional<qint64> flushDue; // monotonic ms
@@ -60,6 +62,7 @@ struct State {
     std::function<QString()> userId;
     std::function<QString()> supportDir;
     ErrorBox::InstallIdStore installStore;
+    QSet<QString> webViewFiled; // web-view fault kinds already reported
 
     // Every timer and posted step hangs off this object, so a reset cancels them.
     QObject *anchor = nullptr;
@@ -104,6 +107,8 @@ QString textOf(std::exception_ptr error)
         if (error)
             std::rethrow_exception(error);
         return QStringLiteral("unknown error");
+    } catch (const ApiException &e) {
+        return e.toString();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (const QString &text) {
@@ -120,8 +125,7 @@ std::optional<QString> spoolDir(bool create)
     State &s = state();
     QString support;
     try {
-        support = s.supportDir ? s.supportDir()
-                               : QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        support = s.supportDir ? s.supportDir() : AppStorage::support().value_or(QString());
     } catch (const std::exception &e) {
         log(u"errorbox", QStringLiteral("no spool directory: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
@@ -134,11 +138,7 @@ std::optional<QString> spoolDir(bool create)
         return dir;
     if (!create)
         return std::nullopt;
-    if (!QDir().mkpath(dir)) {
-        log(u"errorbox", QStringLiteral("no spool directory: cannot create ") + dir);
-        return std::nullopt;
-    }
-    return dir;
+    return AppStorage::ensureSync(dir);
 }
 
 QByteArray spoolContent()
@@ -311,6 +311,14 @@ void capture(const QString &errorText, const QString &stack, int severity, const
 
 // ---- upload ----
 
+QCoro::Task<> uploadBatch(QJsonObject body, QString installHeader)
+{
+    ApiHeaders headers;
+    if (!installHeader.isEmpty())
+        headers.append({QByteArrayLiteral("X-QV-Install"), installHeader.toUtf8()});
+    co_await ApiClient::instance().postJsonQuiet(QStringLiteral("/api/errors/ingest"), body, headers);
+}
+
 QCoro::Task<> drain()
 {
     State &s = state();
@@ -331,9 +339,11 @@ QCoro::Task<> drain()
         };
         const QJsonValue first = events.first().toObject().value(QLatin1String("install_id"));
         try {
-            if (!s.uploader)
-                throw std::runtime_error("no uploader installed");
-            co_await s.uploader(body, first.isString() ? first.toString() : QString());
+            const QString header = first.isString() ? first.toString() : QString();
+            if (s.uploader)
+                co_await s.uploader(body, header);
+            else
+                co_await uploadBatch(body, header);
         } catch (const std::exception &e) {
             log(u"errorbox", QStringLiteral("batch held back: ") + QString::fromUtf8(e.what()));
             backOff();
@@ -503,18 +513,9 @@ QString freshInstallId()
 
 // ---- public ----
 
-QString ErrorBox::surface()
-{
-#if defined(Q_OS_MACOS)
-    return QStringLiteral("macos");
-#elif defined(Q_OS_WIN)
-    return QStringLiteral("windows");
-#else
-    return QStringLiteral("linux");
-#endif
-}
+QString ErrorBox::surface() { return site::surface(); }
 
-QString ErrorBox::appVersionText() { return QStringLiteral("1.9.9+2555"); }
+QString ErrorBox::appVersionText() { return QString::fromLatin1(site::kAppVersion); }
 
 QString ErrorBox::versionNameOf(const QString &versionText)
 {
@@ -542,6 +543,7 @@ void ErrorBox::init()
     s.handlerInstalled = true;
     s.previousTerminate = std::set_terminate(onTerminate);
     s.terminateInstalled = true;
+    AppStorage::setRefusalReporter([](const QString &text, const QString &context) { record(text, context); });
     installId(); // resolves in the background
     // The spool is small (at most about 256 KiB): it is read at once, so that
     // leftovers go ahead of anything captured afterwards.
@@ -560,8 +562,40 @@ void ErrorBox::record(const std::exception &error, const QString &context, int s
 
 bool ErrorBox::reportUncaught(std::exception_ptr error)
 {
+    // A refusal of the service (a 4xx other than 401) is an expected answer,
+    // not a fault of the client.
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        if (e.status && *e.status >= 400 && *e.status <= 499 && *e.status != 401) {
+            log(u"errorbox", QStringLiteral("dropped a client refusal: ") + e.toString());
+            return true;
+        }
+    } catch (...) {
+    }
     capture(textOf(error), QString(), Fatal, QString());
     return false;
+}
+
+QCoro::Task<> ErrorBox::guard(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        reportUncaught(std::current_exception());
+    }
+}
+
+void ErrorBox::recordWebViewFault(const QString &kind, const QString &error, int severity)
+{
+    State &s = state();
+    if (s.webViewFiled.contains(kind)) {
+        log(u"errorbox", QStringLiteral("dropped a repeat WebView2 %1 fault: %2").arg(kind, scrubSecrets(error)));
+        return;
+    }
+    s.webViewFiled.insert(kind);
+    capture(error, QString(), severity, QStringLiteral("WebView2 (%1)").arg(kind));
 }
 
 void ErrorBox::flushToDiskNow()
@@ -575,7 +609,7 @@ void ErrorBox::flushToDiskNow()
             removeSpool(dir);
             return;
         }
-        if (!QFileInfo(dir).isDir() && !QDir().mkpath(dir))
+        if (!AppStorage::ensureSync(dir))
             throw std::runtime_error(("cannot create " + dir).toStdString());
         replaceSpool(dir, spoolContent(), ".now");
     } catch (const std::exception &e) {
@@ -593,21 +627,20 @@ QCoro::Task<QString> ErrorBox::installId()
     const QString fresh = freshInstallId();
     QString id = fresh;
     try {
-        QString stored;
-        if (s.installStore.read) {
-            stored = s.installStore.read();
-        } else {
-            QSettings settings;
-            stored = settings.value(QLatin1String(kInstallKey)).toString();
+        std::optional<Prefs> prefs;
+        if (!s.installStore.read || !s.installStore.write) {
+            prefs = AppStorage::prefs();
+            if (!prefs)
+                throw std::runtime_error("preferences store unavailable");
         }
+        const QString stored = s.installStore.read ? s.installStore.read()
+                                                   : prefs->string(QLatin1String(kInstallKey)).value_or(QString());
         if (stored.isEmpty()) {
             if (s.installStore.write) {
                 s.installStore.write(fresh);
             } else {
-                QSettings settings;
-                settings.setValue(QLatin1String(kInstallKey), fresh);
-                settings.sync();
-                if (settings.status() != QSettings::NoError)
+                prefs->setValue(QLatin1String(kInstallKey), fresh);
+                if (!prefs->sync())
                     throw std::runtime_error("preferences not writable");
             }
         } else {
@@ -647,6 +680,8 @@ void ErrorBox::resetForTest()
     State &s = state();
     if (s.handlerInstalled)
         qInstallMessageHandler(s.previousHandler);
+    if (s.enabled)
+        AppStorage::setRefusalReporter({});
     if (s.terminateInstalled)
         std::set_terminate(s.previousTerminate);
     delete s.anchor;

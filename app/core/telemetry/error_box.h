@@ -36,8 +36,20 @@ public:
     static QCoro::Task<QString> installId();
 
     // What a task started from an event handler or a timer calls with an
-    // error that escaped it. Answers whether the error counts as handled.
+    // error that escaped it. Answers whether the error counts as handled: a
+    // refusal of the service (ApiException with a 4xx status other than 401)
+    // is dropped with a log line; anything else is reported as fatal.
     static bool reportUncaught(std::exception_ptr error);
+
+    // Awaits `task` and hands whatever escapes it to reportUncaught, so that
+    // nothing reaches the event loop: for tasks started from event handlers
+    // and timers.
+    static QCoro::Task<> guard(QCoro::Task<> task);
+
+    // A failure of the web view (kind "creation": the view could not be
+    // created; "detached": it failed after its host went away). The first of
+    // each kind in a process is reported, repeats are only logged.
+    static void recordWebViewFault(const QString &kind, const QString &error, int severity = Error);
 
     // The platform named in reports, the app header and the feed: "linux" here.
     static QString surface();
@@ -47,16 +59,17 @@ public:
     static int buildNumberOf(const QString &versionText);
 
     // ---- wiring ----
-    // Sends one batch body; throws on failure. Installed by the service client.
+    // Sends one batch body; throws on failure. By default the batch goes to
+    // "/api/errors/ingest" through ApiClient::postJsonQuiet.
     using Uploader = std::function<QCoro::Task<>(QJsonObject body, QString installId)>;
     static void setUploader(Uploader uploader);
     // The signed-in user's id (empty: nobody). Installed by the sign-in service.
     static void setUserIdProvider(std::function<QString()> provider);
-    // Where the application-support folder is (empty: none). Defaults to the
-    // standard application-data folder.
+    // Where the application-support folder is (empty: none). Defaults to
+    // AppStorage::support().
     static void setSupportDirProvider(std::function<QString()> provider);
-    // Reads and writes the stored install id (the preference
-    // "qv:errorbox:install:v1"); a failing store throws.
+    // Reads and writes the stored install id; a failing store throws. By
+    // default the preference "qv:errorbox:install:v1" of AppStorage.
     struct InstallIdStore {
         std::function<QString()> read;
         std::function<void(const QString &)> write;

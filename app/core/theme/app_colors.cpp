@@ -33,11 +33,6 @@ const AppColors::Values &AppColors::darkValues()
     return values;
 }
 
-AppColors::AppColors(QObject *parent)
-    : AppColors(darkValues(), parent)
-{
-}
-
 AppColors::AppColors(const Values &values, QObject *parent)
     : QObject(parent)
     , m_values(values)
@@ -46,7 +41,7 @@ AppColors::AppColors(const Values &values, QObject *parent)
 
 AppColors *AppColors::instance()
 {
-    static AppColors *palette = new AppColors();
+    static AppColors *palette = new AppColors(darkValues());
     return palette;
 }
 

@@ -49,9 +49,9 @@ public:
     };
     using Values = std::array<QColor, FieldCount>;
 
-    // The dark palette of the client.
-    explicit AppColors(QObject *parent = nullptr);
-    AppColors(const Values &values, QObject *parent = nullptr);
+    // Not default-constructible on purpose: QML (Qt 6.4) would build its own
+    // singleton with a default constructor instead of calling create().
+    explicit AppColors(const Values &values, QObject *parent = nullptr);
 
     static const Values &darkValues();
     // The palette the whole client reads; never null.

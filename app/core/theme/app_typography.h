@@ -82,7 +82,6 @@ public:
     static inline const QString kBodyFamily = QStringLiteral("GeistMono");
     static inline const QString kProseFamily = QStringLiteral("Urbanist");
 
-    using QObject::QObject;
     static AppTypography *instance();
     static AppTypography *create(QQmlEngine *, QJSEngine *);
 
@@ -108,6 +107,9 @@ public:
                                             const QVariantMap &options = {}) const
     { return prose(color, size, AppTextOptions::fromMap(options)); }
     Q_INVOKABLE QVariantMap textThemeMap(const QColor &main, const QColor &muted) const;
+
+private:
+    AppTypography() = default;
 };
 
 } // namespace qv

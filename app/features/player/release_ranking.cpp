@@ -139,12 +139,13 @@ QString releaseBody(const QString &name)
 
 // ---------------------------------------------------------------- name readers
 
-int releaseGrade(const QString &name, bool lowTrust, const std::optional<QString> &source)
+namespace {
+
+int gradeOfBody(const QString &body, bool lowTrust, const std::optional<QString> &source)
 {
     static const RX poor(QStringLiteral("\\bcam\\b|cam-?rip|hd-?cam|\\bts\\b|hd-?ts|telesync|\\btc\\b|"
                                         "hd-?tc|telecine|screener|\\bscr\\b|xvid|divx"));
     static const RX av1(QStringLiteral("\\bav1\\b"));
-    const QString body = releaseBody(name);
     if (lowTrust || (source && source->toUpper() == QLatin1String("LOW")) || matches(poor, body))
         return 3;
     if (body.contains(QLatin1String("remux")))
@@ -154,13 +155,13 @@ int releaseGrade(const QString &name, bool lowTrust, const std::optional<QString
     return 0;
 }
 
-int releaseSourceRank(const QString &name, const std::optional<QString> &source)
+int sourceRankOfBody(const QString &body, const std::optional<QString> &source)
 {
     static const RX bluray(QStringLiteral("blu-?\\s?ray|blueray|bd-?rip|br-?rip|bd-?mux|bd-?remux"));
     static const RX webRip(QStringLiteral("web-?\\s?rip"));
     static const RX webDl(QStringLiteral("web-?\\s?dl|\\bweb\\b"));
     static const RX other(QStringLiteral("hd-?tv|hd-?rip|dvd-?rip|dvd-?scr|sat-?rip|pd-?tv"));
-    const QString text = releaseBody(name) + QLatin1Char(' ') + lowerSource(source);
+    const QString text = body + QLatin1Char(' ') + lowerSource(source);
     if (matches(bluray, text))
         return 0;
     if (matches(webRip, text))
@@ -170,6 +171,32 @@ int releaseSourceRank(const QString &name, const std::optional<QString> &source)
     if (matches(other, text))
         return 3;
     return 4;
+}
+
+bool hdrOfBody(const QString &body)
+{
+    static const RX hdr(QStringLiteral("\\bhdr\\b|hdr10|dolby[.\\s]?vision|\\bdv\\b|\\bhlg\\b"));
+    return matches(hdr, body);
+}
+
+int editionOfBody(const QString &body)
+{
+    static const RX longerCut(QStringLiteral(
+        "director'?s?[.\\s_-]?cut|final[.\\s_-]?cut|ultimate[.\\s_-]?edition|\\bextended\\b|"
+        "\\buncut\\b|\\bunrated\\b|\\bredux\\b"));
+    return matches(longerCut, body) ? 0 : 1;
+}
+
+} // namespace
+
+int releaseGrade(const QString &name, bool lowTrust, const std::optional<QString> &source)
+{
+    return gradeOfBody(releaseBody(name), lowTrust, source);
+}
+
+int releaseSourceRank(const QString &name, const std::optional<QString> &source)
+{
+    return sourceRankOfBody(releaseBody(name), source);
 }
 
 int decodeBurdenRank(const QString &name)
@@ -182,16 +209,26 @@ int decodeBurdenRank(const QString &name)
 
 bool isHdrRelease(const QString &name)
 {
-    static const RX hdr(QStringLiteral("\\bhdr\\b|hdr10|dolby[.\\s]?vision|\\bdv\\b|\\bhlg\\b"));
-    return matches(hdr, releaseBody(name));
+    return hdrOfBody(releaseBody(name));
 }
 
 int editionNameRank(const QString &name)
 {
-    static const RX longerCut(QStringLiteral(
-        "director'?s?[.\\s_-]?cut|final[.\\s_-]?cut|ultimate[.\\s_-]?edition|\\bextended\\b|"
-        "\\buncut\\b|\\bunrated\\b|\\bredux\\b"));
-    return matches(longerCut, releaseBody(name)) ? 0 : 1;
+    return editionOfBody(releaseBody(name));
+}
+
+ReleaseReading readRelease(const QString &name, bool lowTrust, const std::optional<QString> &source)
+{
+    const QString body = releaseBody(name);
+    ReleaseReading r;
+    r.grade = gradeOfBody(body, lowTrust, source);
+    r.sourceRank = sourceRankOfBody(body, source);
+    r.decodeBurden = decodeBurdenRank(name);
+    r.hdr = hdrOfBody(body);
+    r.edition = editionOfBody(body);
+    r.encoder = parseEncoder(name);
+    r.codec = codecTerm(name);
+    return r;
 }
 
 int runtimeFit(std::optional<qint64> durationSeconds, std::optional<qint64> runtimeMinutes)
@@ -291,19 +328,19 @@ int encoderTerm(const std::optional<QString> &encoder)
 RankTerms streamRankTerms(const StreamRankInput &in)
 {
     const std::optional<int> height = streamHeight(in.resolution, in.name);
-    const std::optional<QString> encoder = parseEncoder(in.name);
+    const ReleaseReading r = readRelease(in.name, in.lowTrust, in.source);
     return RankTerms{
-        releaseGrade(in.name, in.lowTrust, in.source),
+        r.grade,
         1,
-        decodeBurdenRank(in.name),
-        paheOrPsaTerm(encoder, height),
-        releaseSourceRank(in.name, in.source),
+        r.decodeBurden,
+        paheOrPsaTerm(r.encoder, height),
+        r.sourceRank,
         bitrateTier(in.bitrateKbps, in.sizeBytes, in.durationSeconds),
         streamHeightTier(height),
-        codecTerm(in.name),
-        (in.isHdr || isHdrRelease(in.name)) ? 1 : 0,
-        encoderTerm(encoder),
-        editionNameRank(in.name),
+        r.codec,
+        (in.isHdr || r.hdr) ? 1 : 0,
+        encoderTerm(r.encoder),
+        r.edition,
         in.hasSubtitles ? 0 : 1,
         in.sizeBytes,
         in.index,

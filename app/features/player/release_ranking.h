@@ -59,6 +59,20 @@ QV_APP_EXPORT int runtimeFit(std::optional<qint64> durationSeconds,
 // last hyphen as written), none when there is none.
 QV_APP_EXPORT std::optional<QString> parseEncoder(const QString &name);
 
+// Every name reader of one file, with the release body read once.
+struct ReleaseReading {
+    int grade = 0;
+    int sourceRank = 4;
+    int decodeBurden = 0;
+    bool hdr = false;
+    int edition = 1;
+    std::optional<QString> encoder;
+    // The codec term: h264 0, hevc 1, av1 3, other 2.
+    int codec = 2;
+};
+QV_APP_EXPORT ReleaseReading readRelease(const QString &name, bool lowTrust,
+                                         const std::optional<QString> &source);
+
 // Negative, zero or positive, term by term.
 QV_APP_EXPORT int compareRankTerms(const RankTerms &a, const RankTerms &b);
 

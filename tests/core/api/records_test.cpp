@@ -7,6 +7,8 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMetaProperty>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -246,7 +248,49 @@ TEST(ApiContent, QmlReadsPropertiesOfTheGadget)
     EXPECT_FALSE(read("votes").isValid());
 }
 
+TEST(ApiContent, QmlBindingsReadTheRecord)
+{
+    const ApiContent c = ApiContent::fromJson(
+        obj(R"({"content_id": 3, "title": "Ran", "content_type": "SERIES", "is_anime": true,
+                "genres": ["Drama", "War"]})"));
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nQtObject {\n"
+                      "  property var item\n"
+                      "  readonly property string line: item ? item.title + ' · ' + item.typeLabel"
+                      " + ' · ' + item.genres.join('/') + ' · ' + item.year : ''\n"
+                      "  readonly property bool anime: item ? item.matchesSlice('anime') : false\n"
+                      "}",
+                      QUrl(QStringLiteral("qrc:/records_probe.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    object->setProperty("item", QVariant::fromValue(c));
+    EXPECT_EQ(object->property("line").toString(), QStringLiteral("Ran · Anime · Drama/War · 0"));
+    EXPECT_TRUE(object->property("anime").toBool());
+}
+
 // ------------------------------------------------------------ rows and pages
+
+TEST(ApiPage, PageAnswers)
+{
+    LogCapture log;
+    const ApiPage page = ApiPage::fromJson(
+        parse(R"({"items": [{"content_id": 1}, {"content_id": 2, "title": 5}, {"content_id": 3}]})"));
+    EXPECT_EQ(idsOf(page.items), (QList<qint64>{1, 3}));
+    EXPECT_EQ(page.total, 2); // rows skipped as malformed are not counted
+    EXPECT_FALSE(page.capped);
+
+    const ApiPage counted = ApiPage::fromJson(parse(R"({"items": [], "total": 5000.0, "capped": true})"));
+    EXPECT_EQ(counted.total, 5000);
+    EXPECT_TRUE(counted.capped);
+    EXPECT_EQ(idsOf(ApiPage::fromJson(parse(R"({"results": [{"content_id": 4}]})"), u"results").items),
+              (QList<qint64>{4}));
+
+    for (const char *bad : {"[]", R"({"items": {}})", R"({"total": "5"})", R"({"capped": 1})"})
+        EXPECT_THROW(ApiPage::fromJson(parse(bad)), JsonTypeError) << bad;
+    const ApiPage empty;
+    EXPECT_TRUE(empty.items.isEmpty() && empty.total == 0 && !empty.capped);
+}
 
 TEST(ContentList, SkipsMalformedRowsWithALogLine)
 {

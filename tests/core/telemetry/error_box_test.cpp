@@ -1,3 +1,4 @@
+#include "api_exception.h"
 #include "telemetry_fixture.h"
 
 #include <QtCore/QProcess>
@@ -20,14 +21,15 @@ QString resolvedInstallId()
     return id; // installId() resolves synchronously
 }
 
-constexpr auto kChildDirVar = "QV_ERRORBOX_CHILD_DIR";
+constexpr auto kChildVar = "QV_ERRORBOX_CHILD";
 
-// Runs this test program again, as a separate process, on one child case.
-QProcess *startChild(const QString &testName, const QString &supportDir)
+// Runs this test program again, as a separate process with the same home
+// folder, on one child case.
+QProcess *startChild(const QString &testName)
 {
     auto *child = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildDirVar), supportDir);
+    env.insert(QString::fromLatin1(kChildVar), QStringLiteral("1"));
     child->setProcessEnvironment(env);
     child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child->start(QCoreApplication::applicationFilePath(),
@@ -129,16 +131,14 @@ TEST_F(ErrorBoxTest, SpoolSurvivesARestartAheadOfNewReports)
     EXPECT_EQ(spoolEvents().size(), 2);
     EXPECT_FALSE(QFile::exists(spoolPath() + QLatin1String(".tmp")));
 
-    ErrorBox::resetForTest();
-    wire();
-    ErrorBox::init();
+    restart();
     ErrorBox::record(QStringLiteral("three"), QString());
     EXPECT_EQ(messages(), (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
 }
 
 TEST_F(ErrorBoxTest, SpooledSeveritiesAreMadeNumeric)
 {
-    QDir().mkpath(dir.filePath(QStringLiteral("error_box")));
+    QDir().mkpath(supportPath() + QStringLiteral("/error_box"));
     const struct {
         QJsonValue stored;
         int loaded;
@@ -170,7 +170,7 @@ TEST_F(ErrorBoxTest, SpooledSeveritiesAreMadeNumeric)
 
 TEST_F(ErrorBoxTest, UnreadableSpoolIsSkipped)
 {
-    QDir().mkpath(dir.filePath(QStringLiteral("error_box")));
+    QDir().mkpath(supportPath() + QStringLiteral("/error_box"));
     for (const QByteArray &content : {QByteArray("{\"events\": [ {\"mess"), QByteArray("[1,2]"), QByteArray("{\"events\": 3}")}) {
         QFile file(spoolPath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -215,7 +215,7 @@ TEST_F(ErrorBoxTest, ACrashWhileWritingNeverLeavesAnUnreadableSpool)
     // A separate process rewrites the spool as fast as it can; it is killed
     // at arbitrary moments, and every time the spool must still parse.
     for (int round = 0; round < 6; ++round) {
-        std::unique_ptr<QProcess> child(startChild(QStringLiteral("DISABLED_RewritesTheSpoolForever"), dir.path()));
+        std::unique_ptr<QProcess> child(startChild(QStringLiteral("DISABLED_RewritesTheSpoolForever")));
         ASSERT_TRUE(child->waitForStarted(10000));
         // Let the child rewrite the spool a different number of times per
         // round, so that the kill lands at different points of the write.
@@ -261,9 +261,74 @@ TEST_F(ErrorBoxTest, UncaughtErrorsAreCaptured)
         << sent.at(2).value(QStringLiteral("message")).toString().toStdString();
 }
 
+TEST_F(ErrorBoxTest, ClientRefusalsReachingTheHookAreDropped)
+{
+    ErrorBox::init();
+    const struct {
+        std::optional<int> status;
+        bool reported;
+    } cases[] = {{404, false}, {400, false}, {499, false}, {401, true}, {500, true}, {std::nullopt, true}};
+    for (const auto &c : cases) {
+        const int before = int(ErrorBox::pendingEnvelopes().size());
+        const bool handled = ErrorBox::reportUncaught(std::make_exception_ptr(ApiException(QStringLiteral("List not found"), c.status)));
+        EXPECT_EQ(handled, !c.reported) << c.status.value_or(0);
+        EXPECT_EQ(int(ErrorBox::pendingEnvelopes().size()) - before, c.reported ? 1 : 0) << c.status.value_or(0);
+    }
+    EXPECT_TRUE(logLines.contains(QStringLiteral("[errorbox] dropped a client refusal: ApiException(List not found, 404)")));
+
+    // An explicit record of a refusal is reported like anything else.
+    ErrorBox::record(ApiException(QStringLiteral("List not found"), 404), QStringLiteral("list"));
+    EXPECT_EQ(messages().last(), QStringLiteral("list: ApiException(List not found, 404)"));
+}
+
+TEST_F(ErrorBoxTest, GuardedTasksReportWhatEscapesThem)
+{
+    ErrorBox::init();
+    auto failing = []() -> QCoro::Task<> {
+        co_await sleepFor(10);
+        throw std::runtime_error("late failure");
+    };
+    auto refused = []() -> QCoro::Task<> {
+        co_await sleepFor(10);
+        throw ApiException(QStringLiteral("Not yours"), 403);
+    };
+    auto first = ErrorBox::guard(failing());
+    auto second = ErrorBox::guard(refused());
+    advance(10);
+    EXPECT_TRUE(first.isReady());
+    EXPECT_TRUE(second.isReady());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("late failure")});
+    EXPECT_TRUE(logLines.contains(QStringLiteral("[errorbox] dropped a client refusal: ApiException(Not yours, 403)")));
+}
+
+TEST_F(ErrorBoxTest, WebViewFaultsAreReportedOncePerKind)
+{
+    ErrorBox::init();
+    ErrorBox::recordWebViewFault(QStringLiteral("creation"), QStringLiteral("render process crashed"));
+    ErrorBox::recordWebViewFault(QStringLiteral("creation"), QStringLiteral("render process crashed again"));
+    ErrorBox::recordWebViewFault(QStringLiteral("detached"), QStringLiteral("view gone"), ErrorBox::Fatal);
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("WebView2 (creation): render process crashed"),
+                                       QStringLiteral("WebView2 (detached): view gone")}));
+    EXPECT_EQ(ErrorBox::pendingEnvelopes().last().value(QStringLiteral("severity")).toInt(), 21);
+    EXPECT_TRUE(logLines.contains(QStringLiteral("[errorbox] dropped a repeat WebView2 creation fault: render process crashed again")));
+}
+
+TEST_F(ErrorBoxTest, StorageRefusalsAreRecordedOncePerKind)
+{
+    ErrorBox::init();
+    AppStorage::resetReportedKinds();
+    QFile blocker(supportPath() + QStringLiteral("/not_a_folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = blocker.fileName() + QStringLiteral("/inside");
+    EXPECT_FALSE(AppStorage::ensureSync(impossible).has_value());
+    EXPECT_FALSE(AppStorage::ensureSync(impossible).has_value());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("storage: storage_refused/directory: cannot create ") + impossible});
+}
+
 TEST_F(ErrorBoxTest, TerminateIsSpooledBeforeTheProcessEnds)
 {
-    std::unique_ptr<QProcess> child(startChild(QStringLiteral("DISABLED_Terminates"), dir.path()));
+    std::unique_ptr<QProcess> child(startChild(QStringLiteral("DISABLED_Terminates")));
     ASSERT_TRUE(child->waitForFinished(30000));
     EXPECT_NE(child->exitStatus() == QProcess::NormalExit && child->exitCode() == 0, true);
     const QJsonArray spooled = spoolEvents();
@@ -292,11 +357,8 @@ TEST_F(ErrorBoxTest, InstallIdIsStableHex)
 
 TEST(ErrorBoxChild, DISABLED_RewritesTheSpoolForever)
 {
-    const QString support = qEnvironmentVariable(kChildDirVar);
-    if (support.isEmpty())
+    if (qEnvironmentVariable(kChildVar).isEmpty())
         GTEST_SKIP();
-    ErrorBox::setSupportDirProvider([support] { return support; });
-    ErrorBox::setInstallIdStore({[] { return QStringLiteral("0123456789abcdef0123456789abcdef"); }, [](const QString &) {}});
     ErrorBox::init();
     const QString words = QStringLiteral("a report that takes some room ").repeated(60);
     for (int i = 0;; ++i) {
@@ -308,11 +370,8 @@ TEST(ErrorBoxChild, DISABLED_RewritesTheSpoolForever)
 
 TEST(ErrorBoxChild, DISABLED_Terminates)
 {
-    const QString support = qEnvironmentVariable(kChildDirVar);
-    if (support.isEmpty())
+    if (qEnvironmentVariable(kChildVar).isEmpty())
         GTEST_SKIP();
-    ErrorBox::setSupportDirProvider([support] { return support; });
-    ErrorBox::setInstallIdStore({[] { return QStringLiteral("0123456789abcdef0123456789abcdef"); }, [](const QString &) {}});
     ErrorBox::init();
     ErrorBox::flushToDiskNow(); // the support folder is known from here on
     try {

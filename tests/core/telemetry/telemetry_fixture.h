@@ -1,26 +1,47 @@
 #pragma once
-// A fresh error box per test: its spool lives in a temporary support folder,
-// its install id in a temporary INI file, time on a virtual clock.
+// A fresh error box per test, as a new process would have it: its own home
+// folder (preferences and the support folder live under it in QStandardPaths
+// test mode), time on a virtual clock, log lines collected.
+#include "app_storage.h"
 #include "error_box.h"
 #include "log.h"
 #include "qoe_fault.h"
 #include "virtual_clock.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
-#include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+// Gives the test its own $HOME, so that it never meets the preferences and
+// folders of tests running at the same time in other processes.
+class PrivateHome {
+public:
+    PrivateHome()
+    {
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", m_dir.path().toUtf8());
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qunsetenv(name);
+    }
+    ~PrivateHome() { qputenv("HOME", m_oldHome); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+};
 
 class TelemetryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
         previousSink = qv::setLogSink([this](const QString &line) { logLines << line; });
-        wire();
     }
 
     void TearDown() override
@@ -30,31 +51,18 @@ protected:
         qv::setLogSink(previousSink);
     }
 
-    // What a process start does: the box's seams, then init.
-    void wire()
-    {
-        qv::ErrorBox::setSupportDirProvider([this] { return dir.path(); });
-        const QString ini = dir.filePath(QStringLiteral("prefs.ini"));
-        qv::ErrorBox::setInstallIdStore({
-            [ini] { return QSettings(ini, QSettings::IniFormat).value(QStringLiteral("install")).toString(); },
-            [ini](const QString &id) {
-                QSettings settings(ini, QSettings::IniFormat);
-                settings.setValue(QStringLiteral("install"), id);
-            },
-        });
-    }
-
+    // A new process: the box starts from its spool and its stored install id.
     void restart()
     {
         qv::ErrorBox::resetForTest();
         qv::QoeFault::resetForTest();
-        wire();
         qv::ErrorBox::init();
     }
 
-    QString spoolPath() const { return dir.filePath(QStringLiteral("error_box/spool.json")); }
+    static QString supportPath() { return qv::AppStorage::support().value_or(QString()); }
+    static QString spoolPath() { return supportPath() + QStringLiteral("/error_box/spool.json"); }
 
-    QJsonArray spoolEvents() const
+    static QJsonArray spoolEvents()
     {
         QFile file(spoolPath());
         if (!file.open(QIODevice::ReadOnly))
@@ -62,7 +70,7 @@ protected:
         return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("events")).toArray();
     }
 
-    QStringList messages() const
+    static QStringList messages()
     {
         QStringList out;
         for (const QJsonObject &e : qv::ErrorBox::pendingEnvelopes())
@@ -84,7 +92,19 @@ protected:
         settle();
     }
 
-    QTemporaryDir dir;
+    // Spins the event loop (real network I/O) until cond() holds, capped.
+    static bool spinUntil(const std::function<bool()> &cond, int capMs = 10000)
+    {
+        QDeadlineTimer deadline(capMs);
+        while (!cond()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        return true;
+    }
+
+    PrivateHome home;
     QStringList logLines;
     qv::LogSink previousSink;
     qv::ScopedVirtualClock clock;

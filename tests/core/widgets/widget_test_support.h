@@ -57,7 +57,11 @@ struct Scene {
         window->setColor(Qt::black);
         root->setParentItem(window->contentItem());
         window->show();
-        return spinUntil([&] { return window->isExposed(); });
+        window->requestActivate();
+        if (!spinUntil([&] { return window->isExposed(); }))
+            return false;
+        spinUntil([&] { return window->isActive(); }, 2000);
+        return true;
     }
 
     QQuickItem *item(const char *name) const
@@ -70,6 +74,20 @@ struct Scene {
         return window->grabWindow();
     }
 };
+
+// Every item below `root` in the visual tree (delegates included) with the name.
+inline QList<QQuickItem *> findVisual(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        found << findVisual(child, name);
+    }
+    return found;
+}
 
 // Sum of alpha (0..1) along a row of an image between x0 and x1: the width
 // in pixels of the strokes that cross that row.

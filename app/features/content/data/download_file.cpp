@@ -57,14 +57,14 @@ QString DownloadFile::sizeLabel() const
     return QString::number(value, 'f', 2) + QLatin1Char(' ') + QLatin1String(units[step]);
 }
 
-namespace {
-
-std::optional<int> downloadHeight(const DownloadFile &file)
+std::optional<int> DownloadFile::height() const
 {
-    if (auto h = resolutionHeight(file.resolutionLabel))
+    if (auto h = resolutionHeight(resolutionLabel))
         return h;
-    return resolutionHeight(parseResolution(file.fileName));
+    return resolutionHeight(parseResolution(fileName));
 }
+
+namespace {
 
 int downloadHeightTier(std::optional<int> h)
 {
@@ -84,20 +84,20 @@ int downloadHeightTier(std::optional<int> h)
 RankTerms downloadRankTerms(const DownloadFile &file, qint64 index,
                             std::optional<qint64> runtimeMinutes)
 {
-    const std::optional<int> height = downloadHeight(file);
-    const std::optional<QString> encoder = parseEncoder(file.fileName);
+    const std::optional<int> height = file.height();
+    const ReleaseReading r = readRelease(file.fileName, file.lowTrust, file.source);
     return RankTerms{
         file.deliverable() ? 0 : 1,
-        releaseGrade(file.fileName, file.lowTrust, file.source),
+        r.grade,
         runtimeFit(file.duration, runtimeMinutes),
-        paheOrPsaTerm(encoder, height),
-        releaseSourceRank(file.fileName, file.source),
+        paheOrPsaTerm(r.encoder, height),
+        r.sourceRank,
         downloadHeightTier(height),
-        codecTerm(file.fileName),
+        r.codec,
         file.engSubtitle ? 0 : 1,
-        (file.isHdr || isHdrRelease(file.fileName)) ? 1 : 0,
-        encoderTerm(encoder),
-        editionNameRank(file.fileName),
+        (file.isHdr || r.hdr) ? 1 : 0,
+        encoderTerm(r.encoder),
+        r.edition,
         (file.channelId && file.messageId) ? 0 : 1,
         file.sizeBytes,
         index,

@@ -42,6 +42,8 @@ struct QV_APP_EXPORT DownloadFile {
     bool deliverable() const;
     // "1.50 KB", "700.00 MB", up to TB.
     QString sizeLabel() const;
+    // Height in pixels from the resolution label, else from the file name.
+    std::optional<int> height() const;
 
     bool operator==(const DownloadFile &other) const = default;
 };

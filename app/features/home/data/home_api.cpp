@@ -122,6 +122,16 @@ QVariant ApiContent::getVotes() const { return optionalInt(votes); }
 QVariant ApiContent::getRuntimeMinutes() const { return optionalInt(runtimeMinutes); }
 QVariant ApiContent::getEntryCount() const { return optionalInt(entryCount); }
 
+ApiPage ApiPage::fromJson(const QJsonValue &answer, QStringView itemsKey)
+{
+    const QJsonObject o = json::object(answer, u"the page answer");
+    ApiPage page;
+    page.items = contentList(o.value(itemsKey));
+    page.total = json::integer(o, u"total", page.items.size());
+    page.capped = json::flag(o, u"capped");
+    return page;
+}
+
 QList<ApiContent> contentList(const QJsonValue &value)
 {
     if (value.isUndefined() || value.isNull())

@@ -97,6 +97,11 @@ struct QV_APP_EXPORT ApiPage {
     // The service's count of matching items (a lower bound when capped).
     qint64 total = 0;
     bool capped = false;
+
+    // Reads a page answer (must be an object): rows under `itemsKey` read
+    // leniently, "total" a strict number (the number of rows kept when
+    // absent), "capped" a flag. Throws JsonTypeError.
+    static ApiPage fromJson(const QJsonValue &answer, QStringView itemsKey = u"items");
 };
 
 // Reads a JSON list of catalogue rows. Absent or null reads as empty; any other
