@@ -564,3 +564,24 @@ TEST(ApiException, TextFormsAndClassification)
         EXPECT_EQ(ApiException::failureOf(c.error), c.expected);
     }
 }
+
+TEST(ApiDecode, LargeBodiesAndTextsAreDecodedOnAWorker)
+{
+    QJsonArray rows;
+    for (int i = 0; i < 4000; ++i)
+        rows.append(QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("title"), QStringLiteral("Title %1").arg(i)}});
+    const QByteArray big = QJsonDocument(QJsonObject{{QStringLiteral("rows"), rows}}).toJson(QJsonDocument::Compact);
+    ASSERT_GE(big.size(), ApiClient::kWorkerDecodeBytes);
+
+    const QJsonValue fromBytes = QCoro::waitFor(ApiClient::decode(big));
+    EXPECT_EQ(fromBytes[QStringLiteral("rows")].toArray().size(), 4000);
+    const QJsonValue fromText = QCoro::waitFor(ApiClient::decodeStored(QString::fromUtf8(big)));
+    EXPECT_EQ(fromText, fromBytes);
+
+    QByteArray broken = big;
+    broken.chop(1);
+    Probe<QJsonValue> failed(ApiClient::decode(broken));
+    ASSERT_TRUE(failed.waitDone());
+    EXPECT_TRUE(failed.errorAs<ApiFormatError>().has_value());
+    EXPECT_TRUE(QCoro::waitFor(ApiClient::decode(QByteArray())).isUndefined());
+}
