@@ -13,8 +13,14 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
+#include <QtCore/QBuffer>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
+#include <QtCore/QUuid>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -154,6 +160,14 @@ ScriptedResponse ScriptedResponse::stalled(int stallMs, const QByteArray &body)
     ScriptedResponse r;
     r.stallMs = stallMs;
     r.body = body;
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::file(const QString &filePath, const QByteArray &contentType)
+{
+    ScriptedResponse r;
+    r.filePath = filePath;
+    r.contentType = contentType;
     return r;
 }
 
@@ -372,6 +386,53 @@ Reply notFound()
     return replyOf(ScriptedResponse::error(404, QStringLiteral("Not found")));
 }
 
+// A queued answer serves at least one request; any negative count means every one.
+ScriptedResponse normalized(ScriptedResponse response)
+{
+    if (response.times == 0)
+        response.times = 1;
+    else if (response.times < 0)
+        response.times = -1;
+    return response;
+}
+
+// "/d/<width>/<path>" or "/cdn-cgi/image/width=<width>,.../<path>": a PNG
+// poster (2:3) of that width whose colour depends on the path.
+std::optional<Reply> imageReply(const RecordedRequest &request)
+{
+    static const QRegularExpression baked(QStringLiteral("^/d/(\\d+)/(.+)$"));
+    static const QRegularExpression resized(QStringLiteral("^/cdn-cgi/image/([^/]*)/(.+)$"));
+    int width = 0;
+    QString source;
+    if (const auto m = baked.match(request.path); m.hasMatch()) {
+        width = m.captured(1).toInt();
+        source = m.captured(2);
+    } else if (const auto m = resized.match(request.path); m.hasMatch()) {
+        for (const auto &option : m.captured(1).split(u',')) {
+            if (option.startsWith(u"width="))
+                width = option.mid(6).toInt();
+        }
+        source = m.captured(2);
+    } else {
+        return std::nullopt;
+    }
+    if (width < 1 || width > 2048)
+        return notFound();
+    QImage image(width, width * 3 / 2, QImage::Format_RGB32);
+    const size_t h = qHash(source);
+    image.fill(QColor::fromHsv(int(h % 360), 160, 200));
+    // A darker band on top so that orientation is visible.
+    for (int y = 0; y < image.height() / 6; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        std::fill(line, line + width, qRgb(20, 20, 20));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytesReply(request, png, "image/png");
+}
+
 } // namespace
 
 struct TestService::Private
@@ -387,7 +448,9 @@ struct TestService::Private
     std::vector<Rule> rules;
     QHash<QString, ServedFile> files;
     QList<RecordedRequest> log;
+    QList<QPair<QString, qint64>> throttles; // path prefix -> bytes per second
     QHash<QString, QString> sessions; // session token -> playback URL
+    QHash<QByteArray, QJsonObject> signedIn; // sign-in cookie value -> user
     int sessionCounter = 0;
 
     Rule &ruleFor(const QString &method, const QString &path, bool prefix)
@@ -474,7 +537,7 @@ struct TestService::Private
                 if (request.path == u"/app/probe.bin")
                     return bytesReply(request, probeBytes(), "application/octet-stream");
                 if (!request.path.startsWith(u"/media/"))
-                    return std::nullopt;
+                    return imageReply(request);
                 const QString name = request.path.mid(7);
                 const QString path = name.contains(u'/') ? QString() : pathBelow(mediaDir, name);
                 if (path.isEmpty() || !isRegularFileBelow(mediaDir, path))
@@ -538,6 +601,64 @@ struct TestService::Private
         return std::nullopt;
     }
 
+    // Sign-in with the accounts of "accounts.json"; the session is the cookie
+    // "qv_session".
+    std::optional<Reply> auth(const RecordedRequest &request)
+    {
+        static const QByteArray cookieName = "qv_session";
+        const auto sessionCookie = [&] {
+            for (const auto &header : request.headerValues("cookie")) {
+                for (const auto &pair : header.split(';')) {
+                    const QByteArray item = pair.trimmed();
+                    if (item.startsWith(cookieName + '='))
+                        return item.mid(cookieName.size() + 1);
+                }
+            }
+            return QByteArray();
+        };
+        if (request.path == u"/svc/api/auth/get-session" && request.method == u"GET") {
+            std::lock_guard lock(mutex);
+            const QByteArray token = sessionCookie();
+            if (token.isEmpty() || !signedIn.contains(token))
+                return replyOf(ScriptedResponse::json(200, QByteArray("null")));
+            return jsonReply(200, {{QStringLiteral("user"), signedIn.value(token)}});
+        }
+        if (request.path == u"/svc/api/auth/sign-in/email" && request.method == u"POST") {
+            const QJsonObject body = request.json().toObject();
+            QFile file(dataDir + QStringLiteral("/accounts.json"));
+            QJsonArray accounts;
+            if (file.open(QIODevice::ReadOnly))
+                accounts = QJsonDocument::fromJson(file.readAll()).object().value(u"accounts").toArray();
+            for (const auto &entry : accounts) {
+                const QJsonObject account = entry.toObject();
+                if (account.value(u"email").toString().compare(body.value(u"email").toString(), Qt::CaseInsensitive) != 0
+                    || account.value(u"password").toString() != body.value(u"password").toString()
+                    || body.value(u"password").toString().isEmpty())
+                    continue;
+                const QByteArray token = QUuid::createUuid().toByteArray(QUuid::Id128);
+                const QJsonObject user = account.value(u"user").toObject();
+                {
+                    std::lock_guard lock(mutex);
+                    signedIn.insert(token, user);
+                }
+                Reply reply = jsonReply(200, {{QStringLiteral("user"), user}});
+                reply.response.withCookie(Cookie(cookieName, token, 7 * 24 * 3600));
+                return reply;
+            }
+            return jsonReply(401, {{QStringLiteral("message"), QStringLiteral("Invalid email or password")}});
+        }
+        if (request.path == u"/svc/api/auth/sign-out" && request.method == u"POST") {
+            {
+                std::lock_guard lock(mutex);
+                signedIn.remove(sessionCookie());
+            }
+            Reply reply = jsonReply(200, {{QStringLiteral("success"), true}});
+            reply.response.withCookie(Cookie(cookieName, {}, 0));
+            return reply;
+        }
+        return std::nullopt;
+    }
+
     // GET <path> answers <data>/<path>@<key>=<value>.json for the first query item
     // that has such a file, else <data>/<path>.json, else <data>/<path> itself.
     std::optional<Reply> sampleData(const RecordedRequest &request)
@@ -563,11 +684,39 @@ struct TestService::Private
 
     Reply resolve(const RecordedRequest &request)
     {
-        if (auto r = scripted(request))
-            return replyOf(*r);
+        if (auto r = scripted(request)) {
+            if (r->filePath.isEmpty())
+                return replyOf(*r);
+            if (!QFileInfo(r->filePath).isFile())
+                return notFound();
+            // The file decides status and range headers; the script adds the rest.
+            Reply reply = fileReply(request, r->filePath, r->contentType);
+            ScriptedResponse merged = *r;
+            merged.status = reply.response.status;
+            merged.contentType = reply.response.contentType;
+            merged.headers = reply.response.headers + r->headers;
+            reply.response = merged;
+            return reply;
+        }
+        Reply reply = builtIn(request);
+        std::lock_guard lock(mutex);
+        qsizetype longest = -1;
+        for (const auto &[prefix, rate] : throttles) {
+            if (request.path.startsWith(prefix) && prefix.size() > longest) {
+                longest = prefix.size();
+                reply.response.bytesPerSecond = rate;
+            }
+        }
+        return reply;
+    }
+
+    Reply builtIn(const RecordedRequest &request)
+    {
         if (auto r = servedFile(request))
             return *r;
         if (auto r = streamSession(request))
+            return *r;
+        if (auto r = auth(request))
             return *r;
         const bool read = request.method == u"GET" || request.method == u"HEAD";
         if (read) {
@@ -594,48 +743,69 @@ struct TestService::Private
         res.status = r.status;
         for (const auto &[name, value] : r.headers)
             res.set_header(name.toStdString(), value.toStdString());
-        const std::string type = r.contentType.isEmpty() ? std::string("application/octet-stream")
-                                                         : r.contentType.toStdString();
-        if (r.stallMs > 0) {
-            const qint64 announced = qMax<qint64>(r.body.size(), 1024);
-            qint64 sent = r.stallAfterBytes >= 0 ? r.stallAfterBytes : r.body.size() / 2;
-            sent = qBound<qint64>(0, sent, announced - 1);
-            QByteArray prefix = r.body.left(sent);
-            prefix.append(sent - prefix.size(), ' ');
-            const int stallMs = r.stallMs;
-            res.set_content_provider(
-                size_t(announced), type,
-                [srv, prefix, stallMs](size_t, size_t, httplib::DataSink &sink) {
-                    if (!prefix.isEmpty() && !sink.write(prefix.constData(), size_t(prefix.size())))
-                        return false;
-                    srv->waitInterruptible(stallMs);
-                    LoopbackHttpServer::dropCurrentConnection();
-                    return false;
-                });
+        const bool fromFile = !reply.filePath.isEmpty() && reply.fileLength > 0;
+        const bool stalls = r.stallMs > 0 || r.stallAfterBytes >= 0;
+        const qint64 rate = r.bytesPerSecond;
+        if (!fromFile && !stalls && rate <= 0) {
+            if (!r.contentType.isEmpty())
+                res.set_header("Content-Type", r.contentType.toStdString());
+            res.body = r.body.toStdString();
             return;
         }
-        if (!reply.filePath.isEmpty() && reply.fileLength > 0) {
+
+        // The body goes out through a provider: read from the file or from
+        // memory, cut at the stall point, paced by the rate.
+        std::function<QByteArray(qint64, qint64)> read;
+        qint64 total = 0;
+        if (fromFile) {
             auto file = std::make_shared<QFile>(reply.filePath);
             if (!file->open(QIODevice::ReadOnly)) {
                 res.status = 404;
                 return;
             }
             const qint64 start = reply.fileOffset;
-            res.set_content_provider(
-                size_t(reply.fileLength), type,
-                [file, start](size_t offset, size_t length, httplib::DataSink &sink) {
-                    if (!file->seek(start + qint64(offset)))
-                        return false;
-                    const QByteArray chunk = file->read(qMin<qint64>(qint64(length), kFileChunk));
-                    if (chunk.isEmpty())
-                        return false;
-                    return sink.write(chunk.constData(), size_t(chunk.size()));
-                });
+            total = reply.fileLength;
+            read = [file, start](qint64 offset, qint64 length) {
+                return file->seek(start + offset) ? file->read(length) : QByteArray();
+            };
+        } else {
+            const QByteArray body = r.body;
+            total = body.size();
+            read = [body](qint64 offset, qint64 length) {
+                // A stalled empty body announces more than it has: pad it.
+                QByteArray chunk = body.mid(offset, length);
+                return chunk.leftJustified(length, ' ');
+            };
+        }
+        if (total == 0 && !stalls) {
+            res.set_header("Content-Type", r.contentType.toStdString());
             return;
         }
-        if (!r.contentType.isEmpty())
-            res.set_header("Content-Type", r.contentType.toStdString());
-        res.body = r.body.toStdString();
+        const qint64 announced = stalls ? qMax<qint64>(total, 1024) : total;
+        const qint64 limit = stalls ? qBound<qint64>(0, r.stallAfterBytes >= 0 ? r.stallAfterBytes : total / 2,
+                                                     announced - 1)
+                                    : announced;
+        const qint64 chunkSize = rate > 0 ? qMax<qint64>(rate / 20, 1) : kFileChunk;
+        const int stallMs = r.stallMs;
+        const std::string type = r.contentType.isEmpty() ? std::string("application/octet-stream")
+                                                         : r.contentType.toStdString();
+        res.set_content_provider(
+            size_t(announced), type,
+            [srv, read, limit, chunkSize, rate, stallMs](size_t offset, size_t length, httplib::DataSink &sink) {
+                if (qint64(offset) >= limit) {
+                    if (stallMs > 0)
+                        srv->waitInterruptible(stallMs);
+                    LoopbackHttpServer::dropCurrentConnection();
+                    return false;
+                }
+                const qint64 n = std::min({qint64(length), limit - qint64(offset), chunkSize});
+                const QByteArray chunk = read(qint64(offset), n);
+                if (chunk.isEmpty() || !sink.write(chunk.constData(), size_t(chunk.size())))
+                    return false;
+                if (rate > 0)
+                    return srv->waitInterruptible(int(chunk.size() * 1000 / rate));
+                return true;
+            });
     }
 
     void handle(const httplib::Request &req, httplib::Response &res)
@@ -726,6 +896,7 @@ void TestService::stop()
     std::lock_guard lock(d->mutex);
     d->server.reset();
     d->sessions.clear();
+    d->signedIn.clear();
 }
 
 bool TestService::isRunning() const
@@ -752,13 +923,13 @@ QUrl TestService::url(const QString &pathAndQuery) const
 void TestService::script(const QString &method, const QString &path, const ScriptedResponse &response)
 {
     std::lock_guard lock(d->mutex);
-    d->ruleFor(method, path, false).queue.push_back(response);
+    d->ruleFor(method, path, false).queue.push_back(normalized(response));
 }
 
 void TestService::scriptPrefix(const QString &method, const QString &prefix, const ScriptedResponse &response)
 {
     std::lock_guard lock(d->mutex);
-    d->ruleFor(method, prefix, true).queue.push_back(response);
+    d->ruleFor(method, prefix, true).queue.push_back(normalized(response));
 }
 
 void TestService::route(const QString &method, const QString &path, RouteHandler handler)
@@ -806,6 +977,14 @@ QByteArray TestService::probeBytes()
         return b;
     }();
     return bytes;
+}
+
+void TestService::setThrottle(const QString &pathPrefix, qint64 bytesPerSecond)
+{
+    std::lock_guard lock(d->mutex);
+    d->throttles.removeIf([&](const auto &t) { return t.first == pathPrefix; });
+    if (bytesPerSecond > 0)
+        d->throttles.append({pathPrefix, bytesPerSecond});
 }
 
 QList<RecordedRequest> TestService::requests() const

@@ -8,8 +8,13 @@
 //      longest matching prefix);
 //   2. files registered with serveFile()/serveBytes(), "/app/probe.bin",
 //      and "/media/<name>" from the media folder (byte ranges supported);
+//      generated PNG images for the image CDN paths "/d/<width>/<path>" and
+//      "/cdn-cgi/image/width=<width>,.../<path>";
 //   3. the default stream-session calls (POST claim, renew, close under
-//      "/svc/api/premium/stream/");
+//      "/svc/api/premium/stream/") and sign-in (POST "/svc/api/auth/sign-in/email"
+//      with an account of the data file "accounts.json", GET
+//      "/svc/api/auth/get-session", POST "/svc/api/auth/sign-out"; the
+//      session is the cookie "qv_session");
 //   4. GETs answered from the sample data folder (see data/README.md);
 //   5. anything else: 404 {"message": "Not found"} for GETs, 200 {"ok": true}
 //      for writes under "/svc/api/".
@@ -80,10 +85,17 @@ struct ScriptedResponse
     HeaderList headers;                          // several entries may share a name
     QByteArray contentType = "application/json"; // empty: no Content-Type header
     int delayMs = 0;      // wait this long before sending anything
-    int stallMs = 0;      // > 0: send the headers and part of the body, hang this long, then close
-    qint64 stallAfterBytes = -1; // body bytes sent before the stall (-1: half the body)
+    // Stall: with stallMs > 0, send the headers and stallAfterBytes of the body
+    // (-1: half of it), hang stallMs, then close. With stallMs == 0 and
+    // stallAfterBytes >= 0, the connection is cut right after those bytes.
+    int stallMs = 0;
+    qint64 stallAfterBytes = -1;
     bool drop = false;    // close the connection without answering
-    int times = 1;        // how many requests a queued response serves (-1: every one)
+    int times = 1;        // how many requests a queued response serves (-1: every one; 0 counts as 1)
+    qint64 bytesPerSecond = 0; // > 0: the body trickles out at this rate
+    // Non-empty: the body is this file, with byte ranges honoured (status
+    // 200, 206 or 416 from the Range header; 404 when the file is missing).
+    QString filePath;
 
     static ScriptedResponse json(int status, const QByteArray &body);
     static ScriptedResponse json(int status, const QJsonValue &value);
@@ -93,6 +105,7 @@ struct ScriptedResponse
     static ScriptedResponse error(int status, const QString &message = {});
     static ScriptedResponse dropped();
     static ScriptedResponse stalled(int stallMs, const QByteArray &body = {});
+    static ScriptedResponse file(const QString &filePath, const QByteArray &contentType = "application/octet-stream");
 
     ScriptedResponse &withHeader(const QByteArray &name, const QByteArray &value);
     ScriptedResponse &withCookie(const Cookie &cookie);
@@ -127,6 +140,7 @@ public:
     QUrl url(const QString &pathAndQuery) const;   // origin + "/svc/api/x?y=1" and the like
 
     // Scripting. Method compares case-insensitively; an empty method matches any.
+    // Paths are compared percent-decoded and without the query.
     // Responses for one method+path queue up and are served in order.
     void script(const QString &method, const QString &path, const ScriptedResponse &response);
     void scriptPrefix(const QString &method, const QString &prefix, const ScriptedResponse &response);
@@ -141,6 +155,9 @@ public:
                     const QByteArray &contentType = "application/octet-stream");
     // The bytes served at "/app/probe.bin".
     static QByteArray probeBytes();
+    // Bodies of built-in answers (files, media, probe, images, sample data)
+    // under this path prefix trickle out at this rate; 0 removes the limit.
+    void setThrottle(const QString &pathPrefix, qint64 bytesPerSecond);
 
     // Request log.
     QList<RecordedRequest> requests() const;

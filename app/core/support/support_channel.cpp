@@ -1,0 +1,50 @@
+#include "support_channel.h"
+
+#include "error_box.h"
+#include "format.h"
+
+#include <QtGui/QDesktopServices>
+
+#include <stdexcept>
+
+// The support contact of this build; builds for other services override it
+// with -DQV_SUPPORT_LINK="...".
+#ifndef QV_SUPPORT_LINK
+#define QV_SUPPORT_LINK "https://t.me/quorvane_support"
+#endif
+
+namespace qv {
+
+namespace {
+struct State {
+    QString link = QStringLiteral(QV_SUPPORT_LINK);
+    SupportChannel::UrlOpener opener;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+} // namespace
+
+bool SupportChannel::offeredHere() { return ErrorBox::surface() != QLatin1String("tv"); }
+
+QString SupportChannel::link() { return state().link; }
+
+void SupportChannel::setLink(const QString &link) { state().link = link; }
+
+void SupportChannel::setUrlOpener(UrlOpener opener) { state().opener = std::move(opener); }
+
+QCoro::Task<> SupportChannel::open()
+{
+    const QString link = state().link;
+    if (!isLaunchableUrl(link))
+        co_return;
+    const QUrl url(link, QUrl::StrictMode);
+    const bool opened = state().opener ? state().opener(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        throw std::runtime_error("the system could not open the support link");
+}
+
+} // namespace qv

@@ -1,0 +1,49 @@
+#pragma once
+// Watches the launch: reports a first frame that is not drawn within 10 s of
+// arming, and bounds the launch work so that the first frame never waits
+// more than 5 s for it. Process-wide and static.
+#include "app_export.h"
+
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <vector>
+
+class QQuickWindow;
+
+namespace qv {
+
+class QV_APP_EXPORT StartupWatchdog {
+public:
+    // Starts watching `window` for its first built and first drawn frame
+    // (once per process). Without a window nothing is armed.
+    static void arm(QQuickWindow *window);
+
+    // Waits for all tasks, at most 5 s; never fails. Tasks that outrun the
+    // bound go on running behind the first frame.
+    static QCoro::Task<> bound(std::vector<QCoro::Task<>> tasks);
+
+    // The two frame notifications (the window's signals call them).
+    static void noteFrameBuilt();
+    static void noteFrameRasterised();
+
+    // "prewarm", "prewarm_timeout" or "runapp".
+    static QString stage();
+    static void setStage(const QString &stage);
+
+    // One line describing the environment, sent with a start-up fault.
+    static QString environmentFacts();
+    static QString factsFrom(const QProcessEnvironment &environment, const QString &life, const QString &stage);
+    static QString tokenise(const QString &text);
+
+    static bool isArmed();
+    static bool hasFired();
+    // Drops all state, as a fresh process would start.
+    static void resetForTest();
+
+    static constexpr qint64 kFirstFrameMs = 10000;
+    static constexpr qint64 kBoundMs = 5000;
+};
+
+} // namespace qv

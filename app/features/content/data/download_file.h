@@ -1,0 +1,57 @@
+#pragma once
+// DownloadFile: a title's file as the download order sees it, and that order.
+#include "app_export.h"
+#include "content_records.h"
+#include "release_ranking.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+
+namespace qv {
+
+struct QV_APP_EXPORT DownloadFile {
+    // Link to the file through the chat bot, when the caller has one.
+    std::optional<QString> telegramUrl;
+    qint64 id = 0;
+    QString fileName;
+    std::optional<QString> resolutionLabel;
+    qint64 sizeBytes = 0;
+    // The first of the file's audio languages, as the service gives it.
+    std::optional<QString> audioLanguage;
+    // Its first two characters, upper-cased.
+    std::optional<QString> audioShort;
+    bool engSubtitle = false;
+    bool isHdr = false;
+    bool forTv = false;
+    // The service's source label is "LOW" (any case).
+    bool lowTrust = false;
+    std::optional<QString> source;
+    // Badges: "BluRay", "For TV", "x264", "x265", "Subtitle".
+    QStringList tags;
+    std::optional<qint64> channelId;
+    std::optional<qint64> messageId;
+    std::optional<qint64> duration;
+
+    static DownloadFile fromApiFile(const ApiFile &file,
+                                    const std::optional<QString> &telegramUrl = std::nullopt);
+
+    // Both service ids are known, or there is a chat-bot link.
+    bool deliverable() const;
+    // "1.50 KB", "700.00 MB", up to TB.
+    QString sizeLabel() const;
+    // Height in pixels from the resolution label, else from the file name.
+    std::optional<int> height() const;
+
+    bool operator==(const DownloadFile &other) const = default;
+};
+
+QV_APP_EXPORT RankTerms downloadRankTerms(const DownloadFile &file, qint64 index,
+                                          std::optional<qint64> runtimeMinutes);
+// The files in download order; `runtimeMinutes` is the title's runtime.
+QV_APP_EXPORT QList<DownloadFile> rankedForDownload(const QList<DownloadFile> &files,
+                                                    std::optional<qint64> runtimeMinutes);
+
+} // namespace qv

@@ -1,0 +1,108 @@
+#pragma once
+// Helpers of the player tests: waiting on real playback (the event loop is
+// spun until a condition holds, with a generous cap), running player tasks
+// to completion, and reading the process's thread and file counts.
+#include "mpv_player.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace playertest {
+
+// The player's options under test: there is no sound device here, and
+// tests without a VideoView (no render context) discard the picture.
+inline QVariantMap testOptions()
+{
+    return {{QStringLiteral("ao"), QStringLiteral("null")}, {QStringLiteral("vo"), QStringLiteral("null")}};
+}
+
+inline QVariantMap viewTestOptions()
+{
+    return {{QStringLiteral("ao"), QStringLiteral("null")}};
+}
+
+inline QString media(const char *name)
+{
+    return QDir(QStringLiteral(QV_TEST_MEDIA_DIR)).filePath(QString::fromLatin1(name));
+}
+
+inline bool haveMedia()
+{
+    return QFileInfo::exists(media("clip-360.mp4")) && QFileInfo::exists(media("broken.mp4"));
+}
+
+inline bool spinUntil(const std::function<bool()> &condition, int capMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > capMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+struct Outcome {
+    bool done = false;
+    std::optional<QString> error;
+    QVariant value;
+};
+
+// Starts a task and records how it ended.
+template<typename T>
+std::shared_ptr<Outcome> start(QCoro::Task<T> task)
+{
+    auto outcome = std::make_shared<Outcome>();
+    [](QCoro::Task<T> t, std::shared_ptr<Outcome> o) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await t;
+            else
+                o->value = QVariant::fromValue(co_await t);
+        } catch (const PlayerException &e) {
+            o->error = e.message();
+        } catch (...) {
+            o->error = QStringLiteral("unexpected exception");
+        }
+        o->done = true;
+    }(std::move(task), outcome);
+    return outcome;
+}
+
+// Runs a task to its end (or the cap) and answers how it ended.
+template<typename T>
+Outcome run(QCoro::Task<T> task, int capMs = 20000)
+{
+    auto outcome = start(std::move(task));
+    if (!spinUntil([&] { return outcome->done; }, capMs))
+        outcome->error = QStringLiteral("timed out");
+    return *outcome;
+}
+
+inline int threadCount()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
+
+inline int openFileCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+}
+
+} // namespace playertest
