@@ -3,6 +3,9 @@
 //     most while getJson receives and decodes it (a 1 ms timer measures the
 //     gaps), beside the time the decode itself takes (the stall there would
 //     be if it ran on the UI thread).
+//     Note: on glibc, a tree built on the worker and freed on the UI thread
+//     can make a later worker decode stall the UI thread (seen here: the
+//     decode-only figure drops to 2 ms when earlier trees are kept alive).
 //  2. Start to catalogue cache ready with 200 stored entries: from creating
 //     the cache to the end of load() and the first peek.
 //
