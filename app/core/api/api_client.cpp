@@ -198,8 +198,6 @@ QUrl ApiClient::uri(const QString &path, const ApiQuery &query)
             text += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
         }
         url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
-    } else {
-        url.setQuery(QString());
     }
     return url;
 }

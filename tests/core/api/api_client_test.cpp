@@ -123,6 +123,19 @@ TEST_F(ApiClientTest, QueryValuesArriveExactly)
     EXPECT_EQ(r.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), tricky);
     EXPECT_EQ(r.query.queryItemValue(QStringLiteral("limit")), QStringLiteral("20"));
     EXPECT_TRUE(r.target.startsWith("/svc/api/search?q="));
+
+    const struct {
+        QString path;
+        ApiQuery query;
+        QString expected;
+    } urls[] = {
+        {QStringLiteral("/api/home"), {}, QStringLiteral("/svc/api/home")},
+        {QStringLiteral("/api/home?limit=5"), {}, QStringLiteral("/svc/api/home?limit=5")},
+        {QStringLiteral("/api/home?limit=5"), {{QStringLiteral("a"), QStringLiteral("1")}}, QStringLiteral("/svc/api/home?a=1")},
+        {QStringLiteral("/api/x"), {{QStringLiteral("k y"), QStringLiteral("v+w")}}, QStringLiteral("/svc/api/x?k%20y=v%2Bw")},
+    };
+    for (const auto &u : urls)
+        EXPECT_EQ(ApiClient::uri(u.path, u.query).toString(QUrl::FullyEncoded), service.origin() + u.expected);
 }
 
 TEST_F(ApiClientTest, IdenticalGetsShareOneRequestAndAnswersAreReusedFor120Seconds)
