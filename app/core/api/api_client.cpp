@@ -65,6 +65,8 @@ Decoded parseJson(const QByteArray &bytes)
             QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)};
 }
 
+Decoded parseText(const QString &text) { return parseJson(text.toUtf8()); }
+
 QByteArray jsonBytes(const QJsonValue &value)
 {
     if (value.isObject())
@@ -196,8 +198,6 @@ QUrl ApiClient::uri(const QString &path, const ApiQuery &query)
             text += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
         }
         url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
-    } else {
-        url.setQuery(QString());
     }
     return url;
 }
@@ -226,10 +226,12 @@ QCoro::Task<QJsonValue> ApiClient::decode(QByteArray body)
     if (body.isEmpty())
         co_return QJsonValue(QJsonValue::Undefined);
     Decoded decoded;
-    if (body.size() < kWorkerDecodeBytes)
+    if (body.size() < kWorkerDecodeBytes) {
         decoded = parseJson(body);
-    else
-        decoded = co_await QtConcurrent::run([body] { return parseJson(body); });
+    } else {
+        QFuture<Decoded> work = QtConcurrent::run(&parseJson, body);
+        decoded = co_await work;
+    }
     if (!decoded.error.isEmpty())
         throw ApiFormatError(decoded.error);
     co_return decoded.value;
@@ -240,10 +242,12 @@ QCoro::Task<QJsonValue> ApiClient::decodeStored(QString text)
     if (text.isEmpty())
         co_return QJsonValue(QJsonValue::Undefined);
     Decoded decoded;
-    if (text.size() < kWorkerDecodeBytes)
+    if (text.size() < kWorkerDecodeBytes) {
         decoded = parseJson(text.toUtf8());
-    else
-        decoded = co_await QtConcurrent::run([text] { return parseJson(text.toUtf8()); });
+    } else {
+        QFuture<Decoded> work = QtConcurrent::run(&parseText, text);
+        decoded = co_await work;
+    }
     if (!decoded.error.isEmpty())
         throw ApiFormatError(decoded.error);
     co_return decoded.value;

@@ -71,7 +71,8 @@ public:
     QCoro::Task<QJsonValue> send(QByteArray method, QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined),
                                  ApiHeaders headers = {}, bool retry = true);
 
-    // The service base joined with the path, with the query when one is given.
+    // The service base joined with the path; a non-empty query replaces any
+    // query the path carries.
     static QUrl uri(const QString &path, const ApiQuery &query = {});
     // Decodes a body: nothing when empty; on a worker from 65,536 bytes up.
     // Throws ApiFormatError when it is not JSON.
