@@ -1,14 +1,19 @@
 // App's entry: the host's engine loads this library and calls
 // quorvane_app_main with the window, the QML engine and App's messenger end.
+// main() then runs the start-up sequence in its fixed order.
 #include "app_context.h"
 #include "app_export.h"
 #include "app_loader.h"
-#include "core/utils/log.h"
+#include "desktop_shell.h"
+#include "download_count.h"
+#include "download_manager.h"
+#include "error_box.h"
+#include "log.h"
 #include "method_channel.h"
 #include "qml_module.h"
+#include "startup_watchdog.h"
 
 #include <QtQml/QQmlComponent>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
@@ -16,7 +21,7 @@
 
 namespace {
 
-const QUrl kRootViewUrl(QStringLiteral("qrc:/qt/qml/Quorvane/RootView.qml"));
+const QUrl kRootViewUrl(QStringLiteral("qrc:/qt/qml/Quorvane/QuorvaneApp.qml"));
 
 // The area of the window that belongs to App: below the host's menu bar when
 // the window is an ApplicationWindow, else the whole window.
@@ -47,24 +52,63 @@ bool showRootView(QQuickWindow &window, QQmlEngine &engine)
     return true;
 }
 
-// Proof that the window channel works both ways from the first moment.
+// Asks the host for the window's state; anything but a true answer counts as
+// not full screen.
 void askWindowState()
 {
     qv::MethodChannel window(QStringLiteral("quorvane/window"), qv::AppContext::messenger());
     window.invokeMethod(QStringLiteral("isFullscreen"), {}, [](const qv::MethodResponse &answer) {
-        // Anything but a true answer counts as not full screen.
         const bool fullscreen = answer.isSuccess() && answer.result.toBool();
         qv::log(u"startup", QStringLiteral("isFullscreen: %1").arg(fullscreen ? "true" : "false"));
     });
 }
 
+// Work that waits until the first frame has been drawn, so that it never
+// delays it.
+void afterFirstFrame(QQuickWindow &window)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection] {
+        QObject::disconnect(*connection);
+        // libmpv needs no process-wide initialisation: each player creates
+        // and initialises its own handle when it opens.
+        qv::DownloadCount::instance().refresh();
+    }, Qt::QueuedConnection);
+}
+
+QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
+{
+    try {
+        // 2-3: telemetry first, so everything after it is covered.
+        qv::ErrorBox::init();
+        qv::StartupWatchdog::arm(window);
+
+        // 7-8: launch work, bounded so that the first frame never waits
+        // for more than five seconds.
+        std::vector<QCoro::Task<>> launch;
+        launch.push_back(qv::DownloadManager::ensureReady());
+        co_await qv::StartupWatchdog::bound(std::move(launch));
+        qv::StartupWatchdog::setStage(QStringLiteral("runapp"));
+
+        // 13-14: the root view, then what can wait behind its first frame.
+        if (!showRootView(*window, *engine))
+            co_return;
+        askWindowState();
+        afterFirstFrame(*window);
+    } catch (const std::exception &error) {
+        qv::log(u"startup", QStringLiteral("start-up failed: %1").arg(QString::fromUtf8(error.what())));
+        qv::ErrorBox::record(error, QStringLiteral("startup"), qv::ErrorBox::Fatal);
+    } catch (...) {
+        qv::log(u"startup", QStringLiteral("start-up failed"));
+    }
+}
+
 int start(const QuorvaneAppContext &context)
 {
+    // 1: bind to the host's engine and window.
     qv::registerQmlModule(*context.qmlEngine);
     qv::AppContext::set(context.window, context.qmlEngine, context.messenger);
-    if (!showRootView(*context.window, *context.qmlEngine))
-        return 1;
-    askWindowState();
+    runStartup(context.window, context.qmlEngine);
     return 0;
 }
 

@@ -106,6 +106,9 @@ LoopbackHttpServer::LoopbackHttpServer(const std::atomic<bool> &stopping) : m_st
 {
     // Delays and stalls hold a worker each; keep plenty of them.
     new_task_queue = [] { return new httplib::ThreadPool(64); };
+    // The loop below serves this many requests per connection; say so in Keep-Alive.
+    set_keep_alive_max_count(kKeepAliveMaxRequests);
+    set_keep_alive_timeout(kKeepAliveMs / 1000);
 }
 
 int LoopbackHttpServer::currentSocket()
@@ -147,6 +150,11 @@ bool LoopbackHttpServer::process_and_close_socket(socket_t sock)
         t_headers = req.headers;
         req.ranges.clear();
         req.headers.erase("Accept-Encoding");
+        // Multipart bodies are kept whole, as sent, instead of being parsed.
+        if (req.get_header_value("Content-Type").rfind("multipart/", 0) == 0) {
+            req.headers.erase("Content-Type");
+            req.headers.emplace("Content-Type", "application/octet-stream");
+        }
     };
     bool ok = false;
     for (int left = kKeepAliveMaxRequests; left > 0 && is_running() && !m_stopping.load(); --left) {

@@ -14,7 +14,10 @@
 int main(int argc, char **argv)
 {
     // Block the stop signals before any thread starts, so that only sigwait()
-    // below receives them.
+    // below receives them. A shell may start us with SIGINT ignored (a
+    // background job), and an ignored signal never reaches sigwait().
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);

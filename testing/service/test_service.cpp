@@ -16,6 +16,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
+#include <QtCore/QUuid>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 
@@ -385,6 +386,16 @@ Reply notFound()
     return replyOf(ScriptedResponse::error(404, QStringLiteral("Not found")));
 }
 
+// A queued answer serves at least one request; any negative count means every one.
+ScriptedResponse normalized(ScriptedResponse response)
+{
+    if (response.times == 0)
+        response.times = 1;
+    else if (response.times < 0)
+        response.times = -1;
+    return response;
+}
+
 // "/d/<width>/<path>" or "/cdn-cgi/image/width=<width>,.../<path>": a PNG
 // poster (2:3) of that width whose colour depends on the path.
 std::optional<Reply> imageReply(const RecordedRequest &request)
@@ -405,7 +416,7 @@ std::optional<Reply> imageReply(const RecordedRequest &request)
     } else {
         return std::nullopt;
     }
-    if (width < 1 || width > 4096)
+    if (width < 1 || width > 2048)
         return notFound();
     QImage image(width, width * 3 / 2, QImage::Format_RGB32);
     const size_t h = qHash(source);
@@ -439,6 +450,7 @@ struct TestService::Private
     QList<RecordedRequest> log;
     QList<QPair<QString, qint64>> throttles; // path prefix -> bytes per second
     QHash<QString, QString> sessions; // session token -> playback URL
+    QHash<QByteArray, QJsonObject> signedIn; // sign-in cookie value -> user
     int sessionCounter = 0;
 
     Rule &ruleFor(const QString &method, const QString &path, bool prefix)
@@ -589,6 +601,64 @@ struct TestService::Private
         return std::nullopt;
     }
 
+    // Sign-in with the accounts of "accounts.json"; the session is the cookie
+    // "qv_session".
+    std::optional<Reply> auth(const RecordedRequest &request)
+    {
+        static const QByteArray cookieName = "qv_session";
+        const auto sessionCookie = [&] {
+            for (const auto &header : request.headerValues("cookie")) {
+                for (const auto &pair : header.split(';')) {
+                    const QByteArray item = pair.trimmed();
+                    if (item.startsWith(cookieName + '='))
+                        return item.mid(cookieName.size() + 1);
+                }
+            }
+            return QByteArray();
+        };
+        if (request.path == u"/svc/api/auth/get-session" && request.method == u"GET") {
+            std::lock_guard lock(mutex);
+            const QByteArray token = sessionCookie();
+            if (token.isEmpty() || !signedIn.contains(token))
+                return replyOf(ScriptedResponse::json(200, QByteArray("null")));
+            return jsonReply(200, {{QStringLiteral("user"), signedIn.value(token)}});
+        }
+        if (request.path == u"/svc/api/auth/sign-in/email" && request.method == u"POST") {
+            const QJsonObject body = request.json().toObject();
+            QFile file(dataDir + QStringLiteral("/accounts.json"));
+            QJsonArray accounts;
+            if (file.open(QIODevice::ReadOnly))
+                accounts = QJsonDocument::fromJson(file.readAll()).object().value(u"accounts").toArray();
+            for (const auto &entry : accounts) {
+                const QJsonObject account = entry.toObject();
+                if (account.value(u"email").toString().compare(body.value(u"email").toString(), Qt::CaseInsensitive) != 0
+                    || account.value(u"password").toString() != body.value(u"password").toString()
+                    || body.value(u"password").toString().isEmpty())
+                    continue;
+                const QByteArray token = QUuid::createUuid().toByteArray(QUuid::Id128);
+                const QJsonObject user = account.value(u"user").toObject();
+                {
+                    std::lock_guard lock(mutex);
+                    signedIn.insert(token, user);
+                }
+                Reply reply = jsonReply(200, {{QStringLiteral("user"), user}});
+                reply.response.withCookie(Cookie(cookieName, token, 7 * 24 * 3600));
+                return reply;
+            }
+            return jsonReply(401, {{QStringLiteral("message"), QStringLiteral("Invalid email or password")}});
+        }
+        if (request.path == u"/svc/api/auth/sign-out" && request.method == u"POST") {
+            {
+                std::lock_guard lock(mutex);
+                signedIn.remove(sessionCookie());
+            }
+            Reply reply = jsonReply(200, {{QStringLiteral("success"), true}});
+            reply.response.withCookie(Cookie(cookieName, {}, 0));
+            return reply;
+        }
+        return std::nullopt;
+    }
+
     // GET <path> answers <data>/<path>@<key>=<value>.json for the first query item
     // that has such a file, else <data>/<path>.json, else <data>/<path> itself.
     std::optional<Reply> sampleData(const RecordedRequest &request)
@@ -645,6 +715,8 @@ struct TestService::Private
         if (auto r = servedFile(request))
             return *r;
         if (auto r = streamSession(request))
+            return *r;
+        if (auto r = auth(request))
             return *r;
         const bool read = request.method == u"GET" || request.method == u"HEAD";
         if (read) {
@@ -824,6 +896,7 @@ void TestService::stop()
     std::lock_guard lock(d->mutex);
     d->server.reset();
     d->sessions.clear();
+    d->signedIn.clear();
 }
 
 bool TestService::isRunning() const
@@ -850,13 +923,13 @@ QUrl TestService::url(const QString &pathAndQuery) const
 void TestService::script(const QString &method, const QString &path, const ScriptedResponse &response)
 {
     std::lock_guard lock(d->mutex);
-    d->ruleFor(method, path, false).queue.push_back(response);
+    d->ruleFor(method, path, false).queue.push_back(normalized(response));
 }
 
 void TestService::scriptPrefix(const QString &method, const QString &prefix, const ScriptedResponse &response)
 {
     std::lock_guard lock(d->mutex);
-    d->ruleFor(method, prefix, true).queue.push_back(response);
+    d->ruleFor(method, prefix, true).queue.push_back(normalized(response));
 }
 
 void TestService::route(const QString &method, const QString &path, RouteHandler handler)

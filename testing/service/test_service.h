@@ -11,7 +11,10 @@
 //      generated PNG images for the image CDN paths "/d/<width>/<path>" and
 //      "/cdn-cgi/image/width=<width>,.../<path>";
 //   3. the default stream-session calls (POST claim, renew, close under
-//      "/svc/api/premium/stream/");
+//      "/svc/api/premium/stream/") and sign-in (POST "/svc/api/auth/sign-in/email"
+//      with an account of the data file "accounts.json", GET
+//      "/svc/api/auth/get-session", POST "/svc/api/auth/sign-out"; the
+//      session is the cookie "qv_session");
 //   4. GETs answered from the sample data folder (see data/README.md);
 //   5. anything else: 404 {"message": "Not found"} for GETs, 200 {"ok": true}
 //      for writes under "/svc/api/".
@@ -88,7 +91,7 @@ struct ScriptedResponse
     int stallMs = 0;
     qint64 stallAfterBytes = -1;
     bool drop = false;    // close the connection without answering
-    int times = 1;        // how many requests a queued response serves (-1: every one)
+    int times = 1;        // how many requests a queued response serves (-1: every one; 0 counts as 1)
     qint64 bytesPerSecond = 0; // > 0: the body trickles out at this rate
     // Non-empty: the body is this file, with byte ranges honoured (status
     // 200, 206 or 416 from the Range header; 404 when the file is missing).
@@ -137,6 +140,7 @@ public:
     QUrl url(const QString &pathAndQuery) const;   // origin + "/svc/api/x?y=1" and the like
 
     // Scripting. Method compares case-insensitively; an empty method matches any.
+    // Paths are compared percent-decoded and without the query.
     // Responses for one method+path queue up and are served in order.
     void script(const QString &method, const QString &path, const ScriptedResponse &response);
     void scriptPrefix(const QString &method, const QString &prefix, const ScriptedResponse &response);

@@ -127,6 +127,9 @@ TEST(MainWindow, LoadsAppIntoTheWindow)
     ASSERT_TRUE(window);
     ASSERT_TRUE(spinUntil([&] { return window->isExposed(); }));
 
+    // The root view arrives once the launch work has settled.
+    QQuickItem *root = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (root = window->findChild<QQuickItem *>(QStringLiteral("quorvaneApp"))); }));
     EXPECT_EQ(window->title(), QStringLiteral("Quorvane"));
     EXPECT_EQ(window->color(), QColor(0x0e, 0x0e, 0x0d));
     EXPECT_EQ(window->minimumSize(), QSize(900, 600));
@@ -134,8 +137,6 @@ TEST(MainWindow, LoadsAppIntoTheWindow)
     EXPECT_EQ(window->size(), QSize(qMin(1440, available.width()), qMin(900, available.height())));
 
     // App's root view fills the area under the menu bar.
-    auto *root = window->findChild<QQuickItem *>(QStringLiteral("rootView"));
-    ASSERT_TRUE(root);
     ASSERT_TRUE(spinUntil([&] { return root->width() == window->width(); }));
     EXPECT_GT(root->height(), 0);
     EXPECT_LT(root->height(), window->height()); // the menu bar takes the top

@@ -16,6 +16,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
 #include <QtCore/QSysInfo>
 #include <QtCore/QThread>
 
@@ -43,7 +44,6 @@ struct State {
     quint64 nextSeq = 0;
 
     QString installId;
-    std::shared_ptr<std::optional<QString>> installResolving; // result of the first resolution
 
     ClockTimer *flushTimer = nullptr;
     std::optional<qint64> flushDue; // monotonic ms
@@ -62,6 +62,7 @@ struct State {
     std::function<QString()> userId;
     std::function<QString()> supportDir;
     ErrorBox::InstallIdStore installStore;
+    QSet<QString> webViewFiled; // web-view fault kinds already reported
 
     // Every timer and posted step hangs off this object, so a reset cancels them.
     QObject *anchor = nullptr;
@@ -575,6 +576,26 @@ bool ErrorBox::reportUncaught(std::exception_ptr error)
     }
     capture(textOf(error), QString(), Fatal, QString());
     return false;
+}
+
+QCoro::Task<> ErrorBox::guard(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        reportUncaught(std::current_exception());
+    }
+}
+
+void ErrorBox::recordWebViewFault(const QString &kind, const QString &error, int severity)
+{
+    State &s = state();
+    if (s.webViewFiled.contains(kind)) {
+        log(u"errorbox", QStringLiteral("dropped a repeat WebView2 %1 fault: %2").arg(kind, scrubSecrets(error)));
+        return;
+    }
+    s.webViewFiled.insert(kind);
+    capture(error, QString(), severity, QStringLiteral("WebView2 (%1)").arg(kind));
 }
 
 void ErrorBox::flushToDiskNow()

@@ -41,6 +41,16 @@ public:
     // is dropped with a log line; anything else is reported as fatal.
     static bool reportUncaught(std::exception_ptr error);
 
+    // Awaits `task` and hands whatever escapes it to reportUncaught, so that
+    // nothing reaches the event loop: for tasks started from event handlers
+    // and timers.
+    static QCoro::Task<> guard(QCoro::Task<> task);
+
+    // A failure of the web view (kind "creation": the view could not be
+    // created; "detached": it failed after its host went away). The first of
+    // each kind in a process is reported, repeats are only logged.
+    static void recordWebViewFault(const QString &kind, const QString &error, int severity = Error);
+
     // The platform named in reports, the app header and the feed: "linux" here.
     static QString surface();
     // The version text "1.9.9+2555", its name "1.9.9" and its build 2555.

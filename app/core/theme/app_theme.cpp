@@ -3,17 +3,46 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 #include <QtQml/QJSEngine>
+#include <QtQml/QQmlEngine>
+#include <QtQml/qqml.h>
 #include <QtQuickControls2/QQuickStyle>
 
 namespace qv {
 
 namespace {
+
 QColor argb(QRgb v) { return QColor::fromRgba(v); }
+
+constexpr const char *kStyleModule = "QuorvaneStyle";
+
+// The style's controls are QML files of this library; they become the types
+// of the style module here, with the Basic style behind them for the rest.
+void registerStyleModule()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QString base = QStringLiteral("qrc:/qt/qml/Quorvane/core/theme/style/QvStyle%1.qml");
+    for (const char *control : {"TextField", "Button", "Frame", "Drawer", "MenuSeparator", "ToolBar"})
+        qmlRegisterType(QUrl(base.arg(QLatin1String(control))), kStyleModule, 1, 0, control);
+    qmlRegisterModuleImport(kStyleModule, QQmlModuleImportModuleAny, "QtQuick.Controls.Basic");
+}
+
 } // namespace
 
 AppTheme::AppTheme()
+    : m_systemFont(QGuiApplication::font())
 {
     build();
+}
+
+void AppTheme::setSystemFont(const QFont &font)
+{
+    if (font == m_systemFont)
+        return;
+    m_systemFont = font;
+    Q_EMIT systemFontChanged();
 }
 
 AppTheme &AppTheme::dark()
@@ -77,6 +106,16 @@ void AppTheme::build()
     m_textTheme = AppTypography::textTheme(argb(0xFFF5F2EA), argb(0xFFB8AFA4));
 }
 
+QFont AppTheme::systemFontOfSize(double pixels) const
+{
+    // Same size rule as the type scale's styles.
+    AppTextStyle probe;
+    probe.size = pixels;
+    QFont f = m_systemFont;
+    f.setPointSizeF(probe.font().pointSizeF());
+    return f;
+}
+
 QVariantMap AppTheme::textThemeMap() const
 {
     QVariantMap out;
@@ -87,7 +126,7 @@ QVariantMap AppTheme::textThemeMap() const
 
 void installAppTheme()
 {
-    const AppTheme &theme = AppTheme::dark();
+    AppTheme &theme = AppTheme::dark(); // keeps the desktop's font before it changes below
     const AppColors *c = theme.colors();
 
     QPalette p;
@@ -119,10 +158,14 @@ void installAppTheme()
     QGuiApplication::setPalette(p);
     QGuiApplication::setFont(theme.textTheme().value(QStringLiteral("bodyMedium")).font());
 
-    // The Basic style draws everything from the palette above and has no
-    // platform look of its own to fight.
-    if (QQuickStyle::name().isEmpty())
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The stock controls: the client's own style module, which draws the
+    // controls the theme gives values for and takes the rest from the Basic
+    // style (drawn from the palette above).
+    // (QT_QUICK_CONTROLS_STYLE still picks another style for a look at the stock one.)
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) {
+        registerStyleModule();
+        QQuickStyle::setStyle(QString::fromLatin1(kStyleModule));
+    }
 }
 
 } // namespace qv

@@ -13,6 +13,7 @@
 
 #include <QtCore/QObject>
 #include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -115,6 +116,9 @@ class QV_APP_EXPORT AppTheme : public QObject {
     Q_PROPERTY(qv::AppColorScheme colorScheme READ colorScheme CONSTANT)
     Q_PROPERTY(qv::AppComponentTheme components READ components CONSTANT)
     Q_PROPERTY(QVariantMap textTheme READ textThemeMap CONSTANT)
+    // The desktop's own interface font, as it was before the theme set the
+    // application's default (for the few texts drawn in the system font).
+    Q_PROPERTY(QFont systemFont READ systemFont NOTIFY systemFontChanged)
 
 public:
     // The one theme, built on first use and kept for the life of the process.
@@ -128,6 +132,13 @@ public:
     const AppComponentTheme &components() const { return m_components; }
     const QMap<QString, AppTextStyle> &textTheme() const { return m_textTheme; }
     QVariantMap textThemeMap() const;
+    QFont systemFont() const { return m_systemFont; }
+    void setSystemFont(const QFont &font);
+    // The system font at a size in logical pixels (fractional sizes too).
+    Q_INVOKABLE QFont systemFontOfSize(double pixels) const;
+
+Q_SIGNALS:
+    void systemFontChanged();
 
 private:
     AppTheme();
@@ -136,6 +147,7 @@ private:
     AppColorScheme m_scheme;
     AppComponentTheme m_components;
     QMap<QString, AppTextStyle> m_textTheme;
+    QFont m_systemFont;
 };
 
 // Applies the theme to the application: the palette and default font of the

@@ -3,6 +3,7 @@
 #include "app_colors.h"
 #include "clock.h"
 #include "log.h"
+#include "support_channel.h"
 
 #include <QtQml/QJSEngine>
 
@@ -156,10 +157,15 @@ void AppSnackMessenger::tap()
 // --- SupportLink ---------------------------------------------------------
 
 namespace {
-std::function<void()> &supportOpener()
+QCoro::Task<> openSupport()
 {
-    static std::function<void()> opener;
-    return opener;
+    try {
+        co_await SupportChannel::open();
+    } catch (const std::exception &e) {
+        log(u"ui", QStringLiteral("support contact did not open: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        log(u"ui", QStringLiteral("support contact did not open"));
+    }
 }
 } // namespace
 
@@ -176,17 +182,9 @@ SupportLink *SupportLink::create(QQmlEngine *, QJSEngine *)
     return l;
 }
 
-void SupportLink::setOpener(std::function<void()> opener)
-{
-    supportOpener() = std::move(opener);
-}
-
 void SupportLink::open()
 {
-    if (supportOpener())
-        supportOpener()();
-    else
-        log(u"ui", QStringLiteral("support contact not available"));
+    openSupport();
 }
 
 } // namespace qv

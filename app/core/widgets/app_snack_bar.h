@@ -119,8 +119,8 @@ private:
     ClockTimer *m_exitTimer;
 };
 
-// The "Contact support" action of SupportTextLink. The support channel
-// installs the opener at start; until then open() only logs.
+// The "Contact support" action of SupportTextLink: opens the support
+// contact through SupportChannel; a failure is logged, never thrown.
 class QV_APP_EXPORT SupportLink : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -129,7 +129,6 @@ class QV_APP_EXPORT SupportLink : public QObject {
 public:
     static SupportLink *instance();
     static SupportLink *create(QQmlEngine *, QJSEngine *);
-    static void setOpener(std::function<void()> opener);
 
     Q_INVOKABLE void open();
 

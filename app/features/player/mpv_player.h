@@ -10,9 +10,14 @@
 // When libmpv cannot be created or initialised the player reports it through
 // errorString() and failed() and every operation then throws; nothing aborts.
 //
+// A finished file stays loaded at its end (keep-open), so the end shows as
+// completed with the last position kept. Only local files and http(s)
+// locations are opened.
+//
 // The handle is shared with the render contexts made from it, so it is
 // destroyed (on the UI thread) only after the last render context was freed.
-// LC_NUMERIC must be "C" when a player is created.
+// libmpv needs LC_NUMERIC to be "C": the constructor sets it. Players live on
+// the application's (UI) thread.
 #include "player_backend.h"
 
 #include <QtCore/QHash>
@@ -74,6 +79,8 @@ public:
     QCoro::Task<> selectSubtitleTrack(QString id) override;
     QCoro::Task<> setPlayerProperty(QString name, QVariant value) override;
     QVariant playerProperty(const QString &name) const override;
+    // A libmpv command, run asynchronously; throws PlayerException when it fails.
+    QCoro::Task<QVariant> command(QVariantList args) override;
     void dispose() override;
     bool isDisposed() const override { return m_disposed; }
     QString errorString() const override { return m_error; }
@@ -89,9 +96,6 @@ public:
     int setIntProperty(const QString &name, qint64 value);
     int setDoubleProperty(const QString &name, double value);
 
-    // Runs a libmpv command (e.g. {"seek", 10, "absolute"}) asynchronously;
-    // completes with its result, throws PlayerException when it fails.
-    QCoro::Task<QVariant> command(QVariantList args);
 
     // Reports every change of a property through propertyChanged. The common
     // ones are always observed and also feed the typed signals.

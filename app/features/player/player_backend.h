@@ -113,6 +113,9 @@ public:
     virtual QCoro::Task<> selectAudioTrack(QString id) = 0;
     virtual QCoro::Task<> selectSubtitleTrack(QString id) = 0;
     virtual QCoro::Task<> setPlayerProperty(QString name, QVariant value) = 0;
+    // Runs a player command by name with its arguments (e.g. {"sub-add", url,
+    // "select"}); completes with its result.
+    virtual QCoro::Task<QVariant> command(QVariantList args) = 0;
     // The property's current value; an invalid QVariant when it is unavailable.
     virtual QVariant playerProperty(const QString &name) const = 0;
     // Stops playback and releases the player. Idempotent.

@@ -170,5 +170,10 @@ put("svc/api/watch-progress.json", {"items": [dict(
     episodeIndex=1, episodeLabel="S1 E2", payload=dict(title="The Quiet Orchard", seriesTitle="The Quiet Orchard",
     poster=series["poster"], backdrop=series["backdrop"], fileKey=f"{channel}:20112"))]})
 put("svc/api/me/playback-prefs.json", {"prefs": {"subtitleLanguages": "eng"}})
-with open(os.path.join(root, "svc/api/auth/get-session.json"), "w") as f:
-    f.write("null\n")  # signed out
+# Sign-in: the service answers get-session itself from the session cookie.
+put("accounts.json", {"accounts": [dict(
+    email="demo@quorvane.test", password="demo-password",
+    user=dict(id="u-1", name="Demo Viewer", displayUsername="DemoViewer", username="demoviewer",
+              email="demo@quorvane.test", image=None, gender=None, role="user", emailVerified=True,
+              createdAt="2025-03-01T12:00:00.000Z", trailerAutoplay=True, privacyWatched="everyone",
+              privacyReviews="everyone", privacyWatchlist="friends", privacyLikes="friends"))]})

@@ -281,6 +281,51 @@ TEST_F(ErrorBoxTest, ClientRefusalsReachingTheHookAreDropped)
     EXPECT_EQ(messages().last(), QStringLiteral("list: ApiException(List not found, 404)"));
 }
 
+TEST_F(ErrorBoxTest, GuardedTasksReportWhatEscapesThem)
+{
+    ErrorBox::init();
+    auto failing = []() -> QCoro::Task<> {
+        co_await sleepFor(10);
+        throw std::runtime_error("late failure");
+    };
+    auto refused = []() -> QCoro::Task<> {
+        co_await sleepFor(10);
+        throw ApiException(QStringLiteral("Not yours"), 403);
+    };
+    auto first = ErrorBox::guard(failing());
+    auto second = ErrorBox::guard(refused());
+    advance(10);
+    EXPECT_TRUE(first.isReady());
+    EXPECT_TRUE(second.isReady());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("late failure")});
+    EXPECT_TRUE(logLines.contains(QStringLiteral("[errorbox] dropped a client refusal: ApiException(Not yours, 403)")));
+}
+
+TEST_F(ErrorBoxTest, WebViewFaultsAreReportedOncePerKind)
+{
+    ErrorBox::init();
+    ErrorBox::recordWebViewFault(QStringLiteral("creation"), QStringLiteral("render process crashed"));
+    ErrorBox::recordWebViewFault(QStringLiteral("creation"), QStringLiteral("render process crashed again"));
+    ErrorBox::recordWebViewFault(QStringLiteral("detached"), QStringLiteral("view gone"), ErrorBox::Fatal);
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("WebView2 (creation): render process crashed"),
+                                       QStringLiteral("WebView2 (detached): view gone")}));
+    EXPECT_EQ(ErrorBox::pendingEnvelopes().last().value(QStringLiteral("severity")).toInt(), 21);
+    EXPECT_TRUE(logLines.contains(QStringLiteral("[errorbox] dropped a repeat WebView2 creation fault: render process crashed again")));
+}
+
+TEST_F(ErrorBoxTest, StorageRefusalsAreRecordedOncePerKind)
+{
+    ErrorBox::init();
+    AppStorage::resetReportedKinds();
+    QFile blocker(supportPath() + QStringLiteral("/not_a_folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = blocker.fileName() + QStringLiteral("/inside");
+    EXPECT_FALSE(AppStorage::ensureSync(impossible).has_value());
+    EXPECT_FALSE(AppStorage::ensureSync(impossible).has_value());
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("storage: storage_refused/directory: cannot create ") + impossible});
+}
+
 TEST_F(ErrorBoxTest, TerminateIsSpooledBeforeTheProcessEnds)
 {
     std::unique_ptr<QProcess> child(startChild(QStringLiteral("DISABLED_Terminates")));

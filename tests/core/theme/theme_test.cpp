@@ -11,7 +11,10 @@
 #include <QtGui/QPalette>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -200,6 +203,9 @@ TEST(AppTheme, CarriesTheComponentValuesAndThePalette)
     EXPECT_EQ(p.color(QPalette::Highlight).rgba(), 0xFFE8A13Au);
     EXPECT_EQ(QGuiApplication::font().family(), QStringLiteral("GeistMono"));
     EXPECT_FALSE(QQuickStyle::name().isEmpty());
+    // The desktop's own font stays at hand, at fractional sizes too.
+    EXPECT_NE(theme.systemFont().family(), QStringLiteral("GeistMono"));
+    EXPECT_NEAR(QFontInfo(theme.systemFontOfSize(16.5)).pixelSize(), 16.5, 0.6);
 }
 
 TEST(AppTheme, QmlReadsThePaletteAndStylesThroughTheSingletons)
@@ -282,4 +288,81 @@ TEST(AppMotion, ReadsTheReducedMotionSwitchFromTheEnvironment)
     motion->setReducedMotion(!start);
     EXPECT_EQ(motion->reducedMotion(), !start);
     EXPECT_EQ(changes, 1);
+}
+
+TEST(AppTheme, StockControlsMatchTheThemeAndFieldsTurnAmberWhileFocused)
+{
+    installAppTheme();
+    QQmlEngine engine;
+    registerQmlModule(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import QtQuick.Controls
+        Item {
+            width: 400; height: 200
+            TextField { objectName: "field"; width: 300; placeholderText: "Email" }
+            TextField { objectName: "other"; y: 80; width: 300 }
+            Button { objectName: "outlined"; text: "Later" }
+            Button { objectName: "filled"; text: "Install"; highlighted: true }
+            Frame { objectName: "card" }
+            ToolBar { objectName: "bar" }
+            MenuSeparator { objectName: "divider" }
+            Drawer { objectName: "sheet"; edge: Qt.BottomEdge; width: 400; height: 100 }
+        })", QUrl(QStringLiteral("qrc:/stock_probe.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto *field = root->findChild<QQuickItem *>(QStringLiteral("field"));
+    ASSERT_TRUE(field);
+    auto *background = field->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->objectName(), QStringLiteral("fieldBackground"));
+    EXPECT_DOUBLE_EQ(background->property("radius").toDouble(), background->height() / 2);
+    const QObject *border = background->property("border").value<QObject *>();
+    EXPECT_DOUBLE_EQ(border->property("width").toDouble(), 1.0);
+    EXPECT_EQ(border->property("color").value<QColor>().rgba(), 0xFF2E2A26u);
+    EXPECT_EQ(background->property("color").value<QColor>().rgba(), 0xFF161513u);
+    EXPECT_DOUBLE_EQ(field->property("leftPadding").toDouble(), 16);
+    EXPECT_DOUBLE_EQ(field->property("topPadding").toDouble(), 14);
+
+    // Buttons: outlined pill by default, amber when highlighted; cards.
+    struct ButtonCase {
+        const char *name;
+        QRgb fill;
+        double side;
+    };
+    for (const ButtonCase &b : {ButtonCase{"outlined", 0x00000000, 1}, ButtonCase{"filled", 0xFFE8A13A, 0}}) {
+        auto *button = root->findChild<QQuickItem *>(QLatin1String(b.name));
+        ASSERT_TRUE(button) << b.name;
+        auto *bg = button->property("background").value<QQuickItem *>();
+        EXPECT_EQ(bg->property("color").value<QColor>().rgba(), b.fill) << b.name;
+        EXPECT_DOUBLE_EQ(bg->property("border").value<QObject *>()->property("width").toDouble(), b.side) << b.name;
+        EXPECT_DOUBLE_EQ(bg->property("radius").toDouble(), bg->height() / 2) << b.name;
+        EXPECT_EQ(button->property("font").value<QFont>().weight(), QFont::Medium) << b.name;
+    }
+    EXPECT_DOUBLE_EQ(root->findChild<QQuickItem *>(QStringLiteral("outlined"))->property("leftPadding").toDouble(), 18);
+    auto *card = root->findChild<QQuickItem *>(QStringLiteral("card"))->property("background").value<QQuickItem *>();
+    EXPECT_EQ(card->property("color").value<QColor>().rgba(), 0xFF161513u);
+    EXPECT_DOUBLE_EQ(card->property("radius").toDouble(), 18);
+    auto *bar = root->findChild<QQuickItem *>(QStringLiteral("bar"))->property("background").value<QQuickItem *>();
+    EXPECT_EQ(bar->property("color").value<QColor>().rgba(), 0xFF0E0E0Du);
+    auto *divider = root->findChild<QQuickItem *>(QStringLiteral("divider"))->property("contentItem").value<QQuickItem *>();
+    EXPECT_EQ(divider->property("color").value<QColor>().rgba(), 0xFF2E2A26u);
+    EXPECT_DOUBLE_EQ(divider->implicitHeight(), 1);
+    auto *sheet = root->findChild<QObject *>(QStringLiteral("sheet"))->property("background").value<QQuickItem *>();
+    EXPECT_DOUBLE_EQ(sheet->property("radius").toDouble(), 24);
+    EXPECT_EQ(sheet->childItems().value(0)->property("color").value<QColor>().rgba(), 0xFF1A1815u);
+
+    QQuickWindow window;
+    qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+    window.resize(400, 200);
+    window.show();
+    window.requestActivate();
+    QTRY_VERIFY(window.isActive());
+    field->forceActiveFocus();
+    QTRY_VERIFY(field->hasActiveFocus());
+    EXPECT_DOUBLE_EQ(border->property("width").toDouble(), 1.5);
+    EXPECT_EQ(border->property("color").value<QColor>().rgba(), 0xFFE8A13Au);
+    root->findChild<QQuickItem *>(QStringLiteral("other"))->forceActiveFocus();
+    EXPECT_DOUBLE_EQ(border->property("width").toDouble(), 1.0);
 }

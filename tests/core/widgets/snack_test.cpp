@@ -1,5 +1,7 @@
 #include "app_colors.h"
 #include "app_snack_bar.h"
+#include "log.h"
+#include "support_channel.h"
 #include "virtual_clock.h"
 #include "widget_test_support.h"
 
@@ -115,11 +117,15 @@ TEST(AppSnackBarHost, DrawsOneLineMessageTwoLineDetailAndChevronOnlyWithAction)
     ScopedVirtualClock clock;
     qvtest::Scene scene;
     ASSERT_TRUE(scene.load(kHostScene, QSize(420, 400)));
-    AppSnackMessenger *m = AppSnackMessenger::instance();
+    // A messenger of this test's own (the host draws whichever it is given).
+    AppSnackMessenger own(nullptr);
+    AppSnackMessenger *m = &own;
+    scene.item("host")->setProperty("messenger", QVariant::fromValue(m));
     int taps = 0;
     const QString longText = QStringLiteral("This message is much longer than the bar is wide and must be cut off");
     showAppSnackBar(longText, {.detail = longText + QStringLiteral(" ") + longText + QStringLiteral(" ") + longText,
                                .kind = AppSnackKind::error,
+                               .messenger = m,
                                .onTap = [&] { ++taps; }});
     QQuickItem *message = scene.item("snackMessage");
     QQuickItem *detail = scene.item("snackDetail");
@@ -149,7 +155,7 @@ TEST(AppSnackBarHost, DrawsOneLineMessageTwoLineDetailAndChevronOnlyWithAction)
     EXPECT_TRUE(m->leaving());
 
     clock->advance(AppSnackMessenger::kExitMs);
-    showAppSnackBar(QStringLiteral("Short"));
+    showAppSnackBar(QStringLiteral("Short"), {.messenger = m});
     EXPECT_FALSE(scene.item("snackChevron")->isVisible());
     EXPECT_FALSE(detail->isVisible());
     EXPECT_FALSE(message->property("truncated").toBool());
@@ -181,6 +187,10 @@ TEST(RetryButton, KeyboardAndMouseBothPressItAndFocusShowsTheRing)
     ASSERT_TRUE(retry && pill);
     ASSERT_TRUE(qvtest::spinUntil([&] { return retry->hasActiveFocus(); }));
     EXPECT_EQ(retry->height(), 42);
+    // As wide as its label plus 26 px on each side.
+    QQuickItem *label = pill->childItems().value(0);
+    ASSERT_TRUE(label);
+    EXPECT_DOUBLE_EQ(retry->width(), label->implicitWidth() + 52);
     const AppColors *c = AppColors::instance();
     EXPECT_EQ(pill->property("border").value<QObject *>()->property("width").toDouble(), 2);
     EXPECT_EQ(pill->property("border").value<QObject *>()->property("color").value<QColor>(), c->accent());
@@ -200,8 +210,11 @@ TEST(RetryButton, KeyboardAndMouseBothPressItAndFocusShowsTheRing)
 
 TEST(SupportTextLink, TapOpensTheSupportContact)
 {
-    int opened = 0;
-    SupportLink::setOpener([&] { ++opened; });
+    QList<QUrl> opened;
+    SupportChannel::setUrlOpener([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
     qvtest::Scene scene;
     ASSERT_TRUE(scene.load(R"(
         import QtQuick
@@ -216,6 +229,15 @@ TEST(SupportTextLink, TapOpensTheSupportContact)
     EXPECT_GT(link->width(), 60);
     QTest::mouseClick(scene.window.get(), Qt::LeftButton, {},
                       link->mapToScene(QPointF(link->width() / 2, 22)).toPoint());
-    EXPECT_EQ(opened, 1);
-    SupportLink::setOpener(nullptr);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(SupportChannel::link()));
+    // A link the system refuses is logged, never thrown at the event loop.
+    SupportChannel::setUrlOpener([](const QUrl &) { return false; });
+    QStringList lines;
+    const LogSink previous = setLogSink([&](const QString &line) { lines << line; });
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, {},
+                      link->mapToScene(QPointF(link->width() / 2, 22)).toPoint());
+    setLogSink(previous);
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("support contact did not open"))) << lines.join(u'\n').toStdString();
+    SupportChannel::setUrlOpener(nullptr);
 }

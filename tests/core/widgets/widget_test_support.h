@@ -75,6 +75,20 @@ struct Scene {
     }
 };
 
+// Every item below `root` in the visual tree (delegates included) with the name.
+inline QList<QQuickItem *> findVisual(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (!root)
+        return found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        found << findVisual(child, name);
+    }
+    return found;
+}
+
 // Sum of alpha (0..1) along a row of an image between x0 and x1: the width
 // in pixels of the strokes that cross that row.
 inline double rowCoverage(const QImage &img, int y, int x0 = 0, int x1 = -1)

@@ -1,12 +1,15 @@
 #include "test_service.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtNetwork/QHttpMultiPart>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkCookie>
 #include <QtNetwork/QNetworkReply>
@@ -45,15 +48,20 @@ Answer fetch(QNetworkAccessManager &nam, const QUrl &url, const QByteArray &verb
     return a;
 }
 
-QByteArray rawExchange(quint16 port, const QByteArray &request)
+// Sends a request over a plain socket; reads until the service closes the
+// connection (closed = true) or stays silent for 5 s.
+QByteArray rawExchange(quint16 port, const QByteArray &request, bool *closed = nullptr)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     EXPECT_TRUE(socket.waitForConnected(5000));
     socket.write(request);
     QByteArray answer;
-    while (socket.waitForReadyRead(5000))
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
         answer += socket.readAll();
+    answer += socket.readAll();
+    if (closed)
+        *closed = socket.state() != QAbstractSocket::ConnectedState;
     return answer;
 }
 
@@ -143,20 +151,20 @@ TEST_F(TestServiceTest, RouteHandlersAndPrefixesSeeTheRequest)
 TEST_F(TestServiceTest, RecordsMethodPathQueryHeadersAndBody)
 {
     const QByteArray body = R"({"email":"a@b.c","password":"x y"})";
-    auto a = fetch(nam, service.url(u"/svc/api/auth/sign-in/email?probe=1&q=a%20b%26c"_qs), "POST", body,
+    auto a = fetch(nam, service.url(u"/svc/api/watch-progress?probe=1&q=a%20b%26c"_qs), "POST", body,
                    {{"X-Quorvane-App", "linux/1.9.9+2555"},
                     {"Content-Type", "application/json; charset=utf-8"}});
     EXPECT_EQ(a.status, 200);
     fetch(nam, service.url(u"/svc/api/home"_qs));
 
     ASSERT_TRUE(service.waitForRequests(2));
-    const auto posts = service.requests(u"post"_qs, u"/svc/api/auth/sign-in/email"_qs);
+    const auto posts = service.requests(u"post"_qs, u"/svc/api/watch-progress"_qs);
     ASSERT_EQ(posts.size(), 1);
     const RecordedRequest &r = posts[0];
     EXPECT_EQ(r.method, u"POST"_qs);
     EXPECT_EQ(r.query.queryItemValue(u"probe"_qs), u"1"_qs);
     EXPECT_EQ(r.query.queryItemValue(u"q"_qs, QUrl::FullyDecoded), u"a b&c"_qs);
-    EXPECT_EQ(r.target, "/svc/api/auth/sign-in/email?probe=1&q=a%20b%26c");
+    EXPECT_EQ(r.target, "/svc/api/watch-progress?probe=1&q=a%20b%26c");
     EXPECT_EQ(r.body, body);
     EXPECT_EQ(r.json()[u"password"_qs].toString(), u"x y"_qs);
     EXPECT_EQ(r.header("x-quorvane-app"), "linux/1.9.9+2555");
@@ -165,6 +173,19 @@ TEST_F(TestServiceTest, RecordsMethodPathQueryHeadersAndBody)
         EXPECT_EQ(name, name.toLower());
     EXPECT_FALSE(r.hasHeader("remote_addr"));
     EXPECT_EQ(service.requests(u"GET"_qs, u"/svc/api/home"_qs).size(), 1);
+
+    // Multipart uploads are recorded byte for byte.
+    auto *parts = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader, R"(form-data; name="file"; filename="a.csv")");
+    part.setBody("Title,Year\nAlien,1979\n");
+    parts->append(part);
+    std::unique_ptr<QNetworkReply> upload(nam.post(QNetworkRequest(service.url(u"/svc/api/imports"_qs)), parts));
+    parts->setParent(upload.get());
+    ASSERT_TRUE(service.waitForRequests(1, u"POST"_qs, u"/svc/api/imports"_qs));
+    const auto imported = service.requests(u"POST"_qs, u"/svc/api/imports"_qs).first();
+    EXPECT_TRUE(imported.header("content-type").startsWith("multipart/form-data; boundary="));
+    EXPECT_TRUE(imported.body.contains("filename=\"a.csv\"\r\n\r\nTitle,Year\nAlien,1979\n\r\n--"));
 
     service.clearRequests();
     EXPECT_EQ(service.requestCount(), 0);
@@ -234,7 +255,9 @@ TEST_F(TestServiceTest, DelayDropAndStall)
     auto dropped = fetch(nam, service.url(u"/drop"_qs));
     EXPECT_EQ(dropped.error, QNetworkReply::RemoteHostClosedError);
     EXPECT_EQ(dropped.status, 0);
-    EXPECT_EQ(rawExchange(service.port(), "GET /drop HTTP/1.1\r\nHost: x\r\n\r\n"), QByteArray());
+    bool closed = false;
+    EXPECT_EQ(rawExchange(service.port(), "GET /drop HTTP/1.1\r\nHost: x\r\n\r\n", &closed), QByteArray());
+    EXPECT_TRUE(closed);
 
     // Headers and half the body, then nothing until the stall ends and the connection closes.
     const QByteArray body(4000, 'x');
@@ -247,8 +270,9 @@ TEST_F(TestServiceTest, DelayDropAndStall)
     EXPECT_EQ(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 4000);
     EXPECT_FALSE(finished.wait(500));
     EXPECT_EQ(reply->bytesAvailable(), 2000);
+    // After the stall the connection closes with nothing more sent.
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_NE(reply->error(), QNetworkReply::NoError);
+    EXPECT_EQ(reply->readAll(), body.left(2000));
 }
 
 TEST_F(TestServiceTest, SampleCatalogueAndStreamSessions)
@@ -285,6 +309,21 @@ TEST_F(TestServiceTest, SampleCatalogueAndStreamSessions)
     EXPECT_TRUE(rawExchange(service.port(), "GET /svc/api/..%2F..%2F..%2Fdata%2Fsvc%2Fapi%2Fhome HTTP/1.1\r\n"
                                             "Host: x\r\nConnection: close\r\n\r\n")
                     .startsWith("HTTP/1.1 404"));
+
+    // Every sample file key names a generated clip, served with ranges.
+    if (QDir(QStringLiteral(QV_TEST_MEDIA_DIR)).exists()) {
+        QFile mapFile(QStringLiteral(QV_TEST_DATA_DIR "/stream-media.json"));
+        ASSERT_TRUE(mapFile.open(QIODevice::ReadOnly));
+        const QJsonObject map = QJsonDocument::fromJson(mapFile.readAll())["files"].toObject();
+        EXPECT_FALSE(map.isEmpty());
+        for (const auto &name : map)
+            EXPECT_TRUE(QFileInfo::exists(QStringLiteral(QV_TEST_MEDIA_DIR "/") + name.toString())) << name.toString().toStdString();
+        QFile clip(QStringLiteral(QV_TEST_MEDIA_DIR "/") + map.begin()->toString());
+        ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+        auto head = fetch(nam, service.url(u"/media/"_qs + map.begin()->toString()), "GET", {}, {{"Range", "bytes=0-1023"}});
+        EXPECT_EQ(head.status, 206);
+        EXPECT_EQ(head.body, clip.read(1024));
+    }
 
     // A claimed stream URL points at the media folder of this service.
     QTemporaryDir media;
@@ -336,19 +375,18 @@ TEST_F(TestServiceTest, ScriptedFilesCutThrottleAndImages)
     EXPECT_EQ(ranged.header("X-Mode"), "ranged");
     EXPECT_EQ(ranged.body, content.mid(100, 100));
 
-    // Cut after 1000 bytes: the client sees the announced length and a closed connection.
+    // Cut after 1000 bytes: the full length is announced, 1000 bytes come, then the
+    // connection closes. (QNetworkReply does not always report such a cut as an error.)
     ScriptedResponse cut = ScriptedResponse::file(file.fileName());
     cut.stallAfterBytes = 1000;
     service.script(u"GET"_qs, u"/media/clip.mkv"_qs, cut);
-    std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(service.url(u"/media/clip.mkv"_qs))));
-    QByteArray received;
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] { received += reply->readAll(); });
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    ASSERT_TRUE(finished.wait(10000));
-    received += reply->readAll();
-    EXPECT_EQ(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(), 300000);
-    EXPECT_NE(reply->error(), QNetworkReply::NoError);
-    EXPECT_EQ(received, content.left(1000));
+    bool closed = false;
+    const QByteArray raw = rawExchange(service.port(), "GET /media/clip.mkv HTTP/1.1\r\nHost: x\r\n\r\n", &closed);
+    const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+    ASSERT_GT(headEnd, 0);
+    EXPECT_TRUE(raw.left(headEnd).contains("\r\nContent-Length: 300000"));
+    EXPECT_EQ(raw.mid(headEnd + 4), content.left(1000));
+    EXPECT_TRUE(closed);
 
     // 50,000 bytes at 100,000 bytes/s take about half a second.
     service.setThrottle(u"/app/"_qs, 100000);
@@ -403,4 +441,44 @@ TEST(TestServiceProgram, PrintsOriginAndServesUntilTerminated)
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST_F(TestServiceTest, SignInKeepsASessionCookieUntilSignOut)
+{
+    // The manager's own cookie jar carries the session, as a browser would.
+    const auto session = [&] {
+        return QJsonDocument::fromJson("[" + fetch(nam, service.url(u"/svc/api/auth/get-session"_qs)).body + "]")[0];
+    };
+    EXPECT_TRUE(session().isNull());
+
+    const HeaderList json{{"Content-Type", "application/json"}};
+    const auto signIn = service.url(u"/svc/api/auth/sign-in/email"_qs);
+    struct Case
+    {
+        QByteArray body;
+        int status;
+    };
+    const Case refused[] = {
+        {R"({"email":"demo@quorvane.test","password":"wrong"})", 401},
+        {R"({"email":"nobody@quorvane.test","password":"demo-password"})", 401},
+        {R"({"email":"demo@quorvane.test"})", 401},
+    };
+    for (const auto &c : refused) {
+        auto a = fetch(nam, signIn, "POST", c.body, json);
+        EXPECT_EQ(a.status, c.status) << c.body.toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(a.body)["message"].toString(), u"Invalid email or password"_qs);
+        EXPECT_TRUE(a.header("Set-Cookie").isEmpty());
+    }
+
+    auto ok = fetch(nam, signIn, "POST", R"({"email":"Demo@quorvane.test","password":"demo-password"})", json);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(ok.body)["user"]["email"].toString(), u"demo@quorvane.test"_qs);
+    EXPECT_TRUE(ok.header("Set-Cookie").startsWith("qv_session="));
+    EXPECT_EQ(session()[u"user"_qs][u"username"_qs].toString(), u"demoviewer"_qs);
+    EXPECT_TRUE(service.requests(u"GET"_qs, u"/svc/api/auth/get-session"_qs).last().header("cookie").startsWith("qv_session="));
+
+    auto out = fetch(nam, service.url(u"/svc/api/auth/sign-out"_qs), "POST");
+    EXPECT_EQ(out.status, 200);
+    EXPECT_TRUE(out.header("Set-Cookie").contains("Max-Age=0"));
+    EXPECT_TRUE(session().isNull());
 }

@@ -1,0 +1,128 @@
+#include "cdn_image_provider.h"
+
+#include "decoded_image_cache.h"
+#include "image_disk_cache.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMutex>
+#include <QtCore/QUrlQuery>
+
+#include <atomic>
+
+namespace qv {
+
+namespace {
+
+// One image asked for by QML. Created on the image loader's thread, settled
+// from the UI thread; the engine deletes it after finished().
+class CdnImageResponse : public QQuickImageResponse {
+public:
+    QQuickTextureFactory *textureFactory() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return QQuickTextureFactory::textureFactoryForImage(m_image);
+    }
+
+    QString errorString() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_error;
+    }
+
+    void cancel() override { m_cancelled = true; }
+    bool isCancelled() const { return m_cancelled; }
+
+    void settle(const QImage &image, const QString &error)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_image = image;
+            m_error = error;
+        }
+        Q_EMIT finished();
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QImage m_image;
+    QString m_error;
+    std::atomic<bool> m_cancelled{false};
+};
+
+QString memoryKey(const QString &cacheKey, QSize size)
+{
+    return cacheKey + u'|' + QString::number(size.width()) + u'x' + QString::number(size.height());
+}
+
+// Runs on the UI thread, started from the event loop: nothing escapes it, and
+// the response is always settled exactly once.
+QCoro::Task<> load(QPointer<ImageDiskCache> disk, std::shared_ptr<DecodedImageCache> decoded,
+                   CdnImageResponse *response, QUrl url, QString key, QSize size)
+{
+    QImage image;
+    QString error;
+    try {
+        if (response->isCancelled())
+            throw ImageFetchError("image no longer needed");
+        if (!disk)
+            throw ImageFetchError("image cache closed");
+        image = co_await disk->image(url, key, size);
+        decoded->insert(memoryKey(ImageDiskCache::cacheKeyFor(url, key), size), image);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("image not loaded");
+    }
+    response->settle(error.isEmpty() ? image : QImage(), error);
+}
+
+} // namespace
+
+CdnImageProvider::CdnImageProvider(ImageDiskCache *disk, std::shared_ptr<DecodedImageCache> decoded)
+    : m_disk(disk), m_decoded(std::move(decoded))
+{
+}
+
+CdnImageProvider::~CdnImageProvider() = default;
+
+QUrl CdnImageProvider::sourceFor(const QString &url, const std::optional<QString> &key)
+{
+    QString source = QStringLiteral("image://") + QLatin1String(kName) + u'/'
+        + QString::fromLatin1(QUrl::toPercentEncoding(url));
+    if (key && !key->isEmpty())
+        source += QStringLiteral("?key=") + QString::fromLatin1(QUrl::toPercentEncoding(*key));
+    return QUrl(source);
+}
+
+std::pair<QUrl, QString> CdnImageProvider::parseId(const QString &id)
+{
+    const qsizetype query = id.indexOf(u'?');
+    const QString address = QUrl::fromPercentEncoding(id.left(query < 0 ? id.size() : query).toUtf8());
+    QString key;
+    if (query >= 0) {
+        const QUrlQuery items(id.mid(query + 1));
+        key = items.queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded);
+    }
+    return {QUrl(address), key};
+}
+
+QQuickImageResponse *CdnImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
+{
+    auto *response = new CdnImageResponse;
+    const auto [url, key] = parseId(id);
+    const QSize size(qMax(0, requestedSize.width()), qMax(0, requestedSize.height()));
+    if (const auto hit = m_decoded->find(memoryKey(ImageDiskCache::cacheKeyFor(url, key), size))) {
+        response->settle(*hit, {});
+        return response;
+    }
+    // The disk cache lives on the UI thread; this runs on the image loader's.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [disk = m_disk, decoded = m_decoded, response, url = url, key = key, size] {
+            load(disk, decoded, response, url, key, size);
+        },
+        Qt::QueuedConnection);
+    return response;
+}
+
+} // namespace qv

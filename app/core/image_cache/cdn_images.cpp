@@ -1,0 +1,43 @@
+#include "cdn_images.h"
+
+#include "cdn_image.h"
+#include "cdn_image_provider.h"
+
+namespace qv {
+
+CdnImages::CdnImages(QObject *parent) : QObject(parent) {}
+
+QString CdnImages::cdnImage(const QString &url, int pixels) const
+{
+    return qv::cdnImage(url, pixels);
+}
+
+QUrl CdnImages::sourceOf(const QString &address, const std::optional<QString> &key)
+{
+    if (address.isEmpty())
+        return {};
+    const QString scheme = QUrl(address).scheme().toLower();
+    if (scheme != u"http" && scheme != u"https")
+        return QUrl(address);
+    return CdnImageProvider::sourceFor(address, key);
+}
+
+QVariantMap CdnImages::cdnRef(const QString &url, int pixels, double paintedPixels) const
+{
+    const CdnImageRef ref = qv::cdnRef(url, CdnBucket::forPixels(pixels),
+                                       paintedPixels > 0 ? std::optional<double>(paintedPixels) : std::nullopt);
+    return {
+        {QStringLiteral("url"), ref.url},
+        {QStringLiteral("key"), ref.key.value_or(QString())},
+        {QStringLiteral("decodeWidth"), ref.decodeWidth},
+        {QStringLiteral("source"), sourceOf(ref.url, ref.key)},
+    };
+}
+
+QUrl CdnImages::source(const QString &url, int pixels) const
+{
+    const CdnImageRef ref = qv::cdnRef(url, CdnBucket::forPixels(pixels));
+    return sourceOf(ref.url, ref.key);
+}
+
+} // namespace qv

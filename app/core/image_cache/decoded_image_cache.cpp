@@ -1,0 +1,53 @@
+#include "decoded_image_cache.h"
+
+namespace qv {
+
+DecodedImageCache::DecodedImageCache(qint64 budgetBytes) : m_images(qsizetype(qMax<qint64>(0, budgetBytes))) {}
+
+void DecodedImageCache::setBudget(qint64 bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_images.setMaxCost(qsizetype(qMax<qint64>(0, bytes)));
+}
+
+qint64 DecodedImageCache::budget() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_images.maxCost();
+}
+
+qint64 DecodedImageCache::usedBytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_images.totalCost();
+}
+
+int DecodedImageCache::count() const
+{
+    QMutexLocker lock(&m_mutex);
+    return int(m_images.count());
+}
+
+std::optional<QImage> DecodedImageCache::find(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    if (const QImage *image = m_images.object(key)) // also marks it recently used
+        return *image;
+    return std::nullopt;
+}
+
+void DecodedImageCache::insert(const QString &key, const QImage &image)
+{
+    if (image.isNull())
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_images.insert(key, new QImage(image), qsizetype(image.sizeInBytes()));
+}
+
+void DecodedImageCache::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_images.clear();
+}
+
+} // namespace qv

@@ -1,0 +1,221 @@
+#include "image_disk_cache.h"
+
+#include "clock.h"
+#include "log.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QBuffer>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QPromise>
+#include <QtCore/QSaveFile>
+#include <QtGui/QImageReader>
+#include <QCoro/QCoroFuture>
+
+namespace qv {
+
+ImageDiskCache::ImageDiskCache(Config config, QObject *parent)
+    : QObject(parent), m_config(std::move(config)), m_files(m_config.maxConcurrentFetches)
+{
+}
+
+ImageDiskCache::~ImageDiskCache()
+{
+    for (const auto &promise : std::as_const(m_inFlight)) {
+        if (promise->future().isFinished())
+            continue;
+        promise->setException(std::make_exception_ptr(ImageFetchError("image cache closed")));
+        promise->finish();
+    }
+}
+
+QString ImageDiskCache::filesFolder() const
+{
+    return QDir(m_config.folder).filePath(m_config.name);
+}
+
+QString ImageDiskCache::indexPath() const
+{
+    return QDir(m_config.folder).filePath(m_config.name + QStringLiteral(".db"));
+}
+
+QString ImageDiskCache::cacheKeyFor(const QUrl &url, const QString &key)
+{
+    return key.isEmpty() ? url.toString(QUrl::FullyEncoded) : key;
+}
+
+ImageCacheIndex &ImageDiskCache::index()
+{
+    ensureOpen();
+    return m_index;
+}
+
+void ImageDiskCache::ensureOpen()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    if (!QDir().mkpath(filesFolder()))
+        log(u"images", QStringLiteral("cache folder not created: ") + filesFolder());
+    if (!m_index.open(indexPath()))
+        m_index.open(QStringLiteral(":memory:")); // keeps working for this run
+    cleanUp();
+}
+
+void ImageDiskCache::removeEntry(const ImageCacheIndex::Entry &entry)
+{
+    m_index.remove(entry.key);
+    // Only a plain name inside our own folder is ever removed.
+    const QString name = QFileInfo(entry.file).fileName();
+    if (!name.isEmpty())
+        QFile::remove(QDir(filesFolder()).filePath(name));
+}
+
+void ImageDiskCache::remove(const QString &cacheKey)
+{
+    ensureOpen();
+    if (const auto entry = m_index.find(cacheKey))
+        removeEntry(*entry);
+}
+
+void ImageDiskCache::cleanUp()
+{
+    ensureOpen();
+    const qint64 now = Clock::instance().nowMs();
+    for (const auto &entry : m_index.usedBefore(now - m_config.stalePeriodMs + 1))
+        removeEntry(entry);
+    const int excess = m_index.count() - m_config.maxObjects;
+    if (excess > 0) {
+        for (const auto &entry : m_index.leastRecentlyUsed(excess))
+            removeEntry(entry);
+    }
+}
+
+int ImageDiskCache::count()
+{
+    return index().count();
+}
+
+bool ImageDiskCache::contains(const QString &cacheKey)
+{
+    return index().find(cacheKey).has_value();
+}
+
+QCoro::Task<ImageDiskCache::File> ImageDiskCache::file(QUrl url, QString key, bool refresh)
+{
+    ensureOpen();
+    const QString cacheKey = cacheKeyFor(url, key);
+    if (!refresh) {
+        if (const auto entry = m_index.find(cacheKey)) {
+            const qint64 now = Clock::instance().nowMs();
+            const QString path = QDir(filesFolder()).filePath(QFileInfo(entry->file).fileName());
+            if (now - entry->usedAtMs >= m_config.stalePeriodMs) {
+                removeEntry(*entry);
+            } else if (QFileInfo::exists(path)) {
+                m_index.touch(cacheKey, now);
+                co_return File{path, false};
+            } else {
+                removeEntry(*entry);
+            }
+        }
+    }
+
+    QFuture<File> pending;
+    const auto running = m_inFlight.constFind(cacheKey);
+    if (running != m_inFlight.constEnd()) {
+        pending = (*running)->future();
+    } else {
+        auto promise = std::make_shared<QPromise<File>>();
+        promise->start();
+        pending = promise->future();
+        m_inFlight.insert(cacheKey, promise);
+        fetchInto(url, cacheKey, promise); // runs on; settles the promise
+    }
+    co_return co_await pending;
+}
+
+QCoro::Task<> ImageDiskCache::fetchInto(QUrl url, QString cacheKey, std::shared_ptr<QPromise<File>> promise)
+{
+    QPointer<ImageDiskCache> self(this);
+    try {
+        const QByteArray bytes = co_await m_files.get(url);
+        if (!self)
+            throw ImageFetchError("image cache closed");
+        {
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            if (!reader.canRead())
+                throw ImageFetchError("the answer is no image: " + url.toString().toStdString());
+        }
+        const QString name =
+            QString::fromLatin1(QCryptographicHash::hash(cacheKey.toUtf8(), QCryptographicHash::Sha256).toHex());
+        const QString path = QDir(filesFolder()).filePath(name);
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            throw ImageFetchError("image not stored: " + out.errorString().toStdString());
+        m_index.put({cacheKey, url.toString(QUrl::FullyEncoded), name, bytes.size(), Clock::instance().nowMs()});
+        const int excess = m_index.count() - m_config.maxObjects;
+        if (excess > 0) {
+            for (const auto &entry : m_index.leastRecentlyUsed(excess)) {
+                if (entry.key != cacheKey)
+                    removeEntry(entry);
+            }
+        }
+        if (!promise->future().isFinished())
+            promise->addResult(File{path, true});
+    } catch (...) {
+        if (!promise->future().isFinished())
+            promise->setException(std::current_exception());
+    }
+    if (!promise->future().isFinished())
+        promise->finish();
+    if (self)
+        m_inFlight.remove(cacheKey);
+}
+
+QImage ImageDiskCache::decodeFile(const QString &path, QSize size)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize original = reader.size();
+    if (original.isValid() && !original.isEmpty()) {
+        QSize target = original;
+        if (size.width() > 0 && size.height() > 0) {
+            if (original.width() > size.width() || original.height() > size.height())
+                target = original.scaled(size, Qt::KeepAspectRatio);
+        } else if (size.width() > 0 && original.width() > size.width()) {
+            target = QSize(size.width(), qMax(1, qRound(double(original.height()) * size.width() / original.width())));
+        } else if (size.height() > 0 && original.height() > size.height()) {
+            target = QSize(qMax(1, qRound(double(original.width()) * size.height() / original.height())), size.height());
+        }
+        if (target != original && !target.isEmpty())
+            reader.setScaledSize(target);
+    }
+    return reader.read();
+}
+
+QCoro::Task<QImage> ImageDiskCache::image(QUrl url, QString key, QSize size)
+{
+    const QString cacheKey = cacheKeyFor(url, key);
+    File cached = co_await file(url, key);
+    QImage decoded = co_await QtConcurrent::run(&ImageDiskCache::decodeFile, cached.path, size);
+    if (!decoded.isNull())
+        co_return decoded;
+
+    remove(cacheKey);
+    log(u"images", QStringLiteral("dropped an unreadable image: ") + cacheKey);
+    if (!cached.fetched) {
+        cached = co_await file(url, key, true);
+        decoded = co_await QtConcurrent::run(&ImageDiskCache::decodeFile, cached.path, size);
+        if (!decoded.isNull())
+            co_return decoded;
+        remove(cacheKey);
+    }
+    throw ImageFetchError("image does not decode: " + url.toString().toStdString());
+}
+
+} // namespace qv

@@ -1,0 +1,48 @@
+#pragma once
+// The keyboard hooks behind Escape and Ctrl+F. The shell sets the two
+// handlers while the wide layout shows and clears them otherwise; the root
+// view's shortcuts are enabled exactly while their handler is set, so a
+// disabled one leaves the key to the rest of the window.
+#include "app_export.h"
+
+#include <QtCore/QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace qv {
+
+class QV_APP_EXPORT DesktopActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool escapeEnabled READ escapeEnabled NOTIFY handlersChanged)
+    Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY handlersChanged)
+
+public:
+    using Handler = std::function<void()>;
+
+    static DesktopActions &instance();
+    static DesktopActions *create(QQmlEngine *, QJSEngine *);
+
+    void setEscapeHandler(Handler handler);
+    void setSearchHandler(Handler handler);
+    bool escapeEnabled() const { return bool(m_escape); }
+    bool searchEnabled() const { return bool(m_search); }
+
+    Q_INVOKABLE void escape();
+    Q_INVOKABLE void search();
+
+Q_SIGNALS:
+    void handlersChanged();
+
+private:
+    DesktopActions() = default;
+    Handler m_escape;
+    Handler m_search;
+};
+
+} // namespace qv

@@ -1,0 +1,93 @@
+// The Qt Quick dialogs behind FilePicker, in a real window under Xvfb: with
+// no native dialogs on this platform, Qt shows its own dialog inside the
+// window, which the test finds and answers.
+#include "file_pick.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+bool spinUntil(const std::function<bool()> &cond, int capMs = 10000)
+{
+    QDeadlineTimer deadline(capMs);
+    while (!cond()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Qt's own dialog object, wherever it hangs in the window's object tree.
+QObject *findDialog(QQuickWindow &window, const char *className)
+{
+    const QList<QObject *> all = window.contentItem()->findChildren<QObject *>() + window.findChildren<QObject *>();
+    for (QObject *o : all) {
+        if (qstrcmp(o->metaObject()->className(), className) == 0)
+            return o;
+        // The dialog item itself hangs outside the tree; its attached
+        // object is inside it.
+        const QByteArray attached = QByteArray(className) + "Attached";
+        if (qstrcmp(o->metaObject()->className(), attached.constData()) == 0 && o->parent())
+            return o->parent();
+    }
+    return nullptr;
+}
+
+template<typename T>
+struct Outcome {
+    bool done = false;
+    std::optional<T> value;
+};
+
+template<typename T>
+QCoro::Task<> collect(QCoro::Task<std::optional<T>> task, Outcome<T> *out)
+{
+    out->value = co_await std::move(task);
+    out->done = true;
+}
+
+} // namespace
+
+TEST(QuickFilePicker, AnswersWhatTheDialogReturns)
+{
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(900, 700);
+    window.show();
+    auto picker = makeQuickFilePicker(&engine, &window);
+
+    // Cancelled: nothing.
+    Outcome<QString> cancelled;
+    auto first = collect(picker->pickFile(QStringLiteral("Subtitle file"), {QStringLiteral("Subtitles (*.srt *.vtt)")}), &cancelled);
+    QObject *dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (dialog = findDialog(window, "QQuickFileDialogImpl")) != nullptr; }));
+    EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Subtitle file"));
+    QMetaObject::invokeMethod(dialog, "reject");
+    ASSERT_TRUE(spinUntil([&] { return cancelled.done; }));
+    EXPECT_FALSE(cancelled.value.has_value());
+
+    // A folder chosen: its local path. The dialog opens on the start folder;
+    // the "user" picks a folder inside it.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Films")));
+    const QString films = dir.filePath(QStringLiteral("Films"));
+    Outcome<QString> chosen;
+    auto second = collect(picker->pickFolder(QStringLiteral("Download folder"), dir.path()), &chosen);
+    ASSERT_TRUE(spinUntil([&] { return (dialog = findDialog(window, "QQuickFolderDialogImpl")) != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return dialog->property("currentFolder").toUrl() == QUrl::fromLocalFile(dir.path()); }));
+    dialog->setProperty("selectedFolder", QUrl::fromLocalFile(films));
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(spinUntil([&] { return chosen.done; }));
+    ASSERT_TRUE(chosen.value.has_value());
+    EXPECT_EQ(*chosen.value, films);
+}
