@@ -401,7 +401,7 @@ QCoro::Task<GoogleSignInResult> GoogleSignIn::adopt(QUrl callbackUrl)
         co_return GoogleSignInResult::fail(GoogleSignInFailure::noSession, kNoSession);
 
     if (!sessionCookieNames().contains(name)) {
-        googleLog(QStringLiteral("refused a cookie that is not a session cookie of this build; name=") + name);
+        googleLog(QStringLiteral("refused a cookie that is not a session cookie of this build; name=") + name.left(64));
         co_return GoogleSignInResult::fail(GoogleSignInFailure::noSession, kUnusable);
     }
     if (!co_await CookieJar::instance().adopt(name, value))
