@@ -3,13 +3,21 @@
 // main() then runs the start-up sequence in its fixed order.
 #include "app_context.h"
 #include "app_export.h"
+#include "app_fonts.h"
+#include "app_image_cache.h"
 #include "app_loader.h"
+#include "app_theme.h"
+#include "auth_service.h"
+#include "circle_unread.h"
+#include "continue_watching.h"
 #include "desktop_shell.h"
 #include "download_count.h"
 #include "download_manager.h"
 #include "error_box.h"
+#include "file_pick.h"
 #include "log.h"
-#include "method_channel.h"
+#include "mac_window.h"
+#include "playback_progress_sync.h"
 #include "qml_module.h"
 #include "startup_watchdog.h"
 
@@ -52,17 +60,6 @@ bool showRootView(QQuickWindow &window, QQmlEngine &engine)
     return true;
 }
 
-// Asks the host for the window's state; anything but a true answer counts as
-// not full screen.
-void askWindowState()
-{
-    qv::MethodChannel window(QStringLiteral("quorvane/window"), qv::AppContext::messenger());
-    window.invokeMethod(QStringLiteral("isFullscreen"), {}, [](const qv::MethodResponse &answer) {
-        const bool fullscreen = answer.isSuccess() && answer.result.toBool();
-        qv::log(u"startup", QStringLiteral("isFullscreen: %1").arg(fullscreen ? "true" : "false"));
-    });
-}
-
 // Work that waits until the first frame has been drawn, so that it never
 // delays it.
 void afterFirstFrame(QQuickWindow &window)
@@ -73,27 +70,42 @@ void afterFirstFrame(QQuickWindow &window)
         // libmpv needs no process-wide initialisation: each player creates
         // and initialises its own handle when it opens.
         qv::DownloadCount::instance().refresh();
+        qv::AppImageCache::sweepLegacyCache();
     }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
 {
     try {
-        // 2-3: telemetry first, so everything after it is covered.
+        // 2-4: telemetry first, so everything after it is covered; pending
+        // reports reach the disk when the window closes.
         qv::ErrorBox::init();
         qv::StartupWatchdog::arm(window);
+        qv::MacWindow::addWillCloseListener(&qv::ErrorBox::flushToDiskNow);
+
+        // 5-6: network images go through the disk cache, decoded ones stay
+        // within 64 MiB.
+        qv::AppImageCache::installAsDefault(*engine);
+        qv::FilePick::setPicker(qv::makeQuickFilePicker(engine, window));
 
         // 7-8: launch work, bounded so that the first frame never waits
         // for more than five seconds.
         std::vector<QCoro::Task<>> launch;
         launch.push_back(qv::DownloadManager::ensureReady());
+        launch.push_back(qv::AuthService::instance().restore());
+        launch.push_back(qv::ContinueWatching::instance().load());
         co_await qv::StartupWatchdog::bound(std::move(launch));
         qv::StartupWatchdog::setStage(QStringLiteral("runapp"));
+
+        // 10-12: background stores, and the unread count following sign-in.
+        qv::PlaybackProgressSync::instance().start();
+        if (qv::AuthService::instance().signedIn())
+            qv::CircleUnread::instance().refresh();
+        qv::CircleUnread::instance().followSignIn();
 
         // 13-14: the root view, then what can wait behind its first frame.
         if (!showRootView(*window, *engine))
             co_return;
-        askWindowState();
         afterFirstFrame(*window);
     } catch (const std::exception &error) {
         qv::log(u"startup", QStringLiteral("start-up failed: %1").arg(QString::fromUtf8(error.what())));
@@ -105,7 +117,11 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
 
 int start(const QuorvaneAppContext &context)
 {
-    // 1: bind to the host's engine and window.
+    // 1: bind to the host's engine and window. Fonts and the controls' style
+    // must be in place before the first QML file imports QtQuick.Controls.
+    qv::DesktopShell::instance().setSystemTextScale(qv::DesktopShell::systemTextScale());
+    qv::loadAppFonts();
+    qv::installAppTheme();
     qv::registerQmlModule(*context.qmlEngine);
     qv::AppContext::set(context.window, context.qmlEngine, context.messenger);
     runStartup(context.window, context.qmlEngine);

@@ -290,10 +290,10 @@ struct ByteRange
 ByteRange parseRange(const QByteArray &header, qint64 total)
 {
     ByteRange r;
-    const QByteArray spec = header.trimmed();
-    if (!spec.startsWith("bytes=") || spec.contains(','))
+    const QByteArray value = header.trimmed();
+    if (!value.startsWith("bytes=") || value.contains(','))
         return r;
-    const QByteArray range = spec.mid(6).trimmed();
+    const QByteArray range = value.mid(6).trimmed();
     const qsizetype dash = range.indexOf('-');
     if (dash < 0)
         return r;
@@ -529,28 +529,36 @@ struct TestService::Private
     {
         if (request.method != u"GET" && request.method != u"HEAD")
             return std::nullopt;
-        ServedFile file;
+        std::optional<ServedFile> file;
+        QString media;
         {
             std::lock_guard lock(mutex);
-            auto it = files.constFind(request.path);
-            if (it == files.constEnd()) {
-                if (request.path == u"/app/probe.bin")
-                    return bytesReply(request, probeBytes(), "application/octet-stream");
-                if (!request.path.startsWith(u"/media/"))
-                    return imageReply(request);
-                const QString name = request.path.mid(7);
-                const QString path = name.contains(u'/') ? QString() : pathBelow(mediaDir, name);
-                if (path.isEmpty() || !isRegularFileBelow(mediaDir, path))
-                    return notFound();
-                return fileReply(request, path, contentTypeFor(path));
-            }
-            file = *it;
+            if (auto it = files.constFind(request.path); it != files.constEnd())
+                file = *it;
+            media = mediaDir;
         }
-        if (file.filePath.isEmpty())
-            return bytesReply(request, file.bytes, file.contentType);
-        if (!QFileInfo(file.filePath).isFile())
+        if (file && file->filePath.isEmpty())
+            return bytesReply(request, file->bytes, file->contentType);
+        if (file) {
+            if (!QFileInfo(file->filePath).isFile())
+                return notFound();
+            return fileReply(request, file->filePath, file->contentType);
+        }
+        if (request.path == u"/app/probe.bin")
+            return bytesReply(request, probeBytes(), "application/octet-stream");
+        if (!request.path.startsWith(u"/media/"))
+            return imageReply(request);
+        const QString name = request.path.mid(7);
+        const QString path = name.contains(u'/') ? QString() : pathBelow(media, name);
+        if (path.isEmpty() || !isRegularFileBelow(media, path))
             return notFound();
-        return fileReply(request, file.filePath, file.contentType);
+        return fileReply(request, path, contentTypeFor(path));
+    }
+
+    QString currentDataDir() const
+    {
+        std::lock_guard lock(mutex);
+        return dataDir;
     }
 
     // The stream-session calls, so that a player can be tried without scripts.
@@ -568,7 +576,7 @@ struct TestService::Private
         if (call == u"claim") {
             const QString key = QString::number(body.value(u"channelId").toInteger()) + u':'
                               + QString::number(body.value(u"messageId").toInteger());
-            QFile mapFile(dataDir + QStringLiteral("/stream-media.json"));
+            QFile mapFile(currentDataDir() + QStringLiteral("/stream-media.json"));
             QJsonObject map;
             if (mapFile.open(QIODevice::ReadOnly))
                 map = QJsonDocument::fromJson(mapFile.readAll()).object().value(u"files").toObject();
@@ -625,7 +633,7 @@ struct TestService::Private
         }
         if (request.path == u"/svc/api/auth/sign-in/email" && request.method == u"POST") {
             const QJsonObject body = request.json().toObject();
-            QFile file(dataDir + QStringLiteral("/accounts.json"));
+            QFile file(currentDataDir() + QStringLiteral("/accounts.json"));
             QJsonArray accounts;
             if (file.open(QIODevice::ReadOnly))
                 accounts = QJsonDocument::fromJson(file.readAll()).object().value(u"accounts").toArray();
@@ -694,11 +702,7 @@ struct TestService::Private
     // that has such a file, else <data>/<path>.json, else <data>/<path> itself.
     std::optional<Reply> sampleData(const RecordedRequest &request)
     {
-        QString root;
-        {
-            std::lock_guard lock(mutex);
-            root = dataDir;
-        }
+        const QString root = currentDataDir();
         const QString base = pathBelow(root, request.path);
         if (base.isEmpty() || request.path.endsWith(u'/'))
             return std::nullopt;

@@ -5,6 +5,7 @@
 #include "method_channel.h"
 
 #include "app_context.h"
+#include "mac_window.h"
 #include "core/utils/log.h"
 
 #include <QtCore/QDeadlineTimer>
@@ -147,9 +148,15 @@ TEST(MainWindow, LoadsAppIntoTheWindow)
     EXPECT_EQ(qv::AppContext::qmlEngine(), host.qmlEngine());
     EXPECT_EQ(qv::AppContext::messenger(), host.messengers()->app());
 
-    // App asked the host whether the window is full screen and got the answer.
-    ASSERT_TRUE(spinUntil([&] { return lines.contains(QStringLiteral("[startup] isFullscreen: false")); }))
-        << lines.join(QLatin1Char('\n')).toStdString();
+    // App's window channel asks the host, which answers from the real window.
+    window->showFullScreen();
+    ASSERT_TRUE(spinUntil([&] { return window->windowStates() & Qt::WindowFullScreen; }));
+    std::optional<bool> answer;
+    auto ask = [&]() -> QCoro::Task<> { answer = co_await qv::MacWindow::isFullscreen(); };
+    auto asking = ask();
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    EXPECT_TRUE(qv::MacWindow::instance()->fullscreen());
 
     // Closing the window tells App and then lets the program end.
     window->close();
