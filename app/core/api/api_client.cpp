@@ -438,6 +438,8 @@ void ApiClient::dropReuse()
 
 void ApiClient::clearCache()
 {
+    ++m_cacheEpoch;
+    m_inFlight.clear();
     dropReuse();
     CatalogueCache::instance().suppressHeld();
 }
@@ -491,6 +493,7 @@ QCoro::Task<QJsonValue> ApiClient::getJson(QString path, ApiQuery query, bool re
 
 QCoro::Task<> ApiClient::drive(QString path, QString key, QUrl url, SharedResult<QJsonValue> shared)
 {
+    const quint64 epoch = m_cacheEpoch;
     std::optional<QJsonValue> value;
     std::exception_ptr error;
     try {
@@ -499,9 +502,15 @@ QCoro::Task<> ApiClient::drive(QString path, QString key, QUrl url, SharedResult
     } catch (...) {
         error = std::current_exception();
     }
-    m_inFlight.remove(key);
+    const bool current = epoch == m_cacheEpoch;
+    if (current)
+        m_inFlight.remove(key);
     if (!value) {
         shared.reject(error);
+        co_return;
+    }
+    if (!current) {
+        shared.resolve(*value);
         co_return;
     }
     remember(key, *value);
@@ -518,6 +527,7 @@ QCoro::Task<> ApiClient::revalidate(QString path, QString key, QUrl url)
         co_return;
     SharedResult<QJsonValue> shared;
     m_inFlight.insert(key, shared);
+    const quint64 epoch = m_cacheEpoch;
     std::optional<QJsonValue> value;
     std::exception_ptr error;
     try {
@@ -526,9 +536,15 @@ QCoro::Task<> ApiClient::revalidate(QString path, QString key, QUrl url)
     } catch (...) {
         error = std::current_exception();
     }
-    m_inFlight.remove(key);
+    const bool current = epoch == m_cacheEpoch;
+    if (current)
+        m_inFlight.remove(key);
     if (!value) {
         shared.reject(error);
+        co_return;
+    }
+    if (!current) {
+        shared.resolve(*value);
         co_return;
     }
     remember(key, *value);
