@@ -15,6 +15,7 @@
 #include "download_manager.h"
 #include "error_box.h"
 #include "file_pick.h"
+#include "interactions_store.h"
 #include "log.h"
 #include "mac_window.h"
 #include "playback_progress_sync.h"
@@ -80,6 +81,7 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
         // 2-4: telemetry first, so everything after it is covered; pending
         // reports reach the disk when the window closes.
         qv::ErrorBox::init();
+        qv::ErrorBox::setUserIdProvider([] { return qv::AuthService::instance().userId(); });
         qv::StartupWatchdog::arm(window);
         qv::MacWindow::addWillCloseListener(&qv::ErrorBox::flushToDiskNow);
 
@@ -99,6 +101,7 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
 
         // 10-12: background stores, and the unread count following sign-in.
         qv::PlaybackProgressSync::instance().start();
+        qv::InteractionsStore::instance().load();
         if (qv::AuthService::instance().signedIn())
             qv::CircleUnread::instance().refresh();
         qv::CircleUnread::instance().followSignIn();
