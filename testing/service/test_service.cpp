@@ -677,6 +677,37 @@ struct TestService::Private
             }
             return jsonReply(401, {{QStringLiteral("message"), QStringLiteral("Invalid email or password")}});
         }
+        // The browser sign-in: the probe says the route exists; the start page
+        // signs in the first account and sends the browser back to the
+        // loopback return address with the session cookie's name and value.
+        if (request.path == u"/svc/api/auth-helper/mobile-callback" && request.method == u"GET")
+            return jsonReply(400, {{QStringLiteral("message"), QStringLiteral("Missing callback parameters")}});
+        if (request.path == u"/svc/api/auth-helper/desktop-google-start" && request.method == u"GET") {
+            const QUrl back(request.query.queryItemValue(QStringLiteral("return"), QUrl::FullyDecoded));
+            if (back.scheme() != u"http" || (back.host() != u"127.0.0.1" && back.host() != u"localhost"))
+                return jsonReply(400, {{QStringLiteral("message"), QStringLiteral("Bad return address")}});
+            QFile file(dataDir + QStringLiteral("/accounts.json"));
+            QJsonArray accounts;
+            if (file.open(QIODevice::ReadOnly))
+                accounts = QJsonDocument::fromJson(file.readAll()).object().value(u"accounts").toArray();
+            QUrl target = back;
+            QUrlQuery query;
+            if (accounts.isEmpty()) {
+                query.addQueryItem(QStringLiteral("error"), QStringLiteral("no_account"));
+            } else {
+                const QByteArray token = QUuid::createUuid().toByteArray(QUuid::Id128);
+                {
+                    std::lock_guard lock(mutex);
+                    signedIn.insert(token, accounts.first().toObject().value(u"user").toObject());
+                }
+                query.addQueryItem(QStringLiteral("name"), QString::fromLatin1(cookieName));
+                query.addQueryItem(QStringLiteral("value"), QString::fromLatin1(token));
+            }
+            target.setQuery(query);
+            ScriptedResponse redirect = ScriptedResponse::text(302, {});
+            redirect.withHeader("Location", target.toEncoded());
+            return replyOf(redirect);
+        }
         if (request.path == u"/svc/api/auth/sign-out" && request.method == u"POST") {
             {
                 std::lock_guard lock(mutex);
