@@ -1,5 +1,7 @@
 #include "interactions_store.h"
 
+#include "content_api.h"
+
 #include "api_client.h"
 #include "auth_service.h"
 #include "json_read.h"
@@ -27,12 +29,6 @@ std::optional<QString> currentUserId()
 }
 
 } // namespace
-
-QCoro::Task<ApiInteractions> InteractionsStore::readAll()
-{
-    const QJsonValue answer = co_await api().getJson(QStringLiteral("/api/interactions"));
-    co_return ApiInteractions::fromJson(answer);
-}
 
 InteractionsStore &InteractionsStore::instance()
 {
@@ -201,7 +197,7 @@ QCoro::Task<> InteractionsStore::load()
     m_loading = true;
     const quint64 generation = m_generation;
     try {
-        const ApiInteractions answer = co_await readAll();
+        const ApiInteractions answer = co_await fetchInteractions();
         if (generation == m_generation) {
             m_sets[Interaction::watched] = answer.watched;
             m_sets[Interaction::watchlist] = answer.watchlist;

@@ -51,8 +51,7 @@ private:
     bool followUser();
     void retireWrite(Interaction kind);
     QCoro::Task<> write(Interaction kind, qint64 contentId, bool active);
-    // GET "/api/interactions": the three sets of the signed-in user.
-    static QCoro::Task<ApiInteractions> readAll();
+
     QCoro::Task<> settleWatchlistRemoval(qint64 contentId, quint64 generation);
 
     std::map<Interaction, QSet<qint64>> m_sets;
