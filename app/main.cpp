@@ -18,6 +18,7 @@
 #include "interactions_store.h"
 #include "log.h"
 #include "mac_window.h"
+#include "mpv_library.h"
 #include "playback_progress_sync.h"
 #include "qml_module.h"
 #include "startup_watchdog.h"
@@ -68,8 +69,9 @@ void afterFirstFrame(QQuickWindow &window)
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection] {
         QObject::disconnect(*connection);
-        // libmpv needs no process-wide initialisation: each player creates
-        // and initialises its own handle when it opens.
+        // libmpv is opened on a worker thread; its failure is logged and
+        // left to the players to report when they are opened.
+        MpvLibrary::load();
         qv::DownloadCount::instance().refresh();
         qv::AppImageCache::sweepLegacyCache();
     }, Qt::QueuedConnection);

@@ -1,6 +1,7 @@
 #include "mpv_player.h"
 
 #include "core/utils/log.h"
+#include "mpv_library.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -18,6 +19,12 @@ namespace {
 
 constexpr auto kArea = u"player";
 const QString kDisposed = QStringLiteral("Player has been disposed");
+
+// libmpv's functions; only called where a handle exists, so the library is open.
+const MpvApi &lib()
+{
+    return *MpvLibrary::api();
+}
 
 // Properties every player observes; they feed the typed signals.
 const char *const kObserved[] = {
@@ -141,15 +148,15 @@ void destroyHandle(mpv_handle *h)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [h] { mpv_terminate_destroy(h); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [h] { lib().mpv_terminate_destroy(h); }, Qt::QueuedConnection);
         return;
     }
-    mpv_terminate_destroy(h);
+    lib().mpv_terminate_destroy(h);
 }
 
 QString mpvErrorText(int code)
 {
-    return QString::fromUtf8(mpv_error_string(code));
+    return QString::fromUtf8(lib().mpv_error_string(code));
 }
 
 QString endReason(mpv_end_file_reason reason)
@@ -201,7 +208,54 @@ MpvPlayer::MpvPlayer(QObject *parent, const QVariantMap &extraOptions)
 {
     // libmpv refuses to start under a locale whose numbers are not C's.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle *raw = mpv_create();
+    for (const char *name : kObserved)
+        m_observed.append(QString::fromLatin1(name));
+    if (MpvLibrary::isLoaded()) {
+        createHandle(extraOptions);
+        return;
+    }
+    // The library is still being opened (or is opened now): the handle
+    // follows once it is there.
+    m_starting = true;
+    m_options = extraOptions;
+    [](QPointer<MpvPlayer> self) -> QCoro::Task<> {
+        co_await MpvLibrary::load();
+        if (self)
+            self->finishStart();
+    }(this);
+}
+
+void MpvPlayer::finishStart()
+{
+    if (!std::exchange(m_starting, false))
+        return;
+    const QVariantMap options = std::exchange(m_options, {});
+    if (m_disposed)
+        return;
+    if (!MpvLibrary::isLoaded()) {
+        // MpvLibrary has logged why, once for all players.
+        fail(MpvLibrary::errorString(), false);
+        return;
+    }
+    createHandle(options);
+    if (m_handle)
+        Q_EMIT started();
+}
+
+QCoro::Task<> MpvPlayer::awaitStart()
+{
+    if (!m_starting || m_disposed)
+        co_return;
+    QPointer<MpvPlayer> self(this);
+    co_await MpvLibrary::load();
+    if (!self)
+        throw PlayerException(kDisposed);
+    finishStart();
+}
+
+void MpvPlayer::createHandle(const QVariantMap &extraOptions)
+{
+    mpv_handle *raw = lib().mpv_create();
     if (!raw) {
         fail(QStringLiteral("The media engine could not be created."));
         return;
@@ -227,14 +281,14 @@ MpvPlayer::MpvPlayer(QObject *parent, const QVariantMap &extraOptions)
         {"load-auto-profiles", "no", false},
     };
     for (const Option &o : fixed) {
-        const int err = mpv_set_option_string(raw, o.name, o.value);
+        const int err = lib().mpv_set_option_string(raw, o.name, o.value);
         if (err < 0 && o.required) {
             fail(QStringLiteral("The media engine rejected %1: %2").arg(QLatin1String(o.name), mpvErrorText(err)));
             return;
         }
     }
     for (auto it = extraOptions.begin(); it != extraOptions.end(); ++it) {
-        const int err = mpv_set_option_string(raw, it.key().toUtf8().constData(),
+        const int err = lib().mpv_set_option_string(raw, it.key().toUtf8().constData(),
                                               it.value().toString().toUtf8().constData());
         if (err < 0) {
             fail(QStringLiteral("The media engine rejected %1: %2").arg(it.key(), mpvErrorText(err)));
@@ -242,18 +296,16 @@ MpvPlayer::MpvPlayer(QObject *parent, const QVariantMap &extraOptions)
         }
     }
 
-    mpv_request_log_messages(raw, "warn");
-    for (const char *name : kObserved)
-        mpv_observe_property(raw, 0, name, MPV_FORMAT_NODE);
-    for (const char *name : kObserved)
-        m_observed.append(QString::fromLatin1(name));
+    lib().mpv_request_log_messages(raw, "warn");
+    for (const QString &name : std::as_const(m_observed))
+        lib().mpv_observe_property(raw, 0, name.toUtf8().constData(), MPV_FORMAT_NODE);
 
-    const int err = mpv_initialize(raw);
+    const int err = lib().mpv_initialize(raw);
     if (err < 0) {
         fail(QStringLiteral("The media engine could not start: %1").arg(mpvErrorText(err)));
         return;
     }
-    mpv_set_wakeup_callback(raw, [](void *self) { static_cast<MpvPlayer *>(self)->scheduleDrain(); }, this);
+    lib().mpv_set_wakeup_callback(raw, [](void *self) { static_cast<MpvPlayer *>(self)->scheduleDrain(); }, this);
     m_handle = std::move(h);
     scheduleDrain();
 }
@@ -263,10 +315,11 @@ MpvPlayer::~MpvPlayer()
     dispose();
 }
 
-void MpvPlayer::fail(const QString &error)
+void MpvPlayer::fail(const QString &error, bool logIt)
 {
     m_error = error;
-    qv::log(kArea, error);
+    if (logIt)
+        qv::log(kArea, error);
     // Queued, so that whoever connects right after construction hears it.
     QMetaObject::invokeMethod(this, [this, error] { Q_EMIT failed(error); }, Qt::QueuedConnection);
 }
@@ -279,10 +332,10 @@ void MpvPlayer::dispose()
     Q_EMIT disposing();
     if (m_handle) {
         mpv_handle *h = m_handle.get();
-        mpv_set_wakeup_callback(h, nullptr, nullptr);
+        lib().mpv_set_wakeup_callback(h, nullptr, nullptr);
         // A render context may keep the core alive for a moment: silence it now.
         const char *stop[] = {"stop", nullptr};
-        mpv_command(h, stop);
+        lib().mpv_command(h, stop);
         m_handle.reset();
     }
     failPending(kDisposed);
@@ -311,7 +364,7 @@ void MpvPlayer::drainEvents()
         return;
     QPointer<MpvPlayer> self(this);
     while (self && m_handle == h) {
-        const mpv_event *event = mpv_wait_event(h.get(), 0);
+        const mpv_event *event = lib().mpv_wait_event(h.get(), 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -490,12 +543,13 @@ QCoro::Task<> MpvPlayer::awaitReply(std::shared_ptr<MpvReply> reply)
 
 QCoro::Task<QVariant> MpvPlayer::command(QVariantList args)
 {
+    co_await awaitStart();
     if (!m_handle)
         throwUnusable();
     NodeBuilder node{QVariant(args)};
     quint64 id = 0;
     std::shared_ptr<MpvReply> reply = newReply(&id);
-    const int err = mpv_command_node_async(m_handle.get(), id, node.node());
+    const int err = lib().mpv_command_node_async(m_handle.get(), id, node.node());
     if (err < 0) {
         m_pending.remove(id);
         throw PlayerException(mpvErrorText(err), err);
@@ -508,12 +562,13 @@ QCoro::Task<QVariant> MpvPlayer::command(QVariantList args)
 
 QCoro::Task<> MpvPlayer::setPlayerProperty(QString name, QVariant value)
 {
+    co_await awaitStart();
     if (!m_handle)
         throwUnusable();
     NodeBuilder node{value};
     quint64 id = 0;
     std::shared_ptr<MpvReply> reply = newReply(&id);
-    const int err = mpv_set_property_async(m_handle.get(), id, name.toUtf8().constData(),
+    const int err = lib().mpv_set_property_async(m_handle.get(), id, name.toUtf8().constData(),
                                            MPV_FORMAT_NODE, node.node());
     if (err < 0) {
         m_pending.remove(id);
@@ -527,15 +582,16 @@ QVariant MpvPlayer::playerProperty(const QString &name) const
     if (!m_handle)
         return {};
     mpv_node node{};
-    if (mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0)
+    if (lib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0)
         return {};
     QVariant v = nodeToVariant(node);
-    mpv_free_node_contents(&node);
+    lib().mpv_free_node_contents(&node);
     return v;
 }
 
 QCoro::Task<> MpvPlayer::open(QString location, double startSeconds, bool play)
 {
+    co_await awaitStart();
     if (!m_handle)
         throwUnusable();
     if (!isAllowedLocation(location)) {
@@ -624,17 +680,17 @@ std::optional<QString> MpvPlayer::stringProperty(const QString &name) const
     if (!m_handle)
         return std::nullopt;
     char *value = nullptr;
-    if (mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_STRING, &value) < 0)
+    if (lib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_STRING, &value) < 0)
         return std::nullopt;
     QString out = QString::fromUtf8(value);
-    mpv_free(value);
+    lib().mpv_free(value);
     return out;
 }
 
 std::optional<bool> MpvPlayer::flagProperty(const QString &name) const
 {
     int value = 0;
-    if (!m_handle || mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_FLAG, &value) < 0)
+    if (!m_handle || lib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_FLAG, &value) < 0)
         return std::nullopt;
     return value != 0;
 }
@@ -642,7 +698,7 @@ std::optional<bool> MpvPlayer::flagProperty(const QString &name) const
 std::optional<qint64> MpvPlayer::intProperty(const QString &name) const
 {
     int64_t value = 0;
-    if (!m_handle || mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_INT64, &value) < 0)
+    if (!m_handle || lib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_INT64, &value) < 0)
         return std::nullopt;
     return qint64(value);
 }
@@ -650,7 +706,7 @@ std::optional<qint64> MpvPlayer::intProperty(const QString &name) const
 std::optional<double> MpvPlayer::doubleProperty(const QString &name) const
 {
     double value = 0;
-    if (!m_handle || mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_DOUBLE, &value) < 0)
+    if (!m_handle || lib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_DOUBLE, &value) < 0)
         return std::nullopt;
     return value;
 }
@@ -661,7 +717,7 @@ int MpvPlayer::setStringProperty(const QString &name, const QString &value)
         return MPV_ERROR_UNINITIALIZED;
     QByteArray utf8 = value.toUtf8();
     char *data = utf8.data();
-    return mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_STRING, &data);
+    return lib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_STRING, &data);
 }
 
 int MpvPlayer::setFlagProperty(const QString &name, bool value)
@@ -669,7 +725,7 @@ int MpvPlayer::setFlagProperty(const QString &name, bool value)
     if (!m_handle)
         return MPV_ERROR_UNINITIALIZED;
     int flag = value ? 1 : 0;
-    return mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_FLAG, &flag);
+    return lib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_FLAG, &flag);
 }
 
 int MpvPlayer::setIntProperty(const QString &name, qint64 value)
@@ -677,20 +733,27 @@ int MpvPlayer::setIntProperty(const QString &name, qint64 value)
     if (!m_handle)
         return MPV_ERROR_UNINITIALIZED;
     int64_t v = value;
-    return mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_INT64, &v);
+    return lib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_INT64, &v);
 }
 
 int MpvPlayer::setDoubleProperty(const QString &name, double value)
 {
     if (!m_handle)
         return MPV_ERROR_UNINITIALIZED;
-    return mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_DOUBLE, &value);
+    return lib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_DOUBLE, &value);
 }
 
 void MpvPlayer::observeProperty(const QString &name)
 {
-    if (!m_handle || m_observed.contains(name))
+    if (m_observed.contains(name))
         return;
-    if (mpv_observe_property(m_handle.get(), 0, name.toUtf8().constData(), MPV_FORMAT_NODE) >= 0)
+    if (m_starting && !m_disposed) {
+        // Observed from the start, once the handle exists.
+        m_observed.append(name);
+        return;
+    }
+    if (!m_handle)
+        return;
+    if (lib().mpv_observe_property(m_handle.get(), 0, name.toUtf8().constData(), MPV_FORMAT_NODE) >= 0)
         m_observed.append(name);
 }

@@ -7,8 +7,12 @@
 // queues a drain of its event queue onto the thread of this object (the UI
 // thread); every event is handled there.
 //
-// When libmpv cannot be created or initialised the player reports it through
-// errorString() and failed() and every operation then throws; nothing aborts.
+// libmpv is opened at run time (MpvLibrary). A player made before it is open
+// gets its handle once it is (started() then tells); until then its
+// asynchronous operations wait for it and its synchronous ones answer as a
+// player without a handle does. When libmpv cannot be opened, created or
+// initialised the player reports it through errorString() and failed() and
+// every operation then throws; nothing aborts.
 //
 // A finished file stays loaded at its end (keep-open), so the end shows as
 // completed with the last position kept. Only local files and http(s)
@@ -101,7 +105,8 @@ public:
     // ones are always observed and also feed the typed signals.
     void observeProperty(const QString &name);
 
-    // The shared handle, for render contexts; null once disposed or failed.
+    // The shared handle, for render contexts; null while libmpv is still
+    // being opened, and once disposed or failed.
     MpvHandlePtr handle() const { return m_handle; }
     bool isValid() const { return m_handle != nullptr; }
 
@@ -119,6 +124,8 @@ Q_SIGNALS:
     // error text for "error", else empty.
     void endFile(const QString &reason, const QString &error);
     void logMessage(const QString &prefix, const QString &level, const QString &text);
+    // The handle was created after the player (libmpv was opened meanwhile).
+    void started();
     // The handle is about to be released (dispose or destruction).
     void disposing();
 
@@ -128,7 +135,11 @@ private:
         qint64 entryId = -1;      // playlist entry of the load, once known
     };
 
-    void fail(const QString &error);
+    void createHandle(const QVariantMap &extraOptions);
+    void finishStart();
+    // Waits for libmpv when the player was made before it was open.
+    QCoro::Task<> awaitStart();
+    void fail(const QString &error, bool logIt = true);
     void scheduleDrain();
     void drainEvents();
     void handleEvent(const mpv_event &event);
@@ -143,6 +154,8 @@ private:
     MpvHandlePtr m_handle;
     QString m_error;
     bool m_disposed = false;
+    bool m_starting = false;       // waiting for libmpv to be opened
+    QVariantMap m_options;         // the extra options, kept until then
     std::atomic<bool> m_drainQueued{false};
     quint64 m_nextReplyId = 1;
     QHash<quint64, std::shared_ptr<MpvReply>> m_pending;

@@ -1,6 +1,7 @@
 #include "video_view.h"
 
 #include "core/utils/log.h"
+#include "mpv_library.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -26,6 +27,12 @@ constexpr auto kArea = u"player";
 // Into a framebuffer object libmpv draws the right way up for Qt Quick's FBO
 // texture; only a window's default framebuffer would need flipping.
 constexpr int kFlipY = 0;
+
+// libmpv's functions; only called for a player's handle, so the library is open.
+const MpvApi &lib()
+{
+    return *MpvLibrary::api();
+}
 } // namespace
 
 // Hands notices from the render thread and from libmpv's threads to the view
@@ -128,17 +135,17 @@ public:
             {MPV_RENDER_PARAM_API_TYPE, apiSw},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        const int err = mpv_render_context_create(&m_ctx, m_handle.get(), m_software ? swParams : glParams);
+        const int err = lib().mpv_render_context_create(&m_ctx, m_handle.get(), m_software ? swParams : glParams);
         if (err < 0) {
             m_ctx = nullptr;
             m_failed = true;
             const QString text = QStringLiteral("The video output could not start: %1")
-                                     .arg(QString::fromUtf8(mpv_error_string(err)));
+                                     .arg(QString::fromUtf8(lib().mpv_error_string(err)));
             if (m_relay)
                 m_relay->contextFailed(m_generation, text);
             return false;
         }
-        mpv_render_context_set_update_callback(m_ctx, &VideoRenderRelay::onMpvUpdate, m_relay.get());
+        lib().mpv_render_context_set_update_callback(m_ctx, &VideoRenderRelay::onMpvUpdate, m_relay.get());
         m_relay->contextCreated(m_generation);
         return true;
     }
@@ -157,8 +164,8 @@ public:
     void release()
     {
         if (m_ctx) {
-            mpv_render_context_set_update_callback(m_ctx, nullptr, nullptr);
-            mpv_render_context_free(m_ctx);
+            lib().mpv_render_context_set_update_callback(m_ctx, nullptr, nullptr);
+            lib().mpv_render_context_free(m_ctx);
             m_ctx = nullptr;
             if (m_relay)
                 m_relay->contextReleased(m_generation);
@@ -178,7 +185,7 @@ private:
     void reportSwap()
     {
         if (m_ctx && std::exchange(m_renderedSinceSwap, false))
-            mpv_render_context_report_swap(m_ctx);
+            lib().mpv_render_context_report_swap(m_ctx);
     }
 
     bool m_software;
@@ -209,7 +216,7 @@ public:
         if (m_image.size() != size)
             m_image = QImage(size, QImage::Format_RGBX8888);
         if (m_context.ensure()) {
-            const uint64_t flags = mpv_render_context_update(m_context.get());
+            const uint64_t flags = lib().mpv_render_context_update(m_context.get());
             int wh[2] = {size.width(), size.height()};
             char format[] = "rgb0";
             size_t stride = size_t(m_image.bytesPerLine());
@@ -222,7 +229,7 @@ public:
                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                 {MPV_RENDER_PARAM_INVALID, nullptr},
             };
-            if (mpv_render_context_render(m_context.get(), params) >= 0)
+            if (lib().mpv_render_context_render(m_context.get(), params) >= 0)
                 m_context.noteRendered(flags);
             else
                 m_image.fill(Qt::black);
@@ -266,7 +273,7 @@ public:
             f->glClear(GL_COLOR_BUFFER_BIT);
             return;
         }
-        const uint64_t flags = mpv_render_context_update(m_context.get());
+        const uint64_t flags = lib().mpv_render_context_update(m_context.get());
         mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
         int flip = kFlipY;
         int block = 0;
@@ -276,7 +283,7 @@ public:
             {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_render(m_context.get(), params) >= 0)
+        if (lib().mpv_render_context_render(m_context.get(), params) >= 0)
             m_context.noteRendered(flags);
     }
 
@@ -325,6 +332,17 @@ void VideoView::setPlayer(MpvPlayer *player)
         });
         m_playerConnections << connect(player, &PlayerBackend::videoParamsChanged, this,
                                        &VideoView::refreshHasPicture);
+        // A player made before libmpv was open gets its handle later.
+        m_playerConnections << connect(player, &MpvPlayer::started, this, [this] {
+            m_handle = m_player ? m_player->handle() : nullptr;
+            update();
+        });
+        m_playerConnections << connect(player, &PlayerBackend::failed, this, [this](const QString &error) {
+            if (!m_handle && m_error != error) {
+                m_error = error;
+                Q_EMIT errorStringChanged();
+            }
+        });
         if (!m_handle && !player->errorString().isEmpty() && m_error != player->errorString()) {
             m_error = player->errorString();
             Q_EMIT errorStringChanged();

@@ -4,6 +4,10 @@
 // it before the first window exists) or, with softwareRender set, on the
 // processor into an image (also used when the scene graph is not OpenGL).
 //
+// A player still waiting for libmpv to be opened is drawn black until its
+// handle exists; a player that failed to start leaves its error in
+// errorString.
+//
 // Open media only after `ready`: the render context must exist when libmpv
 // sets up its video output, or the file plays without picture and without an
 // error. `ready` is emitted once the render context of the current player

@@ -29,6 +29,7 @@ QStringList languages(const QList<PlayerTrack> &tracks)
 TEST(MpvPlayer, OpensAClipAndListsItsTracks)
 {
     REQUIRE_MEDIA();
+    ASSERT_TRUE(loadEngine()) << MpvLibrary::errorString().toStdString();
     MpvPlayer player(nullptr, testOptions());
     ASSERT_TRUE(player.isValid()) << player.errorString().toStdString();
     QSignalSpy loaded(&player, &MpvPlayer::fileLoaded);
@@ -127,6 +128,7 @@ TEST(MpvPlayer, OpensOnlyLocalFilesAndWebStreams)
 
 TEST(MpvPlayer, ReadsAndWritesPropertiesOfEachType)
 {
+    ASSERT_TRUE(loadEngine()) << MpvLibrary::errorString().toStdString();
     MpvPlayer player(nullptr, testOptions());
     ASSERT_TRUE(player.isValid());
 
@@ -174,6 +176,7 @@ TEST(MpvPlayer, ReadsAndWritesPropertiesOfEachType)
 
 TEST(MpvPlayer, ARejectedStartLeavesAFailedPlayerThatThrows)
 {
+    ASSERT_TRUE(loadEngine()) << MpvLibrary::errorString().toStdString();
     MpvPlayer player(nullptr, {{QStringLiteral("no-such-option"), QStringLiteral("1")}});
     QSignalSpy failed(&player, &PlayerBackend::failed);
     EXPECT_FALSE(player.isValid());

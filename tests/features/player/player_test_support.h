@@ -2,6 +2,7 @@
 // Helpers of the player tests: waiting on real playback (the event loop is
 // spun until a condition holds, with a generous cap), running player tasks
 // to completion, and reading the process's thread and file counts.
+#include "mpv_library.h"
 #include "mpv_player.h"
 
 #include <QtCore/QCoreApplication>
@@ -86,6 +87,17 @@ Outcome run(QCoro::Task<T> task, int capMs = 20000)
     if (!spinUntil([&] { return outcome->done; }, capMs))
         outcome->error = QStringLiteral("timed out");
     return *outcome;
+}
+
+// Opens libmpv and waits for it, for tests whose players must have their
+// handle from the moment they are made.
+inline bool loadEngine()
+{
+    auto loaded = std::make_shared<std::optional<bool>>();
+    [](std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<> {
+        *out = co_await MpvLibrary::load();
+    }(loaded);
+    return spinUntil([&] { return loaded->has_value(); }) && **loaded;
 }
 
 // Threads of this process, leaving out the idle workers of Qt's global thread
