@@ -289,7 +289,7 @@ void MpvPlayer::createHandle(const QVariantMap &extraOptions)
     }
     for (auto it = extraOptions.begin(); it != extraOptions.end(); ++it) {
         const int err = lib().mpv_set_option_string(raw, it.key().toUtf8().constData(),
-                                              it.value().toString().toUtf8().constData());
+                                                    it.value().toString().toUtf8().constData());
         if (err < 0) {
             fail(QStringLiteral("The media engine rejected %1: %2").arg(it.key(), mpvErrorText(err)));
             return;
@@ -569,7 +569,7 @@ QCoro::Task<> MpvPlayer::setPlayerProperty(QString name, QVariant value)
     quint64 id = 0;
     std::shared_ptr<MpvReply> reply = newReply(&id);
     const int err = lib().mpv_set_property_async(m_handle.get(), id, name.toUtf8().constData(),
-                                           MPV_FORMAT_NODE, node.node());
+                                                 MPV_FORMAT_NODE, node.node());
     if (err < 0) {
         m_pending.remove(id);
         throw PlayerException(mpvErrorText(err), err);
