@@ -109,9 +109,14 @@ JsonMemberOrders JsonMemberOrders::scan(QByteArrayView utf8)
         QString key;          // the member being read (objects)
         qsizetype index = 0;  // the element being read (lists)
         QStringList names;
+        QList<QByteArrayView> written; // the names as they stand in the text
     };
     JsonMemberOrders orders;
     std::vector<Open> stack;
+    // The last object closed: the rows of a list mostly repeat its names,
+    // which then share their text instead of decoding it again.
+    QStringList lastNames;
+    QList<QByteArrayView> lastWritten;
     const char *data = utf8.data();
     const qsizetype size = utf8.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -129,8 +134,14 @@ JsonMemberOrders JsonMemberOrders::scan(QByteArrayView utf8)
             if (!stack.empty() && stack.back().keyNext) {
                 Open &top = stack.back();
                 top.keyNext = false;
-                top.key = unquoted(data + start, i - start + 1);
+                const QByteArrayView written(data + start, i - start + 1);
+                const qsizetype at = top.names.size();
+                if (at < lastWritten.size() && lastWritten[at] == written)
+                    top.key = lastNames[at];
+                else
+                    top.key = unquoted(data + start, i - start + 1);
                 top.names.append(top.key);
+                top.written.append(written);
             }
             break;
         }
@@ -151,8 +162,11 @@ JsonMemberOrders JsonMemberOrders::scan(QByteArrayView utf8)
         case ']':
             if (!stack.empty()) {
                 Open &top = stack.back();
-                if (top.object)
+                if (top.object) {
+                    lastNames = top.names;
+                    lastWritten = std::move(top.written);
                     orders.m_names.insert(std::move(top.pointer), std::move(top.names));
+                }
                 stack.pop_back();
             }
             break;

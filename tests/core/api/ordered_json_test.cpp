@@ -70,11 +70,13 @@ using OrderedJsonTest = EndpointTest;
 TEST(JsonMemberOrders, NamesOfEveryObjectInTextOrderByPointer)
 {
     // Strings holding brackets, commas, quotes and colons; names needing
-    // pointer escapes and JSON escapes; lists of lists; empty objects.
+    // pointer escapes and JSON escapes; lists of lists; empty objects; rows
+    // that repeat some of their neighbour's names.
     const QByteArray text = R"({ "z": {"b": 1, "a": "{,[\"x\":"},
         "list": [ {"y": 1, "x": 2}, [ {"q": null, "p": []} ], {} ],
         "a/b~c": {"\u00e9": 1, "\"q\"": 2, "d": {"2": 0, "10": 1}},
-        "e": {}
+        "e": {},
+        "rows": [{"k": 1, "m": 2}, {"k": 3, "n": 4}, {"k": 5, "m": 6, "o": 7}]
     })";
     ASSERT_FALSE(QJsonDocument::fromJson(text).isNull());
     const JsonMemberOrders orders = JsonMemberOrders::scan(text);
@@ -82,7 +84,7 @@ TEST(JsonMemberOrders, NamesOfEveryObjectInTextOrderByPointer)
         const char *pointer;
         QStringList names;
     } cases[] = {
-        {"", {u"z"_qs, u"list"_qs, u"a/b~c"_qs, u"e"_qs}},
+        {"", {u"z"_qs, u"list"_qs, u"a/b~c"_qs, u"e"_qs, u"rows"_qs}},
         {"/z", {u"b"_qs, u"a"_qs}},
         {"/list/0", {u"y"_qs, u"x"_qs}},
         {"/list/1/0", {u"q"_qs, u"p"_qs}},
@@ -90,6 +92,9 @@ TEST(JsonMemberOrders, NamesOfEveryObjectInTextOrderByPointer)
         {"/a~1b~0c", {QStringLiteral("\u00e9"), u"\"q\""_qs, u"d"_qs}},
         {"/a~1b~0c/d", {u"2"_qs, u"10"_qs}},
         {"/e", {}},
+        {"/rows/0", {u"k"_qs, u"m"_qs}},
+        {"/rows/1", {u"k"_qs, u"n"_qs}},
+        {"/rows/2", {u"k"_qs, u"m"_qs, u"o"_qs}},
     };
     EXPECT_EQ(orders.objectCount(), qsizetype(std::size(cases)));
     const OrderedJson answer{QJsonDocument::fromJson(text).object(),
