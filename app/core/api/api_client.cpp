@@ -375,10 +375,12 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendImpl(QByteArray method, QUrl url,
                                               headers, Phases{kConnectTimeoutMs, kResponseTimeoutMs, kBodyTimeoutMs});
             if (raw.status >= 200 && raw.status < 300) {
                 Outcome outcome;
-                if (text)
+                if (text) {
                     outcome.text = QString::fromUtf8(raw.body);
-                else
+                } else {
                     outcome.json = co_await decode(raw.body);
+                    outcome.body = raw.body;
+                }
                 co_return outcome;
             }
             if (raw.status < 500) {
@@ -420,14 +422,14 @@ QCoro::Task<QJsonValue> ApiClient::send(QByteArray method, QString path, QJsonVa
 
 // ---- reuse ----
 
-void ApiClient::remember(const QString &key, const QJsonValue &value)
+void ApiClient::remember(const QString &key, const Answer &answer)
 {
     if (m_reuseOrder.size() >= kReuseEntries) {
         m_reuse.remove(m_reuseOrder.takeFirst());
     }
     if (!m_reuse.contains(key))
         m_reuseOrder.append(key);
-    m_reuse.insert(key, ReuseEntry{value, Clock::instance().monotonicMs()});
+    m_reuse.insert(key, ReuseEntry{answer, Clock::instance().monotonicMs()});
 }
 
 void ApiClient::dropReuse()
@@ -448,23 +450,65 @@ void ApiClient::clearCache()
 
 QCoro::Task<QJsonValue> ApiClient::getJson(QString path, ApiQuery query, bool retry)
 {
+    co_return (co_await getAnswer(std::move(path), std::move(query), retry)).value;
+}
+
+QCoro::Task<OrderedJson> ApiClient::getOrderedJson(QString path, ApiQuery query, bool retry)
+{
+    const Answer answer = co_await getAnswer(std::move(path), std::move(query), retry);
+    OrderedJson out;
+    out.value = answer.value;
+    out.order = co_await ordersOf(answer.text);
+    co_return out;
+}
+
+QCoro::Task<std::shared_ptr<const JsonMemberOrders>> ApiClient::ordersOf(std::shared_ptr<AnswerText> text)
+{
+    if (!text)
+        co_return std::shared_ptr<const JsonMemberOrders>();
+    // Copies: co_return moves from a non-const lvalue.
+    std::shared_ptr<const JsonMemberOrders> known = text->orders;
+    if (known || text->utf8.isEmpty())
+        co_return known;
+    std::shared_ptr<const JsonMemberOrders> orders;
+    const QByteArray bytes = text->utf8;
+    if (bytes.size() < kWorkerDecodeBytes) {
+        orders = std::make_shared<const JsonMemberOrders>(JsonMemberOrders::scan(bytes));
+    } else {
+        QFuture<std::shared_ptr<const JsonMemberOrders>> work = QtConcurrent::run(
+            [bytes] { return std::make_shared<const JsonMemberOrders>(JsonMemberOrders::scan(bytes)); });
+        orders = co_await work;
+    }
+    // Another reader may have finished first; either way the text is no longer needed.
+    if (!text->orders)
+        text->orders = orders;
+    text->utf8.clear();
+    known = text->orders;
+    co_return known;
+}
+
+QCoro::Task<ApiClient::Answer> ApiClient::getAnswer(QString path, ApiQuery query, bool retry)
+{
     const QUrl url = uri(path, query);
     const QString key = url.toString(QUrl::FullyEncoded);
     if (!retry || path.startsWith(QLatin1String("/api/auth"))) {
         const Outcome outcome = co_await sendImpl("GET", url, QJsonValue(QJsonValue::Undefined), {}, retry, false);
-        co_return outcome.json;
+        co_return Answer{outcome.json, std::make_shared<AnswerText>(AnswerText{outcome.body, nullptr})};
     }
     const auto reused = m_reuse.constFind(key);
     if (reused != m_reuse.cend() && Clock::instance().monotonicMs() - reused->storedAt < kReuseMs)
-        co_return reused->value;
+        co_return reused->answer;
 
     if (CatalogueCache::isCataloguePath(path)) {
         CatalogueCache &cache = CatalogueCache::instance();
         if (cache.isLoaded()) {
             if (const auto hit = cache.peek(key)) {
-                std::optional<QJsonValue> stored;
+                std::optional<Answer> stored;
                 try {
-                    stored = co_await decodeStored(hit->text);
+                    QByteArray bytes = hit->text.toUtf8();
+                    const QJsonValue value = co_await decode(bytes);
+                    if (!value.isUndefined())
+                        stored = Answer{value, std::make_shared<AnswerText>(AnswerText{std::move(bytes), nullptr})};
                 } catch (...) {
                     // An unreadable stored text is no hit: ask the network.
                 }
@@ -481,77 +525,78 @@ QCoro::Task<QJsonValue> ApiClient::getJson(QString path, ApiQuery query, bool re
 
     const auto pending = m_inFlight.constFind(key);
     if (pending != m_inFlight.cend()) {
-        const SharedResult<QJsonValue> shared = *pending;
+        const SharedResult<Answer> shared = *pending;
         co_return co_await shared;
     }
-    SharedResult<QJsonValue> shared;
+    SharedResult<Answer> shared;
     m_inFlight.insert(key, shared);
     auto driver = drive(path, key, url, shared);
     Q_UNUSED(driver);
     co_return co_await shared;
 }
 
-QCoro::Task<> ApiClient::drive(QString path, QString key, QUrl url, SharedResult<QJsonValue> shared)
+QCoro::Task<> ApiClient::drive(QString path, QString key, QUrl url, SharedResult<Answer> shared)
 {
     const quint64 epoch = m_cacheEpoch;
-    std::optional<QJsonValue> value;
+    std::optional<Answer> answer;
     std::exception_ptr error;
     try {
         const Outcome outcome = co_await sendImpl("GET", url, QJsonValue(QJsonValue::Undefined), {}, true, false);
-        value = outcome.json;
+        answer = Answer{outcome.json, std::make_shared<AnswerText>(AnswerText{outcome.body, nullptr})};
     } catch (...) {
         error = std::current_exception();
     }
     const bool current = epoch == m_cacheEpoch;
     if (current)
         m_inFlight.remove(key);
-    if (!value) {
+    if (!answer) {
         shared.reject(error);
         co_return;
     }
     if (!current) {
-        shared.resolve(*value);
+        shared.resolve(*answer);
         co_return;
     }
-    remember(key, *value);
+    remember(key, *answer);
     if (CatalogueCache::isCataloguePath(path)) {
-        auto stored = CatalogueCache::instance().put(key, *value);
+        auto stored = CatalogueCache::instance().put(key, answer->value, answer->text->utf8);
         Q_UNUSED(stored);
     }
-    shared.resolve(*value);
+    shared.resolve(*answer);
 }
 
 QCoro::Task<> ApiClient::revalidate(QString path, QString key, QUrl url)
 {
     if (m_inFlight.contains(key))
         co_return;
-    SharedResult<QJsonValue> shared;
+    SharedResult<Answer> shared;
     m_inFlight.insert(key, shared);
     const quint64 epoch = m_cacheEpoch;
-    std::optional<QJsonValue> value;
+    std::optional<Answer> answer;
     std::exception_ptr error;
     try {
         const Outcome outcome = co_await sendImpl("GET", url, QJsonValue(QJsonValue::Undefined), {}, true, false);
-        value = outcome.json;
+        answer = Answer{outcome.json, std::make_shared<AnswerText>(AnswerText{outcome.body, nullptr})};
     } catch (...) {
         error = std::current_exception();
     }
     const bool current = epoch == m_cacheEpoch;
     if (current)
         m_inFlight.remove(key);
-    if (!value) {
+    if (!answer) {
         shared.reject(error);
         co_return;
     }
     if (!current) {
-        shared.resolve(*value);
+        shared.resolve(*answer);
         co_return;
     }
-    remember(key, *value);
-    shared.resolve(*value);
+    remember(key, *answer);
+    const QByteArray text = answer->text->utf8;
+    shared.resolve(*answer);
     bool changed = false;
     try {
-        changed = co_await CatalogueCache::instance().put(key, *value);
+        changed = co_await CatalogueCache::instance().put(key, answer->value, text);
     } catch (...) {
     }
     if (changed)

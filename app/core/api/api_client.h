@@ -7,9 +7,12 @@
 //
 // Every operation fails with ApiException (postMultipart lets transport
 // errors through as they are). A decoded answer is a QJsonValue; "nothing"
-// (an empty body) is QJsonValue::Undefined.
+// (an empty body) is QJsonValue::Undefined. Readers that follow the order in
+// which the service wrote an object's members ask getOrderedJson, which hands
+// the answer out with that order, whichever way the answer came.
 #include "api_exception.h"
 #include "app_export.h"
+#include "json_member_order.h"
 #include "shared_result.h"
 #include "upload_file.h"
 
@@ -23,6 +26,7 @@
 #include <QtCore/QUrl>
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -54,6 +58,10 @@ public:
     static void resetInstance();
 
     QCoro::Task<QJsonValue> getJson(QString path, ApiQuery query = {}, bool retry = true);
+    // getJson, with the member order of the answer's text. The order is read
+    // only for callers of this (on a worker from 65,536 bytes up) and kept
+    // with the answer while it is reused.
+    QCoro::Task<OrderedJson> getOrderedJson(QString path, ApiQuery query = {}, bool retry = true);
     QCoro::Task<QString> getText(QString path, ApiQuery query = {});
     QCoro::Task<QJsonValue> postJson(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined),
                                      bool retry = true);
@@ -103,9 +111,20 @@ private:
     struct Outcome {
         QJsonValue json;
         QString text;
+        // The body a json outcome was decoded from.
+        QByteArray body;
+    };
+    // The text of a GET answer, kept until its member order is first asked for.
+    struct AnswerText {
+        QByteArray utf8;
+        std::shared_ptr<const JsonMemberOrders> orders;
+    };
+    struct Answer {
+        QJsonValue value;
+        std::shared_ptr<AnswerText> text;
     };
     struct ReuseEntry {
-        QJsonValue value;
+        Answer answer;
         qint64 storedAt = 0;
     };
 
@@ -116,15 +135,17 @@ private:
                               Phases phases);
     QCoro::Task<Outcome> sendImpl(QByteArray method, QUrl url, QJsonValue body, ApiHeaders headers, bool retry,
                                   bool text);
-    QCoro::Task<> drive(QString path, QString key, QUrl url, SharedResult<QJsonValue> shared);
+    QCoro::Task<Answer> getAnswer(QString path, ApiQuery query, bool retry);
+    QCoro::Task<> drive(QString path, QString key, QUrl url, SharedResult<Answer> shared);
     QCoro::Task<> revalidate(QString path, QString key, QUrl url);
-    void remember(const QString &key, const QJsonValue &value);
+    static QCoro::Task<std::shared_ptr<const JsonMemberOrders>> ordersOf(std::shared_ptr<AnswerText> text);
+    void remember(const QString &key, const Answer &answer);
     void dropReuse();
 
     QNetworkAccessManager *m_client = nullptr;
     QHash<QString, ReuseEntry> m_reuse;
     QStringList m_reuseOrder;
-    QHash<QString, SharedResult<QJsonValue>> m_inFlight;
+    QHash<QString, SharedResult<Answer>> m_inFlight;
     // Moves on at every clearCache(); reads started before it keep their answers to themselves.
     quint64 m_cacheEpoch = 0;
 };

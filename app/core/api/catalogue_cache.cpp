@@ -176,7 +176,7 @@ std::optional<CatalogueHit> CatalogueCache::peek(const QString &url)
     return CatalogueHit{*text};
 }
 
-QCoro::Task<bool> CatalogueCache::put(QString url, QJsonValue value)
+QCoro::Task<bool> CatalogueCache::put(QString url, QJsonValue value, QByteArray text)
 {
     if (!value.isObject() && !value.isArray())
         co_return false;
@@ -184,20 +184,21 @@ QCoro::Task<bool> CatalogueCache::put(QString url, QJsonValue value)
     co_await load();
     if (generation != m_generation || !m_store)
         co_return false;
-    const QByteArray json = value.isObject() ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
-                                             : QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    const QString text = QString::fromUtf8(json);
-    if (text.size() > kMaxEntryChars)
+    const QByteArray json = !text.isEmpty() ? compactJsonText(text)
+        : value.isObject()                  ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
+                                            : QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    const QString entryText = QString::fromUtf8(json);
+    if (entryText.size() > kMaxEntryChars)
         co_return false;
     KvStore *store = m_store.get();
     const auto old = store->get(entryKey(url));
-    const bool differs = old && *old != text;
+    const bool differs = old && *old != entryText;
 
     if (!m_rows.contains(url))
         m_order.append(url);
-    m_rows.insert(url, Row{Clock::instance().nowMs(), text.size()});
+    m_rows.insert(url, Row{Clock::instance().nowMs(), entryText.size()});
     store->transaction([&] {
-        store->put(entryKey(url), text);
+        store->put(entryKey(url), entryText);
         evict(url);
         saveIndex();
         return true;

@@ -57,8 +57,10 @@ public:
 
     std::optional<CatalogueHit> peek(const QString &url);
     // Stores an answer (an object or a list); true only when a stored text
-    // existed for the URL and differs from the new one.
-    QCoro::Task<bool> put(QString url, QJsonValue value);
+    // existed for the URL and differs from the new one. `text`, when given, is
+    // the answer as the service wrote it: it is stored (without its spacing)
+    // so that a later read sees the members in the service's order.
+    QCoro::Task<bool> put(QString url, QJsonValue value, QByteArray text = {});
     // From now on, serve no entry stored at or before this moment.
     void suppressHeld();
     // Deletes every entry and the index.

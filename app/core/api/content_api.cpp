@@ -33,8 +33,8 @@ QJsonValue firstPresentValue(const QJsonObject &object, std::initializer_list<QS
 
 QCoro::Task<QList<ApiFile>> fetchFiles(qint64 contentId)
 {
-    const QJsonValue answer =
-        co_await api().getJson(QStringLiteral("/api/content/") + apiPathSegment(contentId) + QStringLiteral("/files"));
+    const OrderedJson answer = co_await api().getOrderedJson(QStringLiteral("/api/content/") + apiPathSegment(contentId)
+                                                             + QStringLiteral("/files"));
     co_return readFilesAnswer(answer);
 }
 

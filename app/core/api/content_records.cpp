@@ -38,21 +38,25 @@ QString ApiFile::fileKey() const
     return QString::number(*channelId) + QLatin1Char(':') + QString::number(*messageId);
 }
 
-QList<ApiFile> readFilesAnswer(const QJsonValue &answer)
+QList<ApiFile> readFilesAnswer(const QJsonValue &answer) { return readFilesAnswer(OrderedJson{answer, nullptr}); }
+
+QList<ApiFile> readFilesAnswer(const OrderedJson &answer)
 {
-    if (!answer.isObject())
+    if (!answer.value.isObject())
         return {};
-    const QJsonObject groups = answer.toObject();
+    const QJsonObject groups = answer.value.toObject();
     QList<ApiFile> files;
     QSet<qint64> seen;
-    for (auto group = groups.begin(); group != groups.end(); ++group) {
-        if (!group.value().isObject())
+    const QString top;
+    for (const QString &group : answer.keysOf(groups, top)) {
+        const QJsonValue groupValue = groups.value(group);
+        if (!groupValue.isObject())
             continue;
-        const QJsonObject labels = group.value().toObject();
-        for (auto label = labels.begin(); label != labels.end(); ++label) {
-            const QJsonArray list = json::list(labels, label.key());
+        const QJsonObject labels = groupValue.toObject();
+        for (const QString &label : answer.keysOf(labels, jsonPointerChild(top, group))) {
+            const QJsonArray list = json::list(labels, label);
             for (const QJsonValue &element : list) {
-                ApiFile file = ApiFile::fromJson(json::object(element, u"a file"), label.key());
+                ApiFile file = ApiFile::fromJson(json::object(element, u"a file"), label);
                 // Files without an id cannot be told apart, so each is kept.
                 if (file.id != 0) {
                     if (seen.contains(file.id))

@@ -2,6 +2,7 @@
 // Records of a title's files and of the user's interaction sets, as the
 // service's content endpoints answer them.
 #include "app_export.h"
+#include "json_member_order.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
@@ -54,8 +55,10 @@ struct QV_APP_EXPORT ApiFile {
 // not an object or has a mistyped key, throws JsonTypeError.
 // Files are de-duplicated by id in reading order (the first of each non-zero
 // id wins; files without an id are all kept) and ordered by position; equal
-// positions keep reading order.
+// positions keep reading order. Reading order is the answer's member order
+// when it is given, else name order.
 QV_APP_EXPORT QList<ApiFile> readFilesAnswer(const QJsonValue &answer);
+QV_APP_EXPORT QList<ApiFile> readFilesAnswer(const OrderedJson &answer);
 
 // The user's watched, watchlist and liked sets of content ids.
 struct QV_APP_EXPORT ApiInteractions {

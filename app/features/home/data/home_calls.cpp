@@ -107,7 +107,9 @@ ApiFranchise ApiFranchise::fromJson(const QJsonObject &o)
     return f;
 }
 
-ApiHomeRow ApiHomeRow::fromJson(const QJsonObject &o)
+ApiHomeRow ApiHomeRow::fromJson(const QJsonObject &o) { return fromJson(o, OrderedJson{}, QString()); }
+
+ApiHomeRow ApiHomeRow::fromJson(const QJsonObject &o, const OrderedJson &answer, const QString &pointer)
 {
     ApiHomeRow row;
     row.name = json::text(o, u"name");
@@ -116,8 +118,8 @@ ApiHomeRow ApiHomeRow::fromJson(const QJsonObject &o)
     const QJsonValue byType = o.value(u"byType");
     if (byType.isObject()) {
         const QJsonObject slices = byType.toObject();
-        for (auto it = slices.begin(); it != slices.end(); ++it)
-            row.byType.append({it.key(), strictRows(json::list(slices, it.key()))});
+        for (const QString &name : answer.keysOf(slices, jsonPointerChild(pointer, u"byType")))
+            row.byType.append({name, strictRows(json::list(slices, name))});
     } else if (!byType.isUndefined() && !byType.isNull()) {
         throw JsonTypeError(QStringLiteral("byType is %1, expected object").arg(jsonTypeName(byType)));
     }
@@ -167,25 +169,32 @@ ApiGenre ApiGenre::fromJson(const QJsonObject &o)
 
 // ---------------------------------------------------------------- readers
 
-HomeData readHomeAnswer(const QJsonValue &answer)
+HomeData readHomeAnswer(const QJsonValue &answer) { return readHomeAnswer(OrderedJson{answer, nullptr}); }
+
+HomeData readHomeAnswer(const OrderedJson &answer)
 {
-    const QJsonObject o = json::object(answer, u"the home answer");
+    const QJsonObject o = json::object(answer.value, u"the home answer");
     HomeData home;
-    for (const QJsonValue &row : json::list(o, u"rows"))
-        home.rows.append(ApiHomeRow::fromJson(json::object(row, u"a home row")));
+    const QJsonArray rows = json::list(o, u"rows");
+    const QString rowsPointer = QStringLiteral("/rows");
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        home.rows.append(ApiHomeRow::fromJson(json::object(rows.at(i), u"a home row"), answer,
+                                              jsonPointerChild(rowsPointer, i)));
     return home;
 }
 
-ContentBySlice readByTypeAnswer(const QJsonValue &answer)
+ContentBySlice readByTypeAnswer(const QJsonValue &answer) { return readByTypeAnswer(OrderedJson{answer, nullptr}); }
+
+ContentBySlice readByTypeAnswer(const OrderedJson &answer)
 {
-    const QJsonObject o = json::object(answer, u"the rail answer");
+    const QJsonObject o = json::object(answer.value, u"the rail answer");
     const QJsonValue byType = o.value(u"byType");
     ContentBySlice out;
     if (byType.isUndefined() || byType.isNull())
         return out;
     const QJsonObject slices = json::object(byType, u"byType");
-    for (auto it = slices.begin(); it != slices.end(); ++it)
-        out.append({it.key(), contentList(it.value())});
+    for (const QString &name : answer.keysOf(slices, QStringLiteral("/byType")))
+        out.append({name, contentList(slices.value(name))});
     return out;
 }
 
@@ -235,20 +244,20 @@ QList<ApiFranchise> readFranchiseCardsAnswer(const QJsonValue &answer)
 
 QCoro::Task<HomeData> fetchHome()
 {
-    co_return readHomeAnswer(co_await api().getJson(QStringLiteral("/api/home")));
+    co_return readHomeAnswer(co_await api().getOrderedJson(QStringLiteral("/api/home")));
 }
 
 QCoro::Task<ContentBySlice> fetchTrending(int limit, QString window)
 {
     const ApiQuery query = windowQuery(window, limit);
-    const QJsonValue answer = co_await api().getJson(QStringLiteral("/api/home/trending"), query);
+    const OrderedJson answer = co_await api().getOrderedJson(QStringLiteral("/api/home/trending"), query);
     co_return readByTypeAnswer(answer);
 }
 
 QCoro::Task<ContentBySlice> fetchLatest(int limit)
 {
     const ApiQuery query = limitQuery(limit);
-    const QJsonValue answer = co_await api().getJson(QStringLiteral("/api/home/latest"), query);
+    const OrderedJson answer = co_await api().getOrderedJson(QStringLiteral("/api/home/latest"), query);
     co_return readByTypeAnswer(answer);
 }
 

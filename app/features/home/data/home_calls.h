@@ -19,7 +19,8 @@
 namespace qv {
 
 // Catalogue rows by type slice ("movie", "series", "anime", "asian", ...), in
-// the order the decoded answer lists them.
+// the order the answer lists them (name order when read without the answer's
+// member order).
 using ContentBySlice = QList<std::pair<QString, QList<ApiContent>>>;
 // The rows of one slice, empty when the slice is not there.
 QV_APP_EXPORT QList<ApiContent> sliceItems(const ContentBySlice &slices, const QString &slice);
@@ -76,6 +77,9 @@ struct QV_APP_EXPORT ApiHomeRow {
     // Strict: every row item, bucket and franchise must be a well-formed
     // object, else JsonTypeError.
     static ApiHomeRow fromJson(const QJsonObject &object);
+    // The same, with byType in the order of `answer`, the answer that holds
+    // this row at `pointer` (e.g. "/rows/2").
+    static ApiHomeRow fromJson(const QJsonObject &object, const OrderedJson &answer, const QString &pointer);
 };
 
 struct QV_APP_EXPORT HomeData {
@@ -122,8 +126,11 @@ QV_APP_EXPORT QCoro::Task<QList<ApiFranchise>> fetchFranchiseCards();
 QV_APP_EXPORT QString sizedBackdrop(const QString &url, int width);
 
 // Readers of the answers above (exposed for the views that hold an answer).
+// The overloads taking an OrderedJson keep byType in the answer's order.
 QV_APP_EXPORT HomeData readHomeAnswer(const QJsonValue &answer);
+QV_APP_EXPORT HomeData readHomeAnswer(const OrderedJson &answer);
 QV_APP_EXPORT ContentBySlice readByTypeAnswer(const QJsonValue &answer);
+QV_APP_EXPORT ContentBySlice readByTypeAnswer(const OrderedJson &answer);
 QV_APP_EXPORT QList<ApiContent> readWatchTypeAnswer(const QJsonValue &answer);
 QV_APP_EXPORT ApiPage readWatchTypeListingAnswer(const QJsonValue &answer);
 QV_APP_EXPORT QList<ApiGenre> readGenresAnswer(const QJsonValue &answer);
