@@ -3,6 +3,7 @@
 // Service runs in CI, so tests use this in place of the desktop keychain), a
 // private home folder, and a probe that runs a task in the background and
 // keeps its outcome.
+#include "test_support.h"
 #include "secure_store.h"
 
 #include <QtCore/QCoreApplication>
@@ -50,37 +51,6 @@ public:
         items.remove(key);
         co_return std::nullopt;
     }
-};
-
-// Spins the event loop until cond() holds or capMs of real time pass.
-inline bool spinUntil(const std::function<bool()> &cond, int capMs = 10000)
-{
-    QDeadlineTimer deadline(capMs);
-    while (!cond()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Gives each test its own home folder (preferences and standard folders live
-// under $HOME/.qttest in QStandardPaths test mode).
-class PrivateHome {
-public:
-    PrivateHome()
-    {
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", m_dir.path().toUtf8());
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qunsetenv(name);
-    }
-    ~PrivateHome() { qputenv("HOME", m_oldHome); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_oldHome;
 };
 
 // Runs a task without blocking and keeps its value or its exception.

@@ -1,7 +1,7 @@
 #include "app_storage.h"
 #include "log.h"
 #include "site.h"
-#include "storage_test_support.h"
+#include "test_support.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -16,26 +16,11 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <functional>
 
-// Gives the test its own $HOME, so that it never meets the preferences and
-// folders of tests running at the same time in other processes.
-class PrivateHome {
-public:
-    PrivateHome()
-    {
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", m_dir.path().toUtf8());
-        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            qunsetenv(name);
-    }
-    ~PrivateHome() { qputenv("HOME", m_oldHome); }
-    QString path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_oldHome;
-};
+using qvtest::PrivateHome;
 
 class TelemetryTest : public ::testing::Test {
 protected:
@@ -93,16 +78,7 @@ protected:
     }
 
     // Spins the event loop (real network I/O) until cond() holds, capped.
-    static bool spinUntil(const std::function<bool()> &cond, int capMs = 10000)
-    {
-        QDeadlineTimer deadline(capMs);
-        while (!cond()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
-    }
+    static bool spinUntil(const std::function<bool()> &cond, int capMs = 10000) { return qvtest::spinUntil(cond, capMs); }
 
     PrivateHome home;
     QStringList logLines;

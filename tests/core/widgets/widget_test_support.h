@@ -15,20 +15,11 @@
 #include <functional>
 #include <memory>
 
+#include "test_support.h"
+
 namespace qvtest {
 
 // Spins the event loop until cond holds or capMs of real time went by.
-inline bool spinUntil(const std::function<bool()> &cond, int capMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > capMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // A window with one QML scene; `root` is the created root item.
 struct Scene {
@@ -58,7 +49,7 @@ struct Scene {
         root->setParentItem(window->contentItem());
         window->show();
         window->requestActivate();
-        if (!spinUntil([&] { return window->isExposed(); }))
+        if (!spinUntil([&] { return window->isExposed(); }, 5000))
             return false;
         spinUntil([&] { return window->isActive(); }, 2000);
         return true;

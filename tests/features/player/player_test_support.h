@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+#include "test_support.h"
+
 namespace playertest {
 
 // The player's options under test: there is no sound device here, and
@@ -42,14 +44,7 @@ inline bool haveMedia()
 
 inline bool spinUntil(const std::function<bool()> &condition, int capMs = 20000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > capMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
+    return qvtest::spinUntil(condition, capMs);
 }
 
 struct Outcome {
