@@ -42,11 +42,7 @@ struct ShellWindow {
     }
     ~ShellWindow()
     {
-        if (qEnvironmentVariableIsSet("SHRINK"))
-            resize(400);
         root.reset();
-        settle();
-        engine.collectGarbage();
         settle();
     }
 
