@@ -10,10 +10,12 @@
 #include "auth_service.h"
 #include "circle_unread.h"
 #include "continue_watching.h"
+#include "desktop_shell.h"
 #include "download_count.h"
 #include "download_manager.h"
 #include "error_box.h"
 #include "file_pick.h"
+#include "interactions_store.h"
 #include "log.h"
 #include "mac_window.h"
 #include "playback_progress_sync.h"
@@ -79,6 +81,7 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
         // 2-4: telemetry first, so everything after it is covered; pending
         // reports reach the disk when the window closes.
         qv::ErrorBox::init();
+        qv::ErrorBox::setUserIdProvider([] { return qv::AuthService::instance().userId(); });
         qv::StartupWatchdog::arm(window);
         qv::MacWindow::addWillCloseListener(&qv::ErrorBox::flushToDiskNow);
 
@@ -98,6 +101,7 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
 
         // 10-12: background stores, and the unread count following sign-in.
         qv::PlaybackProgressSync::instance().start();
+        qv::InteractionsStore::instance().load();
         if (qv::AuthService::instance().signedIn())
             qv::CircleUnread::instance().refresh();
         qv::CircleUnread::instance().followSignIn();
@@ -118,6 +122,7 @@ int start(const QuorvaneAppContext &context)
 {
     // 1: bind to the host's engine and window. Fonts and the controls' style
     // must be in place before the first QML file imports QtQuick.Controls.
+    qv::DesktopShell::instance().setSystemTextScale(qv::DesktopShell::systemTextScale());
     qv::loadAppFonts();
     qv::installAppTheme();
     qv::registerQmlModule(*context.qmlEngine);

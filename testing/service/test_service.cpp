@@ -450,6 +450,8 @@ struct TestService::Private
     QList<RecordedRequest> log;
     QList<QPair<QString, qint64>> throttles; // path prefix -> bytes per second
     QHash<QString, QString> sessions; // session token -> playback URL
+    // Session token -> when its link lapses and how long a renewal extends it.
+    QHash<QString, QPair<QDateTime, qint64>> sessionLapse;
     QHash<QByteArray, QJsonObject> signedIn; // sign-in cookie value -> user
     int sessionCounter = 0;
 
@@ -548,6 +550,14 @@ struct TestService::Private
             return bytesReply(request, probeBytes(), "application/octet-stream");
         if (!request.path.startsWith(u"/media/"))
             return imageReply(request);
+        // A link of a session that has lapsed is refused, as a CDN would.
+        const QString token = request.query.queryItemValue(QStringLiteral("session"), QUrl::FullyDecoded);
+        if (!token.isEmpty()) {
+            std::lock_guard lock(mutex);
+            const auto lapse = sessionLapse.constFind(token);
+            if (lapse != sessionLapse.constEnd() && lapse->first <= QDateTime::currentDateTimeUtc())
+                return jsonReply(403, {{QStringLiteral("message"), QStringLiteral("This link has expired")}});
+        }
         const QString name = request.path.mid(7);
         const QString path = name.contains(u'/') ? QString() : pathBelow(media, name);
         if (path.isEmpty() || !isRegularFileBelow(media, path))
@@ -570,40 +580,52 @@ struct TestService::Private
             return std::nullopt;
         const QString call = request.path.mid(base.size());
         const QJsonObject body = request.json().toObject();
-        const auto expiry = [] {
-            return QDateTime::currentDateTimeUtc().addSecs(300).toString(Qt::ISODate);
-        };
+        const auto text = [](const QDateTime &at) { return at.toString(Qt::ISODate); };
         if (call == u"claim") {
             const QString key = QString::number(body.value(u"channelId").toInteger()) + u':'
                               + QString::number(body.value(u"messageId").toInteger());
             QFile mapFile(currentDataDir() + QStringLiteral("/stream-media.json"));
-            QJsonObject map;
+            QJsonObject mapping;
             if (mapFile.open(QIODevice::ReadOnly))
-                map = QJsonDocument::fromJson(mapFile.readAll()).object().value(u"files").toObject();
+                mapping = QJsonDocument::fromJson(mapFile.readAll()).object();
+            const QJsonObject map = mapping.value(u"files").toObject();
             const QString name = map.value(key).toString();
             if (name.isEmpty())
                 return jsonReply(404, {{QStringLiteral("message"), QStringLiteral("This file is not available")}});
+            // How long a link lives: "sessionSeconds" (300 when absent), or the
+            // file's own entry in "sessionSecondsByFile".
+            qint64 lifetime = mapping.value(u"sessionSeconds").toInteger(300);
+            lifetime = mapping.value(u"sessionSecondsByFile").toObject().value(key).toInteger(lifetime);
+            const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(lifetime);
             std::lock_guard lock(mutex);
             const QString token = QStringLiteral("session-%1").arg(++sessionCounter);
-            const QString url = QStringLiteral("http://127.0.0.1:%1/media/%2")
+            const QString url = QStringLiteral("http://127.0.0.1:%1/media/%2?session=%3")
                                     .arg(port)
-                                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)));
+                                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)), token);
             sessions.insert(token, url);
+            sessionLapse.insert(token, {expires, lifetime});
             return jsonReply(200, {{QStringLiteral("url"), url},
                                    {QStringLiteral("sessionToken"), token},
-                                   {QStringLiteral("expiresAt"), expiry()}});
+                                   {QStringLiteral("expiresAt"), text(expires)}});
         }
         const QString token = body.value(u"sessionToken").toString();
         if (call == u"renew") {
             std::lock_guard lock(mutex);
             if (!sessions.contains(token))
                 return jsonReply(404, {{QStringLiteral("message"), QStringLiteral("Session not found")}});
+            auto &lapse = sessionLapse[token];
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            // A lapsed session cannot be renewed: the player must claim again.
+            if (lapse.first <= now)
+                return jsonReply(410, {{QStringLiteral("message"), QStringLiteral("Session expired")}});
+            lapse.first = now.addSecs(lapse.second);
             return jsonReply(200, {{QStringLiteral("url"), sessions.value(token)},
-                                   {QStringLiteral("expiresAt"), expiry()}});
+                                   {QStringLiteral("expiresAt"), text(lapse.first)}});
         }
         if (call == u"close") {
             std::lock_guard lock(mutex);
             sessions.remove(token);
+            sessionLapse.remove(token);
             return jsonReply(200, {{QStringLiteral("ok"), true}});
         }
         return std::nullopt;
@@ -654,6 +676,37 @@ struct TestService::Private
                 return reply;
             }
             return jsonReply(401, {{QStringLiteral("message"), QStringLiteral("Invalid email or password")}});
+        }
+        // The browser sign-in: the probe says the route exists; the start page
+        // signs in the first account and sends the browser back to the
+        // loopback return address with the session cookie's name and value.
+        if (request.path == u"/svc/api/auth-helper/mobile-callback" && request.method == u"GET")
+            return jsonReply(400, {{QStringLiteral("message"), QStringLiteral("Missing callback parameters")}});
+        if (request.path == u"/svc/api/auth-helper/desktop-google-start" && request.method == u"GET") {
+            const QUrl back(request.query.queryItemValue(QStringLiteral("return"), QUrl::FullyDecoded));
+            if (back.scheme() != u"http" || (back.host() != u"127.0.0.1" && back.host() != u"localhost"))
+                return jsonReply(400, {{QStringLiteral("message"), QStringLiteral("Bad return address")}});
+            QFile file(dataDir + QStringLiteral("/accounts.json"));
+            QJsonArray accounts;
+            if (file.open(QIODevice::ReadOnly))
+                accounts = QJsonDocument::fromJson(file.readAll()).object().value(u"accounts").toArray();
+            QUrl target = back;
+            QUrlQuery query;
+            if (accounts.isEmpty()) {
+                query.addQueryItem(QStringLiteral("error"), QStringLiteral("no_account"));
+            } else {
+                const QByteArray token = QUuid::createUuid().toByteArray(QUuid::Id128);
+                {
+                    std::lock_guard lock(mutex);
+                    signedIn.insert(token, accounts.first().toObject().value(u"user").toObject());
+                }
+                query.addQueryItem(QStringLiteral("name"), QString::fromLatin1(cookieName));
+                query.addQueryItem(QStringLiteral("value"), QString::fromLatin1(token));
+            }
+            target.setQuery(query);
+            ScriptedResponse redirect = ScriptedResponse::text(302, {});
+            redirect.withHeader("Location", target.toEncoded());
+            return replyOf(redirect);
         }
         if (request.path == u"/svc/api/auth/sign-out" && request.method == u"POST") {
             {
@@ -900,6 +953,7 @@ void TestService::stop()
     std::lock_guard lock(d->mutex);
     d->server.reset();
     d->sessions.clear();
+    d->sessionLapse.clear();
     d->signedIn.clear();
 }
 

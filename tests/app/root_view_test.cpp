@@ -1,4 +1,5 @@
 #include "desktop_actions.h"
+#include "app_typography.h"
 #include "desktop_shell.h"
 #include "qml_module.h"
 
@@ -84,8 +85,12 @@ TEST(DesktopShell, TextScaleIsClampedToOnePointTwo)
         double system;
         double shown;
     } cases[] = {{2.0, 1.2}, {1.2, 1.2}, {1.0, 1.0}, {0.8, 0.8}, {0.0, 1.0}};
+    const AppTextStyle body = AppTypography::instance()->bodyStyle(10);
+    const double pointsAtOne = body.font().pointSizeF();
     for (const auto &c : cases) {
         DesktopShell::instance().setSystemTextScale(c.system);
         EXPECT_DOUBLE_EQ(DesktopShell::instance().textScale(), c.shown) << c.system;
+        // Every text style is drawn at the clamped scale.
+        EXPECT_NEAR(body.font().pointSizeF(), pointsAtOne * c.shown, 1e-9) << c.system;
     }
 }

@@ -65,6 +65,8 @@ Decoded parseJson(const QByteArray &bytes)
             QStringLiteral("%1 at offset %2").arg(error.errorString()).arg(error.offset)};
 }
 
+Decoded parseText(const QString &text) { return parseJson(text.toUtf8()); }
+
 QByteArray jsonBytes(const QJsonValue &value)
 {
     if (value.isObject())
@@ -196,8 +198,6 @@ QUrl ApiClient::uri(const QString &path, const ApiQuery &query)
             text += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
         }
         url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
-    } else {
-        url.setQuery(QString());
     }
     return url;
 }
@@ -226,10 +226,12 @@ QCoro::Task<QJsonValue> ApiClient::decode(QByteArray body)
     if (body.isEmpty())
         co_return QJsonValue(QJsonValue::Undefined);
     Decoded decoded;
-    if (body.size() < kWorkerDecodeBytes)
+    if (body.size() < kWorkerDecodeBytes) {
         decoded = parseJson(body);
-    else
-        decoded = co_await QtConcurrent::run([body] { return parseJson(body); });
+    } else {
+        QFuture<Decoded> work = QtConcurrent::run(&parseJson, body);
+        decoded = co_await work;
+    }
     if (!decoded.error.isEmpty())
         throw ApiFormatError(decoded.error);
     co_return decoded.value;
@@ -240,10 +242,12 @@ QCoro::Task<QJsonValue> ApiClient::decodeStored(QString text)
     if (text.isEmpty())
         co_return QJsonValue(QJsonValue::Undefined);
     Decoded decoded;
-    if (text.size() < kWorkerDecodeBytes)
+    if (text.size() < kWorkerDecodeBytes) {
         decoded = parseJson(text.toUtf8());
-    else
-        decoded = co_await QtConcurrent::run([text] { return parseJson(text.toUtf8()); });
+    } else {
+        QFuture<Decoded> work = QtConcurrent::run(&parseText, text);
+        decoded = co_await work;
+    }
     if (!decoded.error.isEmpty())
         throw ApiFormatError(decoded.error);
     co_return decoded.value;
@@ -434,6 +438,8 @@ void ApiClient::dropReuse()
 
 void ApiClient::clearCache()
 {
+    ++m_cacheEpoch;
+    m_inFlight.clear();
     dropReuse();
     CatalogueCache::instance().suppressHeld();
 }
@@ -487,6 +493,7 @@ QCoro::Task<QJsonValue> ApiClient::getJson(QString path, ApiQuery query, bool re
 
 QCoro::Task<> ApiClient::drive(QString path, QString key, QUrl url, SharedResult<QJsonValue> shared)
 {
+    const quint64 epoch = m_cacheEpoch;
     std::optional<QJsonValue> value;
     std::exception_ptr error;
     try {
@@ -495,9 +502,15 @@ QCoro::Task<> ApiClient::drive(QString path, QString key, QUrl url, SharedResult
     } catch (...) {
         error = std::current_exception();
     }
-    m_inFlight.remove(key);
+    const bool current = epoch == m_cacheEpoch;
+    if (current)
+        m_inFlight.remove(key);
     if (!value) {
         shared.reject(error);
+        co_return;
+    }
+    if (!current) {
+        shared.resolve(*value);
         co_return;
     }
     remember(key, *value);
@@ -514,6 +527,7 @@ QCoro::Task<> ApiClient::revalidate(QString path, QString key, QUrl url)
         co_return;
     SharedResult<QJsonValue> shared;
     m_inFlight.insert(key, shared);
+    const quint64 epoch = m_cacheEpoch;
     std::optional<QJsonValue> value;
     std::exception_ptr error;
     try {
@@ -522,9 +536,15 @@ QCoro::Task<> ApiClient::revalidate(QString path, QString key, QUrl url)
     } catch (...) {
         error = std::current_exception();
     }
-    m_inFlight.remove(key);
+    const bool current = epoch == m_cacheEpoch;
+    if (current)
+        m_inFlight.remove(key);
     if (!value) {
         shared.reject(error);
+        co_return;
+    }
+    if (!current) {
+        shared.resolve(*value);
         co_return;
     }
     remember(key, *value);

@@ -64,6 +64,8 @@ public:
     QCoro::Task<QJsonValue> deleteJson(QString path);
     QCoro::Task<QJsonValue> postMultipart(QString path, ApiFields fields, QList<UploadFile> files);
     // Empties the reuse map and stops the catalogue cache serving what it holds now.
+    // Reads in flight are detached: later callers do not join them and their
+    // answers are neither reused nor stored.
     void clearCache();
 
     // The request step shared by the operations above; it neither reads nor
@@ -71,7 +73,8 @@ public:
     QCoro::Task<QJsonValue> send(QByteArray method, QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined),
                                  ApiHeaders headers = {}, bool retry = true);
 
-    // The service base joined with the path, with the query when one is given.
+    // The service base joined with the path; a non-empty query replaces any
+    // query the path carries.
     static QUrl uri(const QString &path, const ApiQuery &query = {});
     // Decodes a body: nothing when empty; on a worker from 65,536 bytes up.
     // Throws ApiFormatError when it is not JSON.
@@ -122,6 +125,8 @@ private:
     QHash<QString, ReuseEntry> m_reuse;
     QStringList m_reuseOrder;
     QHash<QString, SharedResult<QJsonValue>> m_inFlight;
+    // Moves on at every clearCache(); reads started before it keep their answers to themselves.
+    quint64 m_cacheEpoch = 0;
 };
 
 // The process-wide client.

@@ -2,6 +2,8 @@
 
 #include "desktop_sidebar.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtQml/QQmlEngine>
 
 #include <cmath>
@@ -34,6 +36,13 @@ double DesktopShell::clampTextScale(double scale)
     if (!std::isfinite(scale) || scale <= 0)
         return 1.0; // unspecified: no scaling
     return std::min(scale, kMaxTextScale);
+}
+
+double DesktopShell::systemTextScale()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchY() : 0;
+    return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
 void DesktopShell::setSystemTextScale(double scale)

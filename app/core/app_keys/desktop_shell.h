@@ -29,6 +29,9 @@ public:
     // The system's text scale as shown: never above 1.2.
     double textScale() const { return m_textScale; }
     void setSystemTextScale(double scale);
+    // The desktop's text scale: its font resolution (which desktops raise to
+    // enlarge text) over the standard 96 dots per inch.
+    static double systemTextScale();
     static double clampTextScale(double scale);
     static constexpr double kMaxTextScale = 1.2;
 

@@ -3,11 +3,20 @@
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
+#include <memory>
+
 namespace qv {
 
 namespace {
 
 const QString kService = QStringLiteral("Quorvane");
+
+// Jobs finish inside their own signal, so they are deleted from the event loop.
+struct DeleteLater {
+    void operator()(QObject *o) const { o->deleteLater(); }
+};
+template <typename JobT>
+using JobPtr = std::unique_ptr<JobT, DeleteLater>;
 
 template <typename JobT>
 QCoro::Task<> runJob(JobT *job)
@@ -28,7 +37,7 @@ QString describe(const QKeychain::Job &job)
 
 QCoro::Task<SecureStore::ReadResult> KeychainSecureStore::read(QString key)
 {
-    std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(kService));
+    JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(kService));
     job->setKey(key);
     co_await runJob(job.get());
     ReadResult result;
@@ -46,7 +55,7 @@ QCoro::Task<SecureStore::ReadResult> KeychainSecureStore::read(QString key)
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::write(QString key, QString text)
 {
-    std::unique_ptr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(kService));
+    JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(kService));
     job->setKey(key);
     job->setTextData(text);
     co_await runJob(job.get());
@@ -57,7 +66,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::write(QString key, QStr
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::remove(QString key)
 {
-    std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(kService));
+    JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(kService));
     job->setKey(key);
     co_await runJob(job.get());
     if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)

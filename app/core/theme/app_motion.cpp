@@ -8,8 +8,8 @@ namespace qv {
 
 AppMotion::AppMotion(QObject *parent)
     : QObject(parent)
-    , m_reduced(readDesktopSetting())
 {
+    readDesktopSetting();
 }
 
 AppMotion *AppMotion::instance()
@@ -27,32 +27,46 @@ AppMotion *AppMotion::create(QQmlEngine *, QJSEngine *)
 
 void AppMotion::setReducedMotion(bool reduced)
 {
+    m_chosen = true;
+    applyReducedMotion(reduced);
+}
+
+void AppMotion::applyReducedMotion(bool reduced)
+{
     if (m_reduced == reduced)
         return;
     m_reduced = reduced;
     Q_EMIT reducedMotionChanged();
 }
 
-bool AppMotion::readDesktopSetting()
+std::optional<bool> AppMotion::reducedFromSetting(const QByteArray &printed)
 {
-    const QByteArray env = qgetenv("QUORVANE_REDUCED_MOTION").trimmed().toLower();
-    if (!env.isEmpty())
-        return env == "1" || env == "true" || env == "yes";
+    const QByteArray value = printed.trimmed();
+    if (value == "true")
+        return false;
+    if (value == "false")
+        return true;
+    return std::nullopt;
+}
 
+void AppMotion::readDesktopSetting()
+{
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (gsettings.isEmpty())
-        return false;
-    QProcess p;
-    p.start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
-                        QStringLiteral("enable-animations")});
-    if (!p.waitForFinished(1500)) {
-        p.kill();
-        p.waitForFinished(200);
-        return false;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return false;
-    return p.readAllStandardOutput().trimmed() == "false";
+        return;
+    auto *process = new QProcess(this);
+    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            return;
+        // A choice made meanwhile wins over the desktop's late answer.
+        const std::optional<bool> reduced = reducedFromSetting(process->readAllStandardOutput());
+        if (reduced && !m_chosen)
+            applyReducedMotion(*reduced);
+    });
+    connect(process, &QProcess::errorOccurred, process, &QObject::deleteLater);
+    process->start(gsettings, {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"),
+                               QStringLiteral("enable-animations")});
 }
 
 } // namespace qv

@@ -1,13 +1,15 @@
 #pragma once
 // Whether the desktop asks applications to keep motion to a minimum. Press
 // shrink, toggle pops and the skeleton shimmer follow it. Qt has no setting
-// for it: at start the value comes from QUORVANE_REDUCED_MOTION ("1"/"0")
-// when set, else from the desktop's "enable-animations" switch (GNOME
-// interface settings) when it can be read, else motion stays on.
+// for it: the desktop's "enable-animations" switch (GNOME interface
+// settings) is read in the background at start; until it answers, and where
+// it cannot be read, motion stays on.
 #include "app_export.h"
 
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -27,15 +29,19 @@ public:
     bool reducedMotion() const { return m_reduced; }
     void setReducedMotion(bool reduced);
 
-    // The desktop's answer as read at start (see above).
-    static bool readDesktopSetting();
+    // Reduced motion from gsettings' printout of "enable-animations";
+    // nothing when the printout is not a boolean.
+    static std::optional<bool> reducedFromSetting(const QByteArray &printed);
 
 Q_SIGNALS:
     void reducedMotionChanged();
 
 private:
     explicit AppMotion(QObject *parent = nullptr);
+    void readDesktopSetting();
+    void applyReducedMotion(bool reduced);
     bool m_reduced = false;
+    bool m_chosen = false;
 };
 
 } // namespace qv

@@ -1,5 +1,7 @@
 #include "app_typography.h"
 
+#include "desktop_shell.h"
+
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtQml/QJSEngine>
@@ -44,8 +46,9 @@ QFont AppTextStyle::font() const
 {
     QFont f(family);
     // Sizes are logical pixels and may be fractional (13.5); QFont takes
-    // fractional sizes only in points.
-    f.setPointSizeF(size * 72.0 / logicalDpi());
+    // fractional sizes only in points. The system's text scale applies,
+    // clamped by the root view.
+    f.setPointSizeF(size * DesktopShell::instance().textScale() * 72.0 / logicalDpi());
     f.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
     if (hasLetterSpacing())
         f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);

@@ -142,10 +142,20 @@ void VirtualClock::unschedule(ClockTimer *timer)
     m_entries.removeIf([timer](const Entry &e) { return e.timer == timer || e.timer.isNull(); });
 }
 
+// Queued continuations may post further events; deliver those too, a few
+// rounds deep, so that a chain of resumed coroutines settles at this instant.
+static void deliverPostedEvents()
+{
+    for (int round = 0; round < 8; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 void VirtualClock::advance(qint64 ms)
 {
     const qint64 target = m_elapsedMs + std::max<qint64>(0, ms);
-    QCoreApplication::sendPostedEvents();
+    deliverPostedEvents();
     for (;;) {
         m_entries.removeIf([](const Entry &e) { return e.timer.isNull(); });
         auto due = std::min_element(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
@@ -158,8 +168,7 @@ void VirtualClock::advance(qint64 ms)
         m_entries.erase(due);
         if (timer)
             timer->fireFromVirtual();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        deliverPostedEvents();
     }
     m_elapsedMs = target;
 }

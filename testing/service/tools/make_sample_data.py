@@ -45,12 +45,78 @@ titles = [
        genres=[{"id": 1, "title": "Drama"}, {"id": 9, "title": "Family"}], total_number_of_votes=30877,
        runtime_minutes=48, franchise_slug=None, entry_count=None),
 ]
+
+# More titles, made from a compact table so that the home feed looks like a
+# real one: (id, type, title, release date, rating, anime, asian, genres,
+# runtime, franchise slug).
+GENRE_IDS = {"Drama": 1, "Mystery": 2, "Romance": 3, "Adventure": 4, "Animation": 5, "Fantasy": 6, "Crime": 7,
+             "Thriller": 8, "Family": 9, "Comedy": 10, "Science Fiction": 11, "Action": 12, "Horror": 13,
+             "Documentary": 14, "History": 15}
+MORE = [
+  (106, "MOVIE", "Starfall", "2015-06-12", 7.4, False, False, ["Science Fiction", "Adventure"], 131, "starfall"),
+  (107, "MOVIE", "Starfall: Ember", "2018-06-08", 7.0, False, False, ["Science Fiction", "Action"], 127, "starfall"),
+  (108, "MOVIE", "Starfall: Ashes", "2023-07-21", 6.6, False, False, ["Science Fiction", "Action"], 140, "starfall"),
+  (109, "MOVIE", "The Copper Garden", "2020-03-06", 7.9, False, False, ["Drama", "History"], 118, None),
+  (110, "MOVIE", "Last Train at Dawn", "2025-01-17", 6.8, False, False, ["Thriller"], 96, None),
+  (111, "MOVIE", "Saltwater Letters", "2017-09-29", 7.2, False, False, ["Romance", "Drama"], 109, None),
+  (112, "MOVIE", "Small Hours", "2021-11-12", 6.4, False, False, ["Comedy"], 91, None),
+  (113, "MOVIE", "Weather Underground Radio", "2019-05-03", 7.7, False, False, ["Documentary"], 88, None),
+  (114, "MOVIE", "The Hollow Choir", "2022-10-28", 6.1, False, False, ["Horror", "Mystery"], 102, None),
+  (115, "MOVIE", "Glass Canyon", "2024-04-19", 7.3, False, False, ["Adventure", "Family"], 99, None),
+  (116, "MOVIE", "A Map of Quiet Places", "2016-02-12", 8.1, False, False, ["Drama"], 124, None),
+  (117, "MOVIE", "Ironwood", "2023-02-24", 5.9, False, False, ["Action", "Crime"], 113, None),
+  (118, "MOVIE", "Moth and Lantern", "2020-12-18", 7.6, True, False, ["Animation", "Family"], 94, None),
+  (119, "MOVIE", "Neon Ferry", "2022-05-13", 7.0, False, True, ["Crime", "Drama"], 117, None),
+  (202, "SERIES", "Signal Lost", "2019-01-11", 7.5, False, False, ["Science Fiction", "Mystery"], 52, None),
+  (203, "SERIES", "The Bakers of Vell", "2021-04-02", 7.9, False, False, ["Comedy", "Family"], 30, None),
+  (204, "SERIES", "Cold Harbour", "2022-09-16", 7.1, False, False, ["Crime", "Thriller"], 55, None),
+  (205, "SERIES", "Wild Atlas", "2018-10-05", 8.6, False, False, ["Documentary"], 50, None),
+  (206, "SERIES", "Thornfield Academy", "2024-02-09", 6.7, False, False, ["Drama", "Mystery"], 45, None),
+  (207, "SERIES", "Skyward Kite", "2023-01-06", 8.3, True, False, ["Animation", "Adventure"], 24, None),
+  (208, "SERIES", "Jade River", "2020-07-24", 7.8, False, True, ["Drama", "Romance"], 60, None),
+  (301, "ANIME", "Paper Moons: Eclipse", "2024-08-02", 8.0, True, False, ["Animation", "Fantasy"], 101, "paper-moons"),
+  (302, "ANIME", "Clockwork Fox", "2019-04-05", 7.7, True, False, ["Animation", "Adventure"], 24, None),
+  (303, "ANIME", "Hanabi Station", "2021-10-08", 8.2, True, False, ["Animation", "Drama"], 24, None),
+  (304, "ANIME", "Iron Blossom", "2022-01-14", 7.3, True, False, ["Animation", "Action"], 24, None),
+  (305, "ANIME", "The Cat Who Kept Time", "2018-07-20", 8.5, True, False, ["Animation", "Fantasy"], 96, None),
+  (306, "ANIME", "Lantern Sea", "2025-04-04", 7.1, True, False, ["Animation", "Romance"], 24, None),
+  (401, "ASIAN", "Midnight Noodle Bar", "2020-02-14", 7.6, False, True, ["Comedy", "Drama"], 104, None),
+  (402, "ASIAN", "Seoul Rain", "2021-06-25", 7.9, False, True, ["Romance"], 62, None),
+  (403, "ASIAN", "The Tenth Dynasty", "2017-11-03", 8.0, False, True, ["History", "Action"], 142, None),
+  (404, "ASIAN", "Typhoon Season", "2023-08-18", 6.9, False, True, ["Thriller"], 110, None),
+  (405, "ASIAN", "Bamboo Detective", "2019-03-01", 7.4, False, True, ["Crime", "Mystery"], 58, None),
+  (406, "ASIAN", "Harbour Lights", "2024-12-20", 7.2, False, True, ["Drama"], 115, None),
+]
+PLOTS = ["Nothing is quite what it seems once the lights go out.", "An unlikely pair sets out to fix one old mistake.",
+         "A small town keeps a large secret.", "Every choice costs something, and the bill is due.",
+         "The road home is longer than it looks.", "A gift nobody asked for changes everything."]
+for i, (cid, ctype, title, date, rating, anime, asian, genres, runtime, franchise) in enumerate(MORE):
+    titles.append(dict(content_id=cid, content_type=ctype, title=title, poster=f"/posters/{cid}.jpg",
+                       backdrop=f"/backdrops/{cid}.jpg", release_date=date, mean_rating=rating, is_anime=anime,
+                       is_asian=asian, update_note=None, plot_summary=PLOTS[i % len(PLOTS)],
+                       genres=[{"id": GENRE_IDS[g], "title": g} for g in genres],
+                       total_number_of_votes=1000 + cid * 37 % 20000, runtime_minutes=runtime,
+                       franchise_slug=franchise, entry_count=None))
+# The second Paper Moons film makes the first one part of a franchise.
+for t in titles:
+    if t["content_id"] == 103:
+        t["franchise_slug"] = "paper-moons"
+# Titles of a franchise say how many entries it has.
+for t in titles:
+    if t["franchise_slug"]:
+        t["entry_count"] = sum(1 for o in titles if o["franchise_slug"] == t["franchise_slug"])
 by_id = {t["content_id"]: t for t in titles}
-films = [t for t in titles if t["content_type"] == "MOVIE"]
+
+def episodic(t):
+    # Series, and anime or Asian titles with episode-length running times.
+    return t["content_type"] == "SERIES" or (t["content_type"] in ("ANIME", "ASIAN") and t["runtime_minutes"] <= 62)
+
+films = [t for t in titles if not episodic(t)]
+shows = [t for t in titles if episodic(t)]
 
 def slice_of(t):
-    if t["is_anime"]: return "anime"
-    if t["is_asian"]: return "asian"
+    if t["is_anime"] or t["content_type"] == "ANIME": return "anime"
+    if t["is_asian"] or t["content_type"] == "ASIAN": return "asian"
     return "series" if t["content_type"] == "SERIES" else "movie"
 
 def by_type(items):
@@ -59,15 +125,20 @@ def by_type(items):
         out.setdefault(slice_of(t), []).append(t)
     return out
 
-# Titles and their files.
+def pick(*ids):
+    return [by_id[i] for i in ids]
+
+# Titles and their similar titles (same slice first).
 channel = 9001
 for t in titles:
     cid = t["content_id"]
     put(f"svc/api/content/{cid}.json", t)
+    near = [o for o in titles if o["content_id"] != cid and slice_of(o) == slice_of(t)]
+    rest = [o for o in titles if o["content_id"] != cid and slice_of(o) != slice_of(t)]
     put(f"svc/api/content/{cid}/similar.json",
         {"similar": [dict(content_id=o["content_id"], content_type=o["content_type"], title=o["title"],
                           mean_rating=o["mean_rating"], release_date=o["release_date"], poster=o["poster"])
-                     for o in titles if o["content_id"] != cid][:3]})
+                     for o in (near + rest)[:3 if cid <= 201 else 8]]})
 
 def file_rec(cid, fid, msg, label, size, pos, name, duration):
     return dict(id=fid, file_name=name, resolution_label=label, file_size_bytes=size, channel_id=channel,
@@ -75,11 +146,12 @@ def file_rec(cid, fid, msg, label, size, pos, name, duration):
                 languages=["eng", "fra"], download_url=f"https://t.me/c/{channel}/{msg}", duration=duration,
                 position=pos)
 
+# Films: two files each (720p and 360p), streamed from the generated clips.
 media = {}
 for t in films:
     cid = t["content_id"]
     hi, lo = cid * 10 + 1, cid * 10 + 2
-    slug = t["title"].replace(" ", ".")
+    slug = t["title"].replace(" ", ".").replace(":", "")
     files = {"MP4": {
         "720p": [file_rec(cid, cid * 100 + 1, hi, "720p", 734003200, 0, f"{slug}.720p.mp4", t["runtime_minutes"] * 60)],
         "360p": [file_rec(cid, cid * 100 + 2, lo, "360p", 262144000, 1, f"{slug}.360p.mp4", t["runtime_minutes"] * 60)],
@@ -96,72 +168,121 @@ for t in films:
         dict(candidates=cands, warmth={f"{channel}:{hi}": True, f"{channel}:{lo}": False},
              warmCheckedAt=1765700000000, streamable=True))
 
-# The series: two seasons.
+# Series: The Quiet Orchard has two seasons; Skyward Kite has two arcs of
+# two parts and a special; the others one season of three episodes.
+SEASONS = {
+    201: [("s1", "Season 1", 1, 3), ("s2", "Season 2", 2, 2)],
+    207: [("sky-p1", "Sky Arc / Part 1", None, 2), ("sky-p2", "Sky Arc / Part 2", None, 2),
+          ("special", "Special", None, 1)],
+}
+for t in shows:
+    cid = t["content_id"]
+    seasons = SEASONS.get(cid, [("s1", "Season 1", 1, 3)])
+    put(f"svc/api/premium/stream/{cid}.json", dict(
+        kind="episodic",
+        seasons=[dict(key=k, label=l, season=n, episodeCount=c) for k, l, n, c in seasons],
+        defaultSeasonKey=seasons[0][0], lastSeasonKey=seasons[-1][0]))
+    stem = t["title"].replace(" ", ".")
+    for number, (k, l, n, c) in enumerate(seasons, start=1):
+        eps = []
+        for e in range(1, c + 1):
+            msg = cid * 100 + number * 10 + e
+            eps.append(dict(channelId=channel, messageId=msg, sizeBytes=350000000 + e,
+                            name=f"{stem}.S{number:02d}E{e:02d}.720p.mp4", label=f"S{number} E{e}",
+                            isLastEpisode=(e == c)))
+            media[f"{channel}:{msg}"] = "clip-720.mp4" if e % 2 else "clip-360.mp4"
+        put(f"svc/api/premium/stream/{cid}/season/{k}.json", dict(episodes=eps))
+    put(f"svc/api/content/{cid}/files.json", {})
 series = by_id[201]
-seasons = [("s1", "Season 1", 1, 3), ("s2", "Season 2", 2, 2)]
-put("svc/api/premium/stream/201.json", dict(
-    kind="episodic",
-    seasons=[dict(key=k, label=l, season=n, episodeCount=c) for k, l, n, c in seasons],
-    defaultSeasonKey="s1", lastSeasonKey="s2"))
-for k, l, n, c in seasons:
-    eps = []
-    for e in range(1, c + 1):
-        msg = 20100 + n * 10 + e
-        eps.append(dict(channelId=channel, messageId=msg, sizeBytes=350000000 + e,
-                        name=f"The.Quiet.Orchard.S{n:02d}E{e:02d}.720p.mp4", label=f"S{n} E{e}",
-                        isLastEpisode=(e == c)))
-        media[f"{channel}:{msg}"] = "clip-720.mp4" if e % 2 else "clip-360.mp4"
-    put(f"svc/api/premium/stream/201/season/{k}.json", dict(episodes=eps))
-put("svc/api/content/201/files.json", {})
-put("stream-media.json", {"files": media})
+# Links of "Last Train at Dawn" lapse after 45 seconds unless renewed.
+put("stream-media.json", {"sessionSeconds": 300,
+                          "sessionSecondsByFile": {f"{channel}:1101": 45, f"{channel}:1102": 45},
+                          "files": media})
 
 # Home.
-trending_week = [by_id[i] for i in (201, 103, 101, 102)]
-trending_day = [by_id[i] for i in (102, 201, 104)]
-latest = [by_id[i] for i in (105, 102, 201, 103)]
-top = sorted(titles, key=lambda t: -t["mean_rating"])
-franchises = [dict(id=1, name="Northern Lights", slug="northern", description="Two films on the road.",
-                   titleCount=2, startYear=2022, endYear=2024, avgRating=6.55, totalVotes=9505,
-                   entries=[dict(title=by_id[i]["title"], poster=by_id[i]["poster"]) for i in (102, 105)])]
+trending_week = pick(201, 103, 101, 102, 207, 402, 106, 303, 205, 110, 119, 301)
+trending_day = pick(102, 201, 104, 110, 404, 306, 108, 203)
+trending_month = pick(205, 116, 305, 201, 403, 109, 207, 106)
+latest = pick(105, 102, 201, 103, 306, 406, 110, 301, 206, 115, 108, 404)
+top = sorted(titles, key=lambda t: (-t["mean_rating"], t["content_id"]))
+franchise_names = {"northern": ("Northern Lights", "Two films on the road.", 1),
+                   "starfall": ("Starfall", "A fallen star, three films and one long war.", 2),
+                   "paper-moons": ("Paper Moons", "Folded moons that glow.", 3)}
+franchises = []
+for slug, (name, description, fid) in franchise_names.items():
+    members = sorted((t for t in titles if t["franchise_slug"] == slug), key=lambda t: t["release_date"])
+    years = [int(t["release_date"][:4]) for t in members]
+    franchises.append(dict(id=fid, name=name, slug=slug, description=description, titleCount=len(members),
+                           startYear=min(years), endYear=max(years),
+                           avgRating=round(sum(t["mean_rating"] for t in members) / len(members), 2),
+                           totalVotes=sum(t["total_number_of_votes"] for t in members),
+                           entries=[dict(title=t["title"], poster=t["poster"]) for t in members]))
+    put(f"svc/api/franchise/{slug}.json", dict(id=fid, name=name, description=description, content=members,
+                                               slug=slug, titleImageUrl=f"/franchise/{slug}.png"))
+anime = [t for t in titles if slice_of(t) == "anime"]
+asian = [t for t in titles if slice_of(t) == "asian"]
+movies = [t for t in titles if slice_of(t) == "movie"]
+series_list = [t for t in titles if slice_of(t) == "series"]
 put("svc/api/home.json", {"rows": [
     dict(name="Trending", key="trending", slug="trending", kind="byType", byType=by_type(trending_week),
-         buckets=[dict(slug="day", label="Today"), dict(slug="week", label="This week")], defaultBucket="week"),
+         buckets=[dict(slug="day", label="Today"), dict(slug="week", label="This week"),
+                  dict(slug="month", label="This month")], defaultBucket="week"),
     dict(name="Latest", key="latest", slug="latest", kind="byType", byType=by_type(latest)),
-    dict(name="Top rated", key="top_rated", slug="top-rated", kind="content", content=top),
+    dict(name="Top rated", key="top_rated", slug="top-rated", kind="content", content=top[:16]),
     dict(name="Franchises", key="franchises", slug=None, kind="franchises", franchises=franchises),
-    dict(name="Best of anime", key="best_of", slug="anime", kind="content", content=[by_id[103]]),
-    dict(name="Asian cinema", key="asian", slug="asian", kind="content", content=[by_id[104]]),
+    dict(name="Best of anime", key="best_of", slug="anime", kind="content", content=anime),
+    dict(name="Asian cinema and drama", key="asian", slug="asian", kind="content", content=asian),
+    dict(name="Series to binge", key="series", slug="series", kind="content", content=series_list),
+    dict(name="Films", key="movies", slug="movies", kind="content", content=movies),
 ]})
 put("svc/api/home/trending.json", {"byType": by_type(trending_week)})
 put("svc/api/home/trending@window=week.json", {"byType": by_type(trending_week)})
 put("svc/api/home/trending@window=day.json", {"byType": by_type(trending_day)})
+put("svc/api/home/trending@window=month.json", {"byType": by_type(trending_month)})
 put("svc/api/home/latest.json", {"byType": by_type(latest)})
 put("svc/api/home/top-rated.json", {"content": top, "total": len(top)})
-put("svc/api/home/genres.json", {"genres": [{"id": i, "title": g} for i, g in
-    [(1, "Drama"), (2, "Mystery"), (3, "Romance"), (4, "Adventure"), (5, "Animation"), (6, "Fantasy"),
-     (7, "Crime"), (8, "Thriller"), (9, "Family")]]})
-for slug, items in (("anime", [by_id[103]]), ("asian", [by_id[104]]), ("movies", films), ("series", [series])):
+put("svc/api/home/genres.json", {"genres": [{"id": i, "title": g} for g, i in GENRE_IDS.items()]})
+for slug, items in (("anime", anime), ("asian", asian), ("movies", movies), ("series", series_list),
+                    ("trending", trending_week), ("latest", latest), ("top-rated", top)):
     put(f"svc/api/watch-type/{slug}.json", {"content": items, "total": len(items)})
     put(f"svc/api/watch-type/{slug}/content.json", {"content": items, "total": len(items)})
 put("svc/api/franchise/cards.json", {"franchises": franchises})
-put("svc/api/franchise/northern.json", dict(id=1, name="Northern Lights", description="Two films on the road.",
-    content=[by_id[102], by_id[105]], slug="northern", titleImageUrl="/franchise/northern.png"))
 put("svc/api/me/recommendations.json", dict(
     progress=dict(watched=3, watchedNeeded=10, rated=1, ratedNeeded=5), eligible=False, tier="starter",
     shelves=[dict(key="because", label="Because you watched The Lighthouse Keeper", reason="similar",
-                  items=[by_id[104], by_id[201]])]))
+                  items=pick(104, 201, 109, 116, 114)),
+             dict(key="anime", label="Anime picks", reason="taste", items=pick(305, 303, 207, 118))]))
 
 # Search, browse, lists, user state.
 put("svc/api/search.json", {"results": titles})
 put("svc/api/content/browse.json", {"items": titles, "total": len(titles), "capped": False})
-put("svc/api/lists/public.json", {"items": [dict(
-    id=301, name="Rainy Sunday", description="Slow films for slow days.", computedSubtitle="4 titles",
-    itemCount=4, owner="u-1", ownerName="Mara", ownerImage=None, saves=12, score=30,
-    updatedAt="2026-11-02T10:00:00Z", createdAt="2026-01-15T09:30:00Z",
-    previewPosters=[by_id[i]["poster"] for i in (101, 102, 104, 201)], visibility="public", watchedCount=1)],
-    "total": 1})
-put("svc/api/lists/301.json", dict(id=301, name="Rainy Sunday", description="Slow films for slow days.",
-    itemCount=4, visibility="public", content=[by_id[i] for i in (101, 102, 104, 201)], hasMore=False))
+LISTS = [
+    (301, "Rainy Sunday", "Slow films for slow days.", "4 titles", "u-1", "Mara", (101, 102, 104, 201), 12, 30,
+     "2026-11-02T10:00:00Z", "MOVIE"),
+    (302, "Space operas", "Stars, ships and long wars.", None, "u-2", "Tomas", (106, 107, 108, 202), 40, 52,
+     "2026-10-14T18:20:00Z", "MOVIE"),
+    (303, "Comfort series", None, "Series to fall asleep to", "u-3", "Ines", (203, 205, 201, 208), 8, 11,
+     "2026-09-01T07:45:00Z", "SERIES"),
+    (304, "Anime starter pack", "Where to begin.", None, "u-1", "Mara", (305, 303, 302, 207, 103, 118), 61, 88,
+     "2026-12-01T12:00:00Z", "ANIME"),
+    (305, "Seoul and beyond", "Dramas and thrillers from across Asia.", None, "u-4", "Jun", (402, 401, 403, 404, 119),
+     19, 25, "2026-08-19T21:10:00Z", "ASIAN"),
+    (306, "Late-night thrillers", None, None, "u-2", "Tomas", (110, 114, 204, 404), 3, -2,
+     "2026-12-10T23:05:00Z", "MOVIE"),
+]
+cards = []
+for lid, name, description, subtitle, owner, owner_name, ids, saves, score, updated, kind in LISTS:
+    cards.append((kind, dict(id=lid, name=name, description=description, computedSubtitle=subtitle or f"{len(ids)} titles",
+                             itemCount=len(ids), owner=owner, ownerName=owner_name, ownerImage=None, saves=saves,
+                             score=score, updatedAt=updated, createdAt="2026-01-15T09:30:00Z",
+                             previewPosters=[by_id[i]["poster"] for i in ids[:4]], visibility="public",
+                             watchedCount=1 if 101 in ids else 0)))
+    put(f"svc/api/lists/{lid}.json", dict(id=lid, name=name, description=description, itemCount=len(ids),
+                                          visibility="public", content=pick(*ids), hasMore=False))
+put("svc/api/lists/public.json", {"items": [c for _, c in cards], "total": len(cards)})
+for kind in ("MOVIE", "SERIES", "ANIME", "ASIAN"):
+    mine = [c for k, c in cards if k == kind]
+    put(f"svc/api/lists/public@type={kind}.json", {"items": mine, "total": len(mine)})
 put("svc/api/saved/lists.json", {"ids": []})
 put("svc/api/saved/franchises.json", {"ids": []})
 put("svc/api/interactions.json", {"watched": [101], "watchlist": [201, 103], "liked": []})

@@ -123,6 +123,19 @@ TEST_F(ApiClientTest, QueryValuesArriveExactly)
     EXPECT_EQ(r.query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), tricky);
     EXPECT_EQ(r.query.queryItemValue(QStringLiteral("limit")), QStringLiteral("20"));
     EXPECT_TRUE(r.target.startsWith("/svc/api/search?q="));
+
+    const struct {
+        QString path;
+        ApiQuery query;
+        QString expected;
+    } urls[] = {
+        {QStringLiteral("/api/home"), {}, QStringLiteral("/svc/api/home")},
+        {QStringLiteral("/api/home?limit=5"), {}, QStringLiteral("/svc/api/home?limit=5")},
+        {QStringLiteral("/api/home?limit=5"), {{QStringLiteral("a"), QStringLiteral("1")}}, QStringLiteral("/svc/api/home?a=1")},
+        {QStringLiteral("/api/x"), {{QStringLiteral("k y"), QStringLiteral("v+w")}}, QStringLiteral("/svc/api/x?k%20y=v%2Bw")},
+    };
+    for (const auto &u : urls)
+        EXPECT_EQ(ApiClient::uri(u.path, u.query).toString(QUrl::FullyEncoded), service.origin() + u.expected);
 }
 
 TEST_F(ApiClientTest, IdenticalGetsShareOneRequestAndAnswersAreReusedFor120Seconds)
@@ -563,4 +576,25 @@ TEST(ApiException, TextFormsAndClassification)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ApiException::failureOf(c.error), c.expected);
     }
+}
+
+TEST(ApiDecode, LargeBodiesAndTextsAreDecodedOnAWorker)
+{
+    QJsonArray rows;
+    for (int i = 0; i < 4000; ++i)
+        rows.append(QJsonObject{{QStringLiteral("id"), i}, {QStringLiteral("title"), QStringLiteral("Title %1").arg(i)}});
+    const QByteArray big = QJsonDocument(QJsonObject{{QStringLiteral("rows"), rows}}).toJson(QJsonDocument::Compact);
+    ASSERT_GE(big.size(), ApiClient::kWorkerDecodeBytes);
+
+    const QJsonValue fromBytes = QCoro::waitFor(ApiClient::decode(big));
+    EXPECT_EQ(fromBytes[QStringLiteral("rows")].toArray().size(), 4000);
+    const QJsonValue fromText = QCoro::waitFor(ApiClient::decodeStored(QString::fromUtf8(big)));
+    EXPECT_EQ(fromText, fromBytes);
+
+    QByteArray broken = big;
+    broken.chop(1);
+    Probe<QJsonValue> failed(ApiClient::decode(broken));
+    ASSERT_TRUE(failed.waitDone());
+    EXPECT_TRUE(failed.errorAs<ApiFormatError>().has_value());
+    EXPECT_TRUE(QCoro::waitFor(ApiClient::decode(QByteArray())).isUndefined());
 }

@@ -6,6 +6,10 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
 #include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
@@ -261,5 +265,77 @@ TEST(CookieJarKeychain, WithNoSecretServiceTheRealKeychainFailsAndTheSessionStay
     EXPECT_TRUE(lines.filter(QStringLiteral("[cookies] secure read failed: ")).size() == 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("[cookies] secure write failed: ")).size() == 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("abc123")).isEmpty());
+    CookieJar::resetInstance();
+}
+
+namespace {
+
+// A private session bus with a GNOME keyring on it, for the life of the object.
+class PrivateKeyring {
+public:
+    bool start()
+    {
+        const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        if (dbus.isEmpty() || keyring.isEmpty())
+            return false;
+        m_bus.start(dbus, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!m_bus.waitForStarted(5000) || !qvtest::spinUntil([this] { return m_bus.canReadLine(); }, 5000))
+            return false;
+        const QByteArray address = m_bus.readLine().trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        m_keyring.start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                  QStringLiteral("--components=secrets")});
+        if (!m_keyring.waitForStarted(5000))
+            return false;
+        // The password of the throw-away login keyring it creates.
+        m_keyring.write("qv-test");
+        m_keyring.closeWriteChannel();
+        return qvtest::spinUntil(
+            [] {
+                auto *bus = QDBusConnection::sessionBus().interface();
+                return bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
+            },
+            10000);
+    }
+    ~PrivateKeyring()
+    {
+        for (QProcess *p : {&m_keyring, &m_bus}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(3000))
+                    p->kill();
+                p->waitForFinished(3000);
+            }
+        }
+    }
+
+private:
+    QProcess m_bus;
+    QProcess m_keyring;
+};
+
+} // namespace
+
+TEST(CookieJarKeychain, RealKeyringRoundTrip)
+{
+    qvtest::PrivateHome home;
+    PrivateKeyring keyring;
+    if (!keyring.start())
+        GTEST_SKIP() << "no session bus or GNOME keyring here";
+    QStringList lines;
+    setLogSink([&](const QString &line) { lines.append(line); });
+    CookieJar::resetInstance();
+    CookieJar::instance().store({*Cookie::fromSetCookie("sid=abc123; Max-Age=60"), *Cookie::fromSetCookie("b=2")});
+    QCoro::waitFor(CookieJar::instance().settled());
+    CookieJar::resetInstance();
+    QCoro::waitFor(CookieJar::instance().load());
+    EXPECT_EQ(CookieJar::instance().header(), QStringLiteral("sid=abc123; b=2"));
+    QCoro::waitFor(CookieJar::instance().clear());
+    CookieJar::resetInstance();
+    QCoro::waitFor(CookieJar::instance().load());
+    EXPECT_FALSE(CookieJar::instance().hasSession());
+    setLogSink(nullptr);
+    EXPECT_TRUE(lines.filter(QStringLiteral("secure")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
     CookieJar::resetInstance();
 }

@@ -268,17 +268,14 @@ TEST(AppFonts, LookupNamesResolveToLoadedOrFallbackFaces)
     }
 }
 
-TEST(AppMotion, ReadsTheReducedMotionSwitchFromTheEnvironment)
+TEST(AppMotion, ReadsTheDesktopAnimationSwitch)
 {
-    struct Case {
-        const char *value;
-        bool reduced;
-    };
-    for (const Case &c : {Case{"1", true}, Case{"true", true}, Case{"0", false}, Case{"no", false}}) {
-        qputenv("QUORVANE_REDUCED_MOTION", c.value);
-        EXPECT_EQ(AppMotion::readDesktopSetting(), c.reduced) << c.value;
-    }
-    qunsetenv("QUORVANE_REDUCED_MOTION");
+    const struct {
+        const char *printed;
+        std::optional<bool> reduced;
+    } cases[] = {{"true\n", false}, {"false\n", true}, {"", std::nullopt}, {"No such schema", std::nullopt}};
+    for (const auto &c : cases)
+        EXPECT_EQ(AppMotion::reducedFromSetting(c.printed), c.reduced) << c.printed;
 
     AppMotion *motion = AppMotion::instance();
     int changes = 0;

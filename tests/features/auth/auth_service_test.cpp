@@ -242,4 +242,23 @@ TEST_F(AuthServiceTest, ReuseMapIsEmptiedWhenTheUserChanges)
     EXPECT_EQ(api().reuseCount(), 1);
     AuthService::instance().applyLocal(AuthUser::fromJson(userJson(QStringLiteral("u2"), QStringLiteral("Bo"))));
     EXPECT_EQ(api().reuseCount(), 0);
+
+    // A read of the former account still on its way neither refills the map
+    // nor is joined by the new account's identical read.
+    service.clearScripts();
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/me/mine"),
+                   ScriptedResponse::json(200, QJsonObject{{"who", "u2"}}).withDelay(400));
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/me/mine"),
+                   ScriptedResponse::json(200, QJsonObject{{"who", "u3"}}));
+    Probe<QJsonValue> old(api().getJson(QStringLiteral("/api/me/mine")));
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), QStringLiteral("/svc/api/me/mine")));
+    AuthService::instance().applyLocal(AuthUser::fromJson(userJson(QStringLiteral("u3"), QStringLiteral("Cy"))));
+    Probe<QJsonValue> fresh(api().getJson(QStringLiteral("/api/me/mine")));
+    ASSERT_TRUE(fresh.waitDone());
+    ASSERT_TRUE(old.waitDone());
+    EXPECT_EQ(fresh.value().toObject().value(u"who").toString(), QStringLiteral("u3"));
+    EXPECT_EQ(old.value().toObject().value(u"who").toString(), QStringLiteral("u2"));
+    Probe<QJsonValue> again(api().getJson(QStringLiteral("/api/me/mine")));
+    ASSERT_TRUE(again.waitDone());
+    EXPECT_EQ(again.value().toObject().value(u"who").toString(), QStringLiteral("u3"));
 }

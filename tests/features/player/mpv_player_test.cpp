@@ -1,5 +1,6 @@
 #include "mpv_player.h"
 #include "player_test_support.h"
+#include "test_service.h"
 
 #include <QtCore/QUrl>
 #include <QtTest/QSignalSpy>
@@ -95,7 +96,6 @@ TEST(MpvPlayer, UnplayableFilesFailTheOpenWithAnErrorEvent)
         QSignalSpy ends(&player, &MpvPlayer::endFile);
         QSignalSpy errors(&player, &PlayerBackend::errorText);
         const Outcome opened = run(player.open(media(file)));
-        ASSERT_TRUE(opened.done || opened.error);
         ASSERT_TRUE(opened.error);
         EXPECT_NE(*opened.error, QStringLiteral("timed out"));
         ASSERT_TRUE(spinUntil([&] { return ends.count() > 0; }));
@@ -244,4 +244,33 @@ TEST(MpvPlayer, ANewerOpenReplacesOneStillLoading)
     EXPECT_EQ(*first->error, QStringLiteral("Replaced by another media."));
     ASSERT_TRUE(spinUntil([&] { return player.position() > 2.2; }));
     EXPECT_EQ(player.videoParams().height, 360);
+}
+
+TEST(MpvPlayer, StreamsFromTheServiceWithItsRangesAndUserAgent)
+{
+    REQUIRE_MEDIA();
+    qvtest::TestService service;
+    service.setMediaDir(QStringLiteral(QV_TEST_MEDIA_DIR));
+    ASSERT_TRUE(service.start());
+    MpvPlayer player(nullptr, testOptions());
+    const QString agent = QStringLiteral("QuorvaneTest/1.0 (player)");
+    ASSERT_FALSE(run(player.setPlayerProperty(QStringLiteral("user-agent"), agent)).error);
+
+    const QString url = service.url(QStringLiteral("/media/clip-720.mp4")).toString();
+    const Outcome opened = run(player.open(url, 12.0));
+    ASSERT_FALSE(opened.error) << opened.error->toStdString();
+    ASSERT_TRUE(spinUntil([&] { return player.position() > 12.3; }));
+    EXPECT_EQ(player.tracksOfType(QStringLiteral("audio")).size(), 2);
+    EXPECT_GT(player.bufferEnd(), 12.0);
+
+    const QList<qvtest::RecordedRequest> gets = service.requests(QStringLiteral("GET"), QStringLiteral("/media/clip-720.mp4"));
+    ASSERT_FALSE(gets.isEmpty());
+    for (const qvtest::RecordedRequest &r : gets)
+        EXPECT_EQ(r.header("user-agent"), agent.toUtf8());
+    // Starting at 12 s reads the file from the middle, not from its start.
+    const bool ranged = std::any_of(gets.begin(), gets.end(), [](const qvtest::RecordedRequest &r) {
+        const QByteArray range = r.header("range");
+        return range.startsWith("bytes=") && !range.startsWith("bytes=0-");
+    });
+    EXPECT_TRUE(ranged);
 }

@@ -88,21 +88,32 @@ Outcome run(QCoro::Task<T> task, int capMs = 20000)
     return *outcome;
 }
 
+// Threads of this process, leaving out the idle workers of Qt's global thread
+// pool, which Qt keeps for a while and which say nothing about the player.
 inline int threadCount()
 {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("Threads:"))
-            return line.mid(8).trimmed().toInt();
+    int count = 0;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::Dirs);
+    for (const QString &task : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() != "Thread (pooled)")
+            ++count;
     }
-    return -1;
+    return count;
 }
 
+// Open files, pipes and sockets of this process (event counters left out,
+// for the same reason as above).
 inline int openFileCount()
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
+    int count = 0;
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd"))
+                                  .entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    for (const QFileInfo &fd : fds) {
+        if (!fd.symLinkTarget().contains(QLatin1String("[eventfd]")))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace playertest

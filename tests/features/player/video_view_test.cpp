@@ -187,12 +187,14 @@ TEST_P(VideoViewTest, TearingDownMidPlaybackInAnyOrderLeavesNothingBehind)
         switch (first) {
         case First::Player:
             player.reset();
+            EXPECT_FALSE(scene->view->isRenderReady());
             // The view keeps drawing (black) without its player.
-            scene->window->grabWindow();
+            EXPECT_FALSE(scene->window->grabWindow().isNull());
             break;
         case First::View:
             delete std::exchange(scene->view, nullptr);
-            scene->window->grabWindow();
+            EXPECT_FALSE(scene->window->grabWindow().isNull());
+            EXPECT_TRUE(player->isPlaying());
             break;
         case First::Window:
             scene->window.reset();

@@ -11,6 +11,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPointer>
 
 #include <algorithm>
 #include <memory>
@@ -67,19 +68,28 @@ void PlaybackProgressSync::resetInstance()
     slot().reset();
 }
 
-PlaybackProgressSync::~PlaybackProgressSync()
-{
-    if (m_started)
-        ContinueWatching::instance().setHooks({}, {}, {});
-}
+PlaybackProgressSync::~PlaybackProgressSync() = default;
 
 void PlaybackProgressSync::start()
 {
     if (m_started)
         return;
     m_started = true;
-    ContinueWatching::instance().setHooks([this](const ContinueEntry &e) { report(e); },
-                                          [this](qint64 id) { removeTitle(id); }, [this] { reset(); });
+    // The hooks outlive this object when the store does; they then do nothing.
+    QPointer<PlaybackProgressSync> self(this);
+    ContinueWatching::instance().setHooks(
+        [self](const ContinueEntry &e) {
+            if (self)
+                self->report(e);
+        },
+        [self](qint64 id) {
+            if (self)
+                self->removeTitle(id);
+        },
+        [self] {
+            if (self)
+                self->reset();
+        });
     connect(&AuthService::instance(), &AuthService::changed, this, &PlaybackProgressSync::authChanged);
     authChanged();
 }

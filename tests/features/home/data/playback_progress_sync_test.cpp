@@ -240,3 +240,20 @@ TEST_F(ProgressSyncTest, FailedRemovalIsRetriedAndNotResurrected)
     ASSERT_TRUE(spinUntil([] { return PlaybackProgressSync::instance().owedRemovals().isEmpty(); }));
     EXPECT_FALSE(AppStorage::prefs()->contains(QString::fromLatin1(PlaybackProgressSync::kRemovalsKey)));
 }
+
+TEST_F(ProgressSyncTest, WatchingARemovedTitleAgainSettlesItsRemoval)
+{
+    startSignedIn({item(6)});
+    service.script(QStringLiteral("DELETE"), kPath + QStringLiteral("/6"), ScriptedResponse::error(409));
+    finish(ContinueWatching::instance().remove(6));
+    ASSERT_TRUE(spinUntil([] { return PlaybackProgressSync::instance().retryDueAt().has_value(); }));
+    ASSERT_EQ(PlaybackProgressSync::instance().owedRemovals(), QList<qint64>{6});
+    record(6, 900);
+    EXPECT_TRUE(PlaybackProgressSync::instance().owedRemovals().isEmpty());
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), kPath));
+    EXPECT_EQ(writes().last().value(u"position").toInt(), 900);
+    // The retry that was already due finds nothing owed.
+    clock->advance(PlaybackProgressSync::kFirstRetryMs);
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(service.requestCount(QStringLiteral("DELETE"), kPath + QStringLiteral("/6")), 1);
+}
