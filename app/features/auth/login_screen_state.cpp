@@ -2,6 +2,7 @@
 
 #include "api_exception.h"
 #include "auth_service.h"
+#include "google_sign_in.h"
 #include "log.h"
 #include "site.h"
 #include "stack_navigation.h"
@@ -154,10 +155,14 @@ QCoro::Task<> LoginScreenState::googleTask()
     setBusy(true);
     LoginGoogleOutcome outcome;
     try {
-        if (googleRunner())
+        if (googleRunner()) {
             outcome = co_await googleRunner()();
-        else
-            log(u"auth", QStringLiteral("Google sign-in is not available in this build"));
+        } else {
+            const GoogleSignInResult result = co_await GoogleSignIn::run();
+            outcome.ok = result.succeeded();
+            outcome.cancelled = result.failure == GoogleSignInFailure::cancelled;
+            outcome.message = result.message.value_or(QString());
+        }
     } catch (...) {
         outcome = {};
     }

@@ -47,8 +47,8 @@ public:
     static inline const QString kUnreachable = QStringLiteral("Could not reach the server.");
     static inline const QString kGoogleFailed = QStringLiteral("That didn't work. Try again.");
 
-    // The Google sign-in the button runs; the start-up code installs it.
-    // Without one the button ends in the general failure message.
+    // Replaces the Google sign-in that the button runs (GoogleSignIn::run);
+    // nullptr restores it.
     using GoogleRunner = std::function<QCoro::Task<LoginGoogleOutcome>()>;
     static void setGoogleRunner(GoogleRunner runner);
 

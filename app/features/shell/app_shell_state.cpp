@@ -310,9 +310,19 @@ void AppShellState::accountAction()
 
 void AppShellState::openSearch() { startTask(showSearchOverlay(context())); }
 
+void AppShellState::closeLayersOverShell()
+{
+    // Modal layers (the search overlay) close first, then every page over
+    // the shell.
+    QQuickWindow *window = m_view ? m_view->window() : nullptr;
+    while (closeTopSearchOverlay(window)) {
+    }
+    nav::popToFirst(m_rootNavigator);
+}
+
 void AppShellState::openDownloadsTab()
 {
-    nav::popToFirst(m_rootNavigator);
+    closeLayersOverShell();
     if (!m_nestedNavigator)
         go(kDownloads);
     else
@@ -323,7 +333,9 @@ void AppShellState::openLinkedTitle(qint64 contentId)
 {
     if (!m_started || !m_view)
         return;
-    const QQuickWindow *window = m_view->window();
+    QQuickWindow *window = m_view->window();
+    while (closeTopSearchOverlay(window)) {
+    }
     const bool landscape = window && window->width() > window->height();
     if (nav::canPop(m_rootNavigator) && landscape) {
         startTask(openLinkedTitlePastPlayer(contentId));
@@ -337,7 +349,7 @@ QCoro::Task<> AppShellState::openLinkedTitlePastPlayer(qint64 contentId)
     const std::shared_ptr<bool> alive = m_alive;
     // Closes the player (and any page) over the shell, then gives the window
     // up to 600 ms to leave its landscape full-screen form.
-    nav::popToFirst(m_rootNavigator);
+    closeLayersOverShell();
     for (int step = 0; step < 12; ++step) {
         if (!*alive || !m_view || !m_view->window())
             break;

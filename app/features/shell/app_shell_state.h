@@ -130,6 +130,7 @@ private Q_SLOTS:
 private:
     void setLibraryKey(const QString &key);
     void applyDesktopHandlers();
+    void closeLayersOverShell();
     void restoreRail();
     void bumpDepth(int change);
     QCoro::Task<> openLinkedTitlePastPlayer(qint64 contentId);

@@ -1,7 +1,11 @@
 #include "auth_test_support.h"
 #include "../shell/shell_test_support.h"
 
+#include "google_sign_in.h"
 #include "login_screen_state.h"
+
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 
 #include <iostream>
 
@@ -19,7 +23,7 @@ protected:
             return nullptr;
         if (!w.waitFor([&] { return w.visibleItem(QStringLiteral("loginScreen")) != nullptr; }))
             return nullptr;
-        w.settle(400); // the page transition
+        w.idle(); // the page transition
         return w.find(QStringLiteral("loginScreen"))->property("loginState").value<LoginScreenState *>();
     }
     static QQuickItem *input(ShellWindow &w, const char *field)
@@ -46,7 +50,48 @@ protected:
     }
 };
 
+// Stands in for the system browser: loads the service's start page and
+// follows its redirect back to the client's loopback listener.
+class RedirectFollowingBrowser : public BrowserOpener {
+public:
+    bool open(const QUrl &url) override
+    {
+        opened.append(url);
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply *start = client.get(request);
+        QObject::connect(start, &QNetworkReply::finished, start, [this, start] {
+            start->deleteLater();
+            const QUrl back = QUrl::fromEncoded(start->rawHeader("location"));
+            QNetworkReply *callback = client.get(QNetworkRequest(back));
+            QObject::connect(callback, &QNetworkReply::finished, callback, &QObject::deleteLater);
+        });
+        return true;
+    }
+    QList<QUrl> opened;
+    QNetworkAccessManager client;
+};
+
 } // namespace
+
+TEST_F(LoginScreenTest, GoogleButtonRunsTheLoopbackFlowAndLandsSignedIn)
+{
+    auto browser = std::make_shared<RedirectFollowingBrowser>();
+    GoogleSignIn::setBrowserOpener(browser);
+    finish(AuthService::instance().restore());
+    ShellWindow w(1200);
+    LoginScreenState *login = openLogin(w);
+    ASSERT_TRUE(login);
+
+    ASSERT_TRUE(w.click(QStringLiteral("loginGoogle")));
+    EXPECT_TRUE(login->busy());
+    ASSERT_TRUE(w.waitFor([&] {
+        return AuthService::instance().signedIn() && w.state()->nestedDepth() == 1 && w.state()->libraryKey().isEmpty();
+    }, 20000));
+    ASSERT_EQ(browser->opened.size(), 1);
+    EXPECT_TRUE(browser->opened.first().path().endsWith(QStringLiteral("/desktop-google-start")));
+    GoogleSignIn::setBrowserOpener(nullptr);
+}
 
 TEST_F(LoginScreenTest, EmailSignInLandsOnTheShellSignedIn)
 {

@@ -241,7 +241,11 @@ TEST_F(AppShellTest, DownloadsOpenerClosesPagesThenShowsDownloads)
     AppShellState *s = w.state();
     EXPECT_EQ(DownloadsTabOpener::owner(), s);
 
-    // Compact: pages over the shell close, Downloads becomes the tab.
+    // Compact: the search layer and the pages over the shell close, Downloads
+    // becomes the tab.
+    s->openSearch();
+    w.settle();
+    ASSERT_EQ(w.findAll(QStringLiteral("searchOverlay")).size(), 1);
     nav::pushUrl(w.rootNavigator(), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/home/ContentDetailScreen.qml")),
                  {{QStringLiteral("contentId"), 3}}, true);
     w.settle();
@@ -249,6 +253,7 @@ TEST_F(AppShellTest, DownloadsOpenerClosesPagesThenShowsDownloads)
     EXPECT_TRUE(DownloadsTabOpener::open());
     w.settle();
     EXPECT_EQ(nav::depth(w.rootNavigator()), 1);
+    EXPECT_TRUE(w.findAll(QStringLiteral("searchOverlay")).isEmpty());
     EXPECT_EQ(s->currentTab(), QStringLiteral("downloads"));
 
     // Wide: Downloads opens as the library page beside the sidebar.

@@ -99,8 +99,22 @@ struct ShellWindow {
         return nullptr;
     }
 
+    // Waits until no navigator is in a page transition.
+    bool idle(int capMs = 10000)
+    {
+        return spinUntil(
+            [this] {
+                for (QQuickItem *nav : {rootNavigator(), nested()})
+                    if (nav && nav->property("busy").toBool())
+                        return false;
+                return true;
+            },
+            capMs);
+    }
+
     bool click(const QString &name)
     {
+        idle();
         QQuickItem *item = visibleItem(name);
         if (!item)
             return false;
