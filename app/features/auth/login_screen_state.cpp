@@ -126,7 +126,10 @@ QCoro::Task<> LoginScreenState::submitTask()
     QString failure;
     bool ok = false;
     try {
-        co_await AuthService::instance().signIn(email, password);
+        // The task is made in a statement of its own: no temporaries with
+        // destructors inside the co_await expression.
+        QCoro::Task<> signIn = AuthService::instance().signIn(email, password);
+        co_await std::move(signIn);
         ok = true;
     } catch (const ApiException &e) {
         if (e.status == 401)
@@ -156,9 +159,11 @@ QCoro::Task<> LoginScreenState::googleTask()
     LoginGoogleOutcome outcome;
     try {
         if (googleRunner()) {
-            outcome = co_await googleRunner()();
+            QCoro::Task<LoginGoogleOutcome> run = googleRunner()();
+            outcome = co_await std::move(run);
         } else {
-            const GoogleSignInResult result = co_await GoogleSignIn::run();
+            QCoro::Task<GoogleSignInResult> run = GoogleSignIn::run();
+            const GoogleSignInResult result = co_await std::move(run);
             outcome.ok = result.succeeded();
             outcome.cancelled = result.failure == GoogleSignInFailure::cancelled;
             outcome.message = result.message.value_or(QString());
