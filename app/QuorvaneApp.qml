@@ -9,8 +9,8 @@ Rectangle {
     objectName: "quorvaneApp"
 
     readonly property string title: "Quorvane"
-    // What the navigator shows first; the application shell takes this place.
-    property Component home: null
+    // What the navigator shows first: the application shell.
+    property Component home: Component { AppShell {} }
 
     color: AppColors.background
 

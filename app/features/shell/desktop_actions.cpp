@@ -28,16 +28,35 @@ void DesktopActions::setSearchHandler(Handler handler)
     Q_EMIT handlersChanged();
 }
 
+void DesktopActions::setHandlers(const QObject *owner, Handler escape, Handler search)
+{
+    m_owner = owner;
+    m_escape = std::move(escape);
+    m_search = std::move(search);
+    Q_EMIT handlersChanged();
+}
+
+void DesktopActions::clearHandlers(const QObject *owner)
+{
+    if (m_owner != owner)
+        return;
+    m_owner = nullptr;
+    m_escape = nullptr;
+    m_search = nullptr;
+    Q_EMIT handlersChanged();
+}
+
 void DesktopActions::escape()
 {
-    if (m_escape)
-        m_escape();
+    // Copies: a handler may replace the handlers while it runs.
+    if (const Handler h = m_escape)
+        h();
 }
 
 void DesktopActions::search()
 {
-    if (m_search)
-        m_search();
+    if (const Handler h = m_search)
+        h();
 }
 
 } // namespace qv

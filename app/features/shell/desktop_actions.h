@@ -30,6 +30,11 @@ public:
 
     void setEscapeHandler(Handler handler);
     void setSearchHandler(Handler handler);
+    // Sets both handlers on behalf of `owner`; clearHandlers(owner) removes
+    // them only while that owner still holds them.
+    void setHandlers(const QObject *owner, Handler escape, Handler search);
+    void clearHandlers(const QObject *owner);
+    const QObject *owner() const { return m_owner; }
     bool escapeEnabled() const { return bool(m_escape); }
     bool searchEnabled() const { return bool(m_search); }
 
@@ -43,6 +48,7 @@ private:
     DesktopActions() = default;
     Handler m_escape;
     Handler m_search;
+    const QObject *m_owner = nullptr;
 };
 
 } // namespace qv
