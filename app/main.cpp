@@ -120,13 +120,23 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
     }
 }
 
-int start(const QuorvaneAppContext &context)
+// Fonts, text scale and the controls' style: they must be in place before any
+// QML imports QtQuick.Controls, the host's window included.
+void prepareOnce()
 {
-    // 1: bind to the host's engine and window. Fonts and the controls' style
-    // must be in place before the first QML file imports QtQuick.Controls.
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     qv::DesktopShell::instance().setSystemTextScale(qv::DesktopShell::systemTextScale());
     qv::loadAppFonts();
     qv::installAppTheme();
+}
+
+int start(const QuorvaneAppContext &context)
+{
+    // 1: bind to the host's engine and window.
+    prepareOnce();
     qv::registerQmlModule(*context.qmlEngine);
     qv::AppContext::set(context.window, context.qmlEngine, context.messenger);
     runStartup(context.window, context.qmlEngine);
@@ -134,6 +144,11 @@ int start(const QuorvaneAppContext &context)
 }
 
 } // namespace
+
+extern "C" QV_APP_EXPORT void quorvane_app_prepare()
+{
+    prepareOnce();
+}
 
 extern "C" QV_APP_EXPORT int quorvane_app_main(const QuorvaneAppContext *context)
 {

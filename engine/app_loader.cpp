@@ -27,7 +27,7 @@ AppLoader::~AppLoader()
     delete m_library;
 }
 
-bool AppLoader::run(const QuorvaneAppContext &context)
+bool AppLoader::load()
 {
     m_error.clear();
     if (!QFileInfo::exists(m_path)) {
@@ -42,6 +42,22 @@ bool AppLoader::run(const QuorvaneAppContext &context)
         m_error = QStringLiteral("cannot load the App library: %1").arg(m_library->errorString());
         return false;
     }
+    return true;
+}
+
+bool AppLoader::prepare()
+{
+    if (!load())
+        return false;
+    if (auto prepareApp = reinterpret_cast<QuorvaneAppPrepare>(m_library->resolve(kPrepareName)))
+        prepareApp();
+    return true;
+}
+
+bool AppLoader::run(const QuorvaneAppContext &context)
+{
+    if (!load())
+        return false;
     auto entry = reinterpret_cast<QuorvaneAppMain>(m_library->resolve(kEntryName));
     if (!entry) {
         m_error = QStringLiteral("the App library %1 has no entry %2")

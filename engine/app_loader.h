@@ -28,6 +28,9 @@ struct QuorvaneAppContext {
 };
 
 typedef int (*QuorvaneAppMain)(const QuorvaneAppContext *context);
+// Optional second export, run before the host loads any QML of its own:
+//   extern "C" void quorvane_app_prepare();
+typedef void (*QuorvaneAppPrepare)();
 }
 
 namespace qv {
@@ -35,6 +38,7 @@ namespace qv {
 class QV_ENGINE_EXPORT AppLoader {
 public:
     static constexpr const char *kEntryName = "quorvane_app_main";
+    static constexpr const char *kPrepareName = "quorvane_app_prepare";
 
     // libApp.so (or the platform's name) beside the running executable.
     static QString defaultLibraryPath();
@@ -45,6 +49,12 @@ public:
     AppLoader(const AppLoader &) = delete;
     AppLoader &operator=(const AppLoader &) = delete;
 
+    // Loads the library and runs its preparation (application-wide settings
+    // such as fonts and the controls' style, which must precede any QML),
+    // when it exports one. False (with errorString() set) when the library is
+    // missing or cannot be loaded.
+    bool prepare();
+
     // Loads the library and runs its entry with `context`. False (with
     // errorString() set) when the library or the entry is missing or the
     // entry answers non-zero. The library stays loaded for the process.
@@ -54,6 +64,8 @@ public:
     const QString &libraryPath() const { return m_path; }
 
 private:
+    bool load();
+
     QString m_path;
     QString m_error;
     QLibrary *m_library = nullptr;

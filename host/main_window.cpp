@@ -42,6 +42,13 @@ bool MainWindow::start(const QString &appLibrary)
         m_error = QStringLiteral("the main window already exists");
         return false;
     }
+    // App settles application-wide settings (fonts, the controls' style)
+    // before the window's own QML imports the controls.
+    m_loader = std::make_unique<qv::AppLoader>(appLibrary);
+    if (!m_loader->prepare()) {
+        m_error = m_loader->errorString();
+        return false;
+    }
     m_engine = std::make_unique<QQmlEngine>();
     QQmlComponent component(m_engine.get(), kWindowQml);
     QObject *object = component.create();
@@ -64,7 +71,6 @@ bool MainWindow::start(const QString &appLibrary)
     m_windowChannel = new HostWindowChannel(window, m_link->host());
     connect(m_windowChannel, &HostWindowChannel::willCloseAnswered, this, &MainWindow::finished);
 
-    m_loader = std::make_unique<qv::AppLoader>(appLibrary);
     const QuorvaneAppContext context{sizeof(QuorvaneAppContext), window, m_engine.get(), m_link->app()};
     if (!m_loader->run(context)) {
         m_error = m_loader->errorString();

@@ -9,6 +9,7 @@
 #include "core/utils/log.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtQuickControls2/QQuickStyle>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtQuick/QQuickItem>
@@ -132,6 +133,8 @@ TEST(MainWindow, LoadsAppIntoTheWindow)
     QQuickItem *root = nullptr;
     ASSERT_TRUE(spinUntil([&] { return (root = window->findChild<QQuickItem *>(QStringLiteral("quorvaneApp"))); }));
     EXPECT_EQ(window->title(), QStringLiteral("Quorvane"));
+    // App chose the controls' style before the host's window imported them.
+    EXPECT_EQ(QQuickStyle::name(), QStringLiteral("QuorvaneStyle"));
     EXPECT_EQ(window->color(), QColor(0x0e, 0x0e, 0x0d));
     EXPECT_EQ(window->minimumSize(), QSize(900, 600));
     const QRect available = window->screen()->availableGeometry();
