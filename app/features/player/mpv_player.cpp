@@ -536,7 +536,10 @@ void MpvPlayer::finishOpen(int error, const QString &message)
 
 QCoro::Task<> MpvPlayer::awaitReply(std::shared_ptr<MpvReply> reply)
 {
-    const MpvReply::Result r = co_await MpvReply::Awaiter{reply};
+    // The awaiter is a named object: GCC 12 destroys a temporary with a
+    // destructor inside a co_await expression twice.
+    MpvReply::Awaiter awaiter{reply};
+    const MpvReply::Result r = co_await awaiter;
     if (r.error < 0)
         throw PlayerException(r.message, r.error);
 }
@@ -554,7 +557,8 @@ QCoro::Task<QVariant> MpvPlayer::command(QVariantList args)
         m_pending.remove(id);
         throw PlayerException(mpvErrorText(err), err);
     }
-    const MpvReply::Result r = co_await MpvReply::Awaiter{reply};
+    MpvReply::Awaiter awaiter{reply}; // named: see awaitReply
+    const MpvReply::Result r = co_await awaiter;
     if (r.error < 0)
         throw PlayerException(r.message, r.error);
     co_return r.value;
