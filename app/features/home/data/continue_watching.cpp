@@ -1,5 +1,7 @@
 #include "continue_watching.h"
 
+#include "json_member_order.h"
+
 #include "clock.h"
 #include "json_read.h"
 #include "log.h"
@@ -78,73 +80,20 @@ QString storedText(const ContinueEntry &e)
     return orderedObject(m);
 }
 
-// For each object element of the stored array, in order, the names of the
-// members of its "episodes" object as they stand in the text (QJsonObject
-// sorts them, and the order of the marks matters).
-QList<QStringList> episodeOrders(const QString &text)
-{
-    QList<QStringList> orders;
-    // Per open container: is it an object, does a key come next.
-    QList<std::pair<bool, bool>> stack;
-    bool inEpisodes = false;
-    QString lastKeyAtEntry;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('"')) {
-            const qsizetype start = i++;
-            while (i < text.size() && text[i] != QLatin1Char('"')) {
-                if (text[i] == QLatin1Char('\\'))
-                    ++i;
-                ++i;
-            }
-            if (!stack.isEmpty() && stack.last().first && stack.last().second) {
-                stack.last().second = false;
-                const QString name = QJsonDocument::fromJson(
-                                         QStringLiteral("[%1]").arg(text.mid(start, i - start + 1)).toUtf8())
-                                         .array()
-                                         .at(0)
-                                         .toString();
-                if (stack.size() == 2)
-                    lastKeyAtEntry = name;
-                else if (stack.size() == 3 && inEpisodes && !orders.isEmpty())
-                    orders.last().append(name);
-            }
-        } else if (c == QLatin1Char('{') || c == QLatin1Char('[')) {
-            const bool object = c == QLatin1Char('{');
-            stack.append({object, object});
-            if (stack.size() == 2 && object)
-                orders.append(QStringList());
-            if (stack.size() == 3)
-                inEpisodes = object && lastKeyAtEntry == QLatin1String("episodes");
-        } else if (c == QLatin1Char('}') || c == QLatin1Char(']')) {
-            if (!stack.isEmpty())
-                stack.removeLast();
-            if (stack.size() < 3)
-                inEpisodes = false;
-        } else if (c == QLatin1Char(',') && !stack.isEmpty() && stack.last().first) {
-            stack.last().second = true;
-        }
-    }
-    return orders;
-}
-
 qint64 storedNumber(const QJsonObject &o, QStringView key)
 {
     return json::optInt(o, key).value_or(0);
 }
 
-EpisodeMarks marksFrom(const QJsonValue &value, const QStringList &order)
+// The marks of a stored "episodes" object, in the order they were written
+// (QJsonObject sorts its members; the order of the marks matters).
+EpisodeMarks marksFrom(const QJsonValue &value, const JsonMemberOrders *orders, const QString &pointer)
 {
     EpisodeMarks marks;
     if (!value.isObject())
         return marks;
     const QJsonObject o = value.toObject();
-    QStringList keys = order;
-    for (const QString &k : o.keys()) {
-        if (!keys.contains(k))
-            keys.append(k);
-    }
-    for (const QString &key : keys) {
+    for (const QString &key : orderedKeys(o, orders, pointer)) {
         const QJsonValue v = o.value(key);
         if (!v.isArray())
             continue;
@@ -268,7 +217,7 @@ ContinueEntry ContinueEntry::fromStored(const QJsonObject &o)
     e.position = storedNumber(o, u"position");
     e.duration = storedNumber(o, u"duration");
     e.updatedAt = storedNumber(o, u"updatedAt");
-    e.episodes = marksFrom(o.value(u"episodes"), {});
+    e.episodes = marksFrom(o.value(u"episodes"), nullptr, QString());
     return e;
 }
 
@@ -359,7 +308,8 @@ QCoro::Task<> ContinueWatching::load()
     if (!text)
         co_return;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    const QByteArray utf8 = text->toUtf8();
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError) {
         continueLog(QStringLiteral("stored list is not JSON: ") + error.errorString());
         m_entries.clear();
@@ -367,16 +317,17 @@ QCoro::Task<> ContinueWatching::load()
     }
     if (!doc.isArray())
         co_return;
-    const QList<QStringList> orders = episodeOrders(*text);
+    const JsonMemberOrders orders = JsonMemberOrders::scan(utf8);
     QList<ContinueEntry> read;
-    qsizetype objectIndex = 0;
-    for (const QJsonValue &v : doc.array()) {
+    const QJsonArray stored = doc.array();
+    for (qsizetype index = 0; index < stored.size(); ++index) {
+        const QJsonValue v = stored.at(index);
         if (!v.isObject())
             continue;
-        const QStringList order = orders.value(objectIndex++);
         try {
             ContinueEntry e = ContinueEntry::fromStored(v.toObject());
-            e.episodes = marksFrom(v.toObject().value(u"episodes"), order);
+            e.episodes = marksFrom(v.toObject().value(u"episodes"), &orders,
+                                   jsonPointerChild(jsonPointerChild(QString(), index), u"episodes"));
             read.append(std::move(e));
         } catch (const JsonTypeError &e) {
             // One damaged entry costs that title only, never the whole list.
