@@ -535,7 +535,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::getAnswer(QString path, ApiQuery query
     co_return co_await shared;
 }
 
-QCoro::Task<> ApiClient::drive(QString path, QString key, QUrl url, SharedResult<Answer> shared)
+QCoro::Task<std::optional<ApiClient::Fetched>> ApiClient::fetchShared(QString key, QUrl url, SharedResult<Answer> shared)
 {
     const quint64 epoch = m_cacheEpoch;
     std::optional<Answer> answer;
@@ -546,23 +546,34 @@ QCoro::Task<> ApiClient::drive(QString path, QString key, QUrl url, SharedResult
     } catch (...) {
         error = std::current_exception();
     }
+    // An answer that arrives after the cache was cleared still reaches its
+    // callers, but is neither remembered nor stored.
     const bool current = epoch == m_cacheEpoch;
     if (current)
         m_inFlight.remove(key);
     if (!answer) {
         shared.reject(error);
-        co_return;
+        co_return std::nullopt;
     }
     if (!current) {
         shared.resolve(*answer);
-        co_return;
+        co_return std::nullopt;
     }
     remember(key, *answer);
-    if (CatalogueCache::isCataloguePath(path)) {
-        auto stored = CatalogueCache::instance().put(key, answer->value, answer->text->utf8);
+    // The body as received, taken before the waiters run: a reader that asks
+    // for the member order lets the shared text go once it has scanned it.
+    Fetched fetched{*answer, answer->text->utf8};
+    shared.resolve(*answer);
+    co_return fetched;
+}
+
+QCoro::Task<> ApiClient::drive(QString path, QString key, QUrl url, SharedResult<Answer> shared)
+{
+    const std::optional<Fetched> fetched = co_await fetchShared(key, url, shared);
+    if (fetched && CatalogueCache::isCataloguePath(path)) {
+        auto stored = CatalogueCache::instance().put(key, fetched->answer.value, fetched->body);
         Q_UNUSED(stored);
     }
-    shared.resolve(*answer);
 }
 
 QCoro::Task<> ApiClient::revalidate(QString path, QString key, QUrl url)
@@ -571,32 +582,12 @@ QCoro::Task<> ApiClient::revalidate(QString path, QString key, QUrl url)
         co_return;
     SharedResult<Answer> shared;
     m_inFlight.insert(key, shared);
-    const quint64 epoch = m_cacheEpoch;
-    std::optional<Answer> answer;
-    std::exception_ptr error;
-    try {
-        const Outcome outcome = co_await sendImpl("GET", url, QJsonValue(QJsonValue::Undefined), {}, true, false);
-        answer = Answer{outcome.json, std::make_shared<AnswerText>(AnswerText{outcome.body, nullptr})};
-    } catch (...) {
-        error = std::current_exception();
-    }
-    const bool current = epoch == m_cacheEpoch;
-    if (current)
-        m_inFlight.remove(key);
-    if (!answer) {
-        shared.reject(error);
+    const std::optional<Fetched> fetched = co_await fetchShared(key, url, shared);
+    if (!fetched)
         co_return;
-    }
-    if (!current) {
-        shared.resolve(*answer);
-        co_return;
-    }
-    remember(key, *answer);
-    const QByteArray text = answer->text->utf8;
-    shared.resolve(*answer);
     bool changed = false;
     try {
-        changed = co_await CatalogueCache::instance().put(key, answer->value, text);
+        changed = co_await CatalogueCache::instance().put(key, fetched->answer.value, fetched->body);
     } catch (...) {
     }
     if (changed)

@@ -136,6 +136,13 @@ private:
     QCoro::Task<Outcome> sendImpl(QByteArray method, QUrl url, QJsonValue body, ApiHeaders headers, bool retry,
                                   bool text);
     QCoro::Task<Answer> getAnswer(QString path, ApiQuery query, bool retry);
+    // Sends one shared GET and settles its waiters; answers the answer when
+    // it was remembered for reuse (the cache was not cleared meanwhile).
+    struct Fetched {
+        Answer answer;
+        QByteArray body;
+    };
+    QCoro::Task<std::optional<Fetched>> fetchShared(QString key, QUrl url, SharedResult<Answer> shared);
     QCoro::Task<> drive(QString path, QString key, QUrl url, SharedResult<Answer> shared);
     QCoro::Task<> revalidate(QString path, QString key, QUrl url);
     static QCoro::Task<std::shared_ptr<const JsonMemberOrders>> ordersOf(std::shared_ptr<AnswerText> text);
