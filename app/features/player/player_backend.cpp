@@ -53,64 +53,40 @@ std::optional<PlayerTrack> PlayerBackend::currentTrack(const QString &type) cons
 
 void PlayerBackend::updatePlaying(bool v)
 {
-    if (m_playing == v)
-        return;
-    m_playing = v;
-    Q_EMIT playingChanged(v);
+    assign(m_playing, v, &PlayerBackend::playingChanged);
 }
 
 void PlayerBackend::updateCompleted(bool v)
 {
-    if (m_completed == v)
-        return;
-    m_completed = v;
-    Q_EMIT completedChanged(v);
+    assign(m_completed, v, &PlayerBackend::completedChanged);
 }
 
 void PlayerBackend::updateBuffering(bool v)
 {
-    if (m_buffering == v)
-        return;
-    m_buffering = v;
-    Q_EMIT bufferingChanged(v);
+    assign(m_buffering, v, &PlayerBackend::bufferingChanged);
 }
 
 void PlayerBackend::updatePosition(double v)
 {
-    if (m_position == v)
-        return;
-    m_position = v;
-    Q_EMIT positionChanged(v);
+    assign(m_position, v, &PlayerBackend::positionChanged);
 }
 
 void PlayerBackend::updateDuration(double v)
 {
-    if (m_duration == v)
-        return;
-    m_duration = v;
-    Q_EMIT durationChanged(v);
+    assign(m_duration, v, &PlayerBackend::durationChanged);
 }
 
 void PlayerBackend::updateBufferEnd(double v)
 {
-    if (m_bufferEnd == v)
-        return;
-    m_bufferEnd = v;
-    Q_EMIT bufferEndChanged(v);
+    assign(m_bufferEnd, v, &PlayerBackend::bufferEndChanged);
 }
 
 void PlayerBackend::updateTracks(const QList<PlayerTrack> &v)
 {
-    if (m_tracks == v)
-        return;
-    m_tracks = v;
-    Q_EMIT tracksChanged(m_tracks);
+    assign(m_tracks, v, &PlayerBackend::tracksChanged);
 }
 
 void PlayerBackend::updateVideoParams(const VideoParams &v)
 {
-    if (m_videoParams == v)
-        return;
-    m_videoParams = v;
-    Q_EMIT videoParamsChanged(v);
+    assign(m_videoParams, v, &PlayerBackend::videoParamsChanged);
 }

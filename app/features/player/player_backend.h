@@ -152,6 +152,15 @@ Q_SIGNALS:
     void failed(const QString &error);
 
 protected:
+    // Stores a new value and announces it, only when it changed.
+    template <typename T, typename Signal>
+    void assign(T &field, const T &value, Signal changed)
+    {
+        if (field == value)
+            return;
+        field = value;
+        Q_EMIT(this->*changed)(value);
+    }
     void updatePlaying(bool v);
     void updateCompleted(bool v);
     void updateBuffering(bool v);
