@@ -20,7 +20,9 @@
 #include "mac_window.h"
 #include "mpv_library.h"
 #include "playback_progress_sync.h"
+#include "player_render_prefs.h"
 #include "qml_module.h"
+#include "resume_cache_store.h"
 #include "startup_watchdog.h"
 
 #include <QtQml/QQmlComponent>
@@ -74,6 +76,7 @@ void afterFirstFrame(QQuickWindow &window)
         MpvLibrary::load();
         qv::DownloadCount::instance().refresh();
         qv::AppImageCache::sweepLegacyCache();
+        qv::ResumeCacheStore::instance().sweep();
     }, Qt::QueuedConnection);
 }
 
@@ -104,6 +107,7 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
         // 10-12: background stores, and the unread count following sign-in.
         qv::PlaybackProgressSync::instance().start();
         qv::InteractionsStore::instance().load();
+        qv::PlayerRenderPrefs::instance().load();
         if (qv::AuthService::instance().signedIn())
             qv::CircleUnread::instance().refresh();
         qv::CircleUnread::instance().followSignIn();
