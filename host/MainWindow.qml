@@ -5,11 +5,89 @@ import QtQuick.Controls
 ApplicationWindow {
     id: window
 
+    // Set by the host while App's player is open: the playback commands
+    // are offered only then.
+    property bool playerOpen: false
+
     signal helpRequested(string page)
+    signal playbackRequested(string command)
+    signal closeRequested()
+    signal fullScreenRequested()
 
     visible: false
 
+    component PlaybackAction: Action {
+        property string command
+        enabled: window.playerOpen
+        onTriggered: window.playbackRequested(command)
+    }
+
     menuBar: MenuBar {
+        Menu {
+            title: qsTr("&File")
+            Action {
+                objectName: "close"
+                text: qsTr("&Close")
+                shortcut: StandardKey.Close
+                onTriggered: window.closeRequested()
+            }
+        }
+        Menu {
+            title: qsTr("&View")
+            Action {
+                objectName: "toggleFullScreen"
+                text: qsTr("Toggle &Full Screen")
+                shortcut: StandardKey.FullScreen
+                onTriggered: window.fullScreenRequested()
+            }
+        }
+        Menu {
+            title: qsTr("&Playback")
+            PlaybackAction {
+                objectName: "playbackPlayPause"; command: "playPause"
+                text: qsTr("Play/Pause"); shortcut: "Ctrl+Space"
+            }
+            PlaybackAction {
+                objectName: "playbackSeekBack"; command: "seekBack"
+                text: qsTr("Seek Back"); shortcut: "Ctrl+Left"
+            }
+            PlaybackAction {
+                objectName: "playbackSeekForward"; command: "seekForward"
+                text: qsTr("Seek Forward"); shortcut: "Ctrl+Right"
+            }
+            PlaybackAction {
+                objectName: "playbackJumpBack"; command: "jumpBack"
+                text: qsTr("Jump Back"); shortcut: "Ctrl+Shift+Left"
+            }
+            PlaybackAction {
+                objectName: "playbackJumpForward"; command: "jumpForward"
+                text: qsTr("Jump Forward"); shortcut: "Ctrl+Shift+Right"
+            }
+            PlaybackAction {
+                objectName: "playbackVolumeUp"; command: "volumeUp"
+                text: qsTr("Volume Up"); shortcut: "Ctrl+Up"
+            }
+            PlaybackAction {
+                objectName: "playbackVolumeDown"; command: "volumeDown"
+                text: qsTr("Volume Down"); shortcut: "Ctrl+Down"
+            }
+            PlaybackAction {
+                objectName: "playbackMute"; command: "mute"
+                text: qsTr("Mute"); shortcut: "Ctrl+Shift+M"
+            }
+            PlaybackAction {
+                objectName: "playbackCycleSubtitle"; command: "cycleSubtitle"
+                text: qsTr("Next Subtitle"); shortcut: "Ctrl+Shift+S"
+            }
+            PlaybackAction {
+                objectName: "playbackCycleAudio"; command: "cycleAudio"
+                text: qsTr("Next Audio Track"); shortcut: "Ctrl+Shift+A"
+            }
+            PlaybackAction {
+                objectName: "playbackShortcuts"; command: "shortcuts"
+                text: qsTr("Keyboard Shortcuts"); shortcut: "Ctrl+/"
+            }
+        }
         Menu {
             title: qsTr("&Help")
             Action {

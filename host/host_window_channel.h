@@ -1,12 +1,14 @@
 #pragma once
-// The host's side of the "quorvane/window" channel: answers App's questions
-// about the window and tells App when the window closes.
+// The host's side of the "quorvane/window" channel: answers App's calls about
+// the window, and sends App the window's full-screen changes, the player
+// commands of the menu and the window's close.
 #include "method_channel.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtQuick/QQuickWindow>
 
+#include <functional>
 
 namespace qv {
 class BinaryMessenger;
@@ -23,6 +25,17 @@ public:
     ~HostWindowChannel() override;
 
     bool isFullscreen() const;
+    // Whether App has said that its player is open.
+    bool playerOpen() const { return m_playerOpen; }
+
+    // What "setFullscreen" and "dragMove" do once answered; they run in a
+    // later turn of the event loop, and only while the window exists.
+    void setFullscreenHandler(std::function<void(bool)> handler) { m_onSetFullscreen = std::move(handler); }
+    void setDragMoveHandler(std::function<void()> handler) { m_onDragMove = std::move(handler); }
+
+    // Messages to App; no answer is awaited.
+    void sendFullscreen(bool entering);
+    void sendPlayerCommand(const QString &command);
 
 public Q_SLOTS:
     // Sends "willClose" (no argument); willCloseAnswered follows once App answered.
@@ -30,10 +43,15 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void willCloseAnswered();
+    void playerOpenChanged(bool open);
 
 private:
     void handle(const qv::MethodCall &call, const qv::MethodChannel::Result &reply);
+    void later(std::function<void()> step);
 
     QPointer<QQuickWindow> m_window;
     qv::MethodChannel m_channel;
+    bool m_playerOpen = false;
+    std::function<void(bool)> m_onSetFullscreen;
+    std::function<void()> m_onDragMove;
 };

@@ -1,9 +1,12 @@
 #include "main_window.h"
 
 #include "binary_messenger.h"
+#include "full_screen_guard.h"
 #include "help_links.h"
 #include "host_window_channel.h"
 
+#include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -15,7 +18,10 @@ namespace {
 const QUrl kWindowQml(QStringLiteral("qrc:/host/MainWindow.qml"));
 }
 
-MainWindow::MainWindow(QObject *parent) : QObject(parent) {}
+const QString MainWindow::kFrameKey = QStringLiteral("QVWindowFrame");
+const QString MainWindow::kFullScreenKey = QStringLiteral("QVWindowFullScreen");
+
+MainWindow::MainWindow(QObject *parent) : QObject(parent), m_fullScreen(new FullScreenGuard(this)) {}
 
 MainWindow::~MainWindow()
 {
@@ -24,15 +30,10 @@ MainWindow::~MainWindow()
     delete m_link;
 }
 
-QRect MainWindow::defaultFrame(const QRect &available)
+std::unique_ptr<QSettings> MainWindow::settings()
 {
-    if (!available.isValid())
-        return QRect(QPoint(0, 0), kPreferredSize);
-    const QSize size(qMin(available.width(), kPreferredSize.width()),
-                     qMin(available.height(), kPreferredSize.height()));
-    QRect frame(QPoint(0, 0), size);
-    frame.moveCenter(available.center());
-    return frame;
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
+                                       QStringLiteral("Quorvane"));
 }
 
 bool MainWindow::start(const QString &appLibrary)
@@ -60,16 +61,38 @@ bool MainWindow::start(const QString &appLibrary)
     }
     m_window = window;
 
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!screen && !QGuiApplication::screens().isEmpty())
-        screen = QGuiApplication::screens().constFirst();
-    window->setGeometry(defaultFrame(screen ? screen->availableGeometry() : QRect()));
+    // The frame: the saved one fitted to today's screens, else the default
+    // one on the primary screen.
+    QList<QRect> screens;
+    for (QScreen *screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const std::unique_ptr<QSettings> store = settings();
+    std::optional<QRect> frame = WindowFrame::savedFrame(store->value(kFrameKey), screens);
+    if (!frame) {
+        QScreen *screen = QGuiApplication::primaryScreen();
+        if (!screen && !QGuiApplication::screens().isEmpty())
+            screen = QGuiApplication::screens().constFirst();
+        frame = defaultFrame(screen ? screen->availableGeometry() : QRect());
+    }
+    window->setGeometry(*frame);
     window->setMinimumSize(kMinimumSize);
+    const bool fullScreenAtLaunch = WindowFrame::wantsFullScreenAtLaunch(store->value(kFullScreenKey));
+
     connect(window, SIGNAL(helpRequested(QString)), this, SLOT(openHelp(QString)));
+    connect(window, SIGNAL(playbackRequested(QString)), this, SLOT(playbackCommand(QString)));
+    connect(window, SIGNAL(closeRequested()), this, SLOT(menuClose()));
+    connect(window, SIGNAL(fullScreenRequested()), this, SLOT(toggleFullScreen()));
 
     m_link = new qv::MessengerLink;
     m_windowChannel = new HostWindowChannel(window, m_link->host());
     connect(m_windowChannel, &HostWindowChannel::willCloseAnswered, this, &MainWindow::finished);
+    connect(m_windowChannel, &HostWindowChannel::playerOpenChanged, window,
+            [window](bool open) { window->setProperty("playerOpen", open); });
+    m_windowChannel->setFullscreenHandler([this](bool wanted) { setFullscreenFromApp(wanted); });
+
+    connect(window, &QWindow::windowStateChanged, this, &MainWindow::windowStateChanged);
+    for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+        connect(window, changed, this, &MainWindow::saveFrame);
 
     const QuorvaneAppContext context{sizeof(QuorvaneAppContext), window, m_engine.get(), m_link->app()};
     if (!m_loader->run(context)) {
@@ -77,7 +100,109 @@ bool MainWindow::start(const QString &appLibrary)
         return false;
     }
     window->show();
+    if (fullScreenAtLaunch) {
+        // Once start-up has returned.
+        QTimer::singleShot(0, this, [this] {
+            if (!isFullScreen())
+                requestFullScreenToggle();
+        });
+    }
     return true;
+}
+
+bool MainWindow::isFullScreen() const
+{
+    return m_window && (m_window->windowStates() & Qt::WindowFullScreen);
+}
+
+void MainWindow::requestFullScreenToggle()
+{
+    if (!m_window || !m_fullScreen->request())
+        return;
+    toggleFullScreen();
+}
+
+void MainWindow::toggleFullScreen()
+{
+    if (!m_window || m_fullScreen->transitionInFlight())
+        return;
+    // Qt has no will/did notices of its own: the host announces the change,
+    // asks for the new state and finishes when the window reports it.
+    m_enteringFullScreen = !isFullScreen();
+    fullScreenChanged(m_enteringFullScreen ? FullScreenNotice::WillEnter : FullScreenNotice::WillExit);
+    const Qt::WindowStates states = m_window->windowStates();
+    m_window->setWindowStates(m_enteringFullScreen ? (states | Qt::WindowFullScreen)
+                                                   : (states & ~Qt::WindowFullScreen));
+    // Should the window not report the change, the transition still ends.
+    QTimer::singleShot(0, this, [this] { finishTransition(); });
+}
+
+void MainWindow::windowStateChanged(Qt::WindowStates states)
+{
+    const bool full = states & Qt::WindowFullScreen;
+    if (m_fullScreen->transitionInFlight()) {
+        if (full == m_enteringFullScreen)
+            finishTransition();
+        return;
+    }
+    // A change the host did not ask for (the window manager, a shortcut of
+    // the system) is announced all the same.
+    if (full != m_noticedFullScreen) {
+        fullScreenChanged(full ? FullScreenNotice::WillEnter : FullScreenNotice::WillExit);
+        m_enteringFullScreen = full;
+        finishTransition();
+    }
+}
+
+void MainWindow::finishTransition()
+{
+    if (!m_fullScreen->transitionInFlight())
+        return;
+    fullScreenChanged(isFullScreen() ? FullScreenNotice::DidEnter : FullScreenNotice::DidExit);
+}
+
+void MainWindow::fullScreenChanged(FullScreenNotice notice)
+{
+    const bool entering = notice == FullScreenNotice::WillEnter || notice == FullScreenNotice::DidEnter;
+    if (m_windowChannel)
+        m_windowChannel->sendFullscreen(entering);
+    m_noticedFullScreen = entering;
+    if (notice == FullScreenNotice::WillEnter || notice == FullScreenNotice::WillExit) {
+        m_fullScreen->transitionBegan();
+        return;
+    }
+    m_fullScreen->transitionEnded();
+    settings()->setValue(kFullScreenKey, entering);
+}
+
+void MainWindow::setFullscreenFromApp(bool wanted)
+{
+    if (!m_window || m_fullScreen->transitionInFlight() || isFullScreen() == wanted)
+        return;
+    requestFullScreenToggle();
+}
+
+void MainWindow::saveFrame()
+{
+    if (!m_window || isFullScreen() || m_fullScreen->transitionInFlight())
+        return;
+    settings()->setValue(kFrameKey, WindowFrame::toSetting(m_window->geometry()));
+}
+
+void MainWindow::performClose(bool fromMenu)
+{
+    if (fromMenu && m_windowChannel && m_windowChannel->playerOpen()) {
+        m_windowChannel->sendPlayerCommand(QStringLiteral("close"));
+        return;
+    }
+    if (m_window)
+        m_window->close();
+}
+
+void MainWindow::playbackCommand(const QString &command)
+{
+    if (m_windowChannel)
+        m_windowChannel->sendPlayerCommand(command);
 }
 
 void MainWindow::openHelp(const QString &page)

@@ -1,7 +1,9 @@
 #pragma once
-// The main window of the host: builds the window with its menus, connects the
-// window channel and loads App into it.
+// The main window of the host: builds the window with its menus, keeps its
+// frame and full-screen state in the settings, connects the window channel
+// and loads App into it.
 #include "app_loader.h"
+#include "window_frame.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -12,7 +14,9 @@
 
 #include <memory>
 
+class FullScreenGuard;
 class HostWindowChannel;
+class QSettings;
 
 namespace qv {
 class MessengerLink;
@@ -21,8 +25,11 @@ class MessengerLink;
 class MainWindow : public QObject {
     Q_OBJECT
 public:
-    static constexpr QSize kPreferredSize{1440, 900};
-    static constexpr QSize kMinimumSize{900, 600};
+    static constexpr QSize kPreferredSize = WindowFrame::kPreferredSize;
+    static constexpr QSize kMinimumSize = WindowFrame::kMinimumSize;
+    // Settings keys (per user).
+    static const QString kFrameKey;
+    static const QString kFullScreenKey;
 
     explicit MainWindow(QObject *parent = nullptr);
     ~MainWindow() override;
@@ -36,10 +43,26 @@ public:
     QQmlEngine *qmlEngine() const { return m_engine.get(); }
     qv::MessengerLink *messengers() const { return m_link; }
     HostWindowChannel *windowChannel() const { return m_windowChannel; }
+    const FullScreenGuard *fullScreenGuard() const { return m_fullScreen; }
 
     // The first frame: the preferred size within `available` (the screen's
     // area without panels), centred on it; at the origin with no screen.
-    static QRect defaultFrame(const QRect &available);
+    static QRect defaultFrame(const QRect &available) { return WindowFrame::defaultFrame(available); }
+    // The host's per-user settings.
+    static std::unique_ptr<QSettings> settings();
+
+    bool isFullScreen() const;
+    // The debounced full-screen toggle used at launch and by App.
+    void requestFullScreenToggle();
+
+public Q_SLOTS:
+    // The full-screen command of the menu.
+    void toggleFullScreen();
+    // Close: from the menu while App's player is open it closes the player
+    // instead of the window.
+    void performClose(bool fromMenu);
+    // A playback command of the menu, sent to App as "player".
+    void playbackCommand(const QString &command);
 
 Q_SIGNALS:
     // The window closed and App has handled "willClose": time to quit.
@@ -47,12 +70,24 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void openHelp(const QString &page);
+    void menuClose() { performClose(true); }
+    void saveFrame();
+    void windowStateChanged(Qt::WindowStates states);
 
 private:
+    enum class FullScreenNotice { WillEnter, DidEnter, WillExit, DidExit };
+    void fullScreenChanged(FullScreenNotice notice);
+    void setFullscreenFromApp(bool wanted);
+    void finishTransition();
+
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     qv::MessengerLink *m_link = nullptr;
     HostWindowChannel *m_windowChannel = nullptr;
+    FullScreenGuard *m_fullScreen = nullptr;
     std::unique_ptr<qv::AppLoader> m_loader;
     QString m_error;
+    // The full-screen state the host last told App about.
+    bool m_noticedFullScreen = false;
+    bool m_enteringFullScreen = false;
 };

@@ -9,6 +9,8 @@
 #include "core/utils/log.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -73,9 +75,77 @@ TEST(HostWindowChannel, AnswersIsFullscreenFromTheRealWindow)
     ASSERT_TRUE(spinUntil([&] { return !(window.windowStates() & Qt::WindowFullScreen); }));
     EXPECT_EQ(ask(link.app(), QStringLiteral("isFullscreen")).result, QVariant(false));
 
-    // Everything else is not answered by this host yet.
-    for (const char *method : {"setFullscreen", "enterPip", "dragMove", "somethingElse"})
+    // Names outside the channel's table, in any other spelling too.
+    for (const char *method : {"somethingElse", "isfullscreen", "enterPip", ""})
         EXPECT_TRUE(ask(link.app(), QString::fromLatin1(method)).isNotImplemented()) << method;
+}
+
+TEST(HostWindowChannel, KeepsThePlayerFlagAndDefersWindowEffects)
+{
+    QQuickWindow window;
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return window.isExposed(); }));
+
+    qv::MessengerLink link;
+    HostWindowChannel channel(&window, link.host());
+    EXPECT_FALSE(channel.playerOpen());
+
+    const struct {
+        QVariant argument;
+        bool open;
+    } playerCases[] = {
+        {QVariant(true), true},
+        {QVariant(false), false},
+        {QVariant(true), true},
+        {QVariant(QStringLiteral("true")), false}, // not a boolean reads as false
+        {QVariant(1), false},
+    };
+    MethodChannel app(kWindow, link.app());
+    for (const auto &c : playerCases) {
+        std::optional<MethodResponse> answer;
+        app.invokeMethod(QStringLiteral("setPlayerOpen"), c.argument, [&](const MethodResponse &r) { answer = r; });
+        ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+        EXPECT_TRUE(answer->isSuccess());
+        EXPECT_FALSE(answer->result.isValid());
+        // The flag is set before the answer arrives.
+        EXPECT_EQ(channel.playerOpen(), c.open) << c.argument.toString().toStdString();
+    }
+
+    // "setFullscreen" and "dragMove" answer first and act afterwards.
+    QList<QString> order;
+    std::optional<bool> wanted;
+    channel.setFullscreenHandler([&](bool on) {
+        order << QStringLiteral("fullscreen effect");
+        wanted = on;
+    });
+    channel.setDragMoveHandler([&] { order << QStringLiteral("drag effect"); });
+    const struct {
+        const char *method;
+        QVariant argument;
+        const char *effect;
+        std::optional<bool> wanted;
+    } deferred[] = {
+        {"setFullscreen", QVariant(true), "fullscreen effect", true},
+        {"setFullscreen", QVariant(QStringLiteral("yes")), "fullscreen effect", false},
+        {"dragMove", QVariant(), "drag effect", std::nullopt},
+    };
+    for (const auto &c : deferred) {
+        order.clear();
+        wanted.reset();
+        app.invokeMethod(QString::fromLatin1(c.method), c.argument, [&](const MethodResponse &r) {
+            order << (r.isSuccess() && !r.result.isValid() ? QStringLiteral("null answer") : QStringLiteral("other"));
+        });
+        ASSERT_TRUE(spinUntil([&] { return order.size() == 2; })) << c.method;
+        EXPECT_EQ(order, (QList<QString>{QStringLiteral("null answer"), QString::fromLatin1(c.effect)})) << c.method;
+        EXPECT_EQ(wanted, c.wanted) << c.method;
+    }
+
+    // "activate" brings the window forward and answers null.
+    const MethodResponse activated = ask(link.app(), QStringLiteral("activate"));
+    EXPECT_TRUE(activated.isSuccess());
+    EXPECT_FALSE(activated.result.isValid());
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST(HostWindowChannel, SendsWillCloseWhenTheWindowCloses)
@@ -121,6 +191,11 @@ TEST(MainWindow, LoadsAppIntoTheWindow)
 {
     QStringList lines;
     qv::setLogSink([&](const QString &line) { lines << line; });
+
+    // A later launch that ended windowed: the window opens at the default frame.
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    MainWindow::settings()->setValue(MainWindow::kFullScreenKey, false);
 
     MainWindow host;
     QSignalSpy finished(&host, &MainWindow::finished);

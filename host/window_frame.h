@@ -1,0 +1,32 @@
+#pragma once
+// The window frame rules of the main window, as pure functions over the stored
+// settings values and the screens' available areas (Qt screen coordinates).
+#include <QtCore/QList>
+#include <QtCore/QRect>
+#include <QtCore/QSize>
+#include <QtCore/QVariant>
+
+#include <optional>
+
+namespace WindowFrame {
+
+inline constexpr QSize kPreferredSize{1440, 900};
+inline constexpr QSize kMinimumSize{900, 600};
+
+// The stored frame ([x, y, width, height]) when it is well formed, at least
+// the minimum size and meets one of `screens` (available areas, in the
+// system's order), fitted to the screen it overlaps most; none otherwise.
+std::optional<QRect> savedFrame(const QVariant &stored, const QList<QRect> &screens);
+
+// The preferred size within `available`, centred on it; at the origin when
+// there is no screen.
+QRect defaultFrame(const QRect &available);
+
+// The value written to the settings for `frame`.
+QVariantList toSetting(const QRect &frame);
+
+// Whether the window should go to full screen at launch: the stored flag,
+// and true when it is absent or not a boolean.
+bool wantsFullScreenAtLaunch(const QVariant &stored);
+
+} // namespace WindowFrame

@@ -1,0 +1,254 @@
+// The main window with App loaded into it, under Xvfb. Xvfb has no window
+// manager: asking for full screen changes the window's states but not its
+// size, so full screen is read from QWindow::windowStates().
+#include "binary_messenger.h"
+#include "host_window_channel.h"
+#include "main_window.h"
+#include "method_channel.h"
+
+#include "mac_window.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using qv::MethodCall;
+using qv::MethodChannel;
+using qv::MethodResponse;
+
+namespace {
+
+const QString kWindow = QStringLiteral("quorvane/window");
+
+template<typename Pred>
+bool spinUntil(Pred done, int capMs = 10000)
+{
+    QDeadlineTimer deadline(capMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+bool fullScreen(QWindow *window)
+{
+    return window->windowStates() & Qt::WindowFullScreen;
+}
+
+// The host's settings live in a temporary folder for the test.
+struct HostSettings {
+    QTemporaryDir dir;
+    HostSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path()); }
+    QVariant value(const QString &key) const
+    {
+        return MainWindow::settings()->value(key);
+    }
+    void set(const QString &key, const QVariant &value) { MainWindow::settings()->setValue(key, value); }
+};
+
+// Starts the host with App and waits until App's root view is up.
+bool startHost(MainWindow &host)
+{
+    if (!host.start(QStringLiteral(QV_BIN_DIR "/libApp.so"))) {
+        ADD_FAILURE() << host.errorString().toStdString();
+        return false;
+    }
+    QQuickWindow *window = host.window();
+    return spinUntil([&] {
+        return window->isExposed() && window->findChild<QQuickItem *>(QStringLiteral("quorvaneApp"));
+    });
+}
+
+// Takes over App's end of the window channel to see what the host sends.
+struct AppEndRecorder {
+    QList<MethodCall> calls;
+    explicit AppEndRecorder(MainWindow &host)
+    {
+        // App attaches its own handler on first use; make sure it is in place
+        // before replacing it.
+        qv::MacWindow::instance()->fullscreen();
+        MethodChannel(kWindow, host.messengers()->app())
+            .setMethodCallHandler([this](const MethodCall &call, const MethodChannel::Result &reply) {
+                calls << call;
+                reply(MethodResponse::success());
+            });
+    }
+    QList<QVariant> fullscreenNotices() const
+    {
+        QList<QVariant> out;
+        for (const MethodCall &c : calls) {
+            if (c.method == QLatin1String("fullscreen"))
+                out << c.arguments;
+        }
+        return out;
+    }
+};
+
+void askHost(MainWindow &host, const QString &method, const QVariant &argument)
+{
+    std::optional<MethodResponse> answer;
+    MethodChannel(kWindow, host.messengers()->app()).invokeMethod(method, argument, [&](const MethodResponse &r) {
+        answer = r;
+    });
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); })) << method.toStdString();
+    EXPECT_TRUE(answer->isSuccess()) << method.toStdString();
+}
+
+} // namespace
+
+TEST(MainWindow, FirstLaunchGoesFullScreen)
+{
+    HostSettings settings;
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    const QRect available = window->screen()->availableGeometry();
+
+    ASSERT_TRUE(spinUntil([&] { return fullScreen(window); }));
+    // App heard it, and the next launch will be in full screen as well.
+    ASSERT_TRUE(spinUntil([&] { return qv::MacWindow::instance()->fullscreen(); }));
+    EXPECT_EQ(settings.value(MainWindow::kFullScreenKey).toString(), QStringLiteral("true"));
+    // The windowed frame behind it is the default one; full screen keeps it unsaved.
+    EXPECT_EQ(window->geometry(), MainWindow::defaultFrame(available));
+    EXPECT_FALSE(settings.value(MainWindow::kFrameKey).isValid());
+}
+
+TEST(MainWindow, RestoresAndSavesTheWindowedFrame)
+{
+    HostSettings settings;
+    settings.set(MainWindow::kFrameKey, QVariantList{40.0, 30.0, 1000.0, 700.0});
+    settings.set(MainWindow::kFullScreenKey, false);
+
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    EXPECT_EQ(window->geometry(), QRect(40, 30, 1000, 700));
+    EXPECT_FALSE(fullScreen(window));
+
+    // Every move and resize is kept.
+    window->setGeometry(QRect(120, 80, 1100, 720));
+    ASSERT_TRUE(spinUntil([&] {
+        return WindowFrame::savedFrame(settings.value(MainWindow::kFrameKey), {QRect(0, 0, 1920, 1080)})
+            == QRect(120, 80, 1100, 720);
+    }));
+
+    // In full screen nothing is saved; leaving it stores false.
+    host.requestFullScreenToggle();
+    ASSERT_TRUE(fullScreen(window));
+    EXPECT_EQ(settings.value(MainWindow::kFullScreenKey).toString(), QStringLiteral("true"));
+    window->setGeometry(QRect(0, 0, 1920, 1080));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(WindowFrame::savedFrame(settings.value(MainWindow::kFrameKey), {QRect(0, 0, 1920, 1080)}),
+              QRect(120, 80, 1100, 720));
+
+    host.toggleFullScreen();
+    ASSERT_FALSE(fullScreen(window));
+    EXPECT_EQ(settings.value(MainWindow::kFullScreenKey).toString(), QStringLiteral("false"));
+}
+
+TEST(MainWindow, FullScreenNoticesAndRequestsFromApp)
+{
+    HostSettings settings;
+    settings.set(MainWindow::kFullScreenKey, false);
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    AppEndRecorder app(host);
+
+    // Two requests at once: one transition, announced at its start and its end.
+    askHost(host, QStringLiteral("setFullscreen"), true);
+    askHost(host, QStringLiteral("setFullscreen"), true);
+    ASSERT_TRUE(spinUntil([&] { return fullScreen(window); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.fullscreenNotices(), (QList<QVariant>{true, true}));
+
+    // Asking for the state it already has does nothing.
+    askHost(host, QStringLiteral("setFullscreen"), true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.fullscreenNotices().size(), 2);
+
+    // Once the transition ended a request is honoured at once, within 2.0 seconds.
+    askHost(host, QStringLiteral("setFullscreen"), false);
+    ASSERT_TRUE(spinUntil([&] { return !fullScreen(window); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.fullscreenNotices(), (QList<QVariant>{true, true, false, false}));
+    EXPECT_EQ(settings.value(MainWindow::kFullScreenKey).toString(), QStringLiteral("false"));
+
+    // "dragMove" and "activate" answer and leave the window as it is.
+    askHost(host, QStringLiteral("dragMove"), QVariant());
+    askHost(host, QStringLiteral("activate"), QVariant());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(fullScreen(window));
+}
+
+TEST(MainWindow, PlaybackMenuFollowsThePlayer)
+{
+    HostSettings settings;
+    settings.set(MainWindow::kFullScreenKey, false);
+    MainWindow host;
+    QSignalSpy finished(&host, &MainWindow::finished);
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+
+    const struct {
+        const char *action;
+        const char *command;
+    } commands[] = {
+        {"playbackPlayPause", "playPause"},     {"playbackSeekBack", "seekBack"},
+        {"playbackSeekForward", "seekForward"}, {"playbackJumpBack", "jumpBack"},
+        {"playbackJumpForward", "jumpForward"}, {"playbackVolumeUp", "volumeUp"},
+        {"playbackVolumeDown", "volumeDown"},   {"playbackMute", "mute"},
+        {"playbackCycleSubtitle", "cycleSubtitle"}, {"playbackCycleAudio", "cycleAudio"},
+        {"playbackShortcuts", "shortcuts"},
+    };
+    auto action = [&](const char *name) {
+        QObject *found = window->findChild<QObject *>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    };
+    auto allEnabled = [&](bool enabled) {
+        for (const auto &c : commands) {
+            QObject *a = action(c.action);
+            if (!a || a->property("enabled").toBool() != enabled)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(allEnabled(false));
+
+    // App's player opens: the items are enabled and their commands reach it.
+    QObject player;
+    QStringList received;
+    qv::MacWindow::attachPlayer([&](const QString &command) { received << command; }, &player);
+    ASSERT_TRUE(spinUntil([&] { return allEnabled(true); }));
+    QStringList expected;
+    for (const auto &c : commands) {
+        QMetaObject::invokeMethod(action(c.action), "trigger");
+        expected << QString::fromLatin1(c.command);
+    }
+    // The menu's Close closes the player, not the window.
+    QMetaObject::invokeMethod(action("close"), "trigger");
+    expected << QStringLiteral("close");
+    ASSERT_TRUE(spinUntil([&] { return received.size() == expected.size(); }));
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(window->isVisible());
+
+    // The player closes: the items are disabled again and Close closes the window.
+    qv::MacWindow::detachPlayer(&player);
+    ASSERT_TRUE(spinUntil([&] { return allEnabled(false); }));
+    QMetaObject::invokeMethod(action("playbackMute"), "trigger");
+    QMetaObject::invokeMethod(action("close"), "trigger");
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(received, expected);
+}

@@ -1,0 +1,162 @@
+#include "full_screen_guard.h"
+#include "host_timers.h"
+#include "window_frame.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace {
+
+QVariant frame(std::initializer_list<QVariant> items)
+{
+    return QVariantList(items);
+}
+
+// Virtual time for the host's delayed steps.
+class VirtualHostTimers final : public HostTimers {
+public:
+    VirtualHostTimers() { HostTimers::setInstance(this); }
+    ~VirtualHostTimers() override { HostTimers::setInstance(nullptr); }
+
+    void after(int ms, QObject *context, std::function<void()> step) override
+    {
+        m_due.push_back({m_now + ms, context, std::move(step)});
+    }
+    void advance(qint64 ms)
+    {
+        m_now += ms;
+        for (std::size_t i = 0; i < m_due.size();) {
+            if (m_due[i].at <= m_now) {
+                Due due = std::move(m_due[i]);
+                m_due.erase(m_due.begin() + qsizetype(i));
+                if (due.context)
+                    due.step();
+            } else {
+                ++i;
+            }
+        }
+    }
+
+private:
+    struct Due {
+        qint64 at;
+        QPointer<QObject> context;
+        std::function<void()> step;
+    };
+    qint64 m_now = 0;
+    std::vector<Due> m_due;
+};
+
+} // namespace
+
+TEST(WindowFrame, SavedFrameIsCheckedAndFittedToTheScreens)
+{
+    const QList<QRect> one{QRect(0, 0, 1920, 1040)};
+    const QList<QRect> narrow{QRect(0, 0, 800, 1000)};
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 1920, 1080);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char *what;
+        QVariant stored;
+        QList<QRect> screens;
+        std::optional<QRect> expected;
+    } cases[] = {
+        {"absent", QVariant(), one, std::nullopt},
+        {"not a list", QVariant(QStringLiteral("100,100,1000,700")), one, std::nullopt},
+        {"fits as it is", frame({100.0, 100.0, 1000.0, 700.0}), one, QRect(100, 100, 1000, 700)},
+        {"numbers as the settings file keeps them", QVariant(QStringList{"100", "100", "1000", "700"}), one,
+         QRect(100, 100, 1000, 700)},
+        {"three numbers", frame({100.0, 100.0, 1000.0}), one, std::nullopt},
+        {"five numbers", frame({100.0, 100.0, 1000.0, 700.0, 1.0}), one, std::nullopt},
+        {"a text element", frame({100.0, QStringLiteral("abc"), 1000.0, 700.0}), one, std::nullopt},
+        {"not a number", frame({100.0, 100.0, nan, 700.0}), one, std::nullopt},
+        {"899 wide", frame({100.0, 100.0, 899.0, 700.0}), one, std::nullopt},
+        {"599 high", frame({100.0, 100.0, 1000.0, 599.0}), one, std::nullopt},
+        {"negative width is standardised", frame({1100.0, 100.0, -1000.0, 700.0}), one,
+         QRect(100, 100, 1000, 700)},
+        {"200 past the right edge moves left", frame({1120.0, 100.0, 1000.0, 700.0}), one,
+         QRect(920, 100, 1000, 700)},
+        {"above and left of the screen moves in", frame({-300.0, -50.0, 1000.0, 700.0}), one,
+         QRect(0, 0, 1000, 700)},
+        {"larger than the screen shrinks to it", frame({0.0, 0.0, 3000.0, 2000.0}), one, QRect(0, 0, 1920, 1040)},
+        {"never below the minimum on a narrow screen", frame({0.0, 0.0, 1000.0, 700.0}), narrow,
+         QRect(-100, 0, 900, 700)},
+        {"off every screen", frame({5000.0, 5000.0, 1000.0, 700.0}), one, std::nullopt},
+        {"no screens", frame({100.0, 100.0, 1000.0, 700.0}), {}, std::nullopt},
+        {"equal overlap: the first screen", frame({1420.0, 100.0, 1000.0, 700.0}), {left, right},
+         QRect(920, 100, 1000, 700)},
+        {"equal overlap, other order", frame({1420.0, 100.0, 1000.0, 700.0}), {right, left},
+         QRect(1920, 100, 1000, 700)},
+        {"larger overlap wins", frame({1620.0, 100.0, 1000.0, 700.0}), {left, right},
+         QRect(1920, 100, 1000, 700)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WindowFrame::savedFrame(c.stored, c.screens), c.expected) << c.what;
+}
+
+TEST(WindowFrame, FullScreenAtLaunchUnlessLastLeft)
+{
+    const struct {
+        QVariant stored;
+        bool expected;
+    } cases[] = {
+        {QVariant(), true},
+        {QVariant(true), true},
+        {QVariant(false), false},
+        {QVariant(QStringLiteral("false")), false},
+        {QVariant(QStringLiteral("true")), true},
+        {QVariant(0), true},
+        {QVariant(QStringLiteral("no")), true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WindowFrame::wantsFullScreenAtLaunch(c.stored), c.expected) << c.stored.toString().toStdString();
+}
+
+TEST(WindowFrame, SurvivesTheSettingsFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("host.conf"));
+    const QRect saved(12, 34, 1000, 700);
+    {
+        QSettings out(path, QSettings::IniFormat);
+        out.setValue(QStringLiteral("QVWindowFrame"), WindowFrame::toSetting(saved));
+        out.setValue(QStringLiteral("QVWindowFullScreen"), false);
+    }
+    QSettings in(path, QSettings::IniFormat);
+    EXPECT_EQ(WindowFrame::savedFrame(in.value(QStringLiteral("QVWindowFrame")), {QRect(0, 0, 1920, 1080)}), saved);
+    EXPECT_FALSE(WindowFrame::wantsFullScreenAtLaunch(in.value(QStringLiteral("QVWindowFullScreen"))));
+}
+
+TEST(FullScreenGuard, HoldsRequestsForTwoSecondsOrUntilATransitionEnds)
+{
+    VirtualHostTimers timers;
+    FullScreenGuard guard;
+
+    // No transition follows: held for 2.0 seconds.
+    EXPECT_TRUE(guard.request());
+    timers.advance(500);
+    EXPECT_FALSE(guard.request());
+    timers.advance(1499);
+    EXPECT_FALSE(guard.request());
+    timers.advance(1);
+    EXPECT_FALSE(guard.toggleAsked());
+    EXPECT_TRUE(guard.request());
+
+    // A transition begins: dropped while it runs, honoured once it ended.
+    guard.transitionBegan();
+    EXPECT_TRUE(guard.transitionInFlight());
+    EXPECT_FALSE(guard.toggleAsked());
+    EXPECT_FALSE(guard.request());
+    guard.transitionEnded();
+    EXPECT_FALSE(guard.transitionInFlight());
+    EXPECT_TRUE(guard.request());
+    EXPECT_FALSE(guard.request());
+}
