@@ -91,7 +91,8 @@ ApplicationWindow {
         Menu {
             title: qsTr("&Help")
             Action {
-                text: qsTr("Quorvane Help")
+                objectName: "helpWebsite"
+                text: qsTr("APP_NAME Help")
                 onTriggered: window.helpRequested("help")
             }
             Action {

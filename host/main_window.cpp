@@ -78,6 +78,10 @@ bool MainWindow::start(const QString &appLibrary)
     window->setMinimumSize(kMinimumSize);
     const bool fullScreenAtLaunch = WindowFrame::wantsFullScreenAtLaunch(store->value(kFullScreenKey));
 
+    const QString appName = QGuiApplication::applicationDisplayName();
+    if (!appName.isEmpty())
+        substituteAppName(appName, window->property("menuBar").value<QObject *>());
+
     connect(window, SIGNAL(helpRequested(QString)), this, SLOT(openHelp(QString)));
     connect(window, SIGNAL(playbackRequested(QString)), this, SLOT(playbackCommand(QString)));
     connect(window, SIGNAL(closeRequested()), this, SLOT(menuClose()));
@@ -108,6 +112,25 @@ bool MainWindow::start(const QString &appLibrary)
         });
     }
     return true;
+}
+
+void MainWindow::substituteAppName(const QString &name, QObject *menuRoot)
+{
+    if (!menuRoot)
+        return;
+    static const QString kPlaceholder = QStringLiteral("APP_NAME");
+    const QList<QObject *> objects = menuRoot->findChildren<QObject *>();
+    for (QObject *object : objects) {
+        // Menus carry a title, actions and items a text.
+        for (const char *property : {"title", "text"}) {
+            const QVariant value = object->property(property);
+            if (value.typeId() != QMetaType::QString)
+                continue;
+            QString text = value.toString();
+            if (text.contains(kPlaceholder))
+                object->setProperty(property, text.replace(kPlaceholder, name));
+        }
+    }
 }
 
 bool MainWindow::isFullScreen() const

@@ -51,6 +51,10 @@ public:
     // The host's per-user settings.
     static std::unique_ptr<QSettings> settings();
 
+    // Replaces every "APP_NAME" in the titles of the menus and their items
+    // below `menuRoot` with `name`.
+    static void substituteAppName(const QString &name, QObject *menuRoot);
+
     bool isFullScreen() const;
     // The debounced full-screen toggle used at launch and by App.
     void requestFullScreenToggle();

@@ -252,3 +252,24 @@ TEST(MainWindow, PlaybackMenuFollowsThePlayer)
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(received, expected);
 }
+
+TEST(MainWindow, MenuTitlesCarryTheProgramName)
+{
+    HostSettings settings;
+    settings.set(MainWindow::kFullScreenKey, false);
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QObject *help = host.window()->findChild<QObject *>(QStringLiteral("helpWebsite"));
+    ASSERT_TRUE(help);
+    EXPECT_EQ(help->property("text").toString(), QGuiApplication::applicationDisplayName() + QStringLiteral(" Help"));
+
+    // Every occurrence, literally and case-sensitively; other texts stay.
+    QObject menu;
+    QObject item(&menu);
+    QObject other(&item);
+    item.setProperty("text", QStringLiteral("About APP_NAME (APP_NAME)"));
+    other.setProperty("title", QStringLiteral("app_name stays"));
+    MainWindow::substituteAppName(QStringLiteral("Quorvane"), &menu);
+    EXPECT_EQ(item.property("text").toString(), QStringLiteral("About Quorvane (Quorvane)"));
+    EXPECT_EQ(other.property("title").toString(), QStringLiteral("app_name stays"));
+}
