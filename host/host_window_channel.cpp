@@ -104,11 +104,21 @@ void HostWindowChannel::handle(const qv::MethodCall &call, const qv::MethodChann
         });
         return;
     }
-    if (method == QLatin1String("dragMove")) {
+    const struct {
+        const char *name;
+        std::function<void()> HostWindowChannel::*handler;
+    } deferred[] = {
+        {"dragMove", &HostWindowChannel::m_onDragMove},
+        {"enterPip", &HostWindowChannel::m_onEnterPip},
+        {"exitPip", &HostWindowChannel::m_onExitPip},
+    };
+    for (const auto &d : deferred) {
+        if (method != QLatin1String(d.name))
+            continue;
         reply(qv::MethodResponse::success());
-        later([this] {
-            if (m_onDragMove)
-                m_onDragMove();
+        later([this, handler = d.handler] {
+            if (this->*handler)
+                (this->*handler)();
         });
         return;
     }

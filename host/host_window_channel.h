@@ -28,10 +28,12 @@ public:
     // Whether App has said that its player is open.
     bool playerOpen() const { return m_playerOpen; }
 
-    // What "setFullscreen" and "dragMove" do once answered; they run in a
+    // What "setFullscreen", "dragMove", "enterPip" and "exitPip" do once answered; they run in a
     // later turn of the event loop, and only while the window exists.
     void setFullscreenHandler(std::function<void(bool)> handler) { m_onSetFullscreen = std::move(handler); }
     void setDragMoveHandler(std::function<void()> handler) { m_onDragMove = std::move(handler); }
+    void setEnterPipHandler(std::function<void()> handler) { m_onEnterPip = std::move(handler); }
+    void setExitPipHandler(std::function<void()> handler) { m_onExitPip = std::move(handler); }
 
     // Messages to App; no answer is awaited.
     void sendFullscreen(bool entering);
@@ -54,4 +56,6 @@ private:
     bool m_playerOpen = false;
     std::function<void(bool)> m_onSetFullscreen;
     std::function<void()> m_onDragMove;
+    std::function<void()> m_onEnterPip;
+    std::function<void()> m_onExitPip;
 };

@@ -4,6 +4,7 @@
 #include "full_screen_guard.h"
 #include "help_links.h"
 #include "host_window_channel.h"
+#include "method_channel.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
@@ -13,6 +14,8 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
+
+#include <utility>
 
 namespace {
 const QUrl kWindowQml(QStringLiteral("qrc:/host/MainWindow.qml"));
@@ -25,6 +28,9 @@ MainWindow::MainWindow(QObject *parent) : QObject(parent), m_fullScreen(new Full
 
 MainWindow::~MainWindow()
 {
+    // The pip handler points at this object.
+    if (m_pipChannel && m_pipChannel->messenger())
+        m_pipChannel->setMethodCallHandler(nullptr);
     delete m_windowChannel;
     delete m_window.data();
     delete m_link;
@@ -93,6 +99,33 @@ bool MainWindow::start(const QString &appLibrary)
     connect(m_windowChannel, &HostWindowChannel::playerOpenChanged, window,
             [window](bool open) { window->setProperty("playerOpen", open); });
     m_windowChannel->setFullscreenHandler([this](bool wanted) { setFullscreenFromApp(wanted); });
+    m_windowChannel->setEnterPipHandler([this] {
+        if (!m_pipActive)
+            enterDesktopPip();
+    });
+    m_windowChannel->setExitPipHandler([this] { exitDesktopPip(true, false); });
+    m_windowChannel->setDragMoveHandler([this] { dragPipWindow(); });
+
+    m_pipChannel = std::make_unique<qv::MethodChannel>(QStringLiteral("quorvane/pip"), m_link->host());
+    m_pipChannel->setMethodCallHandler([this](const qv::MethodCall &call, const qv::MethodChannel::Result &reply) {
+        if (!m_window) {
+            reply(qv::MethodResponse::error(QStringLiteral("no_window")));
+            return;
+        }
+        if (call.method == QLatin1String("enter")) {
+            reply(qv::MethodResponse::success(true));
+            QTimer::singleShot(0, this, [this] {
+                if (m_window)
+                    enterDesktopPip();
+            });
+            return;
+        }
+        if (call.method == QLatin1String("setPlaying")) {
+            reply(qv::MethodResponse::success());
+            return;
+        }
+        reply(qv::MethodResponse::notImplemented());
+    });
 
     connect(window, &QWindow::windowStateChanged, this, &MainWindow::windowStateChanged);
     for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
@@ -147,7 +180,7 @@ void MainWindow::requestFullScreenToggle()
 
 void MainWindow::toggleFullScreen()
 {
-    if (!m_window || m_fullScreen->transitionInFlight())
+    if (!m_window || m_pipActive || m_fullScreen->transitionInFlight())
         return;
     // Qt has no will/did notices of its own: the host announces the change,
     // asks for the new state and finishes when the window reports it.
@@ -196,20 +229,102 @@ void MainWindow::fullScreenChanged(FullScreenNotice notice)
     }
     m_fullScreen->transitionEnded();
     settings()->setValue(kFullScreenKey, entering);
+    if (m_pendingAfterTransition) {
+        QTimer::singleShot(0, this, std::exchange(m_pendingAfterTransition, {}));
+    }
 }
 
 void MainWindow::setFullscreenFromApp(bool wanted)
 {
-    if (!m_window || m_fullScreen->transitionInFlight() || isFullScreen() == wanted)
+    if (!m_window || m_pipActive || m_fullScreen->transitionInFlight() || isFullScreen() == wanted)
         return;
     requestFullScreenToggle();
 }
 
 void MainWindow::saveFrame()
 {
-    if (!m_window || isFullScreen() || m_fullScreen->transitionInFlight())
+    if (!m_window || m_pipActive || isFullScreen() || m_fullScreen->transitionInFlight())
         return;
     settings()->setValue(kFrameKey, WindowFrame::toSetting(m_window->geometry()));
+}
+
+void MainWindow::enterDesktopPip()
+{
+    if (!m_window)
+        return;
+    if (m_pipActive) {
+        exitDesktopPip(true, false);
+        return;
+    }
+    if (m_fullScreen->transitionInFlight() || isFullScreen()) {
+        // Full screen is left first; the mode begins once that has ended.
+        m_pendingAfterTransition = [this] {
+            if (!m_pipActive)
+                enterDesktopPip();
+        };
+        requestFullScreenToggle();
+        return;
+    }
+    applyPip();
+}
+
+void MainWindow::applyPip()
+{
+    m_prePipFrame = m_window->geometry();
+    m_prePipFlags = m_window->flags();
+    m_pipActive = true;
+    m_window->setMinimumSize(WindowFrame::kPipMinimumSize);
+    // No title bar or its buttons, above other windows.
+    m_window->setFlags(m_prePipFlags | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    QScreen *screen = m_window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    m_window->setGeometry(WindowFrame::pipFrame(
+        m_window->geometry(), screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt));
+    m_window->raise();
+    m_window->requestActivate();
+    sendMode(true);
+}
+
+void MainWindow::exitDesktopPip(bool restore, bool fullscreen)
+{
+    if (!m_window)
+        return;
+    if (m_fullScreen->transitionInFlight()) {
+        m_pendingAfterTransition = [this, restore, fullscreen] { exitDesktopPip(restore, fullscreen); };
+        return;
+    }
+    if (!m_pipActive) {
+        if (fullscreen && !isFullScreen())
+            requestFullScreenToggle();
+        return;
+    }
+    m_pipActive = false;
+    m_window->setFlags(m_prePipFlags);
+    m_window->setMinimumSize(kMinimumSize);
+    if (restore && m_prePipFrame)
+        m_window->setGeometry(*m_prePipFrame);
+    m_prePipFrame.reset();
+    sendMode(false);
+    if (fullscreen && !isFullScreen())
+        requestFullScreenToggle();
+    m_window->raise();
+    m_window->requestActivate();
+}
+
+void MainWindow::dragPipWindow()
+{
+    if (!m_window || !m_pipActive || m_fullScreen->transitionInFlight() || isFullScreen())
+        return;
+    // The window system moves the window with the pointer while the button
+    // is held; without a pressed button it declines and nothing moves.
+    m_window->startSystemMove();
+}
+
+void MainWindow::sendMode(bool pip)
+{
+    if (m_pipChannel)
+        m_pipChannel->invokeMethod(QStringLiteral("mode"), pip);
 }
 
 void MainWindow::performClose(bool fromMenu)

@@ -12,7 +12,9 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class FullScreenGuard;
 class HostWindowChannel;
@@ -20,6 +22,7 @@ class QSettings;
 
 namespace qv {
 class MessengerLink;
+class MethodChannel;
 }
 
 class MainWindow : public QObject {
@@ -59,6 +62,15 @@ public:
     // The debounced full-screen toggle used at launch and by App.
     void requestFullScreenToggle();
 
+    // Picture-in-picture: the main window becomes a small floating window
+    // at the top right of its screen. Entering while on leaves the mode;
+    // from full screen, full screen is left first.
+    void enterDesktopPip();
+    // Leaves picture-in-picture; `restore` brings back the earlier frame,
+    // `fullscreen` asks for full screen afterwards.
+    void exitDesktopPip(bool restore, bool fullscreen);
+    bool pipActive() const { return m_pipActive; }
+
 public Q_SLOTS:
     // The full-screen command of the menu.
     void toggleFullScreen();
@@ -83,12 +95,21 @@ private:
     void fullScreenChanged(FullScreenNotice notice);
     void setFullscreenFromApp(bool wanted);
     void finishTransition();
+    void applyPip();
+    void dragPipWindow();
+    void sendMode(bool pip);
 
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     qv::MessengerLink *m_link = nullptr;
     HostWindowChannel *m_windowChannel = nullptr;
     FullScreenGuard *m_fullScreen = nullptr;
+    std::unique_ptr<qv::MethodChannel> m_pipChannel;
+    // At most one step to run once the current full-screen transition ends.
+    std::function<void()> m_pendingAfterTransition;
+    bool m_pipActive = false;
+    std::optional<QRect> m_prePipFrame;
+    Qt::WindowFlags m_prePipFlags;
     std::unique_ptr<qv::AppLoader> m_loader;
     QString m_error;
     // The full-screen state the host last told App about.

@@ -95,6 +95,15 @@ QRect defaultFrame(const QRect &available)
     return frame;
 }
 
+QRect pipFrame(const QRect &current, const std::optional<QRect> &available)
+{
+    if (!available)
+        return QRect(current.topLeft(), kPipSize);
+    const QPoint origin(available->x() + available->width() - kPipSize.width() - kPipGap,
+                        available->y() + kPipGap);
+    return QRect(origin, kPipSize);
+}
+
 QVariantList toSetting(const QRect &frame)
 {
     return {double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())};

@@ -22,6 +22,14 @@ std::optional<QRect> savedFrame(const QVariant &stored, const QList<QRect> &scre
 // there is no screen.
 QRect defaultFrame(const QRect &available);
 
+inline constexpr QSize kPipSize{480, 270};
+inline constexpr QSize kPipMinimumSize{320, 180};
+inline constexpr int kPipGap = 24;
+
+// The picture-in-picture frame: its size at the top right of `available`
+// with a gap to both edges; at `current`'s origin without a screen.
+QRect pipFrame(const QRect &current, const std::optional<QRect> &available);
+
 // The value written to the settings for `frame`.
 QVariantList toSetting(const QRect &frame);
 

@@ -76,7 +76,7 @@ TEST(HostWindowChannel, AnswersIsFullscreenFromTheRealWindow)
     EXPECT_EQ(ask(link.app(), QStringLiteral("isFullscreen")).result, QVariant(false));
 
     // Names outside the channel's table, in any other spelling too.
-    for (const char *method : {"somethingElse", "isfullscreen", "enterPip", ""})
+    for (const char *method : {"somethingElse", "isfullscreen", "enter", ""})
         EXPECT_TRUE(ask(link.app(), QString::fromLatin1(method)).isNotImplemented()) << method;
 }
 
@@ -112,7 +112,7 @@ TEST(HostWindowChannel, KeepsThePlayerFlagAndDefersWindowEffects)
         EXPECT_EQ(channel.playerOpen(), c.open) << c.argument.toString().toStdString();
     }
 
-    // "setFullscreen" and "dragMove" answer first and act afterwards.
+    // The window effects answer first and act afterwards.
     QList<QString> order;
     std::optional<bool> wanted;
     channel.setFullscreenHandler([&](bool on) {
@@ -120,6 +120,8 @@ TEST(HostWindowChannel, KeepsThePlayerFlagAndDefersWindowEffects)
         wanted = on;
     });
     channel.setDragMoveHandler([&] { order << QStringLiteral("drag effect"); });
+    channel.setEnterPipHandler([&] { order << QStringLiteral("enter effect"); });
+    channel.setExitPipHandler([&] { order << QStringLiteral("exit effect"); });
     const struct {
         const char *method;
         QVariant argument;
@@ -129,6 +131,8 @@ TEST(HostWindowChannel, KeepsThePlayerFlagAndDefersWindowEffects)
         {"setFullscreen", QVariant(true), "fullscreen effect", true},
         {"setFullscreen", QVariant(QStringLiteral("yes")), "fullscreen effect", false},
         {"dragMove", QVariant(), "drag effect", std::nullopt},
+        {"enterPip", QVariant(), "enter effect", std::nullopt},
+        {"exitPip", QVariant(), "exit effect", std::nullopt},
     };
     for (const auto &c : deferred) {
         order.clear();

@@ -83,6 +83,25 @@ struct AppEndRecorder {
                 reply(MethodResponse::success());
             });
     }
+    // Also takes App's end of the picture-in-picture channel.
+    void recordPip(MainWindow &host)
+    {
+        MethodChannel(QStringLiteral("quorvane/pip"), host.messengers()->app())
+            .setMethodCallHandler([this](const MethodCall &call, const MethodChannel::Result &reply) {
+                calls << call;
+                reply(MethodResponse::success());
+            });
+    }
+    // The "fullscreen" and "mode" messages in order, as "fullscreen true", "mode false"...
+    QStringList windowMessages() const
+    {
+        QStringList out;
+        for (const MethodCall &c : calls) {
+            if (c.method == QLatin1String("fullscreen") || c.method == QLatin1String("mode"))
+                out << c.method + (c.arguments.toBool() ? QStringLiteral(" true") : QStringLiteral(" false"));
+        }
+        return out;
+    }
     QList<QVariant> fullscreenNotices() const
     {
         QList<QVariant> out;
@@ -94,14 +113,19 @@ struct AppEndRecorder {
     }
 };
 
-void askHost(MainWindow &host, const QString &method, const QVariant &argument)
+MethodResponse askOn(MainWindow &host, const QString &channel, const QString &method, const QVariant &argument)
 {
     std::optional<MethodResponse> answer;
-    MethodChannel(kWindow, host.messengers()->app()).invokeMethod(method, argument, [&](const MethodResponse &r) {
+    MethodChannel(channel, host.messengers()->app()).invokeMethod(method, argument, [&](const MethodResponse &r) {
         answer = r;
     });
-    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); })) << method.toStdString();
-    EXPECT_TRUE(answer->isSuccess()) << method.toStdString();
+    EXPECT_TRUE(spinUntil([&] { return answer.has_value(); })) << method.toStdString();
+    return answer.value_or(MethodResponse::error(QStringLiteral("no answer")));
+}
+
+void askHost(MainWindow &host, const QString &method, const QVariant &argument)
+{
+    EXPECT_TRUE(askOn(host, kWindow, method, argument).isSuccess()) << method.toStdString();
 }
 
 } // namespace
@@ -272,4 +296,87 @@ TEST(MainWindow, MenuTitlesCarryTheProgramName)
     MainWindow::substituteAppName(QStringLiteral("Quorvane"), &menu);
     EXPECT_EQ(item.property("text").toString(), QStringLiteral("About Quorvane (Quorvane)"));
     EXPECT_EQ(other.property("title").toString(), QStringLiteral("app_name stays"));
+}
+
+TEST(MainWindow, PictureInPictureFromWindowedAndBack)
+{
+    HostSettings settings;
+    settings.set(MainWindow::kFrameKey, QVariantList{100.0, 100.0, 1000.0, 700.0});
+    settings.set(MainWindow::kFullScreenKey, false);
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    AppEndRecorder app(host);
+    app.recordPip(host);
+    const QRect pip = WindowFrame::pipFrame(window->geometry(), window->screen()->availableGeometry());
+
+    askHost(host, QStringLiteral("enterPip"), QVariant());
+    ASSERT_TRUE(spinUntil([&] { return host.pipActive() && window->geometry() == pip; }));
+    EXPECT_EQ(window->minimumSize(), QSize(320, 180));
+    EXPECT_TRUE(window->flags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+    ASSERT_TRUE(spinUntil([&] { return app.windowMessages() == QStringList{QStringLiteral("mode true")}; }));
+
+    // In the mode: a second "enterPip" and App's full-screen requests are
+    // ignored, moves are not saved, "dragMove" answers without harm.
+    askHost(host, QStringLiteral("enterPip"), QVariant());
+    askHost(host, QStringLiteral("setFullscreen"), true);
+    askHost(host, QStringLiteral("dragMove"), QVariant());
+    window->setGeometry(QRect(pip.topLeft() - QPoint(300, 0), pip.size()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.pipActive());
+    EXPECT_FALSE(fullScreen(window));
+    EXPECT_EQ(WindowFrame::savedFrame(settings.value(MainWindow::kFrameKey), {QRect(0, 0, 1920, 1080)}),
+              QRect(100, 100, 1000, 700));
+
+    // Leaving restores exactly the earlier frame and window.
+    askHost(host, QStringLiteral("exitPip"), QVariant());
+    ASSERT_TRUE(spinUntil([&] { return !host.pipActive(); }));
+    EXPECT_EQ(window->geometry(), QRect(100, 100, 1000, 700));
+    EXPECT_EQ(window->minimumSize(), QSize(900, 600));
+    EXPECT_FALSE(window->flags().testAnyFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+
+    // "exitPip" outside the mode sends nothing.
+    askHost(host, QStringLiteral("exitPip"), QVariant());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.windowMessages(), (QStringList{QStringLiteral("mode true"), QStringLiteral("mode false")}));
+}
+
+TEST(MainWindow, PictureInPictureFromFullScreenLeavesItFirst)
+{
+    HostSettings settings;
+    settings.set(MainWindow::kFullScreenKey, false);
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    host.requestFullScreenToggle();
+    ASSERT_TRUE(fullScreen(window));
+    // Let App hear the entry before the recorder takes its end of the channel.
+    ASSERT_TRUE(spinUntil([&] { return qv::MacWindow::instance()->fullscreen(); }));
+    AppEndRecorder app(host);
+    app.recordPip(host);
+
+    // The pip channel's "enter" answers true and toggles the mode.
+    EXPECT_EQ(askOn(host, QStringLiteral("quorvane/pip"), QStringLiteral("enter"), QVariant()).result, QVariant(true));
+    ASSERT_TRUE(spinUntil([&] { return host.pipActive(); }));
+    EXPECT_FALSE(fullScreen(window));
+    const QStringList expected{QStringLiteral("fullscreen false"), QStringLiteral("fullscreen false"),
+                               QStringLiteral("mode true")};
+    ASSERT_TRUE(spinUntil([&] { return app.windowMessages().size() >= 3; }));
+    EXPECT_EQ(app.windowMessages(), expected);
+    EXPECT_EQ(settings.value(MainWindow::kFullScreenKey).toString(), QStringLiteral("false"));
+
+    EXPECT_TRUE(askOn(host, QStringLiteral("quorvane/pip"), QStringLiteral("enter"), QVariant()).isSuccess());
+    ASSERT_TRUE(spinUntil([&] { return !host.pipActive(); }));
+
+    const MethodResponse playing = askOn(host, QStringLiteral("quorvane/pip"), QStringLiteral("setPlaying"),
+                                         QVariantMap{{QStringLiteral("playing"), true}});
+    EXPECT_TRUE(playing.isSuccess());
+    EXPECT_FALSE(playing.result.isValid());
+    EXPECT_TRUE(askOn(host, QStringLiteral("quorvane/pip"), QStringLiteral("other"), QVariant()).isNotImplemented());
+
+    // With the window gone every call is answered "no_window".
+    delete window;
+    const MethodResponse gone = askOn(host, QStringLiteral("quorvane/pip"), QStringLiteral("enter"), QVariant());
+    EXPECT_TRUE(gone.isError());
+    EXPECT_EQ(gone.errorCode, QStringLiteral("no_window"));
 }

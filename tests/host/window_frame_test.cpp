@@ -101,6 +101,14 @@ TEST(WindowFrame, SavedFrameIsCheckedAndFittedToTheScreens)
         EXPECT_EQ(WindowFrame::savedFrame(c.stored, c.screens), c.expected) << c.what;
 }
 
+TEST(WindowFrame, PictureInPictureFrameSitsAtTheTopRight)
+{
+    const QRect current(100, 100, 1000, 700);
+    EXPECT_EQ(WindowFrame::pipFrame(current, QRect(0, 0, 1440, 875)), QRect(936, 24, 480, 270));
+    EXPECT_EQ(WindowFrame::pipFrame(current, QRect(1920, 30, 1920, 1050)), QRect(3336, 54, 480, 270));
+    EXPECT_EQ(WindowFrame::pipFrame(current, std::nullopt), QRect(100, 100, 480, 270));
+}
+
 TEST(WindowFrame, FullScreenAtLaunchUnlessLastLeft)
 {
     const struct {
