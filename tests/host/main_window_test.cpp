@@ -5,6 +5,7 @@
 #include "host_window_channel.h"
 #include "main_window.h"
 #include "method_channel.h"
+#include "virtual_host_timers.h"
 
 #include "mac_window.h"
 
@@ -379,4 +380,33 @@ TEST(MainWindow, PictureInPictureFromFullScreenLeavesItFirst)
     const MethodResponse gone = askOn(host, QStringLiteral("quorvane/pip"), QStringLiteral("enter"), QVariant());
     EXPECT_TRUE(gone.isError());
     EXPECT_EQ(gone.errorCode, QStringLiteral("no_window"));
+}
+
+TEST(MainWindow, ARequestWithoutATransitionHoldsTheToggleForTwoSeconds)
+{
+    VirtualHostTimers timers;
+    HostSettings settings;
+    settings.set(MainWindow::kFullScreenKey, false);
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+
+    // In picture-in-picture the toggle is taken but does nothing, so no
+    // transition follows and only time releases the guard.
+    host.enterDesktopPip();
+    ASSERT_TRUE(host.pipActive());
+    host.requestFullScreenToggle();
+    host.exitDesktopPip(true, false);
+    ASSERT_FALSE(host.pipActive());
+    EXPECT_FALSE(fullScreen(window));
+
+    timers.advance(500);
+    host.requestFullScreenToggle();
+    EXPECT_FALSE(fullScreen(window));
+    timers.advance(1499);
+    host.requestFullScreenToggle();
+    EXPECT_FALSE(fullScreen(window));
+    timers.advance(1);
+    host.requestFullScreenToggle();
+    EXPECT_TRUE(fullScreen(window));
 }
