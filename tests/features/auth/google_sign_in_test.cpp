@@ -106,6 +106,14 @@ protected:
     {
         return QUrlQuery(start).queryItemValue(QStringLiteral("return"), QUrl::FullyDecoded);
     }
+    // Takes the port for the test, or finds it held already (by a socket of
+    // a test running alongside): either way the sign-in cannot have it.
+    static bool occupy(QTcpServer &server, quint16 port)
+    {
+        return server.listen(QHostAddress::LocalHost, port)
+            || server.serverError() == QAbstractSocket::AddressInUseError;
+    }
+
     static bool portFree(quint16 port)
     {
         QTcpServer probe;
@@ -154,7 +162,7 @@ TEST_F(GoogleSignInTest, BrowserFlowThroughTheLoopbackListener)
     //    page that tries to plant its own session on the bare port are
     //    answered and ignored; the real redirect signs the user in.
     QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, 43110));
+    ASSERT_TRUE(occupy(squatter, 43110));
     browser->extraPaths = {QStringLiteral("/favicon.ico"), QStringLiteral("/?name=qv_session&value=planted"),
                            QStringLiteral("/")};
     GoogleSignInResult result = runFlow();
@@ -202,9 +210,9 @@ TEST_F(GoogleSignInTest, BrowserFlowThroughTheLoopbackListener)
 
     // 3. All three ports taken: no browser opens.
     QTcpServer a, b, c;
-    ASSERT_TRUE(a.listen(QHostAddress::LocalHost, 43110));
-    ASSERT_TRUE(b.listen(QHostAddress::LocalHost, 43111));
-    ASSERT_TRUE(c.listen(QHostAddress::LocalHost, 43112));
+    ASSERT_TRUE(occupy(a, 43110));
+    ASSERT_TRUE(occupy(b, 43111));
+    ASSERT_TRUE(occupy(c, 43112));
     browser->opened.clear();
     result = runFlow();
     EXPECT_EQ(result.failure, GoogleSignInFailure::failed);
