@@ -8,6 +8,8 @@
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <optional>
 #include <vector>
 
@@ -17,22 +19,11 @@ using qv::MethodCall;
 using qv::MethodChannel;
 using qv::MethodResponse;
 
+using qvtest::spinUntil;
+
 namespace {
 
 const QString kWindow = QStringLiteral("quorvane/window");
-
-// Spins the event loop until `done` holds (capped generously; no fixed sleep).
-template<typename Pred>
-bool spinUntil(Pred done, int capMs = 10000)
-{
-    QDeadlineTimer deadline(capMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 MethodResponse call(const MethodChannel &channel, const QString &method, const QVariant &args = {})
 {

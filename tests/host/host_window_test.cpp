@@ -19,27 +19,19 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <optional>
 
 using qv::MethodCall;
 using qv::MethodChannel;
 using qv::MethodResponse;
 
+using qvtest::spinUntil;
+
 namespace {
 
 const QString kWindow = QStringLiteral("quorvane/window");
-
-template<typename Pred>
-bool spinUntil(Pred done, int capMs = 10000)
-{
-    QDeadlineTimer deadline(capMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 MethodResponse ask(qv::BinaryMessenger *appEnd, const QString &method)
 {
