@@ -47,6 +47,7 @@ ApplicationWindow {
                 objectName: "playbackPlayPause"; command: "playPause"
                 text: qsTr("Play/Pause"); shortcut: "Ctrl+Space"
             }
+            MenuSeparator {}
             PlaybackAction {
                 objectName: "playbackSeekBack"; command: "seekBack"
                 text: qsTr("Seek Back"); shortcut: "Ctrl+Left"

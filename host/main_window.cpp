@@ -57,6 +57,9 @@ bool MainWindow::start(const QString &appLibrary)
         return false;
     }
     m_engine = std::make_unique<QQmlEngine>();
+    // Where modules compiled into libraries keep their files (a default
+    // import path from Qt 6.5 on): App's style refers to App's module.
+    m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(m_engine.get(), kWindowQml);
     QObject *object = component.create();
     auto *window = qobject_cast<QQuickWindow *>(object);
