@@ -122,7 +122,7 @@ QString startService(QProcess &service)
     const QString program = QStringLiteral(QV_BIN_DIR "/quorvane-test-service");
     if (!QFileInfo(program).isExecutable())
         return {};
-    const QString data = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../testing/service/data"));
+    const QString data = QStringLiteral(QV_TEST_DATA_DIR);
     service.setStandardErrorFile(QProcess::nullDevice());
     service.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
                             QDir::cleanPath(data), QStringLiteral("--media"), QStringLiteral(QV_TEST_MEDIA_DIR)});

@@ -40,7 +40,7 @@ TEST(Gallery, RendersEveryComponentIntoAPng)
     AppMotion::instance()->setReducedMotion(false);
     ScopedVirtualClock clock;
 
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("gallery.qml")));
+    QFile file(QStringLiteral(QV_TEST_SOURCE_DIR "/gallery.qml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     qvtest::Scene scene;
     ASSERT_TRUE(scene.load(file.readAll(), QSize(1280, 940)));
