@@ -422,16 +422,8 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
         co_await codepage;
         if (!self || !isCurrent(generation))
             co_return;
-        m_mediaOpened = true;
-        if (!m_videoIsReady) {
-            SharedResult<bool> viewReady = m_videoReadyResult;
-            co_await viewReady;
-            if (!self || !isCurrent(generation))
-                co_return;
-        }
-        auto opening = m_player->open(location, startAt, true);
-        co_await opening;
-        if (!self || !isCurrent(generation))
+        auto opening = openWhenViewReady(location, startAt, generation);
+        if (!co_await opening)
             co_return;
         if (m_userPaused) {
             auto pausing = m_player->pause();
@@ -482,6 +474,21 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
     }
 }
 
+QCoro::Task<bool> PlayerScreenState::openWhenViewReady(QString location, double startAt, int generation)
+{
+    QPointer<PlayerScreenState> self(this);
+    m_mediaOpened = true;
+    if (!m_videoIsReady) {
+        SharedResult<bool> viewReady = m_videoReadyResult;
+        co_await viewReady;
+        if (!self || !isCurrent(generation))
+            co_return false;
+    }
+    auto opening = m_player->open(location, startAt, true);
+    co_await opening;
+    co_return self && isCurrent(generation);
+}
+
 QCoro::Task<> PlayerScreenState::startLocalTask(int generation)
 {
     QPointer<PlayerScreenState> self(this);
@@ -524,16 +531,8 @@ QCoro::Task<> PlayerScreenState::startLocalTask(int generation)
     m_reach.seekedTo(playbackTime(startAt));
     m_videoWidth.reset();
     try {
-        m_mediaOpened = true;
-        if (!m_videoIsReady) {
-            SharedResult<bool> viewReady = m_videoReadyResult;
-            co_await viewReady;
-            if (!self || !isCurrent(generation))
-                co_return;
-        }
-        auto opening = m_player->open(path, startAt, true);
-        co_await opening;
-        if (!self || !isCurrent(generation))
+        auto opening = openWhenViewReady(path, startAt, generation);
+        if (!co_await opening)
             co_return;
         if (startAt > 0)
             armResumeFallback(startAt);

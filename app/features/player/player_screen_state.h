@@ -131,6 +131,9 @@ private:
     void start();
     QCoro::Task<> startStreamTask(int generation);
     QCoro::Task<> startLocalTask(int generation);
+    // Opens the media once the video view is ready; false when the start was
+    // overtaken or the screen went meanwhile.
+    QCoro::Task<bool> openWhenViewReady(QString location, double startAt, int generation);
     QCoro::Task<> tune();
     QCoro::Task<> setMpvProperty(QString name, QVariant value);
     QCoro::Task<> applyAlang();

@@ -21,32 +21,6 @@ namespace {
 constexpr qint64 kLaunchProbeLimitMs = 2500;
 constexpr qint64 kLaunchProbeMinBytes = 32768;
 
-// Height tiers of the stream order: 720p first, then 1080p, 480p, 1440p and
-// above, unknown.
-int launchHeightTier(std::optional<int> h)
-{
-    if (!h || *h < 400)
-        return 4;
-    if (*h < 700)
-        return 2;
-    if (*h < 1000)
-        return 0;
-    if (*h < 1440)
-        return 1;
-    return 3;
-}
-
-int launchCodecTerm(const std::optional<QString> &codec)
-{
-    if (codec == QStringLiteral("h264"))
-        return 0;
-    if (codec == QStringLiteral("hevc"))
-        return 1;
-    if (codec == QStringLiteral("av1"))
-        return 3;
-    return 2;
-}
-
 // One probe download; resolves `done` once with the estimate or none.
 struct LaunchProbeRun {
     std::unique_ptr<QNetworkAccessManager> client;
@@ -132,8 +106,8 @@ std::optional<QString> bestVariantKey(const SeriesCatalogue &catalogue, const st
         const AudioTags tags = parseAudioTags(v.label, true);
         RankTerms terms{};
         terms[0] = (tags.dual || tags.multi) ? 0 : 1;
-        terms[1] = launchHeightTier(resolutionHeight(parseResolution(v.label)));
-        terms[2] = launchCodecTerm(parseCodec(v.label));
+        terms[1] = streamHeightTier(resolutionHeight(parseResolution(v.label)));
+        terms[2] = codecTerm(v.label);
         terms[3] = v.key == *key ? 0 : 1;
         terms[4] = i;
         ranked.append({v.key, terms});

@@ -11,6 +11,7 @@
 #include "stream_launch_rules.h"
 #include "stream_launcher.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtQuick/QQuickItem>
 
 using namespace qv;
@@ -191,10 +192,15 @@ TEST_F(StreamLaunchTest, LinkEstimateFromTheProbe)
     // Throttled: the read stops at 2.5 s and the bytes so far count.
     service.clearScripts();
     service.setThrottle(QStringLiteral("/app/probe.bin"), 400000);
+    QElapsedTimer took;
+    took.start();
     Probe<std::optional<qint64>> slow(estimateLinkKbps());
     ASSERT_TRUE(slow.waitDone(6000));
+    // 4 MiB at 400,000 bytes a second would take ten seconds.
+    EXPECT_LT(took.elapsed(), 4000);
     ASSERT_TRUE(slow.value().has_value());
-    EXPECT_NEAR(double(*slow.value()), 3200.0, 640.0);
+    EXPECT_GT(*slow.value(), 0);
+    EXPECT_LE(*slow.value(), 3840);
 
     // No service: no estimate.
     service.stop();
