@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Quorvane
 
-// The root view: the root navigator, the snack-bar host, the layout flag every
+// The root view: the root navigator, the snack-bar and dialog hosts, the layout flag every
 // screen reads (DesktopShell.wide) and the window-wide Escape and Ctrl+F keys.
 Rectangle {
     id: root
@@ -25,6 +25,7 @@ Rectangle {
     }
 
     AppSnackBarHost {}
+    AppDialogHost {}
 
     Shortcut {
         sequence: "Escape"

@@ -89,18 +89,6 @@ int bitrateTier(std::optional<qint64> bitrateKbps, qint64 sizeBytes,
     return 3;
 }
 
-int streamHeightTier(std::optional<int> h)
-{
-    if (!h || *h < 400)
-        return 4;
-    if (*h < 700)
-        return 2;
-    if (*h < 1000)
-        return 0;
-    if (*h < 1440)
-        return 1;
-    return 3;
-}
 
 } // namespace
 
@@ -296,6 +284,19 @@ int paheOrPsaTerm(const std::optional<QString> &encoder, std::optional<int> heig
 {
     const bool favoured = encoder == QLatin1String("Pahe") || encoder == QLatin1String("PSA");
     return favoured && (!height || *height >= 700) ? 0 : 1;
+}
+
+int streamHeightTier(std::optional<int> h)
+{
+    if (!h || *h < 400)
+        return 4;
+    if (*h < 700)
+        return 2;
+    if (*h < 1000)
+        return 0;
+    if (*h < 1440)
+        return 1;
+    return 3;
 }
 
 int codecTerm(const QString &name)

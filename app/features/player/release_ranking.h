@@ -79,6 +79,9 @@ QV_APP_EXPORT int compareRankTerms(const RankTerms &a, const RankTerms &b);
 // Terms shared by both orders.
 QV_APP_EXPORT int paheOrPsaTerm(const std::optional<QString> &encoder, std::optional<int> height);
 QV_APP_EXPORT int codecTerm(const QString &name);
+// Height tiers of the stream order: 700-999 lines 0, 1000-1439 1, 400-699 2,
+// 1440 and above 3, below 400 or unknown 4.
+QV_APP_EXPORT int streamHeightTier(std::optional<int> height);
 QV_APP_EXPORT int encoderTerm(const std::optional<QString> &encoder);
 
 struct StreamRankInput {

@@ -1,0 +1,117 @@
+#include "player_route.h"
+
+#include "mac_window.h"
+#include "player_screen_state.h"
+#include "stack_navigation.h"
+
+#include <QtCore/QPointer>
+#include <QtQuick/QQuickItem>
+
+namespace qv {
+
+namespace {
+
+PlayerOpener &testPlayerOpener()
+{
+    static PlayerOpener opener;
+    return opener;
+}
+
+const QUrl &playerScreenUrl()
+{
+    static const QUrl url(QStringLiteral("qrc:/qt/qml/Quorvane/features/player/PlayerScreen.qml"));
+    return url;
+}
+
+QQuickItem *findPlayerNavigatorBelow(QQuickItem *item)
+{
+    if (item->objectName() == u"appNavigator")
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findPlayerNavigatorBelow(child))
+            return found;
+    return nullptr;
+}
+
+// The root view's navigator: found from the window, else in the item tree
+// the context belongs to (a root view placed into a window by hand).
+QQuickItem *playerRootNavigator(QQuickItem *context)
+{
+    if (QQuickItem *navigator = nav::rootNavigator(context))
+        return navigator;
+    if (!context)
+        return nullptr;
+    QQuickItem *top = context;
+    while (top->parentItem())
+        top = top->parentItem();
+    return findPlayerNavigatorBelow(top);
+}
+
+// One player route: pushed, then waited for until it is gone.
+QCoro::Task<std::optional<PlayerRelaunch>> showPlayerRoute(QPointer<QQuickItem> navigator, PlayerOpenArgs args)
+{
+    auto *state = new PlayerScreenState(std::move(args));
+    QPointer<QQuickItem> page = nav::pushUrl(navigator, playerScreenUrl(),
+                                             {{QStringLiteral("screenState"), QVariant::fromValue(state)}}, true);
+    if (!page) {
+        delete state;
+        throw std::runtime_error("the player screen cannot be shown");
+    }
+    state->begin();
+    auto gone = nav::untilGone(page);
+    co_await gone;
+    state->dispose();
+    state->deleteLater();
+    // Relaunches come with the player's recovery and episode tools.
+    co_return std::nullopt;
+}
+
+} // namespace
+
+void setPlayerOpenerForTest(PlayerOpener opener)
+{
+    testPlayerOpener() = std::move(opener);
+}
+
+QCoro::Task<> openPlayer(QQuickItem *context, PlayerOpenArgs args)
+{
+    if (testPlayerOpener()) {
+        auto opening = testPlayerOpener()(context, std::move(args));
+        co_await opening;
+        co_return;
+    }
+    QPointer<QQuickItem> navigator = playerRootNavigator(context);
+    if (!navigator)
+        throw std::runtime_error("no window to show the player in");
+    const bool wasFullscreen = MacWindow::instance()->fullscreen();
+    if (!wasFullscreen) {
+        auto entering = MacWindow::setFullscreen(true);
+        co_await entering;
+    }
+    std::exception_ptr failure;
+    try {
+        PlayerOpenArgs route = args;
+        for (;;) {
+            if (!navigator)
+                break;
+            auto showing = showPlayerRoute(navigator, route);
+            const std::optional<PlayerRelaunch> relaunch = co_await showing;
+            if (!relaunch)
+                break;
+            route.startAtSeconds = relaunch->startAtSeconds;
+            if (relaunch->series)
+                route.series = relaunch->series;
+            route.startOver = false;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!wasFullscreen) {
+        auto leaving = MacWindow::setFullscreen(false);
+        co_await leaving;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace qv
