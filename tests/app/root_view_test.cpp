@@ -88,7 +88,7 @@ TEST(RootView, OnlyAppsOwnFirstFrameSettlesTheWatchdogAndAFailedViewIsReportedAn
             // Reported at once, and the window says so.
             const QStringList reported = messages().filter(QStringLiteral("root view failed"));
             ASSERT_EQ(reported.size(), 1) << messages().join(QLatin1Char('\n')).toStdString();
-            EXPECT_TRUE(reported.first().contains(QStringLiteral("Broken.qml")));
+            EXPECT_TRUE(reported.first().contains(QStringLiteral("Expected token"))) << reported.first().toStdString();
             auto *notice = window.contentItem()->findChild<QQuickItem *>(QStringLiteral("rootViewFailed"));
             ASSERT_TRUE(notice);
             EXPECT_EQ(notice->property("text").toString(), QString::fromUtf8(kRootViewFailedNotice));

@@ -197,12 +197,16 @@ TEST(MainWindow, TheFrameIsWrittenOnceAMoveSettlesAndAtClose)
     MainWindow host;
     ASSERT_TRUE(startHost(host));
     QQuickWindow *window = host.window();
+    // The frame as the window last announced it (what the host hears).
+    QRect announced;
+    for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+        QObject::connect(window, changed, window, [&] { announced = window->geometry(); });
 
     // A drag: many steps, nothing written until the last one has settled.
     for (int step = 1; step <= 20; ++step) {
         const QRect frame(40 + step * 5, 30 + step * 3, 1000, 700);
         window->setGeometry(frame);
-        ASSERT_TRUE(spinUntil([&] { return window->geometry() == frame; }));
+        ASSERT_TRUE(spinUntil([&] { return announced == frame; }));
         timers.advance(MainWindow::kFrameSettleMs / 2);
         EXPECT_EQ(onDisk(), QRect(40, 30, 1000, 700)) << "step " << step;
     }
@@ -211,7 +215,7 @@ TEST(MainWindow, TheFrameIsWrittenOnceAMoveSettlesAndAtClose)
 
     // A resize right before the window closes is not lost.
     window->setGeometry(QRect(200, 100, 1200, 800));
-    ASSERT_TRUE(spinUntil([&] { return window->geometry() == QRect(200, 100, 1200, 800); }));
+    ASSERT_TRUE(spinUntil([&] { return announced == QRect(200, 100, 1200, 800); }));
     EXPECT_EQ(onDisk(), QRect(140, 90, 1000, 700));
     window->close();
     EXPECT_EQ(onDisk(), QRect(200, 100, 1200, 800));

@@ -11,6 +11,7 @@
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <list>
@@ -25,6 +26,7 @@ public:
                           m_oldAddress(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {}
     ~PrivateSessionBus()
     {
+        keepProcessWhenTheBusGoes();
         if (m_connected)
             QDBusConnection::disconnectFromBus(QString::fromLatin1(kConnection));
         for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
@@ -80,6 +82,35 @@ public:
     }
 
 private:
+    // GLib's shared session-bus connection, which the keychain library opens,
+    // ends the whole process with SIGTERM once its bus goes away: tell it not
+    // to before the bus is stopped. (Looked up at run time: only when GLib's
+    // D-Bus code is loaded at all.)
+    static void keepProcessWhenTheBusGoes()
+    {
+        void *gio = dlopen("libgio-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (!gio)
+            return;
+        using BusGet = void *(*)(int, void *, void **);
+        using SetExitOnClose = void (*)(void *, int);
+        using Unref = void (*)(void *);
+        const auto busGet = reinterpret_cast<BusGet>(dlsym(gio, "g_bus_get_sync"));
+        const auto setExitOnClose = reinterpret_cast<SetExitOnClose>(dlsym(gio, "g_dbus_connection_set_exit_on_close"));
+        const auto unref = reinterpret_cast<Unref>(dlsym(gio, "g_object_unref"));
+        const auto freeError = reinterpret_cast<Unref>(dlsym(gio, "g_error_free"));
+        if (busGet && setExitOnClose && unref) {
+            void *error = nullptr;
+            constexpr int kSessionBus = 2; // G_BUS_TYPE_SESSION
+            if (void *connection = busGet(kSessionBus, nullptr, &error)) {
+                setExitOnClose(connection, 0);
+                unref(connection);
+            }
+            if (error && freeError)
+                freeError(error);
+        }
+        dlclose(gio);
+    }
+
     bool m_hadAddress;
     QByteArray m_oldAddress;
     QByteArray m_address;

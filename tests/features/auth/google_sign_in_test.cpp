@@ -286,9 +286,9 @@ TEST_F(GoogleSignInTest, BrowserFlowThroughTheLoopbackListener)
     EXPECT_TRUE(spinUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
     for (const QByteArray &target : {QByteArray("/%0Aforged%20line"), "/" + nonce.toLatin1(),
                                      "/" + nonce.toLatin1() + "/", "/" + nonce.left(31).toLatin1() + "x/"}) {
-        EXPECT_EQ(ask("GET " + target + " HTTP/1.1\r\n\r\n"), QByteArray("HTTP/1.1 204 No Content"));
+        EXPECT_EQ(ask("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), QByteArray("HTTP/1.1 204 No Content"));
     }
-    EXPECT_EQ(ask("GET /" + nonce.toLatin1() + "/?name=qv_session&value=raw HTTP/1.1\r\n\r\n"),
+    EXPECT_EQ(ask("GET /" + nonce.toLatin1() + "/?name=qv_session&value=raw HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
               QByteArray("HTTP/1.1 200 OK"));
     ASSERT_TRUE(raw.waitDone());
     const QStringList ignored = lines.filter(QStringLiteral("ignoring loopback hit"));
