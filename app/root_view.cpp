@@ -22,7 +22,7 @@ QQuickItem *rootViewAreaOf(QQuickWindow &window)
     return window.contentItem();
 }
 
-void fillArea(QQuickItem *item, QQuickItem *area)
+void rootViewFill(QQuickItem *item, QQuickItem *area)
 {
     item->setParent(area);
     item->setParentItem(area);
@@ -55,7 +55,7 @@ void showRootViewFailedNotice(QQuickWindow &window, QQmlEngine &engine)
     if (!item)
         return;
     item->setProperty("text", QString::fromUtf8(kRootViewFailedNotice));
-    fillArea(item, rootViewAreaOf(window));
+    rootViewFill(item, rootViewAreaOf(window));
 }
 
 } // namespace
@@ -73,7 +73,7 @@ bool showRootView(QQuickWindow &window, QQmlEngine &engine, const QUrl &url)
         showRootViewFailedNotice(window, engine);
         return false;
     }
-    fillArea(root, rootViewAreaOf(window));
+    rootViewFill(root, rootViewAreaOf(window));
     window.setTitle(root->property("title").toString());
     window.setColor(root->property("color").value<QColor>());
     StartupWatchdog::noteRootViewShown(&window);

@@ -119,12 +119,12 @@ std::shared_ptr<QSettings> &sharedSettings()
     return settings;
 }
 
-constexpr QFileDevice::Permissions kOwnerOnlyFolder =
+constexpr QFileDevice::Permissions kStorageOwnerOnlyFolder =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
     | QFileDevice::WriteUser | QFileDevice::ExeUser;
-constexpr QFileDevice::Permissions kOwnerOnlyFile =
+constexpr QFileDevice::Permissions kStorageOwnerOnlyFile =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
-constexpr QFileDevice::Permissions kGroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+constexpr QFileDevice::Permissions kStorageGroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup
     | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 bool storageIsInside(const QString &path, const QString &folder)
@@ -145,7 +145,7 @@ bool storageMakeOwnPath(const QString &path)
         at = parent;
     }
     for (const QString &folder : std::as_const(missing)) {
-        if (!QDir().mkdir(folder, kOwnerOnlyFolder) && !QFileInfo(folder).isDir())
+        if (!QDir().mkdir(folder, kStorageOwnerOnlyFolder) && !QFileInfo(folder).isDir())
             return false;
     }
     return QFileInfo(path).isDir();
@@ -160,8 +160,8 @@ void storageTightenTree(const QString &folder)
         const QFileInfo info = entries.fileInfo();
         if (info.isSymLink())
             continue;
-        if (info.permissions() & kGroupOrOther)
-            QFile::setPermissions(path, info.isDir() ? kOwnerOnlyFolder : kOwnerOnlyFile);
+        if (info.permissions() & kStorageGroupOrOther)
+            QFile::setPermissions(path, info.isDir() ? kStorageOwnerOnlyFolder : kStorageOwnerOnlyFile);
     }
 }
 
@@ -189,9 +189,9 @@ void AppStorage::tightenOwnFolders()
         if (!info.isDir() || info.isSymLink())
             continue;
         // A folder that was already private has only ever held private things.
-        if (!(info.permissions() & kGroupOrOther))
+        if (!(info.permissions() & kStorageGroupOrOther))
             continue;
-        QFile::setPermissions(folder, kOwnerOnlyFolder);
+        QFile::setPermissions(folder, kStorageOwnerOnlyFolder);
         storageTightenTree(folder);
     }
 }

@@ -40,7 +40,8 @@ TEST(Gallery, RendersEveryComponentIntoAPng)
     AppMotion::instance()->setReducedMotion(false);
     ScopedVirtualClock clock;
 
-    QFile file(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("gallery.qml")));
+    // Found from the source tree, whatever folder the test runs in.
+    QFile file(QStringLiteral(QV_TEST_DATA_DIR "/../../../tests/core/widgets/gallery.qml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     qvtest::Scene scene;
     ASSERT_TRUE(scene.load(file.readAll(), QSize(1280, 940)));
