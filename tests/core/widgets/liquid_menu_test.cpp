@@ -232,8 +232,23 @@ TEST(LiquidMenu, WidePillsLongListsIconsAndLiveBadges)
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(badge->childItems().value(0)->property("text").toString(), QStringLiteral("99+"));
     EXPECT_GE(badge->width(), 18);
-    QTest::keyClick(scene.window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(qvtest::spinUntil([&] { return run.result.has_value(); }, 30000));
+    // Keys reach the menu only while its window is active, and windows of
+    // tests running beside this one can take the focus: make the window
+    // active again and press Escape until the menu has closed.
+    auto escapeUntil = [&](const MenuRun &menu) {
+        return qvtest::spinUntil(
+            [&] {
+                if (menu.result)
+                    return true;
+                if (!scene.window->isActive())
+                    scene.window->requestActivate();
+                else
+                    QTest::keyClick(scene.window.get(), Qt::Key_Escape);
+                return menu.result.has_value();
+            },
+            30000);
+    };
+    ASSERT_TRUE(escapeUntil(run));
 
     // A long list in a small window: 70 % of its height at most, and it scrolls.
     scene.window->resize(600, 300);
@@ -254,7 +269,6 @@ TEST(LiquidMenu, WidePillsLongListsIconsAndLiveBadges)
     // (the column lays its items out before the next frame)
     EXPECT_TRUE(qvtest::spinUntil([&] { return longPanel->height() == 0.7 * 300; }, 30000)) << longPanel->height();
     EXPECT_TRUE(longPanel->findChild<QQuickItem *>(QStringLiteral("menuScroller"))->property("interactive").toBool());
-    QTest::keyClick(scene.window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(qvtest::spinUntil([&] { return longRun.result.has_value(); }, 30000));
+    EXPECT_TRUE(escapeUntil(longRun));
 }
 
