@@ -6,6 +6,7 @@
 #include "app_fonts.h"
 #include "app_image_cache.h"
 #include "app_loader.h"
+#include "app_storage.h"
 #include "app_theme.h"
 #include "auth_service.h"
 #include "circle_unread.h"
@@ -23,46 +24,14 @@
 #include "player_render_prefs.h"
 #include "qml_module.h"
 #include "resume_cache_store.h"
+#include "root_view.h"
 #include "startup_watchdog.h"
 
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
-#include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 namespace {
-
-const QUrl kRootViewUrl(QStringLiteral("qrc:/qt/qml/Quorvane/QuorvaneApp.qml"));
-
-// The area of the window that belongs to App: below the host's menu bar when
-// the window is an ApplicationWindow, else the whole window.
-QQuickItem *contentAreaOf(QQuickWindow &window)
-{
-    if (auto *area = window.property("contentItem").value<QQuickItem *>())
-        return area;
-    return window.contentItem();
-}
-
-bool showRootView(QQuickWindow &window, QQmlEngine &engine)
-{
-    QQmlComponent component(&engine, kRootViewUrl);
-    QObject *object = component.create();
-    auto *root = qobject_cast<QQuickItem *>(object);
-    if (!root) {
-        delete object;
-        qv::log(u"startup", QStringLiteral("root view failed: %1").arg(component.errorString()));
-        return false;
-    }
-    QQuickItem *area = contentAreaOf(window);
-    root->setParent(area);
-    root->setParentItem(area);
-    QQmlProperty(root, QStringLiteral("anchors.fill")).write(QVariant::fromValue(area));
-
-    window.setTitle(root->property("title").toString());
-    window.setColor(root->property("color").value<QColor>());
-    return true;
-}
 
 // Work that waits until the first frame has been drawn, so that it never
 // delays it.
@@ -84,7 +53,9 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
 {
     try {
         // 2-4: telemetry first, so everything after it is covered; pending
-        // reports reach the disk when the window closes.
+        // reports reach the disk when the window closes. The client's own
+        // folders are for this user alone.
+        qv::AppStorage::tightenOwnFolders();
         qv::ErrorBox::init();
         qv::ErrorBox::setUserIdProvider([] { return qv::AuthService::instance().userId(); });
         qv::StartupWatchdog::arm(window);
@@ -113,7 +84,7 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
         qv::CircleUnread::instance().followSignIn();
 
         // 13-14: the root view, then what can wait behind its first frame.
-        if (!showRootView(*window, *engine))
+        if (!qv::showRootView(*window, *engine))
             co_return;
         afterFirstFrame(*window);
     } catch (const std::exception &error) {

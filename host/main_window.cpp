@@ -3,6 +3,7 @@
 #include "binary_messenger.h"
 #include "full_screen_guard.h"
 #include "help_links.h"
+#include "host_timers.h"
 #include "host_window_channel.h"
 #include "method_channel.h"
 
@@ -28,6 +29,7 @@ MainWindow::MainWindow(QObject *parent) : QObject(parent), m_fullScreen(new Full
 
 MainWindow::~MainWindow()
 {
+    writeFrame();
     // The pip handler points at this object.
     if (m_pipChannel && m_pipChannel->messenger())
         m_pipChannel->setMethodCallHandler(nullptr);
@@ -75,7 +77,8 @@ bool MainWindow::start(const QString &appLibrary)
     QList<QRect> screens;
     for (QScreen *screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
-    const std::unique_ptr<QSettings> store = settings();
+    m_settings = settings();
+    QSettings *store = m_settings.get();
     std::optional<QRect> frame = WindowFrame::savedFrame(store->value(kFrameKey), screens);
     if (!frame) {
         QScreen *screen = QGuiApplication::primaryScreen();
@@ -133,6 +136,9 @@ bool MainWindow::start(const QString &appLibrary)
     connect(window, &QWindow::windowStateChanged, this, &MainWindow::windowStateChanged);
     for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(window, changed, this, &MainWindow::saveFrame);
+    // The last frame is written before the window goes, settled or not.
+    // (The close event's type is private to Qt Quick: connected by name.)
+    connect(window, SIGNAL(closing(QQuickCloseEvent*)), this, SLOT(writeFrame()));
 
     const QuorvaneAppContext context{sizeof(QuorvaneAppContext), window, m_engine.get(), m_link->app()};
     if (!m_loader->run(context)) {
@@ -231,7 +237,10 @@ void MainWindow::fullScreenChanged(FullScreenNotice notice)
         return;
     }
     m_fullScreen->transitionEnded();
-    settings()->setValue(kFullScreenKey, entering);
+    if (m_settings) {
+        m_settings->setValue(kFullScreenKey, entering);
+        m_settings->sync();
+    }
     if (m_pendingAfterTransition) {
         QTimer::singleShot(0, this, std::exchange(m_pendingAfterTransition, {}));
     }
@@ -248,7 +257,21 @@ void MainWindow::saveFrame()
 {
     if (!m_window || m_pipActive || isFullScreen() || m_fullScreen->transitionInFlight())
         return;
-    settings()->setValue(kFrameKey, WindowFrame::toSetting(m_window->geometry()));
+    // A drag reports every step: only the frame it settles on is written.
+    m_unsavedFrame = m_window->geometry();
+    const quint64 move = ++m_frameMoves;
+    HostTimers::instance()->after(kFrameSettleMs, this, [this, move] {
+        if (move == m_frameMoves)
+            writeFrame();
+    });
+}
+
+void MainWindow::writeFrame()
+{
+    if (!m_unsavedFrame || !m_settings)
+        return;
+    m_settings->setValue(kFrameKey, WindowFrame::toSetting(*std::exchange(m_unsavedFrame, std::nullopt)));
+    m_settings->sync();
 }
 
 void MainWindow::enterDesktopPip()

@@ -33,6 +33,9 @@ public:
     // Settings keys (per user).
     static const QString kFrameKey;
     static const QString kFullScreenKey;
+    // A move or resize has settled once the frame stayed put this long; only
+    // then is it written (and at close).
+    static constexpr int kFrameSettleMs = 400;
 
     explicit MainWindow(QObject *parent = nullptr);
     ~MainWindow() override;
@@ -88,6 +91,8 @@ private Q_SLOTS:
     void openHelp(const QString &page);
     void menuClose() { performClose(true); }
     void saveFrame();
+    // Writes the frame noted by saveFrame, if any is waiting.
+    void writeFrame();
     void windowStateChanged(Qt::WindowStates states);
 
 private:
@@ -111,6 +116,10 @@ private:
     std::optional<QRect> m_prePipFrame;
     Qt::WindowFlags m_prePipFlags;
     std::unique_ptr<qv::AppLoader> m_loader;
+    // The one settings object of the window's run.
+    std::unique_ptr<QSettings> m_settings;
+    std::optional<QRect> m_unsavedFrame;
+    quint64 m_frameMoves = 0;
     QString m_error;
     // The full-screen state the host last told App about.
     bool m_noticedFullScreen = false;

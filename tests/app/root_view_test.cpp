@@ -1,7 +1,15 @@
 #include "desktop_actions.h"
 #include "app_typography.h"
 #include "desktop_shell.h"
+#include "error_box.h"
 #include "qml_module.h"
+#include "root_view.h"
+#include "startup_watchdog.h"
+#include "test_support.h"
+#include "virtual_clock.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QJsonObject>
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -42,6 +50,64 @@ struct RootView {
 };
 
 } // namespace
+
+TEST(RootView, OnlyAppsOwnFirstFrameSettlesTheWatchdogAndAFailedViewIsReportedAndSaidSo)
+{
+    qvtest::PrivateHome home;
+    ScopedVirtualClock clock;
+    ErrorBox::init();
+    auto messages = [] {
+        QStringList out;
+        for (const QJsonObject &e : ErrorBox::pendingEnvelopes())
+            out << e.value(QStringLiteral("message")).toString();
+        return out;
+    };
+    QDir().mkpath(home.path() + QStringLiteral("/broken"));
+    QFile broken(home.path() + QStringLiteral("/broken/Broken.qml"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("import QtQuick\nItem { width: no such thing }\n");
+    broken.close();
+
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failing view" : "real view");
+        QQmlEngine engine;
+        registerQmlModule(engine);
+        QQuickWindow window;
+        window.resize(900, 600);
+        QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+        StartupWatchdog::arm(&window);
+        window.show();
+        // The window's own frames, before App's view is in it, settle nothing.
+        ASSERT_TRUE(swapped.wait(10000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(StartupWatchdog::isWatching());
+
+        const QUrl url = fails ? QUrl::fromLocalFile(broken.fileName()) : kRootViewUrl;
+        EXPECT_EQ(showRootView(window, engine, url), !fails);
+        if (fails) {
+            // Reported at once, and the window says so.
+            const QStringList reported = messages().filter(QStringLiteral("root view failed"));
+            ASSERT_EQ(reported.size(), 1) << messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(reported.first().contains(QStringLiteral("Expected token"))) << reported.first().toStdString();
+            auto *notice = window.contentItem()->findChild<QQuickItem *>(QStringLiteral("rootViewFailed"));
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(notice->property("text").toString(), QString::fromUtf8(kRootViewFailedNotice));
+            EXPECT_TRUE(qvtest::spinUntil([&] { return notice->width() == window.width(); }));
+            const QString dir = QStringLiteral(QV_BIN_DIR "/../screenshots");
+            QDir().mkpath(dir);
+            EXPECT_TRUE(qvtest::spinUntil([&] { return swapped.count() > 1; }));
+            EXPECT_TRUE(window.grabWindow().save(dir + QStringLiteral("/root-view-failed.png")));
+        } else {
+            // App's own frame settles the watchdog.
+            EXPECT_TRUE(qvtest::spinUntil([] { return !StartupWatchdog::isWatching(); }));
+            EXPECT_FALSE(StartupWatchdog::hasFired());
+        }
+        clock->advance(StartupWatchdog::kFirstFrameMs);
+        EXPECT_TRUE(messages().filter(QStringLiteral("startup_no")).isEmpty()) << messages().join(QLatin1Char('\n')).toStdString();
+        StartupWatchdog::resetForTest();
+    }
+    ErrorBox::resetForTest();
+}
 
 TEST(RootView, WideFromNineHundredPixelsAndNotifiesOnlyOnChange)
 {

@@ -21,15 +21,21 @@
 
 #include "test_support.h"
 
+#include <functional>
 #include <optional>
 
 using qv::MethodCall;
 using qv::MethodChannel;
 using qv::MethodResponse;
 
-using qvtest::spinUntil;
-
 namespace {
+
+// Loading App into a window takes seconds on a busy machine: every wait here
+// is for a condition, with a ceiling far above what it needs.
+bool spinUntil(const std::function<bool()> &cond, int capMs = 60000)
+{
+    return qvtest::spinUntil(cond, capMs);
+}
 
 const QString kWindow = QStringLiteral("quorvane/window");
 
@@ -39,9 +45,12 @@ bool fullScreen(QWindow *window)
 }
 
 // The host's settings live in a temporary folder for the test.
+// App's window service outlives a host within one process: it is reset when
+// the test ends, so that the next host starts from nothing.
 struct HostSettings {
     QTemporaryDir dir;
     HostSettings() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path()); }
+    ~HostSettings() { qv::MacWindow::resetForTest(); }
     QVariant value(const QString &key) const
     {
         return MainWindow::settings()->value(key);
@@ -173,6 +182,45 @@ TEST(MainWindow, RestoresAndSavesTheWindowedFrame)
     EXPECT_EQ(settings.value(MainWindow::kFullScreenKey).toString(), QStringLiteral("false"));
 }
 
+TEST(MainWindow, TheFrameIsWrittenOnceAMoveSettlesAndAtClose)
+{
+    HostSettings settings;
+    settings.set(MainWindow::kFrameKey, QVariantList{40.0, 30.0, 1000.0, 700.0});
+    settings.set(MainWindow::kFullScreenKey, false);
+    VirtualHostTimers timers;
+    const QString file = MainWindow::settings()->fileName();
+    // What the settings file on disk says about the frame.
+    auto onDisk = [&file] {
+        QSettings disk(file, QSettings::IniFormat);
+        return WindowFrame::savedFrame(disk.value(MainWindow::kFrameKey), {QRect(0, 0, 1920, 1080)});
+    };
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    // The frame as the window last announced it (what the host hears).
+    QRect announced;
+    for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+        QObject::connect(window, changed, window, [&] { announced = window->geometry(); });
+
+    // A drag: many steps, nothing written until the last one has settled.
+    for (int step = 1; step <= 20; ++step) {
+        const QRect frame(40 + step * 5, 30 + step * 3, 1000, 700);
+        window->setGeometry(frame);
+        ASSERT_TRUE(spinUntil([&] { return announced == frame; }));
+        timers.advance(MainWindow::kFrameSettleMs / 2);
+        EXPECT_EQ(onDisk(), QRect(40, 30, 1000, 700)) << "step " << step;
+    }
+    timers.advance(MainWindow::kFrameSettleMs);
+    EXPECT_EQ(onDisk(), QRect(140, 90, 1000, 700));
+
+    // A resize right before the window closes is not lost.
+    window->setGeometry(QRect(200, 100, 1200, 800));
+    ASSERT_TRUE(spinUntil([&] { return announced == QRect(200, 100, 1200, 800); }));
+    EXPECT_EQ(onDisk(), QRect(140, 90, 1000, 700));
+    window->close();
+    EXPECT_EQ(onDisk(), QRect(200, 100, 1200, 800));
+}
+
 TEST(MainWindow, FullScreenNoticesAndRequestsFromApp)
 {
     HostSettings settings;
@@ -266,7 +314,7 @@ TEST(MainWindow, PlaybackMenuFollowsThePlayer)
     ASSERT_TRUE(spinUntil([&] { return allEnabled(false); }));
     QMetaObject::invokeMethod(action("playbackMute"), "trigger");
     QMetaObject::invokeMethod(action("close"), "trigger");
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(spinUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(received, expected);
 }
 
@@ -324,14 +372,17 @@ TEST(MainWindow, PictureInPictureFromWindowedAndBack)
     // Leaving restores exactly the earlier frame and window.
     askHost(host, QStringLiteral("exitPip"), QVariant());
     ASSERT_TRUE(spinUntil([&] { return !host.pipActive(); }));
-    EXPECT_EQ(window->geometry(), QRect(100, 100, 1000, 700));
+    // The window system applies the frame in its own time.
+    EXPECT_TRUE(spinUntil([&] { return window->geometry() == QRect(100, 100, 1000, 700); })) << window->geometry().width();
     EXPECT_EQ(window->minimumSize(), QSize(900, 600));
     EXPECT_FALSE(window->flags().testAnyFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
 
     // "exitPip" outside the mode sends nothing.
+    const QStringList both{QStringLiteral("mode true"), QStringLiteral("mode false")};
+    ASSERT_TRUE(spinUntil([&] { return app.windowMessages() == both; }));
     askHost(host, QStringLiteral("exitPip"), QVariant());
     QCoreApplication::processEvents();
-    EXPECT_EQ(app.windowMessages(), (QStringList{QStringLiteral("mode true"), QStringLiteral("mode false")}));
+    EXPECT_EQ(app.windowMessages(), both);
 }
 
 TEST(MainWindow, PictureInPictureFromFullScreenLeavesItFirst)

@@ -103,6 +103,7 @@ bool isStatusError(QNetworkReply::NetworkError e)
     case QNetworkReply::ContentOperationNotPermittedError:
     case QNetworkReply::ContentNotFoundError:
     case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
     case QNetworkReply::ContentReSendError:
     case QNetworkReply::ContentConflictError:
     case QNetworkReply::ContentGoneError:
@@ -189,6 +190,13 @@ QNetworkAccessManager *ApiClient::newClient()
 
 QUrl ApiClient::uri(const QString &path, const ApiQuery &query)
 {
+    // "." and ".." (encoded or not) would move the request to another path.
+    const QString route = path.left(path.indexOf(QLatin1Char('?')) < 0 ? path.size() : path.indexOf(QLatin1Char('?')));
+    for (const QString &segment : route.split(QLatin1Char('/'))) {
+        const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (decoded == QLatin1String(".") || decoded == QLatin1String(".."))
+            throw ApiException(QStringLiteral("Refused a request path with a \"%1\" segment").arg(decoded));
+    }
     QUrl url(site::serviceBase() + path);
     if (!query.isEmpty()) {
         QByteArray text;
@@ -316,11 +324,25 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
         if (!headSeen && phase == QLatin1String("connection"))
             startPhase(QStringLiteral("response"), phases.responseMs);
     });
+    // An answer larger than any real one is refused as soon as its size shows,
+    // from its Content-Length or from the bytes that arrived.
+    bool tooLarge = false;
+    auto refuseAbove = [&](qint64 bytes) {
+        if (bytes <= kMaxBodyBytes || tooLarge)
+            return;
+        tooLarge = true;
+        reply->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &timer,
+                     [&](qint64 received, qint64 total) { refuseAbove(qMax(received, total)); });
     QPointer<ApiClient> self(this);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &timer, [&, self] {
         if (headSeen || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             return;
         headSeen = true;
+        refuseAbove(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        if (tooLarge)
+            return;
         startPhase(QStringLiteral("body"), phases.bodyMs);
         const QList<Cookie> cookies = setCookiesOf(reply.get());
         if (!cookies.isEmpty())
@@ -335,6 +357,10 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
 
     if (timedOut)
         throw ApiTimeoutError(phase, phaseMs);
+    if (tooLarge) {
+        throw ApiException(QStringLiteral("Answer too large: more than %1 bytes").arg(kMaxBodyBytes), std::nullopt,
+                           std::nullopt, ApiFailure::malformed);
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || !isStatusError(reply->error()))
         throw ioErrorOf(reply.get());
@@ -393,6 +419,9 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendImpl(QByteArray method, QUrl url,
         } catch (const ApiIoError &) {
             last = std::current_exception();
             lastWasIo = true;
+        } catch (const ApiException &e) {
+            // Refused before or while reading (too large): asking again reads the same.
+            final.emplace(e);
         } catch (...) {
             last = std::current_exception();
         }
@@ -438,11 +467,16 @@ void ApiClient::dropReuse()
     m_reuseOrder.clear();
 }
 
-void ApiClient::clearCache()
+void ApiClient::forgetAnswers()
 {
     ++m_cacheEpoch;
     m_inFlight.clear();
     dropReuse();
+}
+
+void ApiClient::clearCache()
+{
+    forgetAnswers();
     CatalogueCache::instance().suppressHeld();
 }
 

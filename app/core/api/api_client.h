@@ -52,6 +52,8 @@ public:
     static constexpr qint64 kReuseMs = 120000;
     static constexpr int kReuseEntries = 64;
     static constexpr qsizetype kWorkerDecodeBytes = 65536;
+    // No real answer comes near this; a larger one is refused unread.
+    static constexpr qint64 kMaxBodyBytes = 32LL * 1024 * 1024;
 
     static ApiClient &instance();
     // Drops the process-wide client (tests).
@@ -75,6 +77,9 @@ public:
     // Reads in flight are detached: later callers do not join them and their
     // answers are neither reused nor stored.
     void clearCache();
+    // clearCache without the catalogue cache: only the reuse map and the
+    // reads in flight.
+    void forgetAnswers();
 
     // The request step shared by the operations above; it neither reads nor
     // drops the reuse map. An Undefined body sends no body.
@@ -82,7 +87,8 @@ public:
                                  ApiHeaders headers = {}, bool retry = true);
 
     // The service base joined with the path; a non-empty query replaces any
-    // query the path carries.
+    // query the path carries. Throws ApiException for a path with a "." or
+    // ".." segment (encoded or not).
     static QUrl uri(const QString &path, const ApiQuery &query = {});
     // Decodes a body: nothing when empty; on a worker from 65,536 bytes up.
     // Throws ApiFormatError when it is not JSON.

@@ -119,6 +119,8 @@ void CatalogueCache::loadNow()
         if (doc.isObject() && index.value(QStringLiteral("app")).toString() == QLatin1String(kBuildTag)
             && entries.isObject()) {
             accepted = true;
+            const QJsonValue account = index.value(QStringLiteral("account"));
+            m_account = account.isString() ? std::optional<QString>(account.toString()) : std::nullopt;
             const QJsonObject members = entries.toObject();
             // The index is written as {"app": ..., "entries": {url: {...}}}: the
             // URLs are the only members two levels deep, in the index's order.
@@ -249,27 +251,53 @@ void CatalogueCache::saveIndex()
         entries += QString::fromUtf8(key.mid(1, key.size() - 2))
             + QStringLiteral(":{\"at\":%1,\"n\":%2}").arg(row.at).arg(row.n);
     }
-    const QString index = QStringLiteral("{\"app\":\"%1\",\"entries\":{%2}}").arg(QLatin1String(kBuildTag), entries);
+    QString account = QStringLiteral("null");
+    if (m_account) {
+        const QByteArray text = QJsonDocument(QJsonArray{*m_account}).toJson(QJsonDocument::Compact);
+        account = QString::fromUtf8(text.mid(1, text.size() - 2));
+    }
+    const QString index = QStringLiteral("{\"app\":\"%1\",\"account\":%2,\"entries\":{%3}}")
+                              .arg(QLatin1String(kBuildTag), account, entries);
     m_store->put(QLatin1String(kIndexKey), index);
 }
 
 void CatalogueCache::suppressHeld() { m_suppressedAt = Clock::instance().nowMs(); }
 
-QCoro::Task<> CatalogueCache::clear()
+void CatalogueCache::setAccount(const std::optional<QString> &account)
+{
+    if (!m_loaded)
+        startLoad();
+    if (account == m_account)
+        return;
+    // Entries of one account are never served to another.
+    suppressHeld();
+    m_account = account;
+    KvStore *store = openStore();
+    dropEntries(store);
+    if (store)
+        saveIndex();
+}
+
+void CatalogueCache::dropEntries(KvStore *store)
 {
     ++m_generation;
     const QStringList urls = m_order;
     m_order.clear();
     m_rows.clear();
-    KvStore *store = openStore();
     if (!store)
-        co_return;
+        return;
     store->transaction([&] {
         for (const QString &url : urls)
             store->remove(entryKey(url));
         store->removeWithPrefix(QLatin1String(kFamilyPrefix));
         return true;
     });
+}
+
+QCoro::Task<> CatalogueCache::clear()
+{
+    dropEntries(openStore());
+    co_return;
 }
 
 } // namespace qv

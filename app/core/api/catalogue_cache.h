@@ -63,6 +63,12 @@ public:
     QCoro::Task<bool> put(QString url, QJsonValue value, QByteArray text = {});
     // From now on, serve no entry stored at or before this moment.
     void suppressHeld();
+    // The account the held entries were stored for (nothing: signed out).
+    // Another account drops them all; the same one keeps them. The account
+    // is kept with the index, so that a launch that restores the same
+    // account goes on serving them.
+    void setAccount(const std::optional<QString> &account);
+    std::optional<QString> account() const { return m_account; }
     // Deletes every entry and the index.
     QCoro::Task<> clear();
 
@@ -85,6 +91,7 @@ private:
     void saveIndex();
     void evict(const QString &justWritten);
     void removeRow(const QString &url);
+    void dropEntries(KvStore *store);
 
     std::unique_ptr<KvStore> m_store;
     QStringList m_order;
@@ -93,6 +100,7 @@ private:
     bool m_loaded = false;
     int m_generation = 0;
     qint64 m_suppressedAt = 0;
+    std::optional<QString> m_account;
 };
 
 } // namespace qv

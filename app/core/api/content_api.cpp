@@ -14,6 +14,8 @@ namespace qv {
 
 QString apiPathSegment(const QString &value)
 {
+    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
+        throw ApiException(QStringLiteral("Refused a request path segment: \"%1\"").arg(value));
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 

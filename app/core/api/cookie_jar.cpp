@@ -2,6 +2,7 @@
 
 #include "app_storage.h"
 #include "clock.h"
+#include "error_box.h"
 #include "json_member_order.h"
 #include "log.h"
 
@@ -209,6 +210,8 @@ QString CookieJar::storedText() const
 
 QCoro::Task<bool> CookieJar::save()
 {
+    if (m_keychainHeld)
+        co_return false;
     const QString text = storedText();
     auto store = m_store;
     ++m_savesInFlight;
@@ -250,6 +253,16 @@ QCoro::Task<> CookieJar::load()
     } catch (const std::exception &e) {
         read.status = SecureStore::ReadResult::Failed;
         read.error = QString::fromUtf8(e.what());
+    }
+    if (read.status == SecureStore::ReadResult::TimedOut) {
+        // What the keychain holds is unknown: this run goes on signed out and
+        // never writes over it.
+        m_keychainHeld = true;
+        logLine(QStringLiteral("secure read failed: ") + read.error);
+        ErrorBox::record(QStringLiteral("keychain read: ") + read.error, QStringLiteral("cookies"), ErrorBox::Warning);
+        m_cookies.clear();
+        Q_EMIT changed();
+        co_return;
     }
     if (read.status == SecureStore::ReadResult::Failed) {
         logLine(QStringLiteral("secure read failed: ") + read.error);
@@ -330,7 +343,8 @@ QCoro::Task<> CookieJar::clear()
     Q_EMIT changed();
     auto store = m_store;
     try {
-        co_await store->remove(QString::fromLatin1(kItemKey));
+        if (!m_keychainHeld)
+            co_await store->remove(QString::fromLatin1(kItemKey));
     } catch (...) {
     }
     if (auto prefs = AppStorage::prefs()) {

@@ -80,6 +80,9 @@ private:
     QList<Cookie> m_cookies;
     std::shared_ptr<SecureStore> m_store;
     int m_savesInFlight = 0;
+    // The keychain did not answer the launch's read: nothing is written to
+    // it for the rest of the run.
+    bool m_keychainHeld = false;
 };
 
 } // namespace qv

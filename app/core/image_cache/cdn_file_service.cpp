@@ -8,6 +8,8 @@
 
 #include <QtCore/QPointer>
 
+#include <memory>
+
 namespace qv {
 
 namespace {
@@ -86,9 +88,26 @@ QCoro::Task<QByteArray> CdnFileService::get(QUrl url)
                 reply->deleteLater();
         }
     } replyGuard{reply};
+    // An image larger than any poster is refused as soon as its size shows,
+    // from its Content-Length or from the bytes that arrived.
+    auto tooLarge = std::make_shared<bool>(false);
+    auto refuseAbove = [reply, tooLarge](qint64 bytes) {
+        if (bytes <= kMaxImageBytes || *tooLarge || !reply)
+            return;
+        *tooLarge = true;
+        reply->abort();
+    };
+    connect(reply.data(), &QNetworkReply::metaDataChanged, reply.data(), [reply, refuseAbove] {
+        if (reply)
+            refuseAbove(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
+            [refuseAbove](qint64 received, qint64 total) { refuseAbove(qMax(received, total)); });
     co_await reply.data();
     if (!reply)
         throw ImageFetchError("image fetch abandoned");
+    if (*tooLarge)
+        throw ImageFetchError(QStringLiteral("image too large: more than %1 bytes").arg(kMaxImageBytes).toStdString());
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError) {
@@ -99,7 +118,17 @@ QCoro::Task<QByteArray> CdnFileService::get(QUrl url)
     }
     if (status < 200 || status >= 300)
         throw ImageFetchError(QStringLiteral("image fetch answered %1").arg(status).toStdString());
-    co_return reply->readAll();
+    QByteArray body = reply->readAll();
+    // A connection closed early can end a reply without an error: a body
+    // shorter than it was announced is a cut image.
+    bool announced = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+    const QByteArray encoding = reply->rawHeader("content-encoding").trimmed().toLower();
+    if (announced && (encoding.isEmpty() || encoding == "identity") && body.size() < length) {
+        throw ImageFetchError(
+            QStringLiteral("image cut short: %1 of %2 bytes").arg(body.size()).arg(length).toStdString());
+    }
+    co_return body;
 }
 
 } // namespace qv

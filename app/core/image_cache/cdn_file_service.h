@@ -29,12 +29,15 @@ class QV_APP_EXPORT CdnFileService : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultMaxConcurrent = 10;
+    // No real image comes near this; a larger answer is refused unread.
+    static constexpr qint64 kMaxImageBytes = 16LL * 1024 * 1024;
     static constexpr const char *kAccept = "image/webp,image/jpeg;q=0.9,*/*;q=0.5";
 
     explicit CdnFileService(int maxConcurrent = kDefaultMaxConcurrent, QObject *parent = nullptr);
     ~CdnFileService() override;
 
-    // The body of a 2xx answer; throws ImageFetchError otherwise.
+    // The whole body of a 2xx answer; throws ImageFetchError otherwise (also for
+    // a body above kMaxImageBytes or shorter than its Content-Length).
     QCoro::Task<QByteArray> get(QUrl url);
 
     int maxConcurrent() const { return m_maxConcurrent; }

@@ -7,6 +7,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
@@ -15,6 +16,19 @@
 #include <QCoro/QCoroFuture>
 
 namespace qv {
+
+namespace {
+
+// A JPEG decoder fills a cut-off picture with grey and calls it a warning:
+// a whole JPEG ends its last scan with an end-of-image marker. (Scan data
+// never holds 0xFF 0xD9, since a 0xFF in it is always followed by 0x00.)
+bool diskCacheJpegIsWhole(const QByteArray &bytes)
+{
+    const qsizetype lastScan = bytes.lastIndexOf("\xFF\xDA");
+    return lastScan >= 0 && bytes.indexOf("\xFF\xD9", lastScan + 2) >= 0;
+}
+
+} // namespace
 
 ImageDiskCache::ImageDiskCache(Config config, QObject *parent)
     : QObject(parent), m_config(std::move(config)), m_files(m_config.maxConcurrentFetches)
@@ -143,14 +157,13 @@ QCoro::Task<> ImageDiskCache::fetchInto(QUrl url, QString cacheKey, std::shared_
         const QByteArray bytes = co_await m_files.get(url);
         if (!self)
             throw ImageFetchError("image cache closed");
-        {
-            QBuffer buffer;
-            buffer.setData(bytes);
-            buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer);
-            if (!reader.canRead())
-                throw ImageFetchError("the answer is no image: " + url.toString().toStdString());
-        }
+        // Only a picture that decodes whole is kept (checked off the UI thread).
+        QFuture<QImage> check = QtConcurrent::run(&ImageDiskCache::decodeBytes, bytes, QSize(64, 64));
+        const QImage checked = co_await check;
+        if (!self)
+            throw ImageFetchError("image cache closed");
+        if (checked.isNull())
+            throw ImageFetchError("the answer is no whole image: " + url.toString().toStdString());
         const QString name =
             QString::fromLatin1(QCryptographicHash::hash(cacheKey.toUtf8(), QCryptographicHash::Sha256).toHex());
         const QString path = QDir(filesFolder()).filePath(name);
@@ -179,7 +192,20 @@ QCoro::Task<> ImageDiskCache::fetchInto(QUrl url, QString cacheKey, std::shared_
 
 QImage ImageDiskCache::decodeFile(const QString &path, QSize size)
 {
-    QImageReader reader(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return decodeBytes(file.readAll(), size);
+}
+
+QImage ImageDiskCache::decodeBytes(const QByteArray &bytes, QSize size)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (reader.format() == "jpeg" && !diskCacheJpegIsWhole(bytes))
+        return {};
     reader.setAutoTransform(true);
     const QSize original = reader.size();
     if (original.isValid() && !original.isEmpty()) {

@@ -70,6 +70,8 @@ public:
 
     // Decodes a file, scaled down to fit size; a null image when it does not decode.
     static QImage decodeFile(const QString &path, QSize size);
+    // The same for bytes in memory. A JPEG without its end is no image.
+    static QImage decodeBytes(const QByteArray &bytes, QSize size);
 
 private:
     void ensureOpen();

@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
 #include <QtCore/QSettings>
@@ -118,11 +119,88 @@ std::shared_ptr<QSettings> &sharedSettings()
     return settings;
 }
 
+constexpr QFileDevice::Permissions kStorageOwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+    | QFileDevice::WriteUser | QFileDevice::ExeUser;
+constexpr QFileDevice::Permissions kStorageOwnerOnlyFile =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+constexpr QFileDevice::Permissions kStorageGroupOrOther = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+bool storageIsInside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// Creates the missing part of an own folder, each new level 0700.
+bool storageMakeOwnPath(const QString &path)
+{
+    QStringList missing;
+    QString at = path;
+    while (!at.isEmpty() && !QFileInfo::exists(at)) {
+        missing.prepend(at);
+        const QString parent = QFileInfo(at).absolutePath();
+        if (parent == at)
+            break;
+        at = parent;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        if (!QDir().mkdir(folder, kStorageOwnerOnlyFolder) && !QFileInfo(folder).isDir())
+            return false;
+    }
+    return QFileInfo(path).isDir();
+}
+
+void storageTightenTree(const QString &folder)
+{
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        const QFileInfo info = entries.fileInfo();
+        if (info.isSymLink())
+            continue;
+        if (info.permissions() & kStorageGroupOrOther)
+            QFile::setPermissions(path, info.isDir() ? kStorageOwnerOnlyFolder : kStorageOwnerOnlyFile);
+    }
+}
+
 } // namespace
+
+QStringList AppStorage::ownFolders()
+{
+    QStringList folders;
+    const QString prefsFile = QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                                        QCoreApplication::applicationName())
+                                  .fileName();
+    for (const QString &folder : {QFileInfo(prefsFile).absolutePath(),
+                                  QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                                  QStandardPaths::writableLocation(QStandardPaths::CacheLocation)}) {
+        if (!folder.isEmpty() && !folders.contains(QDir::cleanPath(folder)))
+            folders.append(QDir::cleanPath(folder));
+    }
+    return folders;
+}
+
+void AppStorage::tightenOwnFolders()
+{
+    for (const QString &folder : ownFolders()) {
+        const QFileInfo info(folder);
+        if (!info.isDir() || info.isSymLink())
+            continue;
+        // A folder that was already private has only ever held private things.
+        if (!(info.permissions() & kStorageGroupOrOther))
+            continue;
+        QFile::setPermissions(folder, kStorageOwnerOnlyFolder);
+        storageTightenTree(folder);
+    }
+}
 
 void AppStorage::setRefusalReporter(RefusalReporter r) { reporter() = std::move(r); }
 
 void AppStorage::resetReportedKinds() { reportedKinds().clear(); }
+
+void AppStorage::forgetPreferencesObject() { sharedSettings().reset(); }
 
 void AppStorage::noteRefusal(const QString &kind, const QString &error)
 {
@@ -143,6 +221,10 @@ std::optional<Prefs> AppStorage::prefs()
                                                QCoreApplication::organizationName(),
                                                QCoreApplication::applicationName());
         settings->setFallbacksEnabled(false);
+        // Its folder is one of the client's own: private from the start.
+        const QString folder = QFileInfo(settings->fileName()).absolutePath();
+        if (!QFileInfo::exists(folder))
+            storageMakeOwnPath(folder);
     }
     QString error;
     if (settings->status() == QSettings::AccessError)
@@ -169,7 +251,12 @@ std::optional<QString> AppStorage::ensureAs(const QString &folder, const QString
     QDir dir(folder);
     if (dir.exists())
         return dir.absolutePath();
-    if (!QDir().mkpath(dir.absolutePath()) || !QFileInfo(dir.absolutePath()).isDir()) {
+    const QString path = QDir::cleanPath(dir.absolutePath());
+    bool own = false;
+    for (const QString &root : ownFolders())
+        own = own || storageIsInside(path, root);
+    const bool made = own ? storageMakeOwnPath(path) : QDir().mkpath(path);
+    if (!made || !QFileInfo(path).isDir()) {
         noteRefusal(kind, QStringLiteral("cannot create ") + dir.absolutePath());
         return std::nullopt;
     }

@@ -65,6 +65,15 @@ public:
     static std::optional<QString> ensureSync(const QString &folder);
     static QCoro::Task<std::optional<QString>> ensure(QString folder);
 
+    // The client's own folders: the preferences folder, the application data
+    // and the cache. They and everything in them are for this user alone:
+    // folders this class creates inside them are made 0700.
+    static QStringList ownFolders();
+    // Takes group and other access away from the own folders and, where a
+    // folder had any, from every folder (0700) and file (0600) inside it.
+    // Run once at start.
+    static void tightenOwnFolders();
+
     // True when the host is one of the service's own: compared in lower case,
     // one trailing dot and one leading "www." dropped.
     static bool isSiteHost(const QString &host);
@@ -76,6 +85,9 @@ public:
 
     // Forgets which kinds were already reported (tests).
     static void resetReportedKinds();
+    // Drops the shared preferences object, so that the next prefs() opens the
+    // file where the settings path now points (tests that change home).
+    static void forgetPreferencesObject();
 
 private:
     static void noteRefusal(const QString &kind, const QString &error);

@@ -1,5 +1,9 @@
 #include "secure_store.h"
 
+#include "clock.h"
+#include "shared_result.h"
+
+#include <QtCore/QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
@@ -13,18 +17,52 @@ const QString kService = QStringLiteral("Quorvane");
 
 // Jobs finish inside their own signal, so they are deleted from the event loop.
 struct DeleteLater {
-    void operator()(QObject *o) const { o->deleteLater(); }
+    void operator()(QObject *o) const
+    {
+        if (o)
+            o->deleteLater();
+    }
 };
 template <typename JobT>
 using JobPtr = std::unique_ptr<JobT, DeleteLater>;
 
-template <typename JobT>
-QCoro::Task<> runJob(JobT *job)
+// Runs the job; false when the keychain did not answer in time.
+QCoro::Task<bool> runJob(QKeychain::Job *job)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
+    // The outcome is settled from the event loop, never from inside the
+    // job's or the timer's own signal.
+    QObject scope;
+    SharedResult<bool> outcome;
+    auto settle = [outcome](bool answered) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [outcome, answered]() mutable {
+                if (!outcome.isDone())
+                    outcome.resolve(answered);
+            },
+            Qt::QueuedConnection);
+    };
+    QObject::connect(job, &QKeychain::Job::finished, &scope, [settle] { settle(true); });
+    singleShot(KeychainSecureStore::kAnswerMs, &scope, [settle] { settle(false); });
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    const bool answered = co_await outcome;
+    co_return answered;
+}
+
+// A job that never answered cannot be stopped: it is let go, and deletes
+// itself should it ever finish.
+template <typename JobT>
+void keychainLetGo(JobPtr<JobT> &job)
+{
+    job->setAutoDelete(true);
+    job.release();
+}
+
+QString keychainTimedOutText()
+{
+    return QStringLiteral("the keychain did not answer within %1 seconds").arg(KeychainSecureStore::kAnswerMs / 1000);
 }
 
 QString describe(const QKeychain::Job &job)
@@ -39,8 +77,14 @@ QCoro::Task<SecureStore::ReadResult> KeychainSecureStore::read(QString key)
 {
     JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(kService));
     job->setKey(key);
-    co_await runJob(job.get());
     ReadResult result;
+    auto run = runJob(job.get());
+    if (!co_await run) {
+        keychainLetGo(job);
+        result.status = ReadResult::TimedOut;
+        result.error = keychainTimedOutText();
+        co_return result;
+    }
     if (job->error() == QKeychain::NoError) {
         result.status = ReadResult::Found;
         result.text = job->textData();
@@ -58,7 +102,11 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::write(QString key, QStr
     JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(kService));
     job->setKey(key);
     job->setTextData(text);
-    co_await runJob(job.get());
+    auto run = runJob(job.get());
+    if (!co_await run) {
+        keychainLetGo(job);
+        co_return keychainTimedOutText();
+    }
     if (job->error() == QKeychain::NoError)
         co_return std::nullopt;
     co_return describe(*job);
@@ -68,7 +116,11 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::remove(QString key)
 {
     JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(kService));
     job->setKey(key);
-    co_await runJob(job.get());
+    auto run = runJob(job.get());
+    if (!co_await run) {
+        keychainLetGo(job);
+        co_return keychainTimedOutText();
+    }
     if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     co_return describe(*job);

@@ -15,7 +15,8 @@ namespace qv {
 class QV_APP_EXPORT SecureStore {
 public:
     struct ReadResult {
-        enum Status { Found, Missing, Failed };
+        // TimedOut: the keychain did not answer in time; what it holds is unknown.
+        enum Status { Found, Missing, Failed, TimedOut };
         Status status = Missing;
         QString text;
         QString error; // set when Failed
@@ -29,9 +30,12 @@ public:
     virtual QCoro::Task<std::optional<QString>> remove(QString key) = 0;
 };
 
-// The desktop keychain under the service name "Quorvane".
+// The desktop keychain under the service name "Quorvane". A keychain that
+// does not answer within kAnswerMs fails the call (reads: TimedOut).
 class QV_APP_EXPORT KeychainSecureStore : public SecureStore {
 public:
+    static constexpr qint64 kAnswerMs = 30000;
+
     QCoro::Task<ReadResult> read(QString key) override;
     QCoro::Task<std::optional<QString>> write(QString key, QString text) override;
     QCoro::Task<std::optional<QString>> remove(QString key) override;

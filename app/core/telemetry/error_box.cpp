@@ -19,6 +19,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QSysInfo>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +160,9 @@ void replaceSpool(const QString &dir, const QByteArray &content, const char *suf
     QFile file(temp);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error(("cannot open " + temp + ": " + file.errorString()).toStdString());
+    // Reports are for this user's eyes only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                        | QFileDevice::WriteUser);
     if (file.write(content) != content.size() || !file.flush()) {
         const QString why = file.errorString();
         file.close();
@@ -180,6 +184,25 @@ void removeSpool(const QString &dir)
         throw std::runtime_error(("cannot delete " + target).toStdString());
 }
 
+// Spool files are written by one worker, in the order they were asked for,
+// so that no report waits on the disk on the UI thread.
+QThreadPool &spoolWriter()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
+std::function<void()> &spoolWriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Queues a spool write of the queue as it is now.
 void writeSpool()
 {
     State &s = state();
@@ -188,14 +211,31 @@ void writeSpool()
     const auto dir = spoolDir(true);
     if (!dir)
         return;
-    if (s.pending.isEmpty())
-        removeSpool(*dir);
-    else
-        replaceSpool(*dir, spoolContent(), ".tmp");
+    const bool empty = s.pending.isEmpty();
+    const QByteArray content = empty ? QByteArray() : spoolContent();
+    const std::function<void()> hook = spoolWriteHook();
+    spoolWriter().start([folder = *dir, content, empty, hook] {
+        QString why;
+        try {
+            if (hook)
+                hook();
+            if (empty)
+                removeSpool(folder);
+            else
+                replaceSpool(folder, content, ".tmp");
+        } catch (const std::exception &e) {
+            why = QString::fromUtf8(e.what());
+        }
+        if (!why.isEmpty() && QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [why] { log(u"errorbox", QStringLiteral("spool not written: ") + why); }, Qt::QueuedConnection);
+        }
+    });
 }
 
-// Spool writes run one after another on the UI thread; a write that is
-// already queued takes the queue of the moment it runs.
+// Spool writes are asked for from the event loop on the UI thread; a write
+// that is already asked for takes the queue of the moment it runs.
 void persist()
 {
     State &s = state();
@@ -600,6 +640,8 @@ void ErrorBox::recordWebViewFault(const QString &kind, const QString &error, int
 
 void ErrorBox::flushToDiskNow()
 {
+    // Writes the worker has in hand land first; this one then has the last word.
+    spoolWriter().waitForDone();
     State &s = state();
     if (!s.enabled || s.supportPath.isEmpty())
         return;
@@ -675,8 +717,20 @@ bool ErrorBox::isFlushScheduled()
     return s.flushTimer && s.flushTimer->isActive();
 }
 
+void ErrorBox::waitForSpoolWrites()
+{
+    spoolWriter().waitForDone();
+}
+
+void ErrorBox::setSpoolWriteHook(std::function<void()> hook)
+{
+    spoolWriteHook() = std::move(hook);
+}
+
 void ErrorBox::resetForTest()
 {
+    spoolWriter().waitForDone();
+    spoolWriteHook() = nullptr;
     State &s = state();
     if (s.handlerInstalled)
         qInstallMessageHandler(s.previousHandler);

@@ -28,8 +28,10 @@ public:
     static void record(const std::exception &error, const QString &context, int severity = Error);
 
     // Writes the queue to the spool now, synchronously (window close,
-    // start-up watchdog).
+    // start-up watchdog), after any write the spool worker has in hand.
     static void flushToDiskNow();
+    // Waits until the spool worker has written what it was given.
+    static void waitForSpoolWrites();
 
     // The install id: 32 lower-case hexadecimal characters, created once and
     // kept in the preferences.
@@ -81,6 +83,8 @@ public:
     static bool isFlushScheduled();
     // Drops all state and uninstalls the hooks, as a fresh process would start.
     static void resetForTest();
+    // Runs on the thread that writes the spool, before each write (tests).
+    static void setSpoolWriteHook(std::function<void()> hook);
 
     static constexpr int kMaxReports = 200;
     static constexpr qint64 kMaxWeight = 262144;

@@ -22,6 +22,7 @@ struct State {
     bool fired = false;
     bool built = false;
     bool rasterised = false;
+    bool rootShown = false;
     int generation = 0;
     QString stage;
     // Owns the timer and the frame connections; deleting it stops watching.
@@ -119,20 +120,23 @@ void StartupWatchdog::arm(QQuickWindow *window)
     s.watch = new QObject();
 
     // The scene graph may emit these on its render thread: queue them to
-    // this (UI) thread. A built frame is noted once; drawn frames until settled.
+    // this (UI) thread. Only frames that show App's root view count: the
+    // host's window paints before it exists. A built frame is noted once;
+    // drawn frames until settled.
     auto builtOnce = std::make_shared<QMetaObject::Connection>();
     *builtOnce = QObject::connect(
         window, &QQuickWindow::afterSynchronizing, s.watch,
         [generation, builtOnce] {
+            if (state().generation != generation || !state().rootShown)
+                return;
             QObject::disconnect(*builtOnce);
-            if (state().generation == generation)
-                noteFrameBuilt();
+            noteFrameBuilt();
         },
         Qt::QueuedConnection);
     QObject::connect(
         window, &QQuickWindow::frameSwapped, s.watch,
         [generation] {
-            if (state().generation == generation)
+            if (state().generation == generation && state().rootShown)
                 noteFrameRasterised();
         },
         Qt::QueuedConnection);
@@ -183,6 +187,28 @@ void StartupWatchdog::noteFrameRasterised()
     s.built = true;
     s.rasterised = true;
     settleIfDone();
+}
+
+void StartupWatchdog::noteRootViewShown(QQuickWindow *window)
+{
+    State &s = state();
+    s.rootShown = true;
+    // The next frame is the first that shows it.
+    if (window && s.watch)
+        window->update();
+}
+
+void StartupWatchdog::noteRootViewFailed(const QString &error)
+{
+    State &s = state();
+    log(u"startup", QStringLiteral("root view failed: %1").arg(error));
+    ErrorBox::record(QStringLiteral("root view failed: %1").arg(error), QStringLiteral("startup"), ErrorBox::Fatal);
+    ErrorBox::flushToDiskNow();
+    // Reported as what it is: no first-frame fault follows.
+    if (s.armed && !s.fired) {
+        s.fired = true;
+        stopWatching();
+    }
 }
 
 QString StartupWatchdog::stage() { return state().stage; }
@@ -246,6 +272,8 @@ QString StartupWatchdog::tokenise(const QString &text)
 bool StartupWatchdog::isArmed() { return state().armed; }
 
 bool StartupWatchdog::hasFired() { return state().fired; }
+
+bool StartupWatchdog::isWatching() { return state().watch != nullptr; }
 
 void StartupWatchdog::resetForTest()
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Watches the launch: reports a first frame that is not drawn within 10 s of
-// arming, and bounds the launch work so that the first frame never waits
+// Watches the launch: reports a first frame of App's root view that is not
+// drawn within 10 s of arming, or a root view that failed to load, and bounds the launch work so that the first frame never waits
 // more than 5 s for it. Process-wide and static.
 #include "app_export.h"
 
@@ -24,6 +24,12 @@ public:
     // bound go on running behind the first frame.
     static QCoro::Task<> bound(std::vector<QCoro::Task<>> tasks);
 
+    // App's root view is in the window: from now on its frames count.
+    static void noteRootViewShown(QQuickWindow *window);
+    // App's root view could not be created: reported to the error box (and
+    // written to the spool at once) in place of a first-frame fault.
+    static void noteRootViewFailed(const QString &error);
+
     // The two frame notifications (the window's signals call them).
     static void noteFrameBuilt();
     static void noteFrameRasterised();
@@ -38,6 +44,8 @@ public:
     static QString tokenise(const QString &text);
 
     static bool isArmed();
+    // Armed, and neither settled by a first frame nor fired.
+    static bool isWatching();
     static bool hasFired();
     // Drops all state, as a fresh process would start.
     static void resetForTest();

@@ -79,9 +79,12 @@ void AuthService::setUser(std::optional<AuthUser> user)
     const std::optional<QString> before = m_user ? std::optional<QString>(m_user->id) : std::nullopt;
     const std::optional<QString> after = user ? std::optional<QString>(user->id) : std::nullopt;
     m_user = std::move(user);
-    // Answers kept for one account must never be served to another.
+    // Answers kept for one account must never be served to another. The
+    // catalogue cache knows whose its stored answers are: a launch that
+    // restores that same account keeps them.
     if (before != after)
-        api().clearCache();
+        api().forgetAnswers();
+    CatalogueCache::instance().setAccount(after);
 }
 
 QCoro::Task<> AuthService::restore()

@@ -10,6 +10,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QDesktopServices>
 #include <QtNetwork/QNetworkAccessManager>
@@ -129,13 +130,20 @@ private:
             socket->setParent(nullptr);
             m_open.append(socket);
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+            // The bytes of one request belong to its connection alone and go with it.
+            auto buffer = std::make_shared<QByteArray>();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] { readFrom(socket, *buffer); });
+            // A connection that has not sent a whole request in time is closed.
+            QPointer<QTcpSocket> guarded(socket);
+            singleShot(GoogleSignIn::kRequestWaitMs, socket, [this, guarded] {
+                if (guarded && m_open.contains(guarded))
+                    drop(guarded);
+            });
         }
     }
 
-    void readFrom(QTcpSocket *socket)
+    void readFrom(QTcpSocket *socket, QByteArray &buffer)
     {
-        QByteArray &buffer = m_buffers[socket];
         buffer += socket->readAll();
         const qsizetype end = buffer.indexOf("\r\n\r\n");
         if (end < 0) {
@@ -144,7 +152,7 @@ private:
             return;
         }
         const QByteArray head = buffer.left(end);
-        m_buffers.remove(socket);
+        buffer.clear();
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
         const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
         if (requestLine.size() < 2 || !requestLine[1].startsWith('/')) {
@@ -166,8 +174,19 @@ private:
             finish(query);
             return;
         }
-        googleLog(QStringLiteral("ignoring loopback hit without session: ") + path);
+        googleLog(QStringLiteral("ignoring loopback hit without session: ") + loggablePath(path));
         answer(socket, httpResponse(204, "No Content", {}, {}));
+    }
+
+    // The path as it may be logged: encoded, so that no byte of it can start
+    // a line of its own, and with every long run of hex digits (the flow's
+    // secret path or a near copy of it) hidden.
+    static QString loggablePath(const QString &path)
+    {
+        static const QRegularExpression hexRun(QStringLiteral("[0-9A-Fa-f]{8,}"));
+        QString shown = QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+        shown.replace(hexRun, QStringLiteral("[hidden]"));
+        return shown.left(200);
     }
 
     void answer(QTcpSocket *socket, const QByteArray &response)
@@ -179,7 +198,6 @@ private:
 
     void drop(QTcpSocket *socket)
     {
-        m_buffers.remove(socket);
         m_open.removeAll(socket);
         socket->abort();
     }
@@ -193,7 +211,6 @@ private:
     QTcpServer m_server;
     QString m_path;
     QList<QPointer<QTcpSocket>> m_open;
-    QHash<QTcpSocket *, QByteArray> m_buffers;
     SharedResult<std::optional<QUrlQuery>> m_callback;
 };
 

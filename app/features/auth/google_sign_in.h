@@ -59,6 +59,8 @@ public:
     static constexpr quint16 kPorts[] = {43110, 43111, 43112};
     static constexpr qint64 kWaitMs = 300000;
     static constexpr int kProbeMs = 6000;
+    // How long the listener waits for a connection's whole request.
+    static constexpr int kRequestWaitMs = 10000;
 
     GoogleSignIn() = delete;
 

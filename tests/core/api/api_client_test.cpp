@@ -2,10 +2,12 @@
 #include "api_test_support.h"
 #include "catalogue_cache.h"
 #include "catalogue_updates.h"
+#include "content_api.h"
 #include "cookie_jar.h"
 #include "site.h"
 #include "virtual_clock.h"
 
+#include "endless_peer.h"
 #include "test_service.h"
 
 #include <QtCore/QJsonArray>
@@ -252,6 +254,7 @@ TEST_F(ApiClientTest, AnswersBelow500FailAtOnceWithTheServicesMessage)
         {"retry -1", ScriptedResponse::error(429).withHeader("Retry-After", "-1"), QStringLiteral("HTTP 429"), 429, {}},
         {"retry date", ScriptedResponse::error(429).withHeader("Retry-After", "Wed, 21 Oct 2026 07:28:00 GMT"), QStringLiteral("HTTP 429"), 429, {}},
         {"redirect", ScriptedResponse::json(302, QByteArray()).withHeader("Location", "https://elsewhere.example/"), QStringLiteral("HTTP 302"), 302, {}},
+        {"proxy auth", ScriptedResponse::error(407, QStringLiteral("Proxy says no")), QStringLiteral("Proxy says no"), 407, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +270,72 @@ TEST_F(ApiClientTest, AnswersBelow500FailAtOnceWithTheServicesMessage)
         EXPECT_EQ(e->failure, ApiFailure::none);
         EXPECT_EQ(service.requestCount(), 1);
     }
+}
+
+TEST_F(ApiClientTest, PathSegmentsThatAreEmptyOrDotsAreRefusedBeforeSending)
+{
+    service.routePrefix(QString(), QStringLiteral("/svc/api"), [](const qvtest::RecordedRequest &) {
+        return ScriptedResponse::json(200, QByteArray(R"({"slug":"x","title":"Reached"})"));
+    });
+    for (const QString &slug : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+        SCOPED_TRACE(slug.toStdString());
+        Probe<ApiFranchiseDetail> p(fetchFranchiseDetail(slug));
+        ASSERT_TRUE(p.waitDone());
+        const auto e = p.errorAs<ApiException>();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_TRUE(e->message.contains(QStringLiteral("Refused"))) << e->message.toStdString();
+    }
+    for (const char *path : {"/api/franchise/..", "/api/franchise/%2e%2E", "/api/./me", "/api/lists/%2E?x=1"}) {
+        SCOPED_TRACE(path);
+        Probe<QJsonValue> read(api().getJson(QString::fromLatin1(path)));
+        Probe<QJsonValue> write(api().postJson(QString::fromLatin1(path)));
+        ASSERT_TRUE(read.waitDone());
+        ASSERT_TRUE(write.waitDone());
+        for (const auto *probe : {&read, &write}) {
+            const auto e = probe->errorAs<ApiException>();
+            ASSERT_TRUE(e.has_value());
+            EXPECT_TRUE(e->message.contains(QStringLiteral("Refused"))) << e->message.toStdString();
+        }
+    }
+    settle();
+    EXPECT_EQ(service.requestCount(), 0);
+    // A dot inside a segment is an ordinary character.
+    Probe<ApiFranchiseDetail> dotted(fetchFranchiseDetail(QStringLiteral("a..b")));
+    ASSERT_TRUE(dotted.waitDone());
+    EXPECT_FALSE(dotted.error());
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), QStringLiteral("/svc/api/franchise/a..b")), 1);
+}
+
+TEST_F(ApiClientTest, AnAnswerAboveTheCapIsRefusedFromItsLengthNotRetriedAndNotStored)
+{
+    // The head announces more than the cap; the service would then hang.
+    const QByteArray huge(ApiClient::kMaxBodyBytes + 1, ' ');
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"),
+                   ScriptedResponse::stalled(60000, huge).withTimes(-1));
+    QCoro::waitFor(CatalogueCache::instance().load());
+    Probe<QJsonValue> p(api().getJson(QStringLiteral("/api/home")));
+    ASSERT_TRUE(p.waitDone(20000)) << "refused before the body's end";
+    const auto e = p.errorAs<ApiException>();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_TRUE(e->message.startsWith(QStringLiteral("Answer too large"))) << e->message.toStdString();
+    EXPECT_EQ(e->failure, ApiFailure::malformed);
+    EXPECT_EQ(service.requestCount(), 1);
+    EXPECT_TRUE(CatalogueCache::instance().indexedUrls().isEmpty());
+    EXPECT_EQ(api().reuseCount(), 0);
+}
+
+TEST_F(ApiClientTest, AnAnswerWithoutALengthIsCutOffOnceItPassesTheCap)
+{
+    qvtest::EndlessPeer peer("application/json", 4 * ApiClient::kMaxBodyBytes);
+    ASSERT_TRUE(peer.listening());
+    qputenv("QUORVANE_SITE", peer.origin().toUtf8());
+    Probe<QJsonValue> p(api().getJson(QStringLiteral("/api/me/big")));
+    ASSERT_TRUE(p.waitDone(60000));
+    const auto e = p.errorAs<ApiException>();
+    ASSERT_TRUE(e.has_value());
+    EXPECT_TRUE(e->message.startsWith(QStringLiteral("Answer too large"))) << e->message.toStdString();
+    EXPECT_TRUE(qvtest::spinUntil([&] { return peer.hungUp(); }));
+    EXPECT_LT(peer.sent(), peer.limit()) << "the client stopped reading";
 }
 
 TEST_F(ApiClientTest, ServerErrorsAreRetriedAfter400And800Milliseconds)

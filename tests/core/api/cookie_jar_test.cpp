@@ -1,7 +1,11 @@
 #include "api_test_support.h"
 #include "app_storage.h"
+#include "auth_service.h"
+#include "catalogue_cache.h"
 #include "cookie_jar.h"
+#include "error_box.h"
 #include "log.h"
+#include "private_session_bus.h"
 #include "virtual_clock.h"
 
 #include <QtCore/QJsonDocument>
@@ -10,9 +14,12 @@
 #include <QtCore/QStandardPaths>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusVirtualObject>
 #include <QCoro/QCoroTask>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace qv;
 using qvtest::MemorySecureStore;
@@ -251,6 +258,8 @@ TEST_F(CookieJarTest, AdoptCleansWhatTheRulesRefuse)
 TEST(CookieJarKeychain, WithNoSecretServiceTheRealKeychainFailsAndTheSessionStaysInMemory)
 {
     // Point the session bus at nothing, so that no keyring can answer.
+    const QByteArray oldAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    const bool hadAddress = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-test-bus");
     qvtest::PrivateHome home;
     CookieJar::resetInstance();
@@ -266,63 +275,26 @@ TEST(CookieJarKeychain, WithNoSecretServiceTheRealKeychainFailsAndTheSessionStay
     EXPECT_TRUE(lines.filter(QStringLiteral("[cookies] secure write failed: ")).size() == 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("abc123")).isEmpty());
     CookieJar::resetInstance();
+    if (hadAddress)
+        qputenv("DBUS_SESSION_BUS_ADDRESS", oldAddress);
+    else
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
-
-namespace {
-
-// A private session bus with a GNOME keyring on it, for the life of the object.
-class PrivateKeyring {
-public:
-    bool start()
-    {
-        const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-        if (dbus.isEmpty() || keyring.isEmpty())
-            return false;
-        m_bus.start(dbus, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_bus.waitForStarted(5000) || !qvtest::spinUntil([this] { return m_bus.canReadLine(); }, 5000))
-            return false;
-        const QByteArray address = m_bus.readLine().trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        m_keyring.start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                                  QStringLiteral("--components=secrets")});
-        if (!m_keyring.waitForStarted(5000))
-            return false;
-        // The password of the throw-away login keyring it creates.
-        m_keyring.write("qv-test");
-        m_keyring.closeWriteChannel();
-        return qvtest::spinUntil(
-            [] {
-                auto *bus = QDBusConnection::sessionBus().interface();
-                return bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")).value();
-            },
-            10000);
-    }
-    ~PrivateKeyring()
-    {
-        for (QProcess *p : {&m_keyring, &m_bus}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(3000))
-                    p->kill();
-                p->waitForFinished(3000);
-            }
-        }
-    }
-
-private:
-    QProcess m_bus;
-    QProcess m_keyring;
-};
-
-} // namespace
 
 TEST(CookieJarKeychain, RealKeyringRoundTrip)
 {
     qvtest::PrivateHome home;
-    PrivateKeyring keyring;
-    if (!keyring.start())
+    qvtest::PrivateSessionBus bus;
+    const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+    if (keyring.isEmpty() || !bus.start())
         GTEST_SKIP() << "no session bus or GNOME keyring here";
+    QProcess &daemon = bus.spawn(keyring, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                           QStringLiteral("--components=secrets")});
+    ASSERT_TRUE(daemon.waitForStarted(5000));
+    // The password of the throw-away login keyring it creates.
+    daemon.write("qv-test");
+    daemon.closeWriteChannel();
+    ASSERT_TRUE(bus.waitForName(QStringLiteral("org.freedesktop.secrets")));
     QStringList lines;
     setLogSink([&](const QString &line) { lines.append(line); });
     CookieJar::resetInstance();
@@ -338,4 +310,65 @@ TEST(CookieJarKeychain, RealKeyringRoundTrip)
     setLogSink(nullptr);
     EXPECT_TRUE(lines.filter(QStringLiteral("secure")).isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
     CookieJar::resetInstance();
+}
+
+namespace {
+
+// Owns "org.freedesktop.secrets" and takes every call without ever answering.
+class SilentSecretService : public QDBusVirtualObject {
+public:
+    std::atomic<int> calls{0};
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override
+    {
+        ++calls;
+        return true; // taken, never answered
+    }
+    QString introspect(const QString &) const override { return {}; }
+};
+
+} // namespace
+
+TEST(CookieJarKeychain, AKeychainThatNeverAnswersIsLeftAfterThirtySecondsAndNeverWritten)
+{
+    qvtest::PrivateHome home;
+    ScopedVirtualClock clock;
+    qvtest::PrivateSessionBus bus;
+    if (!bus.start())
+        GTEST_SKIP() << "no session bus here";
+    SilentSecretService silent;
+    QDBusConnection connection = bus.connection();
+    ASSERT_TRUE(connection.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+    ASSERT_TRUE(connection.registerService(QStringLiteral("org.freedesktop.secrets")));
+    ErrorBox::init();
+    CookieJar::resetInstance();
+    AuthService::resetInstance();
+
+    qvtest::Probe<bool> launch([]() -> QCoro::Task<bool> {
+        auto restoring = AuthService::instance().restore();
+        co_await restoring;
+        co_return true;
+    }());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return silent.calls > 0; })) << "the keychain was asked";
+    EXPECT_FALSE(launch.done());
+    EXPECT_TRUE(AuthService::instance().loading());
+    clock->advance(KeychainSecureStore::kAnswerMs);
+    ASSERT_TRUE(launch.waitDone());
+    EXPECT_FALSE(AuthService::instance().loading());
+    EXPECT_FALSE(AuthService::instance().signedIn());
+    QStringList reported;
+    for (const QJsonObject &e : ErrorBox::pendingEnvelopes())
+        reported << e.value(QStringLiteral("message")).toString();
+    EXPECT_EQ(reported.filter(QStringLiteral("keychain")).size(), 1) << reported.join(QLatin1Char('\n')).toStdString();
+
+    // What the keychain holds stays as it is for the rest of the run.
+    const int asked = silent.calls;
+    CookieJar::instance().store({*Cookie::fromSetCookie("sid=new; Max-Age=60")});
+    QCoro::waitFor(CookieJar::instance().settled());
+    QCoro::waitFor(CookieJar::instance().clear());
+    qvtest::spinUntil([] { return false; }, 200); // a write would be on the bus by now
+    EXPECT_EQ(silent.calls, asked);
+    AuthService::resetInstance();
+    CatalogueCache::resetInstance();
+    CookieJar::resetInstance();
+    ErrorBox::resetForTest();
 }

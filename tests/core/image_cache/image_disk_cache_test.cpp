@@ -1,8 +1,10 @@
 #include "image_disk_cache.h"
+#include "endless_peer.h"
 #include "image_test_support.h"
 #include "test_service.h"
 #include "virtual_clock.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -276,4 +278,67 @@ TEST_F(ImageDiskCacheTest, ACacheClosedWhileFetchingEndsItsWaitersWithAnError)
     ASSERT_TRUE(qvtest::spinUntil([&] { return outcome->done; }, 5000));
     EXPECT_FALSE(outcome->value);
     EXPECT_FALSE(outcome->error.isEmpty());
+}
+
+TEST_F(ImageDiskCacheTest, CutOversizedAndShortAnswersAreErrorsAndNeverStored)
+{
+    // A picture with detail, so that its JPEG scan is most of the file.
+    QImage noisy(400, 600, QImage::Format_RGB32);
+    for (int y = 0; y < noisy.height(); ++y) {
+        for (int x = 0; x < noisy.width(); ++x)
+            noisy.setPixel(x, y, qRgb((x * 7 + y * 13) % 256, (x * y) % 256, (x ^ y) % 256));
+    }
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noisy.save(&buffer, "JPEG", 90));
+    }
+    ASSERT_GT(jpeg.size(), 4000);
+    const QUrl whole = service.url(QStringLiteral("/d/320/poster/whole.jpg"));
+    service.serveBytes(whole.path(), jpeg, "image/jpeg");
+    service.serveBytes(QStringLiteral("/d/320/poster/half.jpg"), jpeg.left(jpeg.size() / 2), "image/jpeg");
+    service.serveBytes(QStringLiteral("/d/320/poster/head.jpg"), jpeg.left(700), "image/jpeg");
+    // The connection closes after half the announced body.
+    qvtest::ScriptedResponse cut = qvtest::ScriptedResponse::text(200, jpeg, "image/jpeg");
+    cut.stallAfterBytes = jpeg.size() / 2;
+    service.script(QStringLiteral("GET"), QStringLiteral("/d/320/poster/short.jpg"), cut);
+    // Announces more than any poster, then would hang.
+    service.script(QStringLiteral("GET"), QStringLiteral("/d/320/poster/huge.jpg"),
+                   qvtest::ScriptedResponse::stalled(60000, QByteArray(CdnFileService::kMaxImageBytes + 1, 'x')));
+
+    ImageDiskCache cache(config());
+    for (const char *path : {"/d/320/poster/half.jpg", "/d/320/poster/head.jpg", "/d/320/poster/short.jpg",
+                             "/d/320/poster/huge.jpg"}) {
+        SCOPED_TRACE(path);
+        const QUrl url = service.url(QString::fromLatin1(path));
+        const auto outcome = run(cache.image(url));
+        ASSERT_TRUE(outcome.done);
+        EXPECT_FALSE(outcome.value);
+        EXPECT_FALSE(outcome.error.isEmpty());
+        EXPECT_FALSE(cache.contains(url.toString()));
+    }
+    EXPECT_EQ(cache.count(), 0);
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("qvImages"))).entryList(QDir::Files).isEmpty());
+
+    // The whole picture is kept and shown.
+    const auto shown = run(cache.image(whole));
+    ASSERT_TRUE(shown.value) << shown.error.toStdString();
+    EXPECT_EQ(shown.value->size(), QSize(400, 600));
+    EXPECT_TRUE(cache.contains(whole.toString()));
+}
+
+TEST_F(ImageDiskCacheTest, AnImageThatKeepsComingIsCutOffAtTheCap)
+{
+    qvtest::EndlessPeer peer("image/jpeg", 4 * CdnFileService::kMaxImageBytes);
+    ASSERT_TRUE(peer.listening());
+    ImageDiskCache cache(config());
+    const QUrl url(peer.origin() + QStringLiteral("/d/320/poster/endless.jpg"));
+    const auto outcome = run(cache.image(url));
+    ASSERT_TRUE(outcome.done);
+    EXPECT_FALSE(outcome.value);
+    EXPECT_TRUE(outcome.error.contains(QStringLiteral("too large"))) << outcome.error.toStdString();
+    EXPECT_TRUE(qvtest::spinUntil([&] { return peer.hungUp(); }, 10000));
+    EXPECT_LT(peer.sent(), peer.limit());
+    EXPECT_EQ(cache.count(), 0);
 }

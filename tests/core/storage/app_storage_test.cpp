@@ -169,6 +169,65 @@ TEST(AppStorage, EnsureCreatesAMissingChainAndRefusesWhatCannotBeAFolder)
     EXPECT_EQ(watch.rec.reports.size(), 1);
 }
 
+TEST(AppStorage, OwnFoldersAreCreatedPrivateAndOlderOnesAreTightened)
+{
+    // A real tree as an earlier build left it: folders 0755, files 0644.
+    const auto open = QFileDevice::Permissions(0x7755);
+    const auto readable = QFileDevice::Permissions(0x6644);
+    const auto folderOnly = QFileDevice::Permissions(0x7700);
+    const auto fileOnly = QFileDevice::Permissions(0x6600);
+    auto mode = [](const QString &path) {
+        return QFileInfo(path).permissions() & QFileDevice::Permissions(0x7777);
+    };
+    {
+        qvtest::PrivateHome home;
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/error_box")));
+        QFile report(data + QStringLiteral("/error_box/spool.json"));
+        ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+        report.write("[]");
+        report.close();
+        for (const QString &path : {data, data + QStringLiteral("/error_box")})
+            ASSERT_TRUE(QFile::setPermissions(path, open));
+        ASSERT_TRUE(QFile::setPermissions(report.fileName(), readable));
+        // Outside the own folders nothing changes.
+        const QString elsewhere = home.path() + QStringLiteral("/shared.txt");
+        QFile other(elsewhere);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.close();
+        ASSERT_TRUE(QFile::setPermissions(elsewhere, readable));
+
+        AppStorage::tightenOwnFolders();
+        EXPECT_EQ(mode(data), folderOnly);
+        EXPECT_EQ(mode(data + QStringLiteral("/error_box")), folderOnly);
+        EXPECT_EQ(mode(report.fileName()), fileOnly);
+        EXPECT_EQ(mode(elsewhere), readable);
+    }
+    {
+        // A fresh home: what the client creates is private from the start.
+        qvtest::PrivateHome home;
+        // Qt keeps the first settings folder it saw for the whole process.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        AppStorage::forgetPreferencesObject();
+        const auto resume = AppStorage::supportDir();
+        const auto cache = AppStorage::temporary();
+        ASSERT_TRUE(resume && cache);
+        auto prefs = AppStorage::prefs();
+        ASSERT_TRUE(prefs.has_value());
+        prefs->setValue(QStringLiteral("k"), 1);
+        ASSERT_TRUE(prefs->sync());
+        const QString prefsFolder = QFileInfo(QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                                        QCoreApplication::organizationName(),
+                                                        QCoreApplication::applicationName())
+                                                  .fileName())
+                                        .absolutePath();
+        for (const QString &folder : {*resume, *AppStorage::support(), *cache, prefsFolder})
+            EXPECT_EQ(mode(folder), folderOnly) << folder.toStdString();
+        EXPECT_EQ(AppStorage::ownFolders().size(), 3);
+    }
+}
+
 TEST(AppStorage, IsSiteHostTable)
 {
     qunsetenv("QUORVANE_SITE");

@@ -1,8 +1,11 @@
 #include "api_exception.h"
 #include "telemetry_fixture.h"
 
+#include <QtCore/QMutex>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSemaphore>
+#include <QtCore/QThread>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtTest/QTest>
@@ -193,6 +196,43 @@ TEST_F(ErrorBoxTest, WillCloseWriteIsSynchronous)
     ASSERT_EQ(spooled.size(), 1);
     EXPECT_EQ(spooled.first().toObject().value(QStringLiteral("message")).toString(), QStringLiteral("pending at close"));
     EXPECT_FALSE(QFile::exists(spoolPath() + QLatin1String(".now")));
+}
+
+TEST_F(ErrorBoxTest, TheSpoolIsWrittenOffTheUiThreadAndTheCloseWaitsForIt)
+{
+    // The worker's write is held until the UI thread lets it go.
+    QSemaphore entered;
+    QSemaphore release;
+    QList<QThread *> writers;
+    QMutex lock;
+    ErrorBox::setSpoolWriteHook([&] {
+        {
+            QMutexLocker locked(&lock);
+            writers << QThread::currentThread();
+        }
+        entered.release();
+        release.acquire();
+    });
+    ErrorBox::init();
+    ErrorBox::record(QStringLiteral("first"), QString());
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::sendPostedEvents();
+    // The UI thread is free while the write is held.
+    ASSERT_TRUE(entered.tryAcquire(1, 10000));
+    ErrorBox::record(QStringLiteral("second"), QString());
+    EXPECT_FALSE(QFile::exists(spoolPath()));
+
+    // The close lets the held write finish first, then writes the whole queue.
+    release.release(10);
+    ErrorBox::flushToDiskNow();
+    QStringList spooled;
+    for (const QJsonValue &e : spoolEvents())
+        spooled << e.toObject().value(QStringLiteral("message")).toString();
+    EXPECT_EQ(spooled, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    QMutexLocker locked(&lock);
+    ASSERT_FALSE(writers.isEmpty());
+    for (QThread *writer : std::as_const(writers))
+        EXPECT_NE(writer, QCoreApplication::instance()->thread());
 }
 
 TEST_F(ErrorBoxTest, LeftoverTemporaryFilesDoNotSpoilTheSpool)

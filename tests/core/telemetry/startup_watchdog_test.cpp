@@ -134,6 +134,7 @@ TEST_F(StartupWatchdogTest, ATimelyFrameReportsNothing)
     window.setColor(Qt::black);
     QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
     StartupWatchdog::arm(&window);
+    StartupWatchdog::noteRootViewShown(&window);
     window.show();
     // A real frame drawn by the scene graph (under Xvfb); the watchdog hears
     // about it through a queued call, so spin the loop until it settles.

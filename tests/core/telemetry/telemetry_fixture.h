@@ -70,6 +70,8 @@ protected:
     {
         for (int i = 0; i < 50; ++i)
             QCoreApplication::sendPostedEvents();
+        qv::ErrorBox::waitForSpoolWrites();
+        QCoreApplication::sendPostedEvents();
     }
     void advance(qint64 ms)
     {

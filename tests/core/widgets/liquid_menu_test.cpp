@@ -215,7 +215,8 @@ TEST(LiquidMenu, WidePillsLongListsIconsAndLiveBadges)
     QQuickItem *panel = scene.window->contentItem()->findChild<QQuickItem *>(QStringLiteral("menuPanel"));
     ASSERT_TRUE(panel);
     // Near the bottom (400 - 336 - 8 = 56 below, 292 above): above the pill, at least its width.
-    EXPECT_DOUBLE_EQ(panel->y() + panel->height(), 300 - 8);
+    EXPECT_TRUE(qvtest::spinUntil([&] { return panel->y() + panel->height() == 300 - 8; }, 30000))
+        << panel->y() + panel->height();
     EXPECT_GE(panel->width(), 240);
 
     QQuickItem *circles = menuItemNamed(panel, QStringLiteral("Circles"));
@@ -231,8 +232,23 @@ TEST(LiquidMenu, WidePillsLongListsIconsAndLiveBadges)
     EXPECT_TRUE(badge->isVisible());
     EXPECT_EQ(badge->childItems().value(0)->property("text").toString(), QStringLiteral("99+"));
     EXPECT_GE(badge->width(), 18);
-    QTest::keyClick(scene.window.get(), Qt::Key_Escape);
-    ASSERT_TRUE(run.result);
+    // Keys reach the menu only while its window is active, and windows of
+    // tests running beside this one can take the focus: make the window
+    // active again and press Escape until the menu has closed.
+    auto escapeUntil = [&](const MenuRun &menu) {
+        return qvtest::spinUntil(
+            [&] {
+                if (menu.result)
+                    return true;
+                if (!scene.window->isActive())
+                    scene.window->requestActivate();
+                else
+                    QTest::keyClick(scene.window.get(), Qt::Key_Escape);
+                return menu.result.has_value();
+            },
+            30000);
+    };
+    ASSERT_TRUE(escapeUntil(run));
 
     // A long list in a small window: 70 % of its height at most, and it scrolls.
     scene.window->resize(600, 300);
@@ -251,10 +267,8 @@ TEST(LiquidMenu, WidePillsLongListsIconsAndLiveBadges)
     }
     ASSERT_TRUE(longPanel);
     // (the column lays its items out before the next frame)
-    EXPECT_TRUE(qvtest::spinUntil([&] { return longPanel->height() > 10; }));
-    EXPECT_DOUBLE_EQ(longPanel->height(), 0.7 * 300);
+    EXPECT_TRUE(qvtest::spinUntil([&] { return longPanel->height() == 0.7 * 300; }, 30000)) << longPanel->height();
     EXPECT_TRUE(longPanel->findChild<QQuickItem *>(QStringLiteral("menuScroller"))->property("interactive").toBool());
-    QTest::keyClick(scene.window.get(), Qt::Key_Escape);
-    EXPECT_TRUE(longRun.result);
+    EXPECT_TRUE(escapeUntil(longRun));
 }
 

@@ -49,9 +49,11 @@ struct Scene {
         root->setParentItem(window->contentItem());
         window->show();
         window->requestActivate();
-        if (!spinUntil([&] { return window->isExposed(); }, 5000))
+        // Keys reach the scene only once its window is active; both take
+        // long on a busy machine (the ceilings are far above what they need).
+        if (!spinUntil([&] { return window->isExposed(); }, 60000))
             return false;
-        spinUntil([&] { return window->isActive(); }, 2000);
+        spinUntil([&] { return window->isActive(); }, 30000);
         return true;
     }
 

@@ -225,6 +225,50 @@ TEST_F(AuthServiceTest, StaleSessionAnswerAfterSignOutChangesNothing)
     EXPECT_EQ(AuthService::instance().userId(), QStringLiteral("u2"));
 }
 
+TEST_F(AuthServiceTest, ALaunchThatRestoresTheSameAccountKeepsServingItsCatalogueAnswers)
+{
+    memory->items.insert(QString::fromLatin1(CookieJar::kItemKey),
+                         QStringLiteral(R"({"sid":{"value":"s1","expires":null}})"));
+    // One launch of the client as far as the catalogue read after sign-in.
+    auto launch = [this](const char *account, const QJsonObject &home, int delayMs) {
+        resetAll();
+        CookieJar::instance().setSecureStore(memory);
+        service.clearScripts();
+        service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/auth/get-session"),
+                       sessionOf(QString::fromLatin1(account), QStringLiteral("Ada")).withTimes(-1));
+        service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"),
+                       ScriptedResponse::json(200, home).withDelay(delayMs).withTimes(-1));
+        finish(AuthService::instance().restore());
+        EXPECT_TRUE(spinUntil([] { return !AuthService::instance().loading(); }));
+        EXPECT_EQ(AuthService::instance().userId(), QString::fromLatin1(account));
+        return std::make_unique<Probe<QJsonValue>>(api().getJson(QStringLiteral("/api/home")));
+    };
+    const QJsonObject first{{QStringLiteral("rows"), QJsonArray{QStringLiteral("first")}}};
+    const QJsonObject later{{QStringLiteral("rows"), QJsonArray{QStringLiteral("later")}}};
+    auto stored = launch("u1", first, 0);
+    ASSERT_TRUE(stored->waitDone());
+    ASSERT_TRUE(spinUntil([] { return !CatalogueCache::instance().indexedUrls().isEmpty(); }));
+
+    // The same account again: its answer is there at once.
+    auto same = launch("u1", later, 500);
+    EXPECT_TRUE(same->done());
+    ASSERT_TRUE(same->waitDone());
+    EXPECT_EQ(same->value(), QJsonValue(first));
+    // The read asked again in the background has come back.
+    ASSERT_TRUE(spinUntil([] { return api().reuseCount() == 1; }));
+
+    // Another account: nothing of the first one is served or kept.
+    auto other = launch("u2", later, 0);
+    EXPECT_FALSE(other->done());
+    ASSERT_TRUE(other->waitDone());
+    EXPECT_EQ(other->value(), QJsonValue(later));
+    ASSERT_TRUE(spinUntil([] { return CatalogueCache::instance().indexedUrls().size() == 1; }));
+    auto back = launch("u1", first, 500);
+    EXPECT_FALSE(back->done()) << "the answer stored for u2 is not served to u1";
+    ASSERT_TRUE(back->waitDone(10000));
+    EXPECT_EQ(back->value(), QJsonValue(first));
+}
+
 TEST_F(AuthServiceTest, ReuseMapIsEmptiedWhenTheUserChanges)
 {
     service.route(QStringLiteral("GET"), QStringLiteral("/svc/api/me/feed"),

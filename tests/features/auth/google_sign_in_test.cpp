@@ -13,6 +13,7 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
 
 using namespace qv;
 using namespace qvtest;
@@ -231,6 +232,71 @@ TEST_F(GoogleSignInTest, BrowserFlowThroughTheLoopbackListener)
     EXPECT_EQ(result.message, QStringLiteral("Couldn't open your browser to finish sign-in. Try again, or sign in with "
                                              "your email and password."));
     EXPECT_TRUE(portFree(43110));
+
+    // 5. Raw connections. Bytes of connections that were cut off never reach
+    //    a later one; a connection that says nothing for 10 seconds is
+    //    closed; what comes in on a wrong path is logged without line breaks
+    //    and without the flow's own path.
+    browser->canOpen = true;
+    browser->follow = true;
+    browser->followRedirect = false;
+    browser->extraPaths.clear();
+    browser->opened.clear();
+    lines.clear();
+    Probe<GoogleSignInResult> raw(GoogleSignIn::run());
+    ASSERT_TRUE(spinUntil([this] { return browser->opened.size() == 1; }));
+    const QUrl rawBack(returnAddress(browser->opened[0]));
+    const QString nonce = rawBack.path().mid(1, 32);
+    const quint16 port = quint16(rawBack.port());
+    // Sends one request head and answers the status line that comes back.
+    auto ask = [port](const QByteArray &request) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(5000))
+            return QByteArray("no connection");
+        socket.write(request);
+        QByteArray answer;
+        spinUntil([&] {
+            answer += socket.readAll();
+            return answer.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        return answer.left(answer.indexOf("\r\n"));
+    };
+    for (int round = 0; round < 40; ++round) {
+        {
+            QTcpSocket cut;
+            cut.connectToHost(QHostAddress::LocalHost, port);
+            ASSERT_TRUE(cut.waitForConnected(5000));
+            cut.write("GET /" + nonce.toLatin1() + "/?name=qv_session&value=cut");
+            ASSERT_TRUE(cut.waitForBytesWritten(5000));
+            spinUntil([] { return false; }, 5); // the listener takes the bytes in
+            cut.abort();
+        }
+        ASSERT_EQ(ask("GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), QByteArray("HTTP/1.1 404 Not Found"))
+            << "round " << round;
+    }
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(silent.waitForConnected(5000));
+    silent.write("GET /favicon.ico HTTP/1.1\r\n");
+    ASSERT_TRUE(silent.waitForBytesWritten(5000));
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(silent.state(), QAbstractSocket::ConnectedState);
+    clock->advance(GoogleSignIn::kRequestWaitMs);
+    EXPECT_TRUE(spinUntil([&] { return silent.state() == QAbstractSocket::UnconnectedState; }));
+    for (const QByteArray &target : {QByteArray("/%0Aforged%20line"), "/" + nonce.toLatin1(),
+                                     "/" + nonce.toLatin1() + "/", "/" + nonce.left(31).toLatin1() + "x/"}) {
+        EXPECT_EQ(ask("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"), QByteArray("HTTP/1.1 204 No Content"));
+    }
+    EXPECT_EQ(ask("GET /" + nonce.toLatin1() + "/?name=qv_session&value=raw HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"),
+              QByteArray("HTTP/1.1 200 OK"));
+    ASSERT_TRUE(raw.waitDone());
+    const QStringList ignored = lines.filter(QStringLiteral("ignoring loopback hit"));
+    EXPECT_EQ(ignored.size(), 4);
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
+        EXPECT_FALSE(line.contains(nonce.left(8))) << line.toStdString();
+    }
 }
 
 TEST_F(GoogleSignInTest, ProbeRedirectElsewhereMeansNoBrowserRoute)

@@ -5,6 +5,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QSettings>
+#include <QtCore/QStandardPaths>
 #include <QtTest/QSignalSpy>
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
@@ -35,11 +36,27 @@ QVariant storedOnDisk()
     return settings.value(kKey);
 }
 
+// Each test starts as a fresh process would: a home of its own with the
+// preferences file in it, and no switch loaded yet; it leaves nothing behind.
+class PlayerRenderPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override { fresh(); }
+    void TearDown() override { fresh(); }
+    static void fresh()
+    {
+        // Qt keeps the first settings folder it saw for the whole process.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        AppStorage::forgetPreferencesObject();
+        PlayerRenderPrefs::resetInstance();
+    }
+    qvtest::PrivateHome home;
+};
+
 } // namespace
 
-TEST(PlayerRenderPrefs, LoadsTheStoredSwitchOnce)
+TEST_F(PlayerRenderPrefsTest, LoadsTheStoredSwitchOnce)
 {
-    qvtest::PrivateHome home;
     store(true);
     QSignalSpy changed(&prefs(), &PlayerRenderPrefs::softwareRenderChanged);
     EXPECT_FALSE(prefs().softwareRender());
@@ -56,9 +73,8 @@ TEST(PlayerRenderPrefs, LoadsTheStoredSwitchOnce)
     EXPECT_EQ(changed.count(), 1);
 }
 
-TEST(PlayerRenderPrefs, AbsentOrUnreadableValuesMeanOff)
+TEST_F(PlayerRenderPrefsTest, AbsentOrUnreadableValuesMeanOff)
 {
-    qvtest::PrivateHome home;
     const QVariant cases[] = {QVariant(), QVariant(QStringLiteral("yes")), QVariant(QStringLiteral("false")),
                               QVariant(1)};
     for (const QVariant &value : cases) {
@@ -74,9 +90,8 @@ TEST(PlayerRenderPrefs, AbsentOrUnreadableValuesMeanOff)
     }
 }
 
-TEST(PlayerRenderPrefs, SetStoresTheSwitchAndALaterLoadKeepsIt)
+TEST_F(PlayerRenderPrefsTest, SetStoresTheSwitchAndALaterLoadKeepsIt)
 {
-    qvtest::PrivateHome home;
     QSignalSpy changed(&prefs(), &PlayerRenderPrefs::softwareRenderChanged);
     QCoro::waitFor(prefs().setSoftwareRender(true));
     EXPECT_TRUE(prefs().softwareRender());
@@ -99,9 +114,8 @@ TEST(PlayerRenderPrefs, SetStoresTheSwitchAndALaterLoadKeepsIt)
     EXPECT_EQ(storedOnDisk().toString(), QStringLiteral("false"));
 }
 
-TEST(PlayerRenderPrefs, WithoutAPreferencesStoreTheChangeHoldsForThisProcess)
+TEST_F(PlayerRenderPrefsTest, WithoutAPreferencesStoreTheChangeHoldsForThisProcess)
 {
-    qvtest::PrivateHome home;
     // A plain file where the preferences folder should be.
     const QString file = QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
                                    QCoreApplication::applicationName())
