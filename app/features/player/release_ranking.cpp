@@ -144,7 +144,7 @@ namespace {
 int gradeOfBody(const QString &body, bool lowTrust, const std::optional<QString> &source)
 {
     static const RX poor(QStringLiteral("\\bcam\\b|cam-?rip|hd-?cam|\\bts\\b|hd-?ts|telesync|\\btc\\b|"
-                                        "hd-?tc|telecine|screener|\\bscr\\b|xvid|divx"));
+                                        "hd-?tc|telecine|screener|\\bscr\\b|dvd-?scr|xvid|divx"));
     static const RX av1(QStringLiteral("\\bav1\\b"));
     if (lowTrust || (source && source->toUpper() == QLatin1String("LOW")) || matches(poor, body))
         return 3;

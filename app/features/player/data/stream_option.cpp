@@ -143,6 +143,29 @@ QString StreamOption::sizeLabel() const
 
 // ---------------------------------------------------------------- readers
 
+namespace {
+
+// "4k" or "uhd" as a word of its own: "384kbps" or a group named "SiLUHD" is
+// no 4K release.
+bool hasUltraWord(const QString &lowered)
+{
+    static const QRegularExpression ultra(QStringLiteral("\\b4k\\b|\\buhd\\b"));
+    return ultra.match(lowered).hasMatch();
+}
+
+// The height of an explicit "<height>p" word ("1080p"), which says more than a
+// "4K" word beside it ("1080p.4K.REMASTERED" is a 1080p file).
+std::optional<int> explicitHeightWord(const QString &lowered)
+{
+    static const QRegularExpression word(QStringLiteral("\\b(360|480|540|576|720|1080|1440|2160)p\\b"));
+    const QRegularExpressionMatch m = word.match(lowered);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.capturedView(1).toInt();
+}
+
+} // namespace
+
 std::optional<QString> parseResolution(const std::optional<QString> &text)
 {
     const QString t = lowered(text);
@@ -151,11 +174,11 @@ std::optional<QString> parseResolution(const std::optional<QString> &text)
     // Any "720" wins, before every other test.
     if (t.contains(QLatin1String("720")))
         return QStringLiteral("720p");
-    static const QRegularExpression any(QStringLiteral("480|540|576|720|1080|1440|2160|4k|uhd|360"));
-    if (!any.match(t).hasMatch())
+    static const QRegularExpression any(QStringLiteral("480|540|576|1080|1440|2160|360"));
+    const bool ultraWord = hasUltraWord(t);
+    if (!ultraWord && !any.match(t).hasMatch())
         return std::nullopt;
-    static const QRegularExpression ultra(QStringLiteral("2160|4k|uhd"));
-    if (ultra.match(t).hasMatch())
+    if (t.contains(QLatin1String("2160")) || (ultraWord && !explicitHeightWord(t)))
         return QStringLiteral("2160p");
     for (const char *height : {"1440", "1080", "576", "540", "480", "360"})
         if (t.contains(QLatin1String(height)))
@@ -168,9 +191,8 @@ std::optional<int> resolutionHeight(const std::optional<QString> &text)
     const QString t = lowered(text);
     if (t.isEmpty())
         return std::nullopt;
-    static const QRegularExpression ultra(QStringLiteral("4k|uhd"));
-    if (ultra.match(t).hasMatch())
-        return 2160;
+    if (hasUltraWord(t))
+        return explicitHeightWord(t).value_or(2160);
     static const QRegularExpression digits(QStringLiteral("(\\d{3,5})"));
     const QRegularExpressionMatch m = digits.match(t);
     if (!m.hasMatch())
