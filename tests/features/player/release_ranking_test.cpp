@@ -228,6 +228,45 @@ TEST(NameReaders, ParseEncoder)
         EXPECT_EQ(parseEncoder(QString::fromUtf8(name)), group) << name;
 }
 
+// The readers' letter-level rules: blanks and hyphens between source words,
+// the underscore joining words, an extension-like tail, groups after brackets.
+TEST(NameReaders, SeparatorsAndWordEdges)
+{
+    struct Case {
+        const char *name;
+        int grade, source;
+        bool hdr;
+        int edition;
+        std::optional<QString> encoder;
+    };
+    const Case cases[] = {
+        {"Film.2019.Blu Ray", 0, 0, false, 1, none},
+        {"Film.2019.BD-Remux", 2, 0, false, 1, none},
+        {"Film.2019.Web Rip", 0, 2, false, 1, none},
+        {"Film.2019.WEB - Rip", 0, 1, false, 1, none},
+        {"Film.2019_CAM_1080p", 0, 4, false, 1, none}, // "_" joins words
+        {"Film.2019.TS.x264", 3, 4, false, 1, none},   // .x264 reads as an extension
+        {"Film.2019.Director's Cut", 0, 4, false, 0, none},
+        {"Film.2019.Directors_Cut", 0, 4, false, 0, none},
+        {"Film.2019.Ultimate-Edition", 0, 4, false, 1, some("Edition")}, // read as a group
+        {"Film.2019.Dolby Vision", 0, 4, true, 1, none},
+        {"Film.2019.HDR10Plus", 0, 4, true, 1, none},
+        {"Film.2019.HDRip", 0, 3, false, 1, none},
+        {"Film.2019.1080p.x264-GRP [rarbg]", 0, 4, false, 1, some("GRP")},
+        {"Film.2019 - GRP", 0, 4, false, 1, none},
+        {"Film.2019.1080p.\u03a9-GRP.mkv", 0, 4, false, 1, some("GRP")},
+        {"Film.2019.720p.DVD-Rip-KiNGS", 0, 3, false, 1, some("KiNGS")},
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(releaseGrade(name, false, none), c.grade) << c.name;
+        EXPECT_EQ(releaseSourceRank(name, none), c.source) << c.name;
+        EXPECT_EQ(isHdrRelease(name), c.hdr) << c.name;
+        EXPECT_EQ(editionNameRank(name), c.edition) << c.name;
+        EXPECT_EQ(parseEncoder(name), c.encoder) << c.name;
+    }
+}
+
 TEST(NameReaders, RuntimeFit)
 {
     const QString name = QStringLiteral("Film.2019.Extended.1080p");

@@ -1,6 +1,7 @@
 #include "stream_option.h"
 
 #include "release_ranking.h"
+#include "release_text.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -27,11 +28,6 @@ QStringList mergeLanguages(const QStringList &declared, const AudioTags &tags)
 std::optional<int> heightOf(const StreamOption &option)
 {
     return resolutionHeight(option.resolution());
-}
-
-QString lowered(const std::optional<QString> &text)
-{
-    return text ? text->toLower() : QString();
 }
 
 } // namespace
@@ -143,77 +139,40 @@ QString StreamOption::sizeLabel() const
 
 // ---------------------------------------------------------------- readers
 
-namespace {
-
-// "4k" or "uhd" as a word of its own: "384kbps" or a group named "SiLUHD" is
-// no 4K release.
-bool hasUltraWord(const QString &lowered)
-{
-    static const QRegularExpression ultra(QStringLiteral("\\b4k\\b|\\buhd\\b"));
-    return ultra.match(lowered).hasMatch();
-}
-
-// The height of an explicit "<height>p" word ("1080p"), which says more than a
-// "4K" word beside it ("1080p.4K.REMASTERED" is a 1080p file).
-std::optional<int> explicitHeightWord(const QString &lowered)
-{
-    static const QRegularExpression word(QStringLiteral("\\b(360|480|540|576|720|1080|1440|2160)p\\b"));
-    const QRegularExpressionMatch m = word.match(lowered);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.capturedView(1).toInt();
-}
-
-} // namespace
-
 std::optional<QString> parseResolution(const std::optional<QString> &text)
 {
-    const QString t = lowered(text);
-    if (t.isEmpty())
+    if (!text)
         return std::nullopt;
-    // Any "720" wins, before every other test.
-    if (t.contains(QLatin1String("720")))
-        return QStringLiteral("720p");
-    static const QRegularExpression any(QStringLiteral("480|540|576|1080|1440|2160|360"));
-    const bool ultraWord = hasUltraWord(t);
-    if (!ultraWord && !any.match(t).hasMatch())
+    const release_text::LoweredText t(*text);
+    const int height = release_text::readName(t.view()).resolutionHeight;
+    if (height <= 0)
         return std::nullopt;
-    if (t.contains(QLatin1String("2160")) || (ultraWord && !explicitHeightWord(t)))
-        return QStringLiteral("2160p");
-    for (const char *height : {"1440", "1080", "576", "540", "480", "360"})
-        if (t.contains(QLatin1String(height)))
-            return QLatin1String(height) + QLatin1Char('p');
-    return std::nullopt;
+    return QString::number(height) + QLatin1Char('p');
 }
 
 std::optional<int> resolutionHeight(const std::optional<QString> &text)
 {
-    const QString t = lowered(text);
-    if (t.isEmpty())
+    if (!text)
         return std::nullopt;
-    if (hasUltraWord(t))
-        return explicitHeightWord(t).value_or(2160);
-    static const QRegularExpression digits(QStringLiteral("(\\d{3,5})"));
-    const QRegularExpressionMatch m = digits.match(t);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.capturedView(1).toInt();
+    const release_text::LoweredText t(*text);
+    return release_text::heightOfLowered(t.view());
 }
 
 std::optional<QString> parseCodec(const std::optional<QString> &text)
 {
-    const QString t = lowered(text);
-    if (t.isEmpty())
+    if (!text)
         return std::nullopt;
-    static const QRegularExpression avc(QStringLiteral("x264|h264|h\\.264|avc"));
-    static const QRegularExpression hevc(QStringLiteral("x265|h265|hevc"));
-    if (avc.match(t).hasMatch())
+    const release_text::LoweredText t(*text);
+    switch (release_text::readName(t.view()).codecRank) {
+    case 0:
         return QStringLiteral("h264");
-    if (hevc.match(t).hasMatch())
+    case 1:
         return QStringLiteral("hevc");
-    if (t.contains(QLatin1String("av1")))
+    case 3:
         return QStringLiteral("av1");
-    return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<QString> parseContainer(const std::optional<QString> &name)
