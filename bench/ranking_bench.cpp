@@ -1,16 +1,24 @@
 // Ranking a film's stream candidates: 2,000 files with realistic release
-// names, beside a plain sort of the same names by text as the floor.
+// names, beside the floor of a plain sort of the same names by text. Both run
+// alternately N times in the same process; the medians and their ratio are
+// printed. Times are the thread's CPU time, so that a busy machine which
+// stops the process now and then does not count.
+//
+// Run by hand:  build/bin/bench_ranking_bench [runs]
 #include "release_ranking.h"
 
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QStringList>
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
 
 namespace {
 
-QList<qv::StreamCandidate> makeCandidates(int count)
+QList<qv::StreamCandidate> makeRankingCandidates(int count)
 {
     static const char *titles[] = {"The.Long.Night", "Heat", "Blade.Runner.2049", "Spirited.Away",
                                    "Dune.Part.Two", "Oppenheimer", "Parasite", "The.Godfather"};
@@ -52,63 +60,49 @@ QList<qv::StreamCandidate> makeCandidates(int count)
     return out;
 }
 
-const QList<qv::StreamCandidate> &candidates()
+double threadCpuMs()
 {
-    static const QList<qv::StreamCandidate> list = makeCandidates(2000);
-    return list;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-void BM_RankCandidates(benchmark::State &state)
+double medianOf(std::vector<double> values)
 {
-    const QList<qv::StreamCandidate> &input = candidates();
-    for (auto _ : state) {
-        QList<qv::StreamCandidate> ranked = qv::rankedCandidates(input);
-        benchmark::DoNotOptimize(ranked.data());
-    }
-    state.SetItemsProcessed(state.iterations() * input.size());
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
-BENCHMARK(BM_RankCandidates)->Unit(benchmark::kMillisecond);
-
-// The floor: sorting the same names as plain text.
-void BM_SortNamesByText(benchmark::State &state)
-{
-    QStringList names;
-    for (const qv::StreamCandidate &c : candidates())
-        names.append(c.name);
-    for (auto _ : state) {
-        QStringList copy = names;
-        std::sort(copy.begin(), copy.end());
-        benchmark::DoNotOptimize(copy.data());
-    }
-    state.SetItemsProcessed(state.iterations() * names.size());
-}
-BENCHMARK(BM_SortNamesByText)->Unit(benchmark::kMillisecond);
-
-// Where the time goes: the terms of every file, without the sort.
-void BM_StreamTermsOnly(benchmark::State &state)
-{
-    const QList<qv::StreamCandidate> &input = candidates();
-    for (auto _ : state) {
-        qint64 sum = 0;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const qv::StreamCandidate &c = input[i];
-            qv::StreamRankInput in;
-            in.durationSeconds = c.durationSeconds;
-            in.hasSubtitles = c.hasSubtitles;
-            in.index = i;
-            in.isHdr = c.isHdr;
-            in.name = c.name;
-            in.resolution = c.resolution;
-            in.sizeBytes = c.sizeBytes;
-            in.bitrateKbps = c.videoBitrateKbps;
-            sum += qv::streamRankTerms(in)[0];
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * input.size());
-}
-BENCHMARK(BM_StreamTermsOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 51;
+    const QList<qv::StreamCandidate> candidates = makeRankingCandidates(2000);
+    QStringList names;
+    for (const qv::StreamCandidate &c : candidates)
+        names.append(c.name);
+
+    std::vector<double> rankMs, sortMs;
+    qint64 checksum = 0;
+    for (int i = 0; i < runs; ++i) {
+        double start = threadCpuMs();
+        const QList<qv::StreamCandidate> ranked = qv::rankedCandidates(candidates);
+        rankMs.push_back(threadCpuMs() - start);
+        checksum += ranked.first().messageId;
+
+        start = threadCpuMs();
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        sortMs.push_back(threadCpuMs() - start);
+        checksum += sorted.first().size();
+    }
+    const double rank = medianOf(rankMs), floor = medianOf(sortMs);
+    std::printf("ranking %lld candidates, %d runs each, medians (checksum %lld)\n",
+                qlonglong(candidates.size()), runs, qlonglong(checksum));
+    std::printf("  %-34s %10.3f ms\n", "plain sort of the names (floor)", floor);
+    std::printf("  %-34s %10.3f ms\n", "rankedCandidates", rank);
+    std::printf("  %-34s %10.2f   (target below 5)\n", "ratio ranking / floor", floor > 0 ? rank / floor : 0);
+    return 0;
+}

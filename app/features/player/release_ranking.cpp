@@ -1,64 +1,23 @@
 #include "release_ranking.h"
 
+#include "release_text.h"
 #include "stream_option.h"
 
-#include <QtCore/QSet>
+#include <vector>
 
 namespace qv {
 
+namespace rt = release_text;
+
 namespace {
 
-using RX = QRegularExpression;
-
-const QSet<QString> &releaseWords()
-{
-    static const QSet<QString> words = [] {
-        QSet<QString> s;
-        for (const char *w :
-             {"dl", "web", "webdl", "webrip", "hdrip", "hdtv", "hdts", "hdcam", "bluray", "ray",
-              "rip", "brrip", "bdrip", "dvdrip", "camrip", "remux", "x264", "x265", "h264", "h265",
-              "hevc", "avc", "av1", "xvid", "divx", "aac", "ac3", "eac3", "dts", "ddp", "atmos",
-              "hdr", "hdr10", "sdr", "uhd", "imax", "proper", "repack", "extended", "uncut",
-              "unrated", "esub", "esubs", "msubs", "sub", "subs", "dub", "dubbed", "dual", "multi",
-              "english", "hindi", "tamil", "telugu", "korean", "japanese", "line", "eng", "hin",
-              "kor", "jpn", "jap", "tam", "tel", "mal", "ben", "kan", "mar", "urd", "ara", "amh",
-              "org"})
-            s.insert(QString::fromLatin1(w));
-        return s;
-    }();
-    return words;
-}
-
-bool matches(const RX &rx, const QString &text)
-{
-    return rx.match(text).hasMatch();
-}
-
-QString lowerSource(const std::optional<QString> &source)
-{
-    return source ? source->toLower() : QString();
-}
-
-// Cuts a trailing "-group" unless the word is a release word or the end is a
-// hyphenated source such as "hd-ts".
-QString withoutTrailingGroup(const QString &text)
-{
-    static const RX group(QStringLiteral("-([a-z][a-z0-9]{1,19})$"));
-    static const RX hyphenatedSource(QStringLiteral(
-        "\\b(blu|blue|bd|br|hd|uhd|web|dvd|sat|pd)-(ray|rip|mux|remux|dl|tv|cam|ts|tc|scr|screener)$"));
-    const QRegularExpressionMatch m = group.match(text);
-    if (!m.hasMatch())
-        return text;
-    if (releaseWords().contains(m.captured(1)) || matches(hyphenatedSource, text))
-        return text;
-    return text.left(m.capturedStart());
-}
-
-std::optional<int> streamHeight(const std::optional<QString> &resolution, const QString &name)
+// The height a stored label gives, else the one the name gives.
+std::optional<int> streamHeight(const std::optional<QString> &resolution,
+                                std::optional<int> heightFromName)
 {
     if (auto h = resolutionHeight(resolution))
         return h;
-    return resolutionHeight(parseResolution(name));
+    return heightFromName;
 }
 
 int bitrateTier(std::optional<qint64> bitrateKbps, qint64 sizeBytes,
@@ -90,34 +49,49 @@ int bitrateTier(std::optional<qint64> bitrateKbps, qint64 sizeBytes,
 }
 
 
+struct BodyView {
+    QStringView body;
+    bool markerFound = false;
+};
+
+// The release body of a lower-cased, trimmed name: without extension and
+// group, and after the first year or resolution marker when there is one.
+BodyView bodyOfLowered(QStringView lowered)
+{
+    const QStringView cleaned = rt::withoutExtensionAndGroup(lowered);
+    const rt::MarkerSpan marker = rt::findReleaseMarker(cleaned);
+    if (marker.end >= 0)
+        return {cleaned.mid(marker.end), true};
+    return {cleaned, false};
+}
+
+bool sourceSaysLow(const std::optional<QString> &source)
+{
+    return source && source->size() == 3 && source->toUpper() == QLatin1String("LOW");
+}
+
+// The encoder term of a trimmed name and its lower-cased form.
+int encoderRankOf(QStringView trimmed, const rt::LoweredText &lowered, const rt::NameFacts &facts)
+{
+    // The walk over the lower-cased text holds for ASCII; other names are
+    // read as written.
+    return lowered.ascii() ? facts.encoderRank : rt::fixedGroupRank(trimmed);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- release body
 
-const QRegularExpression &releaseMarkerPattern()
-{
-    static const RX marker(
-        QStringLiteral("(19|20)\\d{2}|\\b(360|480|540|576|720|1080|1440|2160)p?\\b|\\b4k\\b|\\buhd\\b"));
-    return marker;
-}
-
 bool isReleaseWord(const QString &lowerWord)
 {
-    return releaseWords().contains(lowerWord);
+    return rt::isReleaseWordView(lowerWord);
 }
 
 ReleaseBody releaseBodyCut(const QString &name)
 {
-    static const RX extension(QStringLiteral("\\.[a-z0-9]{2,4}$"));
-    QString text = name.trimmed().toLower();
-    const QRegularExpressionMatch ext = extension.match(text);
-    if (ext.hasMatch())
-        text.truncate(ext.capturedStart());
-    text = withoutTrailingGroup(text);
-    const QRegularExpressionMatch marker = releaseMarkerPattern().match(text);
-    if (marker.hasMatch())
-        return {text.mid(marker.capturedEnd()), true};
-    return {text, false};
+    const rt::LoweredText lowered(QStringView(name).trimmed());
+    const BodyView cut = bodyOfLowered(lowered.view());
+    return {cut.body.toString(), cut.markerFound};
 }
 
 QString releaseBody(const QString &name)
@@ -127,96 +101,65 @@ QString releaseBody(const QString &name)
 
 // ---------------------------------------------------------------- name readers
 
-namespace {
-
-int gradeOfBody(const QString &body, bool lowTrust, const std::optional<QString> &source)
+ReleaseReading readRelease(const QString &name, bool lowTrust, const std::optional<QString> &source)
 {
-    static const RX poor(QStringLiteral("\\bcam\\b|cam-?rip|hd-?cam|\\bts\\b|hd-?ts|telesync|\\btc\\b|"
-                                        "hd-?tc|telecine|screener|\\bscr\\b|xvid|divx"));
-    static const RX av1(QStringLiteral("\\bav1\\b"));
-    if (lowTrust || (source && source->toUpper() == QLatin1String("LOW")) || matches(poor, body))
-        return 3;
-    if (body.contains(QLatin1String("remux")))
-        return 2;
-    if (matches(av1, body))
-        return 1;
-    return 0;
-}
+    const QStringView trimmed = QStringView(name).trimmed();
+    const rt::LoweredText lowered(trimmed);
+    const rt::NameFacts facts = rt::readName(lowered.view());
+    const QStringView body = bodyOfLowered(lowered.view()).body;
+    const unsigned bodyFacts = rt::readBody(body);
 
-int sourceRankOfBody(const QString &body, const std::optional<QString> &source)
-{
-    static const RX bluray(QStringLiteral("blu-?\\s?ray|blueray|bd-?rip|br-?rip|bd-?mux|bd-?remux"));
-    static const RX webRip(QStringLiteral("web-?\\s?rip"));
-    static const RX webDl(QStringLiteral("web-?\\s?dl|\\bweb\\b"));
-    static const RX other(QStringLiteral("hd-?tv|hd-?rip|dvd-?rip|dvd-?scr|sat-?rip|pd-?tv"));
-    const QString text = body + QLatin1Char(' ') + lowerSource(source);
-    if (matches(bluray, text))
-        return 0;
-    if (matches(webRip, text))
-        return 2;
-    if (matches(webDl, text))
-        return 1;
-    if (matches(other, text))
-        return 3;
-    return 4;
+    ReleaseReading r;
+    if (lowTrust || sourceSaysLow(source) || (bodyFacts & rt::BodyPoor))
+        r.grade = 3;
+    else if (bodyFacts & rt::BodyRemux)
+        r.grade = 2;
+    else if (bodyFacts & rt::BodyAv1)
+        r.grade = 1;
+    if (source && !source->isEmpty()) {
+        // The source label joins the body: "<body> <source>".
+        const rt::LoweredText lowerSource(*source);
+        QVarLengthArray<char16_t, 192> joined;
+        joined.append(body.utf16(), body.size());
+        joined.append(u' ');
+        joined.append(lowerSource.view().utf16(), lowerSource.view().size());
+        r.sourceRank = rt::sourceRankOf(rt::readBody(QStringView(joined.constData(), joined.size())));
+    } else {
+        r.sourceRank = rt::sourceRankOf(bodyFacts);
+    }
+    r.decodeBurden = (facts.tenBit || facts.codecRank == 3) ? 1 : 0;
+    r.hdr = bodyFacts & rt::BodyHdr;
+    r.edition = (bodyFacts & rt::BodyLongerCut) ? 0 : 1;
+    r.encoder = encoderRankOf(trimmed, lowered, facts);
+    r.codec = facts.codecRank;
+    if (facts.resolutionHeight > 0)
+        r.nameHeight = facts.resolutionHeight;
+    return r;
 }
-
-bool hdrOfBody(const QString &body)
-{
-    static const RX hdr(QStringLiteral("\\bhdr\\b|hdr10|dolby[.\\s]?vision|\\bdv\\b|\\bhlg\\b"));
-    return matches(hdr, body);
-}
-
-int editionOfBody(const QString &body)
-{
-    static const RX longerCut(QStringLiteral(
-        "director'?s?[.\\s_-]?cut|final[.\\s_-]?cut|ultimate[.\\s_-]?edition|\\bextended\\b|"
-        "\\buncut\\b|\\bunrated\\b|\\bredux\\b"));
-    return matches(longerCut, body) ? 0 : 1;
-}
-
-} // namespace
 
 int releaseGrade(const QString &name, bool lowTrust, const std::optional<QString> &source)
 {
-    return gradeOfBody(releaseBody(name), lowTrust, source);
+    return readRelease(name, lowTrust, source).grade;
 }
 
 int releaseSourceRank(const QString &name, const std::optional<QString> &source)
 {
-    return sourceRankOfBody(releaseBody(name), source);
+    return readRelease(name, false, source).sourceRank;
 }
 
 int decodeBurdenRank(const QString &name)
 {
-    static const RX tenBit(QStringLiteral("10[-_. ]?bit|hi10|main10"), RX::CaseInsensitiveOption);
-    if (matches(tenBit, name) || parseCodec(name) == QLatin1String("av1"))
-        return 1;
-    return 0;
+    return readRelease(name, false, std::nullopt).decodeBurden;
 }
 
 bool isHdrRelease(const QString &name)
 {
-    return hdrOfBody(releaseBody(name));
+    return readRelease(name, false, std::nullopt).hdr;
 }
 
 int editionNameRank(const QString &name)
 {
-    return editionOfBody(releaseBody(name));
-}
-
-ReleaseReading readRelease(const QString &name, bool lowTrust, const std::optional<QString> &source)
-{
-    const QString body = releaseBody(name);
-    ReleaseReading r;
-    r.grade = gradeOfBody(body, lowTrust, source);
-    r.sourceRank = sourceRankOfBody(body, source);
-    r.decodeBurden = decodeBurdenRank(name);
-    r.hdr = hdrOfBody(body);
-    r.edition = editionOfBody(body);
-    r.encoder = parseEncoder(name);
-    r.codec = codecTerm(name);
-    return r;
+    return readRelease(name, false, std::nullopt).edition;
 }
 
 int runtimeFit(std::optional<qint64> durationSeconds, std::optional<qint64> runtimeMinutes)
@@ -241,33 +184,25 @@ int runtimeFitRank(const QString &name, std::optional<qint64> durationSeconds,
 
 std::optional<QString> parseEncoder(const QString &name)
 {
-    const QString trimmed = name.trimmed();
+    const QStringView trimmed = QStringView(name).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    static const RX pahe(QStringLiteral("(^|[^a-z0-9])pahe([^a-z0-9]|$)"), RX::CaseInsensitiveOption);
-    static const RX galaxy(QStringLiteral("galaxyrg"), RX::CaseInsensitiveOption);
-    static const RX yts(QStringLiteral("(^|[^a-z0-9])(yts|yify)([^a-z0-9]|$)"), RX::CaseInsensitiveOption);
-    static const RX psa(QStringLiteral("(^|[^a-z0-9])psa([^a-z0-9]|$)"), RX::CaseInsensitiveOption);
-    if (matches(pahe, trimmed))
+    switch (rt::fixedGroupRank(trimmed)) {
+    case 0:
         return QStringLiteral("Pahe");
-    if (matches(galaxy, trimmed))
+    case 1:
         return QStringLiteral("GalaxyRG");
-    if (matches(yts, trimmed))
-        return QStringLiteral("YTS");
-    if (matches(psa, trimmed))
+    case 2:
         return QStringLiteral("PSA");
-
-    static const RX videoExtension(QStringLiteral("\\.(mkv|mp4|m4v|avi|webm|mov|ts|wmv|flv)$"),
-                                   RX::CaseInsensitiveOption);
-    static const RX trailingBrackets(QStringLiteral("(\\s*\\[[^\\]]*\\])+\\s*$"));
-    static const RX group(QStringLiteral("-([A-Za-z][A-Za-z0-9]{1,19})$"));
-    QString text = trimmed;
-    text.remove(videoExtension);
-    text.remove(trailingBrackets);
-    const QRegularExpressionMatch m = group.match(text);
-    if (!m.hasMatch() || releaseWords().contains(m.captured(1).toLower()))
+    case 3:
+        return QStringLiteral("YTS");
+    default:
+        break;
+    }
+    const QStringView word = rt::trailingGroupWord(trimmed);
+    if (word.isEmpty() || rt::isReleaseWordView(rt::LoweredText(word).view()))
         return std::nullopt;
-    return m.captured(1);
+    return word.toString();
 }
 
 // ---------------------------------------------------------------- terms
@@ -280,9 +215,9 @@ int compareRankTerms(const RankTerms &a, const RankTerms &b)
     return 0;
 }
 
-int paheOrPsaTerm(const std::optional<QString> &encoder, std::optional<int> height)
+int paheOrPsaTerm(int encoderTerm, std::optional<int> height)
 {
-    const bool favoured = encoder == QLatin1String("Pahe") || encoder == QLatin1String("PSA");
+    const bool favoured = encoderTerm == 0 || encoderTerm == 2;
     return favoured && (!height || *height >= 700) ? 0 : 1;
 }
 
@@ -301,74 +236,103 @@ int streamHeightTier(std::optional<int> h)
 
 int codecTerm(const QString &name)
 {
-    const std::optional<QString> codec = parseCodec(name);
-    if (codec == QLatin1String("h264"))
-        return 0;
-    if (codec == QLatin1String("hevc"))
-        return 1;
-    if (codec == QLatin1String("av1"))
-        return 3;
-    return 2;
+    const rt::LoweredText lowered(name);
+    return rt::readName(lowered.view()).codecRank;
 }
 
-int encoderTerm(const std::optional<QString> &encoder)
-{
-    if (!encoder)
-        return 4;
-    if (*encoder == QLatin1String("Pahe"))
-        return 0;
-    if (*encoder == QLatin1String("GalaxyRG"))
-        return 1;
-    if (*encoder == QLatin1String("PSA"))
-        return 2;
-    if (*encoder == QLatin1String("YTS"))
-        return 3;
-    return 4;
-}
+namespace {
 
-RankTerms streamRankTerms(const StreamRankInput &in)
+// The stream terms of a file whose name was read.
+RankTerms streamTermsOf(const ReleaseReading &r, std::optional<int> height, bool isHdr,
+                        bool hasSubtitles, qint64 sizeBytes, std::optional<qint64> bitrateKbps,
+                        std::optional<qint64> durationSeconds, qint64 index)
 {
-    const std::optional<int> height = streamHeight(in.resolution, in.name);
-    const ReleaseReading r = readRelease(in.name, in.lowTrust, in.source);
     return RankTerms{
         r.grade,
         1,
         r.decodeBurden,
         paheOrPsaTerm(r.encoder, height),
         r.sourceRank,
-        bitrateTier(in.bitrateKbps, in.sizeBytes, in.durationSeconds),
+        bitrateTier(bitrateKbps, sizeBytes, durationSeconds),
         streamHeightTier(height),
         r.codec,
-        (in.isHdr || r.hdr) ? 1 : 0,
-        encoderTerm(r.encoder),
+        (isHdr || r.hdr) ? 1 : 0,
+        r.encoder,
         r.edition,
-        in.hasSubtitles ? 0 : 1,
-        in.sizeBytes,
-        in.index,
+        hasSubtitles ? 0 : 1,
+        sizeBytes,
+        index,
     };
+}
+
+// Rank terms in 24 bytes: the twelve small terms (each below 16) four bits
+// each, most significant first, then size and position. Ordering these is
+// ordering the terms, with less to move and compare.
+struct PackedRankTerms {
+    quint64 small = 0;
+    qint64 size = 0;
+    qint64 index = 0;
+
+    explicit PackedRankTerms(const RankTerms &terms)
+        : size(terms[12]), index(terms[13])
+    {
+        for (std::size_t i = 0; i < 12; ++i) {
+            Q_ASSERT(terms[i] >= 0 && terms[i] < 16);
+            small = (small << 4) | quint64(terms[i] & 0xf);
+        }
+    }
+    qint64 term(int i) const { return qint64((small >> (4 * (11 - i))) & 0xf); }
+    bool operator<(const PackedRankTerms &other) const
+    {
+        if (small != other.small)
+            return small < other.small;
+        if (size != other.size)
+            return size < other.size;
+        return index < other.index;
+    }
+};
+
+} // namespace
+
+RankTerms streamRankTerms(const StreamRankInput &in)
+{
+    const ReleaseReading r = readRelease(in.name, in.lowTrust, in.source);
+    return streamTermsOf(r, streamHeight(in.resolution, r.nameHeight), in.isHdr, in.hasSubtitles,
+                         in.sizeBytes, in.bitrateKbps, in.durationSeconds, in.index);
 }
 
 QList<StreamCandidate> rankedCandidates(const QList<StreamCandidate> &candidates)
 {
-    QList<std::pair<StreamCandidate, RankTerms>> ranked;
-    ranked.reserve(candidates.size());
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
+    // Each name is read once; the heights are kept by position, and only
+    // packed terms are sorted (they end with the position).
+    const qsizetype count = candidates.size();
+    std::vector<PackedRankTerms> ranked;
+    ranked.reserve(size_t(count));
+    std::vector<std::optional<int>> heights(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
         const StreamCandidate &c = candidates[i];
-        StreamRankInput in;
-        in.durationSeconds = c.durationSeconds;
-        in.hasSubtitles = c.hasSubtitles;
-        in.index = i;
-        in.isHdr = c.isHdr;
-        in.name = c.name;
-        in.resolution = c.resolution;
-        in.sizeBytes = c.sizeBytes;
-        in.bitrateKbps = c.videoBitrateKbps;
-        ranked.append({c, streamRankTerms(in)});
+        const ReleaseReading r = readRelease(c.name, false, std::nullopt);
+        const std::optional<int> height = streamHeight(c.resolution, r.nameHeight);
+        heights[size_t(i)] = height;
+        ranked.emplace_back(streamTermsOf(r, height, c.isHdr, c.hasSubtitles, c.sizeBytes,
+                                          c.videoBitrateKbps, c.durationSeconds, i));
     }
-    sortByRankTerms(ranked);
-    return sevenTwentyFirst<StreamCandidate>(ranked, [](const StreamCandidate &c) {
-        return streamHeight(c.resolution, c.name);
-    });
+    std::sort(ranked.begin(), ranked.end());
+    const qsizetype moved = sevenTwentyFirstPosition(
+        count, [&](qsizetype i) { return heights[size_t(ranked[size_t(i)].index)]; },
+        [&](qsizetype i) {
+            return std::pair<qint64, qint64>(ranked[size_t(i)].term(0), ranked[size_t(i)].term(1));
+        });
+    QList<StreamCandidate> out;
+    out.reserve(count);
+    if (moved > 0)
+        out.append(candidates[ranked[size_t(moved)].index]);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (moved > 0 && i == moved)
+            continue;
+        out.append(candidates[ranked[size_t(i)].index]);
+    }
+    return out;
 }
 
 } // namespace qv

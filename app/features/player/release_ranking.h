@@ -9,7 +9,6 @@
 #include "stream_records.h"
 
 #include <QtCore/QList>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QString>
 
 #include <algorithm>
@@ -30,9 +29,6 @@ struct ReleaseBody {
 };
 QV_APP_EXPORT ReleaseBody releaseBodyCut(const QString &name);
 QV_APP_EXPORT QString releaseBody(const QString &name);
-// A year (1900-2099) anywhere, a resolution with an optional "p" as a whole
-// word, "4k" or "uhd"; matched against lower-cased text.
-QV_APP_EXPORT const QRegularExpression &releaseMarkerPattern();
 // Whether a lower-cased word is a source, codec, audio, edition or language
 // word, never a release group.
 QV_APP_EXPORT bool isReleaseWord(const QString &lowerWord);
@@ -66,9 +62,12 @@ struct ReleaseReading {
     int decodeBurden = 0;
     bool hdr = false;
     int edition = 1;
-    std::optional<QString> encoder;
+    // The encoder term: Pahe 0, GalaxyRG 1, PSA 2, YTS 3, any other or none 4.
+    int encoder = 4;
     // The codec term: h264 0, hevc 1, av1 3, other 2.
     int codec = 2;
+    // The height the name's resolution gives, when it gives one.
+    std::optional<int> nameHeight;
 };
 QV_APP_EXPORT ReleaseReading readRelease(const QString &name, bool lowTrust,
                                          const std::optional<QString> &source);
@@ -77,12 +76,13 @@ QV_APP_EXPORT ReleaseReading readRelease(const QString &name, bool lowTrust,
 QV_APP_EXPORT int compareRankTerms(const RankTerms &a, const RankTerms &b);
 
 // Terms shared by both orders.
-QV_APP_EXPORT int paheOrPsaTerm(const std::optional<QString> &encoder, std::optional<int> height);
+// 0 for a Pahe or PSA release (encoder term 0 or 2) of unknown height or
+// 700 lines and more, else 1.
+QV_APP_EXPORT int paheOrPsaTerm(int encoderTerm, std::optional<int> height);
 QV_APP_EXPORT int codecTerm(const QString &name);
 // Height tiers of the stream order: 700-999 lines 0, 1000-1439 1, 400-699 2,
 // 1440 and above 3, below 400 or unknown 4.
 QV_APP_EXPORT int streamHeightTier(std::optional<int> height);
-QV_APP_EXPORT int encoderTerm(const std::optional<QString> &encoder);
 
 struct StreamRankInput {
     std::optional<qint64> durationSeconds;
@@ -101,9 +101,31 @@ QV_APP_EXPORT RankTerms streamRankTerms(const StreamRankInput &input);
 // A film's candidates in stream order, with the 720p-first adjustment.
 QV_APP_EXPORT QList<StreamCandidate> rankedCandidates(const QList<StreamCandidate> &candidates);
 
-// The 720p-first adjustment of a ranked list: when the first item is 1000
-// lines or more, the first 700-999 line item that is no worse in terms 0 and 1
-// moves to the front.
+// The 720p-first adjustment: the position of the item that moves to the
+// front of a ranked list of `count` items, or 0 when the order stays. When the
+// first item is 1000 lines or more, that is the first 700-999 line item no
+// worse than the first in terms 0 and 1.
+template<typename HeightAt, typename LeadingTermsAt>
+qsizetype sevenTwentyFirstPosition(qsizetype count, HeightAt heightAt, LeadingTermsAt leadingTermsAt)
+{
+    if (count < 2)
+        return 0;
+    const std::optional<int> firstHeight = heightAt(0);
+    if (!firstHeight || *firstHeight < 1000)
+        return 0;
+    const std::pair<qint64, qint64> first = leadingTermsAt(0);
+    for (qsizetype i = 0; i < count; ++i) {
+        const std::optional<int> h = heightAt(i);
+        if (h && *h >= 700 && *h < 1000) {
+            const std::pair<qint64, qint64> t = leadingTermsAt(i);
+            if (t.first <= first.first && t.second <= first.second)
+                return i;
+        }
+    }
+    return 0;
+}
+
+// The 720p-first adjustment of a ranked list of (item, terms) pairs.
 template<typename T>
 QList<T> sevenTwentyFirst(const QList<std::pair<T, RankTerms>> &ranked,
                           const std::function<std::optional<int>(const T &)> &heightOf)
@@ -112,21 +134,11 @@ QList<T> sevenTwentyFirst(const QList<std::pair<T, RankTerms>> &ranked,
     items.reserve(ranked.size());
     for (const auto &entry : ranked)
         items.append(entry.first);
-    if (ranked.size() < 2)
-        return items;
-    const std::optional<int> firstHeight = heightOf(ranked.first().first);
-    if (!firstHeight || *firstHeight < 1000)
-        return items;
-    const RankTerms &first = ranked.first().second;
-    for (qsizetype i = 0; i < ranked.size(); ++i) {
-        const std::optional<int> h = heightOf(ranked[i].first);
-        const RankTerms &t = ranked[i].second;
-        if (h && *h >= 700 && *h < 1000 && t[0] <= first[0] && t[1] <= first[1]) {
-            if (i > 0)
-                items.move(i, 0);
-            break;
-        }
-    }
+    const qsizetype moved = sevenTwentyFirstPosition(
+        ranked.size(), [&](qsizetype i) { return heightOf(ranked[i].first); },
+        [&](qsizetype i) { return std::pair<qint64, qint64>(ranked[i].second[0], ranked[i].second[1]); });
+    if (moved > 0)
+        items.move(moved, 0);
     return items;
 }
 

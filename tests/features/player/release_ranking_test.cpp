@@ -139,7 +139,7 @@ TEST(NameReaders, GradeSourceBurdenHdrEdition)
         {"Film.2019.2160p.UHD.BluRay.REMUX.HDR.HEVC", 2, 0, 0, true, 1},
         {"Film.2019.1080p.XviD.BDRip", 3, 0, 0, false, 1},
         {"Film.2019.1080p.BDRip.XviD", 0, 0, 0, false, 1}, // .xvid reads as an extension
-        {"Film.2019.DVDScr", 0, 3, 0, false, 1},
+        {"Film.2019.DVDScr", 3, 3, 0, false, 1}, // a screener, as its source rank says
         {"Film.2019.720p.Screener", 3, 4, 0, false, 1},
         {"Film.2019.HDTV.Main10", 0, 3, 1, false, 1},
         {"Film.2019.Web.Dolby.Vision", 0, 1, 0, true, 1},
@@ -167,6 +167,47 @@ TEST(NameReaders, GradeSourceBurdenHdrEdition)
     EXPECT_EQ(releaseSourceRank(QStringLiteral("Film.2019.WEB-Rip"), some("bluray")), 0);
 }
 
+// Real release names that were read wrong: "4k" or "uhd" inside another word,
+// a "4K" word beside an explicit height, and a DVD screener graded as clean.
+TEST(NameReaders, RealReleaseNamesReadRight)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> resolution;
+        std::optional<int> height;
+        int grade;
+    };
+    const Case cases[] = {
+        {"Movie.2019.1080p.BluRay.DD5.1.384kbps.x264-GRP.mkv", some("1080p"), 1080, 0},
+        {"Documentary.2018.WEB.AAC.64kbps.x264-GRP.mp4", none, std::nullopt, 0},
+        {"The.Lighthouse.2019.1080p.WEB-DL.DD5.1.H264-SiLUHD.mkv", some("1080p"), 1080, 0},
+        {"Nomadland.2020.WEBRip.AAC2.0.x264-SiLUHD", none, std::nullopt, 0},
+        {"Aliens.1986.1080p.4K.REMASTERED.BluRay.x264-GRP.mkv", some("1080p"), 1080, 0},
+        {"Jaws.1975.4K.RESTORED.1080p.BluRay.DTS.x264.mkv", some("1080p"), 1080, 0},
+        {"Heat.1995.REMASTERED.UHD.BluRay.1080p.x265-GRP", some("1080p"), 1080, 0},
+        {"The.Thing.1982.4K.REMASTERED.480p.BluRay.x264", some("480p"), 480, 0},
+        {"Dune.2021.4K.HDR.DV.2160p.WEB.H265-GRP.mkv", some("2160p"), 2160, 0},
+        {"Dune.2021.4K.HDR.DV.WEB.H265-GRP.mkv", some("2160p"), 2160, 0},
+        {"Interstellar.2014.UHD.BluRay.x265-GRP.mkv", some("2160p"), 2160, 0},
+        {"Arrival.2016.DVDSCR.x264-GRP.mkv", none, std::nullopt, 3},
+        {"Joker.2019.DVD-SCR.480p.x264.mkv", some("480p"), 480, 3},
+        {"Tenet.2020.720p.DVDScr.x264-GRP", some("720p"), 720, 3},
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(parseResolution(name), c.resolution) << c.name;
+        EXPECT_EQ(resolutionHeight(parseResolution(name)), c.height) << c.name;
+        EXPECT_EQ(releaseGrade(name, false, none), c.grade) << c.name;
+    }
+    // The same readings straight from labels and in the stream order's height tier.
+    EXPECT_EQ(resolutionHeight(some("1080p 4K")), 1080);
+    EXPECT_EQ(resolutionHeight(some("4K")), 2160);
+    EXPECT_EQ(resolutionHeight(some("384kbps")), 384);
+    StreamRankInput in;
+    in.name = QStringLiteral("Movie.2019.1080p.BluRay.DD5.1.384kbps.x264-GRP.mkv");
+    EXPECT_EQ(streamRankTerms(in)[6], 1);
+}
+
 TEST(NameReaders, ParseEncoder)
 {
     const std::pair<const char *, std::optional<QString>> cases[] = {
@@ -185,6 +226,45 @@ TEST(NameReaders, ParseEncoder)
     };
     for (const auto &[name, group] : cases)
         EXPECT_EQ(parseEncoder(QString::fromUtf8(name)), group) << name;
+}
+
+// The readers' letter-level rules: blanks and hyphens between source words,
+// the underscore joining words, an extension-like tail, groups after brackets.
+TEST(NameReaders, SeparatorsAndWordEdges)
+{
+    struct Case {
+        const char *name;
+        int grade, source;
+        bool hdr;
+        int edition;
+        std::optional<QString> encoder;
+    };
+    const Case cases[] = {
+        {"Film.2019.Blu Ray", 0, 0, false, 1, none},
+        {"Film.2019.BD-Remux", 2, 0, false, 1, none},
+        {"Film.2019.Web Rip", 0, 2, false, 1, none},
+        {"Film.2019.WEB - Rip", 0, 1, false, 1, none},
+        {"Film.2019_CAM_1080p", 0, 4, false, 1, none}, // "_" joins words
+        {"Film.2019.TS.x264", 3, 4, false, 1, none},   // .x264 reads as an extension
+        {"Film.2019.Director's Cut", 0, 4, false, 0, none},
+        {"Film.2019.Directors_Cut", 0, 4, false, 0, none},
+        {"Film.2019.Ultimate-Edition", 0, 4, false, 1, some("Edition")}, // read as a group
+        {"Film.2019.Dolby Vision", 0, 4, true, 1, none},
+        {"Film.2019.HDR10Plus", 0, 4, true, 1, none},
+        {"Film.2019.HDRip", 0, 3, false, 1, none},
+        {"Film.2019.1080p.x264-GRP [rarbg]", 0, 4, false, 1, some("GRP")},
+        {"Film.2019 - GRP", 0, 4, false, 1, none},
+        {"Film.2019.1080p.\u03a9-GRP.mkv", 0, 4, false, 1, some("GRP")},
+        {"Film.2019.720p.DVD-Rip-KiNGS", 0, 3, false, 1, some("KiNGS")},
+    };
+    for (const Case &c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(releaseGrade(name, false, none), c.grade) << c.name;
+        EXPECT_EQ(releaseSourceRank(name, none), c.source) << c.name;
+        EXPECT_EQ(isHdrRelease(name), c.hdr) << c.name;
+        EXPECT_EQ(editionNameRank(name), c.edition) << c.name;
+        EXPECT_EQ(parseEncoder(name), c.encoder) << c.name;
+    }
 }
 
 TEST(NameReaders, RuntimeFit)

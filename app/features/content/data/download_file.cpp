@@ -84,8 +84,10 @@ int downloadHeightTier(std::optional<int> h)
 RankTerms downloadRankTerms(const DownloadFile &file, qint64 index,
                             std::optional<qint64> runtimeMinutes)
 {
-    const std::optional<int> height = file.height();
     const ReleaseReading r = readRelease(file.fileName, file.lowTrust, file.source);
+    std::optional<int> height = resolutionHeight(file.resolutionLabel);
+    if (!height)
+        height = r.nameHeight;
     return RankTerms{
         file.deliverable() ? 0 : 1,
         r.grade,
@@ -96,7 +98,7 @@ RankTerms downloadRankTerms(const DownloadFile &file, qint64 index,
         r.codec,
         file.engSubtitle ? 0 : 1,
         (file.isHdr || r.hdr) ? 1 : 0,
-        encoderTerm(r.encoder),
+        r.encoder,
         r.edition,
         (file.channelId && file.messageId) ? 0 : 1,
         file.sizeBytes,

@@ -1,6 +1,7 @@
 #include "language_codes.h"
 
 #include "release_ranking.h"
+#include "release_text.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -312,8 +313,8 @@ AudioTags parseAudioTags(const std::optional<QString> &text, bool isLabel)
                 continue;
             if (m.capturedStart() > cursor)
                 regions.append({cursor, m.capturedStart()});
-            const QRegularExpressionMatch next = releaseMarkerPattern().match(searched, m.capturedEnd());
-            cursor = next.hasMatch() ? next.capturedStart() : searched.size();
+            const qsizetype next = release_text::findReleaseMarker(searched, m.capturedEnd()).start;
+            cursor = next >= 0 ? next : searched.size();
         }
         if (cursor < searched.size())
             regions.append({cursor, searched.size()});

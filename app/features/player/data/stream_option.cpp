@@ -1,6 +1,7 @@
 #include "stream_option.h"
 
 #include "release_ranking.h"
+#include "release_text.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -27,11 +28,6 @@ QStringList mergeLanguages(const QStringList &declared, const AudioTags &tags)
 std::optional<int> heightOf(const StreamOption &option)
 {
     return resolutionHeight(option.resolution());
-}
-
-QString lowered(const std::optional<QString> &text)
-{
-    return text ? text->toLower() : QString();
 }
 
 } // namespace
@@ -145,53 +141,38 @@ QString StreamOption::sizeLabel() const
 
 std::optional<QString> parseResolution(const std::optional<QString> &text)
 {
-    const QString t = lowered(text);
-    if (t.isEmpty())
+    if (!text)
         return std::nullopt;
-    // Any "720" wins, before every other test.
-    if (t.contains(QLatin1String("720")))
-        return QStringLiteral("720p");
-    static const QRegularExpression any(QStringLiteral("480|540|576|720|1080|1440|2160|4k|uhd|360"));
-    if (!any.match(t).hasMatch())
+    const release_text::LoweredText t(*text);
+    const int height = release_text::readName(t.view()).resolutionHeight;
+    if (height <= 0)
         return std::nullopt;
-    static const QRegularExpression ultra(QStringLiteral("2160|4k|uhd"));
-    if (ultra.match(t).hasMatch())
-        return QStringLiteral("2160p");
-    for (const char *height : {"1440", "1080", "576", "540", "480", "360"})
-        if (t.contains(QLatin1String(height)))
-            return QLatin1String(height) + QLatin1Char('p');
-    return std::nullopt;
+    return QString::number(height) + QLatin1Char('p');
 }
 
 std::optional<int> resolutionHeight(const std::optional<QString> &text)
 {
-    const QString t = lowered(text);
-    if (t.isEmpty())
+    if (!text)
         return std::nullopt;
-    static const QRegularExpression ultra(QStringLiteral("4k|uhd"));
-    if (ultra.match(t).hasMatch())
-        return 2160;
-    static const QRegularExpression digits(QStringLiteral("(\\d{3,5})"));
-    const QRegularExpressionMatch m = digits.match(t);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.capturedView(1).toInt();
+    const release_text::LoweredText t(*text);
+    return release_text::heightOfLowered(t.view());
 }
 
 std::optional<QString> parseCodec(const std::optional<QString> &text)
 {
-    const QString t = lowered(text);
-    if (t.isEmpty())
+    if (!text)
         return std::nullopt;
-    static const QRegularExpression avc(QStringLiteral("x264|h264|h\\.264|avc"));
-    static const QRegularExpression hevc(QStringLiteral("x265|h265|hevc"));
-    if (avc.match(t).hasMatch())
+    const release_text::LoweredText t(*text);
+    switch (release_text::readName(t.view()).codecRank) {
+    case 0:
         return QStringLiteral("h264");
-    if (hevc.match(t).hasMatch())
+    case 1:
         return QStringLiteral("hevc");
-    if (t.contains(QLatin1String("av1")))
+    case 3:
         return QStringLiteral("av1");
-    return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 std::optional<QString> parseContainer(const std::optional<QString> &name)

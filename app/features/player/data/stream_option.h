@@ -80,9 +80,11 @@ struct QV_APP_EXPORT AudioChoice {
     bool operator==(const AudioChoice &other) const = default;
 };
 
-// "720p", "1080p", "2160p", ... or none. Any "720" in the text means 720p.
+// "720p", "1080p", "2160p", ... or none. Any "720" in the text means 720p;
+// "4k" and "uhd" count as words only, and an explicit "1080p" beats them.
 QV_APP_EXPORT std::optional<QString> parseResolution(const std::optional<QString> &text);
-// Height in pixels: 2160 for 4k/uhd, else the first run of 3 to 5 digits.
+// Height in pixels: 2160 for a "4k" or "uhd" word (the height of an explicit
+// "<height>p" word beside it wins), else the first run of 3 to 5 digits.
 QV_APP_EXPORT std::optional<int> resolutionHeight(const std::optional<QString> &text);
 // "h264", "hevc", "av1" or none.
 QV_APP_EXPORT std::optional<QString> parseCodec(const std::optional<QString> &text);
