@@ -1,5 +1,6 @@
 #include "test_service.h"
 
+#include "download_routes.h"
 #include "loopback_http_server.h"
 
 #include <QtCore/QCoreApplication>
@@ -872,7 +873,7 @@ struct TestService::Private
     }
 };
 
-TestService::TestService() : d(std::make_unique<Private>()) {}
+TestService::TestService() : d(std::make_unique<Private>()) { installDownloadRoutes(*this); }
 
 TestService::~TestService()
 {
