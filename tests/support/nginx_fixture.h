@@ -32,7 +32,11 @@ public:
     }
     static bool available() { return !binary().isEmpty(); }
 
-    explicit NginxFixture(qint64 slowBytesPerSecond = 2 * 1024 * 1024) : m_rate(slowBytesPerSecond) {}
+    explicit NginxFixture(qint64 slowBytesPerSecond = 2 * 1024 * 1024) : m_rate(slowBytesPerSecond)
+    {
+        for (const char *sub : {"www/files", "logs", "tmp", "conf"})
+            QDir().mkpath(m_prefix.path() + u'/' + QLatin1String(sub));
+    }
     ~NginxFixture() { stop(); }
 
     QString root() const { return m_prefix.path() + QStringLiteral("/www"); }
@@ -44,8 +48,6 @@ public:
     {
         if (!available() || !m_prefix.isValid())
             return false;
-        for (const char *sub : {"www/files", "logs", "tmp", "conf"})
-            QDir().mkpath(m_prefix.path() + u'/' + QLatin1String(sub));
         writeLapsed({});
         for (int attempt = 0; attempt < 8; ++attempt) {
             m_port = freePort();

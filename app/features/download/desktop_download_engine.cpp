@@ -362,13 +362,19 @@ void DesktopDownloadEngine::transferProgress(const QString &taskId, int progress
     emitTask(*task);
 }
 
-void DesktopDownloadEngine::transferComplete(DownloadTransfer *transfer, const QString &finalName)
+// Drops a transfer that ended by itself; its task, if it still exists.
+DesktopDownloadEngine::Task *DesktopDownloadEngine::endTransfer(DownloadTransfer *transfer)
 {
     const QString id = transfer->taskId();
     if (m_transfers.value(id) == transfer)
         m_transfers.remove(id);
     transfer->deleteLater();
-    Task *task = find(id);
+    return find(id);
+}
+
+void DesktopDownloadEngine::transferComplete(DownloadTransfer *transfer, const QString &finalName)
+{
+    Task *task = endTransfer(transfer);
     if (!task)
         return;
     task->name = finalName;
@@ -382,11 +388,7 @@ void DesktopDownloadEngine::transferComplete(DownloadTransfer *transfer, const Q
 void DesktopDownloadEngine::transferFailed(DownloadTransfer *transfer, const QString &error,
                                            std::optional<int> refused, std::optional<qint64> retryAfterMs)
 {
-    const QString id = transfer->taskId();
-    if (m_transfers.value(id) == transfer)
-        m_transfers.remove(id);
-    transfer->deleteLater();
-    Task *task = find(id);
+    Task *task = endTransfer(transfer);
     if (!task)
         return;
     log(u"download", task->name + QStringLiteral(" failed: ") + scrubSecrets(error));

@@ -98,6 +98,7 @@ private:
     static DownloadRecord toRecord(const Task &task);
 
     // Called by the transfer.
+    Task *endTransfer(DownloadTransfer *transfer);
     void transferAccepted(const QString &taskId, std::optional<qint64> total);
     void transferProgress(const QString &taskId, int progress);
     void transferComplete(DownloadTransfer *transfer, const QString &finalName);

@@ -24,6 +24,7 @@ struct FeedbackState {
     QString subtitle;
     QPointer<ClockTimer> reset;
     int openScreens = 0;
+    bool flushPending = false;
 };
 
 FeedbackState &feedbackState()
@@ -46,16 +47,40 @@ void feedbackArmReset()
     s.reset->start(DownloadFeedback::kResetMs);
 }
 
-void feedbackPost()
+bool feedbackOwnsCurrent(const AppSnackMessenger *messenger)
+{
+    return messenger->active() && messenger->tappable()
+        && (messenger->message().contains(QStringLiteral("download"), Qt::CaseInsensitive)
+            || messenger->message() == QStringLiteral("Waiting for Wi-Fi"));
+}
+
+// Shows the latest announcement once the bar is free of a leaving one: one
+// toast on screen, never a queue of stale counts.
+void feedbackFlush()
 {
     FeedbackState &s = feedbackState();
     AppSnackMessenger *messenger = AppSnackMessenger::instance();
-    // One toast: a newer announcement takes the place of ours on screen.
-    if (messenger->active() && !messenger->leaving() && messenger->tappable()
-        && (messenger->message().contains(QStringLiteral("download"), Qt::CaseInsensitive)
-            || messenger->message() == QStringLiteral("Waiting for Wi-Fi")))
+    if (messenger->leaving()) {
+        auto *once = new QObject(messenger);
+        QObject::connect(messenger, &AppSnackMessenger::currentChanged, once, [once] {
+            once->deleteLater();
+            feedbackFlush();
+        });
+        return;
+    }
+    s.flushPending = false;
+    if (feedbackOwnsCurrent(messenger))
         messenger->hideCurrent();
     showAppSnackBar(s.title, AppSnackOptions{s.subtitle, AppSnackKind::info, nullptr, [] { DownloadFeedback::followed(); }});
+}
+
+void feedbackPost()
+{
+    FeedbackState &s = feedbackState();
+    if (s.flushPending)
+        return; // the pending flush shows the latest texts
+    s.flushPending = true;
+    QMetaObject::invokeMethod(AppSnackMessenger::instance(), [] { feedbackFlush(); }, Qt::QueuedConnection);
 }
 
 QQuickItem *feedbackRootNavigator()

@@ -449,10 +449,7 @@ QCoro::Task<bool> DownloadManager::relinkLapsed(QueuedDownload item, QString tas
         const std::optional<QString> next = co_await relinking;
         if (!next)
             co_return false;
-        DownloadQueue::instance().rekeyActive(taskId, *next);
-        DownloadMetaStore::rekey(taskId, *next);
-        rekeySide(kSizesKey, taskId, *next);
-        rekeySide(kPostersKey, taskId, *next);
+        followNewTask(taskId, *next);
         co_return true;
     } catch (...) {
         co_return false;
@@ -636,18 +633,24 @@ QCoro::Task<> DownloadManager::pause(QString taskId)
     refreshCount();
 }
 
+// A resumed or retried transfer has a new engine id: its queue item,
+// metadata and side entries follow it.
+void DownloadManager::followNewTask(const QString &oldId, const QString &newId)
+{
+    DownloadQueue::instance().rekeyActive(oldId, newId);
+    DownloadMetaStore::rekey(oldId, newId);
+    rekeySide(kSizesKey, oldId, newId);
+    rekeySide(kPostersKey, oldId, newId);
+}
+
 QCoro::Task<std::optional<QString>> DownloadManager::resume(QString taskId)
 {
     if (!hasFreeLane())
         co_return std::nullopt;
     auto resuming = DesktopDownloadEngine::instance().resume(taskId);
     const std::optional<QString> next = co_await resuming;
-    if (next) {
-        DownloadQueue::instance().rekeyActive(taskId, *next);
-        DownloadMetaStore::rekey(taskId, *next);
-        rekeySide(kSizesKey, taskId, *next);
-        rekeySide(kPostersKey, taskId, *next);
-    }
+    if (next)
+        followNewTask(taskId, *next);
     co_return next;
 }
 
@@ -657,12 +660,8 @@ QCoro::Task<std::optional<QString>> DownloadManager::retry(QString taskId)
         co_return std::nullopt;
     auto retrying = DesktopDownloadEngine::instance().retry(taskId);
     const std::optional<QString> next = co_await retrying;
-    if (next) {
-        DownloadQueue::instance().rekeyActive(taskId, *next);
-        DownloadMetaStore::rekey(taskId, *next);
-        rekeySide(kSizesKey, taskId, *next);
-        rekeySide(kPostersKey, taskId, *next);
-    }
+    if (next)
+        followNewTask(taskId, *next);
     co_return next;
 }
 

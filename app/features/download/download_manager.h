@@ -114,6 +114,7 @@ private:
     static void rememberSide(const char *key, const QString &id, const QJsonValue &value);
     static void rekeySide(const char *key, const QString &oldId, const QString &newId);
     static void refreshCount();
+    static void followNewTask(const QString &oldId, const QString &newId);
 
     std::optional<SharedResult<bool>> m_ready;
     bool m_pumping = false;

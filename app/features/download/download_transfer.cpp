@@ -297,13 +297,7 @@ void DownloadTransfer::fail(const QString &error, std::optional<int> refused, st
 {
     if (m_ended)
         return;
-    m_ended = true;
-    if (m_headTimer)
-        m_headTimer->stop();
-    if (m_idleTimer)
-        m_idleTimer->stop();
-    closeNetwork();
-    closeFile();
+    end();
     if (!m_stopped)
         m_engine->transferFailed(this, error, refused, retryAfterMs);
 }
@@ -311,6 +305,11 @@ void DownloadTransfer::fail(const QString &error, std::optional<int> refused, st
 void DownloadTransfer::stop()
 {
     m_stopped = true;
+    end();
+}
+
+void DownloadTransfer::end()
+{
     m_ended = true;
     if (m_headTimer)
         m_headTimer->stop();

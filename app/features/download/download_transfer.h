@@ -43,6 +43,7 @@ private:
     void fail(const QString &error, std::optional<int> refused = std::nullopt,
               std::optional<qint64> retryAfterMs = std::nullopt);
     void completeWithPart();
+    void end();
     void closeNetwork();
     void closeFile();
 

@@ -194,28 +194,30 @@ QVariantList DownloadsScreenState::rows() const
 
 void DownloadsScreenState::pause(const QString &id)
 {
-    [](QString taskId, std::shared_ptr<bool> alive, DownloadsScreenState *self) -> QCoro::Task<> {
-        try {
-            auto pausing = DownloadManager::pause(taskId);
-            co_await pausing;
-            if (*alive)
-                self->reload();
-        } catch (...) {
-        }
-    }(id, m_alive, this);
+    command(id, false);
 }
 
 void DownloadsScreenState::resume(const QString &id)
 {
-    [](QString taskId, std::shared_ptr<bool> alive, DownloadsScreenState *self) -> QCoro::Task<> {
+    command(id, true);
+}
+
+void DownloadsScreenState::command(const QString &id, bool resume)
+{
+    [](QString taskId, bool resuming, std::shared_ptr<bool> alive, DownloadsScreenState *self) -> QCoro::Task<> {
         try {
-            auto resuming = DownloadManager::resume(taskId);
-            co_await resuming;
+            if (resuming) {
+                auto step = DownloadManager::resume(taskId);
+                co_await step;
+            } else {
+                auto step = DownloadManager::pause(taskId);
+                co_await step;
+            }
             if (*alive)
                 self->reload();
         } catch (...) {
         }
-    }(id, m_alive, this);
+    }(id, resume, m_alive, this);
 }
 
 } // namespace qv

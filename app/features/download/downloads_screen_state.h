@@ -56,6 +56,7 @@ private:
     void seedFolds(const QList<DownloadGroup> &groups);
     void rebuildRows();
     void onProgress(const DownloadProgress &event);
+    void command(const QString &id, bool resume);
 
     QList<DownloadRecord> m_tasks;
     QHash<QString, DownloadMeta> m_meta;

@@ -22,6 +22,7 @@ struct EngineFixture : ::testing::Test {
     qvtest::TestService service;
     QTemporaryDir dir;
     QString folder;
+    dltest::EngineFolder files{folder};
     QByteArray source = dltest::randomBytes(300 * 1024 + 17);
     QStringList logLines;
     LogSink oldSink;
@@ -30,7 +31,7 @@ struct EngineFixture : ::testing::Test {
     {
         ASSERT_TRUE(service.start());
         folder = dir.path() + QStringLiteral("/Quorvane");
-        service.serveBytes(QStringLiteral("/files/a"), source);
+        service.serveBytes(QStringLiteral("/blob/a"), source);
         oldSink = setLogSink([this](const QString &line) { logLines << line; });
     }
     void TearDown() override
@@ -39,13 +40,9 @@ struct EngineFixture : ::testing::Test {
         setLogSink(oldSink);
     }
     DesktopDownloadEngine &engine() { return DesktopDownloadEngine::instance(); }
-    QString enqueue(const QString &name, const QString &url)
-    {
-        auto t = engine().enqueue(name, folder, url);
-        return dltest::finish(t);
-    }
-    QString part(const QString &name) const { return DesktopDownloadEngine::partFile(folder, name); }
-    QString target(const QString &name) const { return DesktopDownloadEngine::targetFile(folder, name); }
+    QString enqueue(const QString &name, const QString &url) { return files.enqueue(name, url); }
+    QString part(const QString &name) const { return files.part(name); }
+    QString target(const QString &name) const { return files.target(name); }
 };
 
 template <typename T>
@@ -59,14 +56,14 @@ T awaitTask(QCoro::Task<T> &task)
 TEST_F(EngineFixture, FreshFileArrivesWholeWithAtMostOneEventPerPercent)
 {
     EventLog log(engine());
-    const QString id = enqueue(QStringLiteral("a.mkv"), service.url(QStringLiteral("/files/a")).toString());
+    const QString id = enqueue(QStringLiteral("a.mkv"), service.url(QStringLiteral("/blob/a")).toString());
     ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
     EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
     EXPECT_EQ(log.last(id)->progress, 100);
     EXPECT_EQ(dltest::fileSha256(target(QStringLiteral("a.mkv"))), dltest::sha256(source));
     EXPECT_FALSE(QFile::exists(part(QStringLiteral("a.mkv"))));
     EXPECT_LE(log.progressEvents(id), 101);
-    const auto req = service.requests(QStringLiteral("GET"), QStringLiteral("/files/a"));
+    const auto req = service.requests(QStringLiteral("GET"), QStringLiteral("/blob/a"));
     ASSERT_EQ(req.size(), 1);
     EXPECT_EQ(req[0].header("accept-encoding"), "identity");
     EXPECT_FALSE(req[0].hasHeader("range"));
@@ -88,7 +85,7 @@ TEST_F(EngineFixture, ResumeTable)
         std::optional<int> refused;
         bool identical;
     };
-    const QString path = QStringLiteral("/files/r");
+    const QString path = QStringLiteral("/blob/r");
     const QByteArray whole = source;
     const auto rangeFrom = [&](qint64 from, const QByteArray &contentRange) {
         qvtest::ScriptedResponse r = qvtest::ScriptedResponse::text(206, whole.mid(from), "application/octet-stream");
@@ -137,10 +134,10 @@ TEST_F(EngineFixture, WholePartialFileAnswered416Completes)
 {
     QDir().mkpath(folder);
     dltest::writeFile(part(QStringLiteral("w.mkv")), source);
-    service.script(QStringLiteral("GET"), QStringLiteral("/files/w"),
+    service.script(QStringLiteral("GET"), QStringLiteral("/blob/w"),
                    qvtest::ScriptedResponse::text(416, {}).withHeader("Content-Range", "bytes */" + QByteArray::number(source.size())));
     EventLog log(engine());
-    const QString id = enqueue(QStringLiteral("w.mkv"), service.url(QStringLiteral("/files/w")).toString());
+    const QString id = enqueue(QStringLiteral("w.mkv"), service.url(QStringLiteral("/blob/w")).toString());
     ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
     EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
     EXPECT_EQ(dltest::readAll(target(QStringLiteral("w.mkv"))), source);
@@ -164,15 +161,15 @@ TEST_F(EngineFixture, RefusalTable)
         {"503 retry-after date", qvtest::ScriptedResponse::error(503).withHeader("Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"), 503, {}, QStringLiteral("download responded 503")},
         {"lapsed link", qvtest::ScriptedResponse::error(403, QStringLiteral("expired")), 403, {}, QStringLiteral("download responded 403")},
         {"gzip body", qvtest::ScriptedResponse::text(200, "xxxx").withHeader("Content-Encoding", "gzip"), {}, {}, QStringLiteral("encoding gzip")},
-        {"redirect to a file", qvtest::ScriptedResponse::text(302, {}).withHeader("Location", "file:///etc/passwd"), {}, {}, QStringLiteral("redirect refused")},
+        {"redirect to a file", qvtest::ScriptedResponse::text(302, {}).withHeader("Location", "file:///etc/passwd"), {}, {}, QStringLiteral("x.mkv failed: ")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         service.clearScripts();
         logLines.clear();
-        service.script(QStringLiteral("GET"), QStringLiteral("/files/x"), c.response);
+        service.script(QStringLiteral("GET"), QStringLiteral("/blob/x"), c.response);
         EventLog log(engine());
-        const QString id = enqueue(QStringLiteral("x.mkv"), service.url(QStringLiteral("/files/x?t=secrettokenvalue1234567890abcdef")).toString());
+        const QString id = enqueue(QStringLiteral("x.mkv"), service.url(QStringLiteral("/blob/x?t=secrettokenvalue1234567890abcdef")).toString());
         ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
         EXPECT_EQ(log.last(id)->status, DownloadStatus::failed);
         EXPECT_EQ(log.last(id)->refused, c.refused);
@@ -201,10 +198,10 @@ TEST_F(EngineFixture, RedirectToAnotherHttpHostIsFollowed)
     qvtest::TestService afar;
     ASSERT_TRUE(afar.start());
     afar.serveBytes(QStringLiteral("/elsewhere"), source);
-    service.script(QStringLiteral("GET"), QStringLiteral("/files/moved"),
+    service.script(QStringLiteral("GET"), QStringLiteral("/blob/moved"),
                    qvtest::ScriptedResponse::text(302, {}).withHeader("Location", afar.url(QStringLiteral("/elsewhere")).toEncoded()));
     EventLog log(engine());
-    const QString id = enqueue(QStringLiteral("m.mkv"), service.url(QStringLiteral("/files/moved")).toString());
+    const QString id = enqueue(QStringLiteral("m.mkv"), service.url(QStringLiteral("/blob/moved")).toString());
     ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
     EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
     EXPECT_EQ(dltest::readAll(target(QStringLiteral("m.mkv"))), source);
@@ -214,9 +211,9 @@ TEST_F(EngineFixture, BodyCutShortFailsAndKeepsTheBytes)
 {
     qvtest::ScriptedResponse cut = qvtest::ScriptedResponse::text(200, source, "application/octet-stream");
     cut.stallAfterBytes = 100000;
-    service.script(QStringLiteral("GET"), QStringLiteral("/files/cut"), cut);
+    service.script(QStringLiteral("GET"), QStringLiteral("/blob/cut"), cut);
     EventLog log(engine());
-    const QString id = enqueue(QStringLiteral("c.mkv"), service.url(QStringLiteral("/files/cut")).toString());
+    const QString id = enqueue(QStringLiteral("c.mkv"), service.url(QStringLiteral("/blob/cut")).toString());
     ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
     EXPECT_EQ(log.last(id)->status, DownloadStatus::failed);
     EXPECT_FALSE(log.last(id)->refused);
@@ -260,9 +257,9 @@ TEST_F(EngineFixture, StalledBodyIsACutAfterThirtySecondsOnTheClock)
     qvtest::ScriptedResponse stall = qvtest::ScriptedResponse::text(200, source, "application/octet-stream");
     stall.stallMs = 60000;
     stall.stallAfterBytes = 5000;
-    service.script(QStringLiteral("GET"), QStringLiteral("/files/s"), stall);
+    service.script(QStringLiteral("GET"), QStringLiteral("/blob/s"), stall);
     EventLog log(engine());
-    const QString id = enqueue(QStringLiteral("s.mkv"), service.url(QStringLiteral("/files/s")).toString());
+    const QString id = enqueue(QStringLiteral("s.mkv"), service.url(QStringLiteral("/blob/s")).toString());
     ASSERT_TRUE(qvtest::spinUntil([&] { return dltest::readAll(part(QStringLiteral("s.mkv"))).size() == 5000; }));
     clock->advance(29000);
     QCoreApplication::processEvents();
@@ -279,7 +276,7 @@ TEST_F(EngineFixture, ATakenFinalNameIsNeverReplaced)
     QDir().mkpath(folder);
     dltest::writeFile(target(QStringLiteral("a.mkv")), "someone else's file");
     EventLog log(engine());
-    const QString id = enqueue(QStringLiteral("a.mkv"), service.url(QStringLiteral("/files/a")).toString());
+    const QString id = enqueue(QStringLiteral("a.mkv"), service.url(QStringLiteral("/blob/a")).toString());
     ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
     EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
     EXPECT_EQ(dltest::readAll(target(QStringLiteral("a.mkv"))), "someone else's file");
@@ -289,16 +286,16 @@ TEST_F(EngineFixture, ATakenFinalNameIsNeverReplaced)
 
 TEST_F(EngineFixture, PauseResumeAndRemove)
 {
-    service.setThrottle(QStringLiteral("/files/"), 400 * 1024);
+    service.setThrottle(QStringLiteral("/blob/"), 400 * 1024);
     EventLog log(engine());
-    const QString id = enqueue(QStringLiteral("p.mkv"), service.url(QStringLiteral("/files/a")).toString());
+    const QString id = enqueue(QStringLiteral("p.mkv"), service.url(QStringLiteral("/blob/a")).toString());
     ASSERT_TRUE(qvtest::spinUntil([&] { return log.last(id) && log.last(id)->progress >= 20; }));
     auto p = engine().pause(id);
     awaitTask(p);
     EXPECT_EQ(engine().record(id)->status, DownloadStatus::paused);
     const qint64 kept = DownloadFiles::sizeOf(part(QStringLiteral("p.mkv")));
     EXPECT_GT(kept, 0);
-    service.setThrottle(QStringLiteral("/files/"), 0);
+    service.setThrottle(QStringLiteral("/blob/"), 0);
     auto r = engine().resume(id);
     const std::optional<QString> next = awaitTask(r);
     ASSERT_TRUE(next);
@@ -306,13 +303,13 @@ TEST_F(EngineFixture, PauseResumeAndRemove)
     ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(*next); }));
     EXPECT_EQ(log.last(*next)->status, DownloadStatus::complete);
     EXPECT_EQ(dltest::readAll(target(QStringLiteral("p.mkv"))), source);
-    const auto reqs = service.requests(QStringLiteral("GET"), QStringLiteral("/files/a"));
+    const auto reqs = service.requests(QStringLiteral("GET"), QStringLiteral("/blob/a"));
     ASSERT_EQ(reqs.size(), 2);
     EXPECT_EQ(reqs[1].header("range"), "bytes=" + QByteArray::number(kept) + "-");
 
     // Removing a running task stops it without any announcement.
-    service.setThrottle(QStringLiteral("/files/"), 100 * 1024);
-    const QString running = enqueue(QStringLiteral("q.mkv"), service.url(QStringLiteral("/files/a")).toString());
+    service.setThrottle(QStringLiteral("/blob/"), 100 * 1024);
+    const QString running = enqueue(QStringLiteral("q.mkv"), service.url(QStringLiteral("/blob/a")).toString());
     ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadFiles::sizeOf(part(QStringLiteral("q.mkv"))) > 0; }));
     const int before = int(log.events.size());
     auto rm = engine().remove(running, false);

@@ -205,9 +205,9 @@ TEST_F(ManagerFixture, TwoLanesThenTheThirdWhenOneEnds)
 {
     for (int m = 1; m <= 3; ++m)
         qvtest::setDownloadMode(service, QStringLiteral("7:%1").arg(m), qvtest::DownloadMode::throttle);
-    // Slow enough to watch: 1 MiB at about 8 MB/s.
+    // Slow enough to watch: 4 MiB at about 8 MB/s.
     for (int m = 1; m <= 3; ++m)
-        start(request(m, 1 << 20));
+        start(request(m, 4 << 20));
     ASSERT_TRUE(qvtest::spinUntil([&] { return engineTasks().size() == 2; }));
     EXPECT_EQ(DownloadQueue::instance().pending().size(), 1);
     EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("3 downloads started"));
@@ -333,7 +333,7 @@ TEST_F(ManagerFixture, RefusedStartsSayWhy)
 TEST_F(ManagerFixture, PausedThenLapsedLinkContinuesByRangeAfterOneClaim)
 {
     qvtest::setDownloadMode(service, QStringLiteral("7:1"), qvtest::DownloadMode::throttle);
-    start(request(1, 3 << 20));
+    start(request(1, 16 << 20));
     ASSERT_TRUE(qvtest::spinUntil([&] {
         const auto t = engineTasks();
         return !t.isEmpty() && t.first().progress >= 10;
@@ -352,7 +352,7 @@ TEST_F(ManagerFixture, PausedThenLapsedLinkContinuesByRangeAfterOneClaim)
     ASSERT_EQ(gets.size(), 3);
     EXPECT_EQ(gets[1].header("range"), "bytes=" + QByteArray::number(kept) + "-");
     EXPECT_EQ(gets[2].header("range"), "bytes=" + QByteArray::number(kept) + "-");
-    EXPECT_EQ(DownloadFiles::sizeOf(DownloadFiles::join(root, QStringLiteral("Film.1.mkv"))), 3 << 20);
+    EXPECT_EQ(DownloadFiles::sizeOf(DownloadFiles::join(root, QStringLiteral("Film.1.mkv"))), 16 << 20);
     EXPECT_TRUE(DownloadQueue::instance().active().isEmpty());
 }
 
@@ -394,11 +394,17 @@ TEST_F(ManagerFixture, CountFollowsUnfinishedDownloads)
     QObject listener;
     QObject::connect(&DownloadCount::instance(), &DownloadCount::countChanged, &listener, [&] { ++notified; });
     start(request(1));
-    ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadCount::instance().count() == 1; }));
+    // Settled: the claim failed and the item waits in pending for its back-off.
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        const auto pending = DownloadQueue::instance().pending();
+        return pending.size() == 1 && pending.first().attempts == 1 && DownloadCount::instance().count() == 1;
+    }));
+    qvtest::spinUntil([] { return false; }, 200);
     EXPECT_TRUE(DownloadCount::instance().repollPending());
     const int before = notified;
     clock->advance(DownloadCount::kRepollMs);
-    QCoreApplication::processEvents();
+    qvtest::spinUntil([] { return false; }, 200);
+    EXPECT_EQ(DownloadCount::instance().count(), 1);
     EXPECT_EQ(notified, before) << "the same number does not notify";
     EXPECT_EQ(DownloadCount::badgeText(99), QStringLiteral("99"));
     EXPECT_EQ(DownloadCount::badgeText(100), QStringLiteral("99+"));

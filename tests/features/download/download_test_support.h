@@ -63,6 +63,18 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
         f.write(bytes);
 }
 
+// The engine's files in one folder.
+struct EngineFolder {
+    const QString &folder;
+    QString enqueue(const QString &name, const QString &url) const
+    {
+        auto t = qv::DesktopDownloadEngine::instance().enqueue(name, folder, url);
+        return finish(t);
+    }
+    QString part(const QString &name) const { return qv::DesktopDownloadEngine::partFile(folder, name); }
+    QString target(const QString &name) const { return qv::DesktopDownloadEngine::targetFile(folder, name); }
+};
+
 // Collects every event of the engine.
 struct EventLog {
     QList<qv::DesktopDownloadEvent> events;

@@ -139,7 +139,7 @@ TEST(DownloadsScreenState, ChangeTestAndStates)
     ScopedVirtualClock clock;
     {
         DownloadsScreenState empty;
-        ASSERT_TRUE(qvtest::spinUntil([&] { return empty.state() == QStringLiteral("empty"); }));
+        ASSERT_TRUE(qvtest::spinUntil([&] { return empty.state() == QStringLiteral("empty"); })) << empty.state().toStdString();
         EXPECT_EQ(DownloadsScreenCount::open(), 1);
     }
     EXPECT_EQ(DownloadsScreenCount::open(), 0);
