@@ -209,18 +209,19 @@ ScriptedResponse downloadFile(TestService &service, const std::shared_ptr<Downlo
 
 } // namespace
 
-void installDownloadRoutes(TestService &service)
+std::optional<ScriptedResponse> downloadRoute(TestService &service, const RecordedRequest &request)
 {
-    {
-        // A new service may live where an old one did: start clean.
-        std::lock_guard lock(downloadStatesMutex());
-        downloadStates().remove(&service);
-    }
-    TestService *s = &service;
-    service.route(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim"),
-                  [s](const RecordedRequest &request) { return downloadClaim(*s, downloadStateOf(*s), request); });
-    service.routePrefix(QStringLiteral("GET"), QStringLiteral("/files/"),
-                        [s](const RecordedRequest &request) { return downloadFile(*s, downloadStateOf(*s), request); });
+    if (request.method == u"POST" && request.path == u"/svc/api/premium/download/claim")
+        return downloadClaim(service, downloadStateOf(service), request);
+    if ((request.method == u"GET" || request.method == u"HEAD") && request.path.startsWith(u"/files/"))
+        return downloadFile(service, downloadStateOf(service), request);
+    return std::nullopt;
+}
+
+void resetDownloadRoutes(TestService &service)
+{
+    std::lock_guard lock(downloadStatesMutex());
+    downloadStates().remove(&service);
 }
 
 void setDownloadMode(TestService &service, const QString &fileKey, DownloadMode mode)

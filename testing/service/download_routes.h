@@ -7,9 +7,13 @@
 // a mode that makes its links misbehave the way real servers do.
 #include <QtCore/QString>
 
+#include <optional>
+
 namespace qvtest {
 
 class TestService;
+struct RecordedRequest;
+struct ScriptedResponse;
 
 enum class DownloadMode {
     normal,
@@ -28,8 +32,11 @@ enum class DownloadMode {
     claimRefused,   // the claim answers 503
 };
 
-// Installs the routes on a service (its constructor does it).
-void installDownloadRoutes(TestService &service);
+// The answer of a download call, or nothing for other paths. Built-in: files
+// registered with serveFile() under "/files/" win over it.
+std::optional<ScriptedResponse> downloadRoute(TestService &service, const RecordedRequest &request);
+// Forgets modes and links (a new service may live where an old one did).
+void resetDownloadRoutes(TestService &service);
 void setDownloadMode(TestService &service, const QString &fileKey, DownloadMode mode);
 // Rate of every download link in the normal mode (0: as fast as it goes).
 void setDownloadDefaultRate(TestService &service, qint64 bytesPerSecond);
