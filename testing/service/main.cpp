@@ -1,6 +1,7 @@
 // quorvane-test-service --port <n> --data <dir> --media <dir>
 // Prints its origin as the first line on standard output and serves until
 // SIGINT or SIGTERM.
+#include "download_routes.h"
 #include "test_service.h"
 
 #include <QtCore/QCommandLineParser>
@@ -53,6 +54,7 @@ int main(int argc, char **argv)
     }
     service.setDataDir(dataDir);
     service.setMediaDir(QDir(parser.value(mediaOption)).absolutePath());
+    qvtest::setDownloadDefaultRate(service, 8 * 1000 * 1000); // downloads take a while, as over a real link
     if (!service.start(quint16(port))) {
         std::fprintf(stderr, "quorvane-test-service: cannot listen on 127.0.0.1:%u\n", port);
         return 1;

@@ -1,5 +1,6 @@
 #include "test_service.h"
 
+#include "download_routes.h"
 #include "loopback_http_server.h"
 
 #include <QtCore/QCoreApplication>
@@ -437,6 +438,7 @@ std::optional<Reply> imageReply(const RecordedRequest &request)
 
 struct TestService::Private
 {
+    TestService *self = nullptr;
     mutable std::mutex mutex;
     std::atomic<bool> stopping{false};
     std::unique_ptr<LoopbackHttpServer> server;
@@ -739,22 +741,26 @@ struct TestService::Private
         return std::nullopt;
     }
 
+    static Reply scriptedReply(const RecordedRequest &request, const ScriptedResponse &r)
+    {
+        if (r.filePath.isEmpty())
+            return replyOf(r);
+        if (!QFileInfo(r.filePath).isFile())
+            return notFound();
+        // The file decides status and range headers; the script adds the rest.
+        Reply reply = fileReply(request, r.filePath, r.contentType);
+        ScriptedResponse merged = r;
+        merged.status = reply.response.status;
+        merged.contentType = reply.response.contentType;
+        merged.headers = reply.response.headers + r.headers;
+        reply.response = merged;
+        return reply;
+    }
+
     Reply resolve(const RecordedRequest &request)
     {
-        if (auto r = scripted(request)) {
-            if (r->filePath.isEmpty())
-                return replyOf(*r);
-            if (!QFileInfo(r->filePath).isFile())
-                return notFound();
-            // The file decides status and range headers; the script adds the rest.
-            Reply reply = fileReply(request, r->filePath, r->contentType);
-            ScriptedResponse merged = *r;
-            merged.status = reply.response.status;
-            merged.contentType = reply.response.contentType;
-            merged.headers = reply.response.headers + r->headers;
-            reply.response = merged;
-            return reply;
-        }
+        if (auto r = scripted(request))
+            return scriptedReply(request, *r);
         Reply reply = builtIn(request);
         std::lock_guard lock(mutex);
         qsizetype longest = -1;
@@ -771,6 +777,8 @@ struct TestService::Private
     {
         if (auto r = servedFile(request))
             return *r;
+        if (auto r = downloadRoute(*self, request))
+            return scriptedReply(request, *r);
         if (auto r = streamSession(request))
             return *r;
         if (auto r = auth(request))
@@ -872,7 +880,7 @@ struct TestService::Private
     }
 };
 
-TestService::TestService() : d(std::make_unique<Private>()) {}
+TestService::TestService() : d(std::make_unique<Private>()) { d->self = this; resetDownloadRoutes(*this); }
 
 TestService::~TestService()
 {

@@ -9,14 +9,16 @@ Item {
     property color ringColor: "transparent"
     readonly property bool hasRing: ringColor.a > 0
     readonly property int count: DownloadCount.count
-    readonly property string label: count > 99 ? "99+" : String(count)
+    readonly property string label: DownloadCount.badgeText(count)
 
     visible: count > 0
     implicitWidth: count > 0 ? Math.max(18, digits.implicitWidth + 10) + (hasRing ? 4 : 0) : 0
     implicitHeight: count > 0 ? 18 + (hasRing ? 4 : 0) : 0
 
     Accessible.role: Accessible.Indicator
-    Accessible.name: (count === 1 ? "1 download" : count + " downloads") + " in progress"
+    Accessible.name: DownloadCount.accessibleText(count)
+
+    Component.onCompleted: DownloadCount.requestRefresh()
 
     Rectangle {
         anchors.fill: parent
@@ -29,7 +31,7 @@ Item {
             anchors.centerIn: parent
             text: badge.label
             color: AppColors.background
-            font: AppTypography.bodyStyle(10.5, {weight: 700}).font
+            font: AppTypography.bodyStyle(10.5, {weight: 600}).font
         }
     }
 }

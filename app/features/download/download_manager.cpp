@@ -1,48 +1,698 @@
 #include "download_manager.h"
 
+#include "api_exception.h"
+#include "clock.h"
+#include "desktop_download_engine.h"
+#include "download_api.h"
+#include "download_count.h"
+#include "download_feedback.h"
+#include "download_files.h"
+#include "download_guards.h"
+#include "download_location.h"
 #include "log.h"
+#include "qoe_fault.h"
+
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <QtCore/QRegularExpression>
 
 namespace qv {
 
-std::optional<SharedResult<bool>> &DownloadManager::pending()
+namespace {
+
+DownloadManager *&managerSlot()
 {
-    static std::optional<SharedResult<bool>> shared;
-    return shared;
+    static DownloadManager *manager = nullptr;
+    return manager;
 }
 
-QCoro::Task<> DownloadManager::ensureReady()
+bool managerRetriableStatus(int status)
 {
-    if (!pending()) {
-        pending() = SharedResult<bool>();
-        // Detached: it settles the shared result whatever happens.
-        start(*pending());
-    }
-    SharedResult<bool> shared = *pending();
-    co_await shared;
+    return status == 408 || status == 425 || status == 429 || status == 500 || status == 502 || status == 503
+        || status == 504;
 }
 
-QCoro::Task<> DownloadManager::start(SharedResult<bool> done)
+bool managerLapsedStatus(int status)
 {
-    try {
-        // The transfer engine, the queue and its preferences load here once
-        // the downloads feature has them; until then there is nothing to
-        // re-attach and the queue is empty.
-        done.resolve(true);
-    } catch (...) {
-        log(u"download", QStringLiteral("start failed"));
-        done.reject(std::current_exception());
-    }
-    co_return;
+    return status == 401 || status == 403 || status == 404 || status == 410;
 }
 
-int DownloadManager::unfinishedCount()
+QString managerStem(const QString &name)
 {
-    return 0;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot <= 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+DownloadManager::DownloadManager()
+{
+    qRegisterMetaType<qv::DownloadProgress>();
+}
+
+DownloadManager &DownloadManager::instance()
+{
+    if (!managerSlot())
+        managerSlot() = new DownloadManager;
+    return *managerSlot();
 }
 
 void DownloadManager::resetForTest()
 {
-    pending().reset();
+    delete managerSlot();
+    managerSlot() = nullptr;
+}
+
+QCoro::Task<> DownloadManager::ensureReady()
+{
+    DownloadManager &self = instance();
+    if (!self.m_ready) {
+        self.m_ready = SharedResult<bool>();
+        // Detached: it settles the shared result whatever happens.
+        startUp(*self.m_ready);
+    }
+    SharedResult<bool> shared = *self.m_ready;
+    co_await shared;
+}
+
+QCoro::Task<> DownloadManager::startUp(SharedResult<bool> done)
+{
+    try {
+        DesktopDownloadEngine &engine = DesktopDownloadEngine::instance();
+        auto loading = engine.load();
+        co_await loading;
+        connect(&engine, &DesktopDownloadEngine::taskEvent, &instance(), [](const DesktopDownloadEvent &event) {
+            Q_EMIT instance().progress(DownloadProgress{event.taskId, event.status, event.progress});
+            if (event.status == DownloadStatus::complete || event.status == DownloadStatus::failed
+                || event.status == DownloadStatus::canceled)
+                onTerminal(event);
+        });
+        DownloadQueue::instance().load();
+        DownloadPrefs::instance().load();
+        if (!DownloadQueue::instance().active().isEmpty()) {
+            try {
+                const QList<DownloadRecord> engineTasks = engine.records();
+                adoptOrphanedTransfers(engineTasks);
+                QSet<QString> ids;
+                for (const DownloadRecord &r : engineTasks)
+                    ids.insert(r.id);
+                DownloadQueue::instance().reclaimStranded(ids);
+            } catch (...) {
+            }
+        }
+        done.resolve(true);
+        DownloadLocation::instance().migrateIfNeeded();
+        pump();
+    } catch (...) {
+        log(u"download", QStringLiteral("start failed"));
+        if (!done.isDone())
+            done.reject(std::current_exception());
+    }
+}
+
+void DownloadManager::adoptOrphanedTransfers(const QList<DownloadRecord> &engineTasks)
+{
+    DownloadQueue &queue = DownloadQueue::instance();
+    QSet<QString> taken;
+    QList<QueuedDownload> orphans;
+    for (const QueuedDownload &a : queue.active()) {
+        if (a.taskId)
+            taken.insert(*a.taskId);
+        else
+            orphans.append(a);
+    }
+    for (const QueuedDownload &orphan : std::as_const(orphans)) {
+        const QString folder = DownloadLocation::instance().resolveFor(orphan.series, orphan.title);
+        // The name picked for it when it was handed over, else the one it would get.
+        const QString name = orphan.target.value_or(safeName(orphan.fileName));
+        for (const DownloadRecord &task : engineTasks) {
+            const bool live = task.status == DownloadStatus::running || task.status == DownloadStatus::enqueued
+                           || task.status == DownloadStatus::paused;
+            if (live && task.fileName == name && task.folder == folder && !taken.contains(task.id)) {
+                taken.insert(task.id);
+                queue.attach(orphan, task.id);
+                break;
+            }
+        }
+    }
+}
+
+QCoro::Task<DownloadResult> DownloadManager::start(DownloadRequest request)
+{
+    auto ready = ensureReady();
+    co_await ready;
+    DownloadLocation &location = DownloadLocation::instance();
+    const QString folder = location.resolveFor(request.isSeries, request.title);
+    DownloadResult result;
+    if (!location.ensureAccess()) {
+        result.refusal = DownloadRefusal::noPermission;
+        result.message = QStringLiteral("Storage permission is needed to save downloads.");
+        co_return result;
+    }
+    if (!DownloadLocation::folderReady(folder)) {
+        result.refusal = DownloadRefusal::noFolder;
+        result.message = QStringLiteral("Quorvane could not create the download folder. Pick another one in Settings.");
+        co_return result;
+    }
+    if (request.expectedBytes > 0) {
+        auto asking = DownloadDevice::freeBytes(folder);
+        const std::optional<qint64> free = co_await asking;
+        if (free) {
+            qint64 needed = request.expectedBytes;
+            int queued = 0;
+            for (const QueuedDownload &p : DownloadQueue::instance().pending()) {
+                if (p.bytes && *p.bytes > 0) {
+                    needed += *p.bytes;
+                    ++queued;
+                }
+            }
+            if (std::optional<QString> complaint = spaceComplaint(*free, needed, queued)) {
+                result.refusal = DownloadRefusal::noSpace;
+                result.message = complaint;
+                co_return result;
+            }
+        }
+    }
+    const std::optional<qint64> bytes = request.expectedBytes > 0 ? std::optional<qint64>(request.expectedBytes)
+                                                                  : std::nullopt;
+    const QueuedDownload item = DownloadQueue::instance().add(request.channelId, request.messageId, request.fileName,
+                                                              bytes, request.contentId, request.posterUrl,
+                                                              request.title, request.isSeries);
+    const QString id = item.taskId.value_or(item.id);
+    DownloadMeta meta;
+    meta.contentId = request.contentId;
+    meta.title = request.title;
+    meta.series = request.isSeries;
+    meta.seasonLabel = request.seasonLabel;
+    meta.episodeLabel = request.episodeLabel;
+    meta.poster = request.posterUrl;
+    meta.bytes = bytes;
+    DownloadMetaStore::remember(id, meta);
+    if (bytes)
+        rememberSide(kSizesKey, id, double(*bytes));
+    if (request.posterUrl && request.posterUrl->startsWith(QStringLiteral("http")))
+        rememberSide(kPostersKey, id, *request.posterUrl);
+    refreshCount();
+    bool waiting = false;
+    if (DownloadPrefs::instance().wifiOnly()) {
+        auto asking = DownloadDevice::metered();
+        waiting = (co_await asking) == true;
+    }
+    DownloadFeedback::started(request.fileName, waiting);
+    pump();
+    result.id = id;
+    co_return result;
+}
+
+std::optional<int> DownloadManager::activeTransfers()
+{
+    int n = 0;
+    for (const DownloadRecord &r : DesktopDownloadEngine::instance().records()) {
+        if (r.status == DownloadStatus::enqueued || r.status == DownloadStatus::running)
+            ++n;
+    }
+    return n;
+}
+
+bool DownloadManager::hasFreeLane()
+{
+    const std::optional<int> n = activeTransfers();
+    return n && *n < kLanes;
+}
+
+QCoro::Task<> DownloadManager::pump()
+{
+    DownloadManager &self = instance();
+    if (self.m_pumping) {
+        self.m_runAgain = true;
+        co_return;
+    }
+    self.m_pumping = true;
+    bool stopped = false;
+    try {
+        do {
+            self.m_runAgain = false;
+            auto ready = ensureReady();
+            co_await ready;
+            DownloadQueue::instance().load();
+            while (true) {
+                const std::optional<int> active = activeTransfers();
+                if (!active || *active >= kLanes)
+                    break;
+                const std::optional<QueuedDownload> item = DownloadQueue::instance().takeFirst();
+                if (!item)
+                    break;
+                auto claiming = claimAndEnqueue(*item);
+                const PumpOutcome outcome = co_await claiming;
+                if (outcome == PumpOutcome::stopQueue) {
+                    stopped = true;
+                    break;
+                }
+            }
+        } while (!stopped && self.m_runAgain);
+    } catch (...) {
+        DownloadManager &now = instance();
+        now.m_pumping = false;
+        now.m_stopped = false;
+        armRetry();
+        log(u"download", QStringLiteral("pump failed"));
+        co_return;
+    }
+    DownloadManager &now = instance();
+    now.m_pumping = false;
+    now.m_stopped = stopped;
+    armRetry();
+}
+
+void DownloadManager::armRetry()
+{
+    DownloadManager &self = instance();
+    if (self.m_retry)
+        self.m_retry->stop();
+    if (self.m_stopped || DownloadQueue::instance().pending().isEmpty())
+        return;
+    const std::optional<qint64> due = DownloadQueue::instance().earliestDue();
+    qint64 delay = due ? *due - Clock::instance().nowMs() : 0;
+    if (!due || delay <= 0 || delay >= 15000)
+        delay = 15000;
+    delay = std::max<qint64>(delay, 250);
+    if (!self.m_retry) {
+        self.m_retry = new ClockTimer(&self);
+        self.m_retry->setSingleShot(true);
+        connect(self.m_retry, &ClockTimer::timeout, &self, [] { pump(); });
+    }
+    self.m_retry->start(delay);
+}
+
+bool DownloadManager::retryArmed()
+{
+    return instance().m_retry && instance().m_retry->isActive();
+}
+
+QCoro::Task<DownloadManager::PumpOutcome> DownloadManager::claimAndEnqueue(QueuedDownload item)
+{
+    QString url;
+    try {
+        auto claiming = DownloadApi::claim(item.channelId, item.messageId, item.fileName, item.bytes, item.contentId);
+        const DownloadClaim claim = co_await claiming;
+        url = claim.url;
+    } catch (const ApiException &e) {
+        const std::optional<int> status = e.status;
+        if (status && (*status == 401 || *status == 403 || *status == 429)) {
+            QoeFault::record(QStringLiteral("download_quota"), QStringLiteral("download"),
+                             QStringLiteral("status=%1").arg(*status));
+            DownloadQueue::instance().markFailed(item);
+            refreshCount();
+            co_return PumpOutcome::stopQueue;
+        }
+        if (!status || *status >= 500)
+            co_return deferOrFail(item);
+        DownloadQueue::instance().markFailed(item);
+        refreshCount();
+        co_return PumpOutcome::skip;
+    } catch (...) {
+        co_return deferOrFail(item);
+    }
+    if (url.isEmpty()) {
+        DownloadQueue::instance().markFailed(item);
+        refreshCount();
+        co_return PumpOutcome::skip;
+    }
+    QString taskId;
+    QString target;
+    try {
+        const QString folder = DownloadLocation::instance().resolveFor(item.series, item.title);
+        target = freeTargetName(folder, item.fileName);
+        auto enqueueing = DesktopDownloadEngine::instance().enqueue(target, folder, url);
+        taskId = co_await enqueueing;
+    } catch (...) {
+        taskId.clear();
+    }
+    if (taskId.isEmpty()) {
+        DownloadQueue::instance().markFailed(item);
+        refreshCount();
+        co_return PumpOutcome::skip;
+    }
+    DownloadQueue::instance().attach(item, taskId, target);
+    DownloadMetaStore::rekey(item.id, taskId);
+    rekeySide(kSizesKey, item.id, taskId);
+    rekeySide(kPostersKey, item.id, taskId);
+    refreshCount();
+    co_return PumpOutcome::started;
+}
+
+DownloadManager::PumpOutcome DownloadManager::deferOrFail(const QueuedDownload &item)
+{
+    if (item.attempts < kMaxAttempts)
+        DownloadQueue::instance().requeue(item, backoffFor(item));
+    else
+        DownloadQueue::instance().markFailed(item);
+    refreshCount();
+    return PumpOutcome::skip;
+}
+
+double DownloadManager::jitterFor(const QString &queueId)
+{
+    // FNV-1a over the UTF-16 units: stable across runs.
+    quint32 hash = 2166136261u;
+    for (const QChar c : queueId) {
+        hash ^= c.unicode();
+        hash *= 16777619u;
+    }
+    return (int(hash % 41) - 20) / 100.0 + 1.0;
+}
+
+qint64 DownloadManager::backoffFor(const QueuedDownload &item, std::optional<qint64> retryAfterMs)
+{
+    if (retryAfterMs)
+        return std::clamp<qint64>(*retryAfterMs, 1000, 120000);
+    const qint64 base = item.attempts <= 0 ? 4000 : item.attempts == 1 ? 12000 : 30000;
+    return qRound64(double(base) * jitterFor(item.id));
+}
+
+TransferVerdict DownloadManager::verdictFor(const QueuedDownload &item, int progress, std::optional<int> refused,
+                                            std::optional<qint64> retryAfterMs)
+{
+    if (item.attempts >= kMaxAttempts)
+        return TransferVerdict::permanent;
+    if (retryAfterMs)
+        return TransferVerdict::retriable;
+    if (!refused)
+        return progress > 0 ? TransferVerdict::permanent : TransferVerdict::retriable;
+    return managerRetriableStatus(*refused) ? TransferVerdict::retriable : TransferVerdict::permanent;
+}
+
+QString DownloadManager::permanentDetail(int progress, std::optional<int> refused, std::optional<qint64> retryAfterMs)
+{
+    if (!refused)
+        return progress < 1 ? QStringLiteral("refused") : QStringLiteral("partial");
+    if (!managerRetriableStatus(*refused) && !retryAfterMs)
+        return QStringLiteral("status=%1").arg(*refused);
+    return QStringLiteral("status=%1 gave_up=attempts").arg(*refused);
+}
+
+QCoro::Task<> DownloadManager::onTerminal(DesktopDownloadEvent event)
+{
+    try {
+        DownloadQueue &queue = DownloadQueue::instance();
+        const std::optional<QueuedDownload> item = queue.activeFor(event.taskId);
+        if (item) {
+            if (event.status == DownloadStatus::complete || event.status == DownloadStatus::canceled) {
+                queue.finish(event.taskId);
+                instance().m_relinked.remove(item->id);
+            } else if (event.status == DownloadStatus::failed) {
+                bool handled = false;
+                // A link that lapsed while the file was paused: one fresh claim, then on by range.
+                if (event.refused && managerLapsedStatus(*event.refused) && !instance().m_relinked.contains(item->id)) {
+                    const std::optional<DownloadRecord> record = DesktopDownloadEngine::instance().record(event.taskId);
+                    if (record && record->fileName
+                        && DownloadFiles::sizeOf(DesktopDownloadEngine::partFile(record->folder, *record->fileName)) > 0) {
+                        instance().m_relinked.insert(item->id);
+                        auto relinking = relinkLapsed(*item, event.taskId);
+                        handled = co_await relinking;
+                    }
+                }
+                if (!handled) {
+                    const TransferVerdict verdict = verdictFor(*item, event.progress, event.refused, event.retryAfterMs);
+                    if (verdict == TransferVerdict::retriable) {
+                        QoeFault::record(QStringLiteral("download_throttled_503"), QStringLiteral("download"),
+                                         QoeFault::retryAfterClass(event.retryAfterMs));
+                        auto removing = removeRecord(event.taskId);
+                        co_await removing;
+                        queue.requeue(*item, backoffFor(*item, event.retryAfterMs));
+                    } else {
+                        QoeFault::record(QStringLiteral("download_permanent_fail"), QStringLiteral("download"),
+                                         permanentDetail(event.progress, event.refused, event.retryAfterMs));
+                        queue.finish(event.taskId);
+                    }
+                }
+            }
+        }
+        if (event.status == DownloadStatus::complete)
+            DownloadFeedback::finished(item ? item->fileName : QStringLiteral("Ready to play."));
+        refreshCount();
+        pump();
+    } catch (...) {
+        log(u"download", QStringLiteral("handling the end of a transfer failed"));
+    }
+}
+
+QCoro::Task<bool> DownloadManager::relinkLapsed(QueuedDownload item, QString taskId)
+{
+    try {
+        auto claiming = DownloadApi::claim(item.channelId, item.messageId, item.fileName, item.bytes, item.contentId);
+        const DownloadClaim claim = co_await claiming;
+        if (claim.url.isEmpty())
+            co_return false;
+        auto relinking = DesktopDownloadEngine::instance().relink(taskId, claim.url);
+        const std::optional<QString> next = co_await relinking;
+        if (!next)
+            co_return false;
+        followNewTask(taskId, *next);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+QCoro::Task<> DownloadManager::removeRecord(QString taskId)
+{
+    auto removing = DesktopDownloadEngine::instance().remove(taskId, false);
+    co_await removing;
+}
+
+QString DownloadManager::safeName(const QString &fileName)
+{
+    return DownloadLocation::sanitizeFileName(fileName, QStringLiteral("quorvane.mkv"));
+}
+
+QString DownloadManager::freeTargetName(const QString &folder, const QString &fileName)
+{
+    QSet<QString> held;
+    for (const DownloadRecord &r : DesktopDownloadEngine::instance().records()) {
+        if (r.folder == folder && r.fileName && r.status != DownloadStatus::canceled)
+            held.insert(*r.fileName);
+    }
+    for (const QueuedDownload &a : DownloadQueue::instance().active()) {
+        if (a.target)
+            held.insert(*a.target);
+    }
+    return DownloadFiles::firstFreeName(safeName(fileName), [&](const QString &name) {
+        const QString path = DownloadFiles::join(folder, name);
+        return !held.contains(name) && !DownloadFiles::exists(path)
+            && !DownloadFiles::exists(path + QStringLiteral(".part"));
+    });
+}
+
+void DownloadManager::rememberSide(const char *key, const QString &id, const QJsonValue &value)
+{
+    const QString name = QString::fromLatin1(key);
+    std::optional<QJsonObject> o = readStoredObject(name);
+    if (!o)
+        return; // unreadable: left alone
+    o->insert(id, value);
+    writeStoredObject(name, *o);
+}
+
+void DownloadManager::rekeySide(const char *key, const QString &oldId, const QString &newId)
+{
+    if (oldId == newId)
+        return;
+    const QString name = QString::fromLatin1(key);
+    std::optional<QJsonObject> o = readStoredObject(name);
+    if (!o || o->isEmpty())
+        return;
+    const QJsonValue value = o->take(oldId);
+    if (!value.isUndefined() && !value.isNull())
+        o->insert(newId, value);
+    writeStoredObject(name, *o);
+}
+
+void DownloadManager::forget(const QStringList &ids)
+{
+    for (const char *key : {kSizesKey, kPostersKey}) {
+        const QString name = QString::fromLatin1(key);
+        std::optional<QJsonObject> o = readStoredObject(name);
+        if (!o)
+            continue;
+        bool removed = false;
+        for (const QString &id : ids)
+            removed = o->take(id).isUndefined() ? removed : true;
+        if (removed)
+            writeStoredObject(name, *o);
+    }
+}
+
+QHash<QString, qint64> DownloadManager::sizes()
+{
+    QHash<QString, qint64> out;
+    const std::optional<QJsonObject> o = readStoredObject(QString::fromLatin1(kSizesKey));
+    if (o) {
+        for (auto it = o->begin(); it != o->end(); ++it) {
+            if (it.value().isDouble())
+                out.insert(it.key(), qint64(it.value().toDouble()));
+        }
+    }
+    return out;
+}
+
+QHash<QString, QString> DownloadManager::posters()
+{
+    QHash<QString, QString> out;
+    const std::optional<QJsonObject> o = readStoredObject(QString::fromLatin1(kPostersKey));
+    if (o) {
+        for (auto it = o->begin(); it != o->end(); ++it) {
+            if (it.value().isString())
+                out.insert(it.key(), it.value().toString());
+        }
+    }
+    return out;
+}
+
+void DownloadManager::refreshCount()
+{
+    DownloadCount::instance().refresh();
+}
+
+QCoro::Task<QList<DownloadRecord>> DownloadManager::tasks()
+{
+    DownloadQueue::instance().load();
+    QList<DownloadRecord> out = DownloadQueue::instance().asTasks();
+    try {
+        auto loading = DesktopDownloadEngine::instance().loadTasks();
+        out += co_await loading;
+    } catch (...) {
+    }
+    co_return out;
+}
+
+int DownloadManager::unfinishedCount()
+{
+    int n = 0;
+    DownloadQueue::instance().load();
+    for (const DownloadRecord &r : DownloadQueue::instance().asTasks())
+        n += r.status == DownloadStatus::enqueued ? 1 : 0;
+    for (const DownloadRecord &r : DesktopDownloadEngine::instance().records()) {
+        n += r.status == DownloadStatus::enqueued || r.status == DownloadStatus::running
+                     || r.status == DownloadStatus::paused
+                 ? 1
+                 : 0;
+    }
+    return n;
+}
+
+QCoro::Task<QSet<QString>> DownloadManager::downloadedEpisodeLabels(qint64 contentId)
+{
+    const QHash<QString, DownloadMeta> metas = DownloadMetaStore::all();
+    auto loading = tasks();
+    const QList<DownloadRecord> all = co_await loading;
+    QSet<QString> labels;
+    for (const DownloadRecord &task : all) {
+        if (task.status != DownloadStatus::complete)
+            continue;
+        const auto meta = metas.constFind(task.id);
+        if (meta == metas.constEnd() || meta->contentId != contentId || !meta->episodeLabel || !task.fileName
+            || task.fileName->isEmpty())
+            continue;
+        if (QFileInfo::exists(DownloadFiles::join(task.folder, *task.fileName)))
+            labels.insert(*meta->episodeLabel);
+    }
+    co_return labels;
+}
+
+QCoro::Task<std::optional<QString>> DownloadManager::localNameStem(qint64 contentId,
+                                                                  std::optional<QString> episodeLabel)
+{
+    const QHash<QString, DownloadMeta> metas = DownloadMetaStore::all();
+    auto loading = tasks();
+    const QList<DownloadRecord> all = co_await loading;
+    std::optional<QString> fallback;
+    for (const DownloadRecord &task : all) {
+        const auto meta = metas.constFind(task.id);
+        if (meta == metas.constEnd() || meta->contentId != contentId)
+            continue;
+        if (episodeLabel && meta->episodeLabel != episodeLabel)
+            continue;
+        if (!task.fileName || task.fileName->isEmpty())
+            continue;
+        if (task.status == DownloadStatus::complete) {
+            std::optional<QString> stem = managerStem(*task.fileName);
+            co_return stem;
+        }
+        if (!fallback)
+            fallback = managerStem(*task.fileName);
+    }
+    co_return fallback;
+}
+
+QCoro::Task<> DownloadManager::pause(QString taskId)
+{
+    auto pausing = DesktopDownloadEngine::instance().pause(taskId);
+    co_await pausing;
+    refreshCount();
+}
+
+// A resumed or retried transfer has a new engine id: its queue item,
+// metadata and side entries follow it.
+void DownloadManager::followNewTask(const QString &oldId, const QString &newId)
+{
+    DownloadQueue::instance().rekeyActive(oldId, newId);
+    DownloadMetaStore::rekey(oldId, newId);
+    rekeySide(kSizesKey, oldId, newId);
+    rekeySide(kPostersKey, oldId, newId);
+}
+
+QCoro::Task<std::optional<QString>> DownloadManager::resume(QString taskId)
+{
+    if (!hasFreeLane())
+        co_return std::nullopt;
+    auto resuming = DesktopDownloadEngine::instance().resume(taskId);
+    const std::optional<QString> next = co_await resuming;
+    if (next)
+        followNewTask(taskId, *next);
+    co_return next;
+}
+
+QCoro::Task<std::optional<QString>> DownloadManager::retry(QString taskId)
+{
+    if (!hasFreeLane())
+        co_return std::nullopt;
+    auto retrying = DesktopDownloadEngine::instance().retry(taskId);
+    const std::optional<QString> next = co_await retrying;
+    if (next)
+        followNewTask(taskId, *next);
+    co_return next;
+}
+
+QCoro::Task<> DownloadManager::retryQueued(QString queueId)
+{
+    DownloadQueue::instance().retry(queueId);
+    refreshCount();
+    auto pumping = pump();
+    co_await pumping;
+}
+
+QCoro::Task<> DownloadManager::removeAll(QStringList ids)
+{
+    auto ready = ensureReady();
+    co_await ready;
+    QStringList queued;
+    QStringList engineIds;
+    for (const QString &id : ids)
+        (DownloadQueue::isQueuedId(id) ? queued : engineIds).append(id);
+    DownloadQueue::instance().removeAll(queued);
+    DesktopDownloadEngine &engine = DesktopDownloadEngine::instance();
+    for (const QString &id : std::as_const(engineIds)) {
+        auto cancelling = engine.cancel(id);
+        co_await cancelling;
+    }
+    for (const QString &id : std::as_const(engineIds)) {
+        auto removing = engine.remove(id, true);
+        co_await removing;
+    }
+    refreshCount();
+    pump();
 }
 
 } // namespace qv

@@ -1,30 +1,413 @@
-#include "download_count.h"
-#include "download_manager.h"
+#include "download_test_support.h"
 
-#include <QtTest/QSignalSpy>
+#include "api_client.h"
+#include "app_storage.h"
+#include "desktop_download_engine.h"
+#include "download_api.h"
+#include "download_count.h"
+#include "download_feedback.h"
+#include "download_files.h"
+#include "download_guards.h"
+#include "download_location.h"
+#include "download_manager.h"
+#include "download_queue.h"
+#include "download_routes.h"
+#include "qoe_fault.h"
+#include "test_service.h"
+#include "virtual_clock.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace qv;
+using dltest::EventLog;
 
-TEST(DownloadManager, EveryCallerAwaitsTheOneStart)
+namespace {
+
+void resetDownloadSingletons()
 {
-    int finished = 0;
-    auto caller = [&]() -> QCoro::Task<> {
-        co_await DownloadManager::ensureReady();
-        ++finished;
-    };
-    auto first = caller();
-    auto second = caller();
-    auto third = caller();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(finished, 3);
+    DownloadManager::resetForTest();
+    DesktopDownloadEngine::resetForTest();
+    DownloadQueue::resetForTest();
+    DownloadLocation::resetForTest();
+    DownloadPrefs::resetForTest();
+    DownloadFeedback::resetForTest();
+    DownloadDevice::resetSources();
+    ApiClient::resetInstance();
+    QoeFault::resetForTest();
 }
 
-TEST(DownloadCount, CountsUnfinishedDownloadsAndNotifiesOnlyOnChange)
+template <typename T>
+T awaitResult(QCoro::Task<T> &task)
 {
-    QSignalSpy changed(&DownloadCount::instance(), &DownloadCount::countChanged);
-    auto refresh = DownloadCount::instance().refresh();
+    return dltest::finish(task);
+}
+
+struct ManagerFixture : ::testing::Test {
+    qvtest::PrivateHome home;
+    qvtest::TestService service;
+    QTemporaryDir dir;
+    QString root;
+
+    void SetUp() override
+    {
+        resetDownloadSingletons();
+        ASSERT_TRUE(service.start());
+        qputenv("QUORVANE_SITE", service.origin().toUtf8());
+        root = dir.path() + QStringLiteral("/Downloads/Quorvane");
+        AppStorage::prefs()->setValue(QString::fromLatin1(DownloadLocation::kRootKey), root);
+    }
+    void TearDown() override
+    {
+        resetDownloadSingletons();
+        qunsetenv("QUORVANE_SITE");
+    }
+    static DownloadRequest request(qint64 message, qint64 bytes = 200 * 1024, const QString &name = {})
+    {
+        DownloadRequest r;
+        r.channelId = 7;
+        r.messageId = message;
+        r.fileName = name.isEmpty() ? QStringLiteral("Film.%1.mkv").arg(message) : name;
+        r.expectedBytes = bytes;
+        r.contentId = 101;
+        r.title = QStringLiteral("Film");
+        return r;
+    }
+    DownloadResult start(const DownloadRequest &r)
+    {
+        auto t = DownloadManager::start(r);
+        return awaitResult(t);
+    }
+    QList<DownloadRecord> engineTasks() { return DesktopDownloadEngine::instance().records(); }
+    int withStatus(DownloadStatus s)
+    {
+        int n = 0;
+        for (const auto &r : engineTasks())
+            n += r.status == s ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(DownloadApi, ClaimBodyKeepsTheServiceOrderAndLeavesOutWhatIsUnknown)
+{
+    EXPECT_EQ(DownloadApi::claimBody(5, 6, QStringLiteral("a \"b\".mkv"), 100, 7),
+              R"({"channelId":5,"messageId":6,"bytes":100,"contentId":7,"fileName":"a \"b\".mkv"})");
+    EXPECT_EQ(DownloadApi::claimBody(5, 6, QStringLiteral("x"), std::nullopt, std::nullopt),
+              R"({"channelId":5,"messageId":6,"fileName":"x"})");
+    EXPECT_TRUE(DownloadClaim::fromJson(QJsonObject{}).url.isEmpty());
+    EXPECT_THROW(DownloadClaim::fromJson(QJsonObject{{"counted", "yes"}}), ApiException);
+    EXPECT_THROW(DownloadClaim::fromJson(QJsonArray{}), ApiException);
+}
+
+TEST(DownloadApi, EpisodeLabels)
+{
+    const QList<std::pair<QString, std::optional<QString>>> cases = {
+        {QStringLiteral("Show.S1E2.mkv"), QStringLiteral("S01E02")},
+        {QStringLiteral("show s01-e05"), QStringLiteral("S01E05")},
+        {QStringLiteral("S2_E123"), QStringLiteral("S02E123")},
+        {QStringLiteral("S01E005"), QStringLiteral("S01E005")},
+        {QStringLiteral("S01E1234"), QStringLiteral("S01E123")},
+        {QStringLiteral("Season 1 Episode 2"), std::nullopt},
+        {QStringLiteral("S123E04"), std::nullopt},
+    };
+    for (const auto &[text, label] : cases)
+        EXPECT_EQ(episodeLabelOf(text), label) << text.toStdString();
+    EXPECT_EQ(episodeLabelFor(1, 5), QStringLiteral("S01E05"));
+    EXPECT_EQ(episodeLabelFor(10, 100), QStringLiteral("S10E100"));
+}
+
+TEST(DownloadManagerRules, BackoffVerdictAndDetail)
+{
+    QueuedDownload item;
+    item.id = QStringLiteral("q_1_2");
+    const double j = DownloadManager::jitterFor(item.id);
+    EXPECT_GE(j, 0.8);
+    EXPECT_LE(j, 1.2);
+    const QList<std::pair<int, qint64>> bases = {{0, 4000}, {1, 12000}, {2, 30000}, {5, 30000}};
+    for (const auto &[attempts, base] : bases) {
+        item.attempts = attempts;
+        EXPECT_EQ(DownloadManager::backoffFor(item), qRound64(base * j));
+    }
+    EXPECT_EQ(DownloadManager::backoffFor(item, 300000), 120000);
+    EXPECT_EQ(DownloadManager::backoffFor(item, 200), 1000);
+    EXPECT_EQ(DownloadManager::backoffFor(item, 30000), 30000);
+
+    item.attempts = 0;
+    struct V {
+        int attempts, progress;
+        std::optional<int> refused;
+        std::optional<qint64> retryAfter;
+        TransferVerdict verdict;
+    };
+    const QList<V> verdicts = {
+        {6, 0, 503, 30000, TransferVerdict::permanent}, {0, 40, 404, 30000, TransferVerdict::retriable},
+        {0, 40, {}, {}, TransferVerdict::permanent},    {0, 0, {}, {}, TransferVerdict::retriable},
+        {0, 10, 503, {}, TransferVerdict::retriable},   {0, 0, 404, {}, TransferVerdict::permanent},
+    };
+    for (const V &v : verdicts) {
+        item.attempts = v.attempts;
+        EXPECT_EQ(DownloadManager::verdictFor(item, v.progress, v.refused, v.retryAfter), v.verdict);
+    }
+    EXPECT_EQ(DownloadManager::permanentDetail(0, std::nullopt, std::nullopt), QStringLiteral("refused"));
+    EXPECT_EQ(DownloadManager::permanentDetail(40, std::nullopt, std::nullopt), QStringLiteral("partial"));
+    EXPECT_EQ(DownloadManager::permanentDetail(40, 404, std::nullopt), QStringLiteral("status=404"));
+    EXPECT_EQ(DownloadManager::permanentDetail(40, 503, std::nullopt), QStringLiteral("status=503 gave_up=attempts"));
+}
+
+TEST(DownloadManagerRules, SafeNamesAndTakenNames)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral(". . ."), QStringLiteral("quorvane.mkv")},
+        {QStringLiteral("con.mkv"), QStringLiteral("_con.mkv")},
+        {QStringLiteral("a:b?.mkv"), QStringLiteral("a_b_.mkv")},
+        {QStringLiteral("a\nb\x01" "c\u2028d.mkv"), QStringLiteral("a_b_c_d.mkv")},
+        {QStringLiteral("../../etc/passwd"), QStringLiteral(".._.._etc_passwd")},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(DownloadManager::safeName(in), out) << in.toStdString();
+    // 300 bytes of name: cut to leave room for " (n)" and ".part", keeping the extension.
+    const QString longName = QString(296, u'é') + QStringLiteral(".mkv");
+    const QString cut = DownloadManager::safeName(longName);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral(".mkv")));
+    EXPECT_LE((cut + QStringLiteral(" (9999).part")).toUtf8().size(), 255);
+    EXPECT_EQ(DownloadFiles::numberedName(QStringLiteral("a.mkv"), 2), QStringLiteral("a (2).mkv"));
+    EXPECT_EQ(DownloadFiles::numberedName(QStringLiteral("noext"), 3), QStringLiteral("noext (3)"));
+}
+
+TEST_F(ManagerFixture, FileArrivesInTheFolderAndIsAnnounced)
+{
+    const DownloadResult result = start(request(1));
+    ASSERT_TRUE(result.id);
+    EXPECT_TRUE(DownloadQueue::isQueuedId(*result.id));
+    EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("Download started"));
+    EXPECT_EQ(DownloadFeedback::subtitle(), QStringLiteral("Film.1.mkv"));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::complete) == 1; }));
+    const DownloadRecord done = engineTasks().first();
+    EXPECT_EQ(done.folder, root);
+    EXPECT_EQ(DownloadFiles::sizeOf(DownloadFiles::join(root, QStringLiteral("Film.1.mkv"))), 200 * 1024);
+    EXPECT_TRUE(DownloadQueue::instance().active().isEmpty());
+    EXPECT_EQ(DownloadMetaStore::all().value(done.id).title, QStringLiteral("Film"));
+    EXPECT_EQ(DownloadManager::sizes().value(done.id), 200 * 1024);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadFeedback::title() == QStringLiteral("Download finished"); }));
+    const auto claims = service.requests(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim"));
+    ASSERT_EQ(claims.size(), 1);
+    EXPECT_EQ(claims[0].json().toObject().value(u"fileName").toString(), QStringLiteral("Film.1.mkv"));
+    // A second start of the same file while queued answers the same id: here it is done, so it is new.
+    auto labels = DownloadManager::localNameStem(101, std::nullopt);
+    EXPECT_EQ(awaitResult(labels), QStringLiteral("Film.1"));
+}
+
+TEST_F(ManagerFixture, TwoLanesThenTheThirdWhenOneEnds)
+{
+    for (int m = 1; m <= 3; ++m)
+        qvtest::setDownloadMode(service, QStringLiteral("7:%1").arg(m), qvtest::DownloadMode::throttle);
+    // Slow enough to watch: 4 MiB at about 8 MB/s.
+    for (int m = 1; m <= 3; ++m)
+        start(request(m, 4 << 20));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return engineTasks().size() == 2; }));
+    EXPECT_EQ(DownloadQueue::instance().pending().size(), 1);
+    EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("3 downloads started"));
+    EXPECT_EQ(DownloadFeedback::subtitle(), QStringLiteral("Tap to see progress."));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::complete) == 3; }, 20000));
+    EXPECT_EQ(DownloadQueue::instance().pending().size(), 0);
+}
+
+TEST_F(ManagerFixture, SameFileQueuedTwiceKeepsOneItem)
+{
+    qvtest::setDownloadMode(service, QStringLiteral("7:1"), qvtest::DownloadMode::claimRefused);
+    ScopedVirtualClock clock;
+    const DownloadResult a = start(request(1));
+    const DownloadResult b = start(request(1));
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(DownloadFeedback::startedCount(), 2) << "a repeated start toasts again";
+}
+
+TEST_F(ManagerFixture, ClaimFailuresBackOffOnTheClockThenGiveUp)
+{
+    ScopedVirtualClock clock;
+    qvtest::setDownloadMode(service, QStringLiteral("7:1"), qvtest::DownloadMode::claimRefused);
+    const DownloadResult r = start(request(1));
+    const QString claim = QStringLiteral("/svc/api/premium/download/claim");
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), claim));
+    const double j = DownloadManager::jitterFor(*r.id);
+    const QList<qint64> waits = {4000, 12000, 30000, 30000, 30000, 30000};
+    for (int i = 0; i < waits.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().pending().size() == 1
+                                                && DownloadQueue::instance().pending().first().attempts == i + 1; }));
+        const qint64 wait = qRound64(waits[i] * j);
+        EXPECT_EQ(*DownloadQueue::instance().pending().first().notBefore - clock->nowMs(), wait);
+        clock->advance(wait - 300);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(service.requestCount(QStringLiteral("POST"), claim), i + 1);
+        clock->advance(300);
+        ASSERT_TRUE(service.waitForRequests(i + 2, QStringLiteral("POST"), claim));
+    }
+    ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().failed().size() == 1; }));
+    EXPECT_TRUE(DownloadQueue::instance().pending().isEmpty());
+    EXPECT_EQ(service.requestCount(QStringLiteral("POST"), claim), 7);
+}
+
+TEST_F(ManagerFixture, ClaimRefusalsTable)
+{
+    // 404: failed at once, the next item goes on; 429: failed and claiming stops.
+    ScopedVirtualClock clock;
+    const QString claim = QStringLiteral("/svc/api/premium/download/claim");
+    service.script(QStringLiteral("POST"), claim, qvtest::ScriptedResponse::error(404, QStringLiteral("gone")));
+    start(request(1));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().failed().size() == 1; }));
+    start(request(2));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return engineTasks().size() == 1; }));
+
+    service.script(QStringLiteral("POST"), claim, qvtest::ScriptedResponse::error(429, QStringLiteral("quota")));
+    service.script(QStringLiteral("POST"), claim, qvtest::ScriptedResponse::error(404, QStringLiteral("never asked")));
+    service.clearRequests();
+    start(request(3));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().failed().size() == 2; }));
+    EXPECT_EQ(DownloadQueue::instance().failed().first().messageId, 3);
+    EXPECT_FALSE(DownloadManager::retryArmed()) << "a 429 stops the pump";
+}
+
+TEST_F(ManagerFixture, RetryTimerClamps)
+{
+    ScopedVirtualClock clock;
+    DownloadQueue &queue = DownloadQueue::instance();
+    auto ready = DownloadManager::ensureReady();
+    awaitResult(ready);
+    // Two lanes held by paused-looking work is not needed: an item due later.
+    queue.add(7, 50, QStringLiteral("a.mkv"), 100, 1, {}, {}, false);
+    auto taken = queue.takeFirst();
+    queue.requeue(*taken, 100);
+    auto p = DownloadManager::pump();
+    awaitResult(p);
+    EXPECT_TRUE(DownloadManager::retryArmed());
+    clock->advance(249);
     QCoreApplication::processEvents();
-    EXPECT_EQ(DownloadCount::instance().count(), DownloadManager::unfinishedCount());
-    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(service.requestCount(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim")), 0);
+    clock->advance(1);
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim")));
+}
+
+TEST_F(ManagerFixture, TransferRefusalsTable)
+{
+    ScopedVirtualClock clock;
+    // 503 with Retry-After 30: requeued 30 s later; a 404 link is permanent (the engine task stays failed).
+    qvtest::setDownloadMode(service, QStringLiteral("7:1"), qvtest::DownloadMode::retry30);
+    start(request(1));
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        return DownloadQueue::instance().pending().size() == 1 && DownloadQueue::instance().pending().first().attempts == 1;
+    }));
+    EXPECT_EQ(*DownloadQueue::instance().pending().first().notBefore - clock->nowMs(), 30000);
+    EXPECT_TRUE(engineTasks().isEmpty()) << "a retriable failure drops the engine task";
+
+    service.scriptPrefix(QStringLiteral("GET"), QStringLiteral("/files/7-2"), qvtest::ScriptedResponse::error(404));
+    start(request(2));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::failed) == 1; }));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().active().isEmpty(); }));
+}
+
+TEST_F(ManagerFixture, RefusedStartsSayWhy)
+{
+    DownloadDevice::setSources([] { return std::optional<bool>(false); },
+                               [](const QString &) { return std::optional<qint64>(300LL * 1024 * 1024); });
+    DownloadRequest big = request(1, 100LL * 1024 * 1024);
+    const DownloadResult r = start(big);
+    EXPECT_FALSE(r.id);
+    EXPECT_EQ(r.refusal, DownloadRefusal::noSpace);
+    EXPECT_EQ(r.message, QStringLiteral("This needs 100 MB plus 256 MB kept free for the device, and only 300 MB is "
+                                        "free. Clear some space and try again."));
+    EXPECT_TRUE(DownloadQueue::instance().pending().isEmpty());
+
+    DownloadLocation::resetForTest();
+    AppStorage::prefs()->setValue(QString::fromLatin1(DownloadLocation::kRootKey), QStringLiteral("relative/folder"));
+    const DownloadResult noFolder = start(request(2));
+    EXPECT_EQ(noFolder.refusal, DownloadRefusal::noFolder);
+    EXPECT_EQ(noFolder.message,
+              QStringLiteral("Quorvane could not create the download folder. Pick another one in Settings."));
+}
+
+TEST_F(ManagerFixture, PausedThenLapsedLinkContinuesByRangeAfterOneClaim)
+{
+    qvtest::setDownloadMode(service, QStringLiteral("7:1"), qvtest::DownloadMode::throttle);
+    start(request(1, 16 << 20));
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        const auto t = engineTasks();
+        return !t.isEmpty() && t.first().progress >= 10;
+    }));
+    const QString first = engineTasks().first().id;
+    auto p = DownloadManager::pause(first);
+    awaitResult(p);
+    const qint64 kept = DownloadFiles::sizeOf(DesktopDownloadEngine::partFile(root, QStringLiteral("Film.1.mkv")));
+    ASSERT_GT(kept, 0);
+    qvtest::setDownloadMode(service, QStringLiteral("7:1"), qvtest::DownloadMode::lapse);
+    auto r = DownloadManager::resume(first);
+    ASSERT_TRUE(awaitResult(r));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::complete) == 1; }, 20000));
+    EXPECT_EQ(qvtest::downloadClaims(service, QStringLiteral("7:1")), 2);
+    const auto gets = service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-1"));
+    ASSERT_EQ(gets.size(), 3);
+    EXPECT_EQ(gets[1].header("range"), "bytes=" + QByteArray::number(kept) + "-");
+    EXPECT_EQ(gets[2].header("range"), "bytes=" + QByteArray::number(kept) + "-");
+    EXPECT_EQ(DownloadFiles::sizeOf(DownloadFiles::join(root, QStringLiteral("Film.1.mkv"))), 16 << 20);
+    EXPECT_TRUE(DownloadQueue::instance().active().isEmpty());
+}
+
+TEST_F(ManagerFixture, RestartRepairsTheQueue)
+{
+    // Stored as if the process ended during a claim: one orphan whose engine
+    // task exists (paused, same name and folder), one whose task is gone.
+    QDir().mkpath(root);
+    dltest::writeFile(DesktopDownloadEngine::partFile(root, QStringLiteral("a.mkv")), "abc");
+    const QJsonArray engine = {QJsonObject{{"id", "dt_1_0"}, {"url", "http://127.0.0.1:1/x"}, {"dir", root},
+                                           {"name", "a.mkv"}, {"status", 2}, {"progress", 0}, {"t", 1}}};
+    const QJsonArray active = {
+        QJsonObject{{"id", "q_1_1"}, {"ch", 7}, {"msg", 1}, {"name", "a.mkv"}, {"t", 1}},
+        QJsonObject{{"id", "q_2_2"}, {"ch", 7}, {"msg", 2}, {"name", "b.mkv"}, {"t", 2}, {"task", "dt_gone"}, {"tries", 2}},
+    };
+    auto prefs = AppStorage::prefs();
+    prefs->setValue(QString::fromLatin1(DesktopDownloadEngine::kKey), QString::fromUtf8(QJsonDocument(engine).toJson()));
+    prefs->setValue(QString::fromLatin1(DownloadQueue::kActiveKey), QString::fromUtf8(QJsonDocument(active).toJson()));
+    ScopedVirtualClock clock;
+    service.script(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim"),
+                   qvtest::ScriptedResponse::error(503).withTimes(-1));
+    auto ready = DownloadManager::ensureReady();
+    awaitResult(ready);
+    const auto a = DownloadQueue::instance().activeFor(QStringLiteral("dt_1_0"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->id, QStringLiteral("q_1_1"));
+    EXPECT_EQ(DesktopDownloadEngine::instance().record(QStringLiteral("dt_1_0"))->status, DownloadStatus::paused);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().pending().size() == 1; }));
+    EXPECT_EQ(DownloadQueue::instance().pending().first().id, QStringLiteral("q_2_2"));
+    EXPECT_GE(DownloadQueue::instance().pending().first().attempts, 2);
+    EXPECT_FALSE(DesktopDownloadEngine::instance().isTransferring(QStringLiteral("dt_1_0"))) << "nothing restarts";
+}
+
+TEST_F(ManagerFixture, CountFollowsUnfinishedDownloads)
+{
+    ScopedVirtualClock clock;
+    qvtest::setDownloadMode(service, QStringLiteral("7:1"), qvtest::DownloadMode::claimRefused);
+    int notified = 0;
+    QObject listener;
+    QObject::connect(&DownloadCount::instance(), &DownloadCount::countChanged, &listener, [&] { ++notified; });
+    start(request(1));
+    // Settled: the claim failed and the item waits in pending for its back-off.
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        const auto pending = DownloadQueue::instance().pending();
+        return pending.size() == 1 && pending.first().attempts == 1 && DownloadCount::instance().count() == 1;
+    }));
+    qvtest::spinUntil([] { return false; }, 200);
+    EXPECT_TRUE(DownloadCount::instance().repollPending());
+    const int before = notified;
+    clock->advance(DownloadCount::kRepollMs);
+    qvtest::spinUntil([] { return false; }, 200);
+    EXPECT_EQ(DownloadCount::instance().count(), 1);
+    EXPECT_EQ(notified, before) << "the same number does not notify";
+    EXPECT_EQ(DownloadCount::badgeText(99), QStringLiteral("99"));
+    EXPECT_EQ(DownloadCount::badgeText(100), QStringLiteral("99+"));
+    EXPECT_EQ(DownloadCount::accessibleText(1), QStringLiteral("1 download in progress"));
+    EXPECT_EQ(DownloadCount::accessibleText(7), QStringLiteral("7 downloads in progress"));
 }

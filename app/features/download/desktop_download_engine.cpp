@@ -1,0 +1,508 @@
+#include "desktop_download_engine.h"
+
+#include "app_storage.h"
+#include "clock.h"
+#include "download_files.h"
+#include "download_transfer.h"
+#include "log.h"
+#include "scrub.h"
+
+#include <algorithm>
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QLockFile>
+
+#include <chrono>
+
+namespace qv {
+
+namespace {
+
+DesktopDownloadEngine *&engineSlot()
+{
+    static DesktopDownloadEngine *engine = nullptr;
+    return engine;
+}
+
+qint64 engineMicrosNow()
+{
+    return Clock::instance().now().toMSecsSinceEpoch() * 1000
+         + std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+                   .count()
+               % 1000;
+}
+
+} // namespace
+
+DesktopDownloadEngine::DesktopDownloadEngine()
+{
+    qRegisterMetaType<qv::DesktopDownloadEvent>();
+}
+
+DesktopDownloadEngine::~DesktopDownloadEngine() = default;
+
+bool DesktopDownloadEngine::takeLock()
+{
+    const std::optional<QString> support = AppStorage::support();
+    if (!support)
+        return true; // no folder to share either: the preferences decide alone
+    m_lock = std::make_unique<QLockFile>(DownloadFiles::join(*support, QStringLiteral("downloads.lock")));
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0))
+        return true;
+    log(u"download", QStringLiteral("another client holds the download list; downloads are off in this one"));
+    m_lock.reset();
+    return false;
+}
+
+DesktopDownloadEngine &DesktopDownloadEngine::instance()
+{
+    if (!engineSlot())
+        engineSlot() = new DesktopDownloadEngine;
+    return *engineSlot();
+}
+
+void DesktopDownloadEngine::resetForTest()
+{
+    if (DesktopDownloadEngine *engine = engineSlot()) {
+        for (const auto &transfer : std::as_const(engine->m_transfers)) {
+            if (transfer)
+                transfer->stop();
+        }
+        engineSlot() = nullptr;
+        engine->m_lock.reset();
+        engine->m_locked = false;
+        engine->deleteLater();
+    }
+}
+
+QString DesktopDownloadEngine::partFile(const QString &folder, const QString &name)
+{
+    return targetFile(folder, name) + QStringLiteral(".part");
+}
+
+QString DesktopDownloadEngine::targetFile(const QString &folder, const QString &name)
+{
+    return DownloadFiles::join(folder, name);
+}
+
+std::optional<qint64> DesktopDownloadEngine::parseRetryAfter(const QByteArray &header)
+{
+    const QByteArray text = header.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 seconds = text.toLongLong(&ok);
+    if (!ok || seconds < 0)
+        return std::nullopt;
+    return seconds * 1000;
+}
+
+QCoro::Task<> DesktopDownloadEngine::load()
+{
+    loadNow();
+    co_return;
+}
+
+void DesktopDownloadEngine::loadNow()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_locked = takeLock();
+    if (!m_locked)
+        return;
+    std::optional<Prefs> prefs = AppStorage::prefs();
+    if (!prefs)
+        return;
+    const QString key = QString::fromLatin1(kKey);
+    const std::optional<QString> text = prefs->string(key);
+    if (!text || text->isEmpty())
+        return;
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    if (!doc.isArray()) {
+        // Kept aside so that the next write does not destroy it unseen.
+        prefs->setValue(key + QStringLiteral(".unreadable"), *text);
+        prefs->sync();
+        log(u"download", QStringLiteral("stored transfer list unreadable; kept aside"));
+        return;
+    }
+    const QJsonArray array = doc.array();
+    for (const QJsonValue &value : array) {
+        if (!value.isObject())
+            continue;
+        const QJsonObject o = value.toObject();
+        const QJsonValue id = o.value(u"id"), url = o.value(u"url"), dir = o.value(u"dir"), name = o.value(u"name"),
+                         status = o.value(u"status");
+        if (!id.isString() || !url.isString() || !dir.isString() || !name.isString() || !status.isDouble())
+            continue; // one bad element costs only itself
+        const std::optional<DownloadStatus> st = downloadStatusFromNumber(qint64(status.toDouble()));
+        if (!st)
+            continue;
+        Task task;
+        task.id = id.toString();
+        task.url = url.toString();
+        task.dir = dir.toString();
+        task.name = name.toString();
+        task.status = *st;
+        task.progress = int(std::clamp<qint64>(qint64(o.value(u"progress").toDouble(0)), 0, 100));
+        task.createdAt = qint64(o.value(u"t").toDouble(0));
+        if (o.value(u"refused").isDouble())
+            task.refused = int(o.value(u"refused").toDouble());
+        if (o.value(u"total").isDouble() && o.value(u"total").toDouble() > 0)
+            task.total = qint64(o.value(u"total").toDouble());
+        m_tasks.append(task);
+    }
+
+    // Transfers cut short by the end of the previous process: none restarts.
+    bool changed = false;
+    for (Task &task : m_tasks) {
+        if (task.status != DownloadStatus::running && task.status != DownloadStatus::enqueued)
+            continue;
+        changed = true;
+        const qint64 partSize = DownloadFiles::sizeOf(partFile(task.dir, task.name));
+        if (partSize >= 0) {
+            task.status = DownloadStatus::paused;
+            if (task.total && *task.total > 0)
+                task.progress = int(std::clamp<qint64>(partSize * 100 / *task.total, 0, 100));
+            continue;
+        }
+        // Ended between the rename and the save: the final file is whole.
+        if (task.total && DownloadFiles::sizeOf(targetFile(task.dir, task.name)) == *task.total) {
+            task.status = DownloadStatus::complete;
+            task.progress = 100;
+            continue;
+        }
+        task.status = DownloadStatus::failed;
+    }
+    if (changed)
+        persist();
+}
+
+QCoro::Task<QList<DownloadRecord>> DesktopDownloadEngine::loadTasks()
+{
+    loadNow();
+    QList<DownloadRecord> out = records();
+    co_return out;
+}
+
+QList<DownloadRecord> DesktopDownloadEngine::records() const
+{
+    QList<DownloadRecord> out;
+    out.reserve(m_tasks.size());
+    for (const Task &task : m_tasks)
+        out.append(toRecord(task));
+    return out;
+}
+
+std::optional<DownloadRecord> DesktopDownloadEngine::record(const QString &taskId) const
+{
+    if (const Task *task = find(taskId))
+        return toRecord(*task);
+    return std::nullopt;
+}
+
+DownloadRecord DesktopDownloadEngine::toRecord(const Task &task)
+{
+    DownloadRecord r;
+    r.id = task.id;
+    r.status = task.status;
+    r.progress = task.progress;
+    r.url = task.url;
+    r.fileName = task.name;
+    r.folder = task.dir;
+    r.createdAt = task.createdAt;
+    r.cellularAllowed = true;
+    return r;
+}
+
+DesktopDownloadEngine::Task *DesktopDownloadEngine::find(const QString &id)
+{
+    for (Task &task : m_tasks) {
+        if (task.id == id)
+            return &task;
+    }
+    return nullptr;
+}
+
+const DesktopDownloadEngine::Task *DesktopDownloadEngine::find(const QString &id) const
+{
+    for (const Task &task : m_tasks) {
+        if (task.id == id)
+            return &task;
+    }
+    return nullptr;
+}
+
+QString DesktopDownloadEngine::newId() const
+{
+    QString id;
+    qint64 micros = engineMicrosNow();
+    do {
+        id = QStringLiteral("dt_%1_%2").arg(micros).arg(m_tasks.size());
+        ++micros;
+    } while (find(id));
+    return id;
+}
+
+void DesktopDownloadEngine::persist()
+{
+    if (!m_locked)
+        return;
+    std::optional<Prefs> prefs = AppStorage::prefs();
+    if (!prefs)
+        return;
+    QJsonArray array;
+    for (const Task &task : std::as_const(m_tasks)) {
+        QJsonObject o{{QStringLiteral("id"), task.id},
+                      {QStringLiteral("url"), task.url},
+                      {QStringLiteral("dir"), task.dir},
+                      {QStringLiteral("name"), task.name},
+                      {QStringLiteral("status"), int(task.status)},
+                      {QStringLiteral("progress"), task.progress},
+                      {QStringLiteral("t"), double(task.createdAt)}};
+        if (task.refused)
+            o.insert(QStringLiteral("refused"), *task.refused);
+        if (task.total)
+            o.insert(QStringLiteral("total"), double(*task.total));
+        array.append(o);
+    }
+    prefs->setValue(QString::fromLatin1(kKey),
+                    QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    if (!prefs->sync())
+        log(u"download", QStringLiteral("could not save the transfer list"));
+}
+
+void DesktopDownloadEngine::emitTask(const Task &task, std::optional<qint64> retryAfterMs)
+{
+    DesktopDownloadEvent event;
+    event.taskId = task.id;
+    event.status = task.status;
+    event.progress = task.progress;
+    event.refused = task.refused;
+    event.retryAfterMs = retryAfterMs;
+    Q_EMIT taskEvent(event);
+}
+
+QCoro::Task<QString> DesktopDownloadEngine::enqueue(QString fileName, QString folder, QString url)
+{
+    loadNow();
+    Task task;
+    task.id = newId();
+    task.url = url;
+    task.dir = folder;
+    task.name = fileName;
+    task.status = DownloadStatus::enqueued;
+    task.createdAt = Clock::instance().nowMs();
+    m_tasks.append(task);
+    persist();
+    emitTask(task);
+    start(task.id, true);
+    QString id = task.id;
+    co_return id;
+}
+
+void DesktopDownloadEngine::start(const QString &taskId, bool resume)
+{
+    const Task *task = find(taskId);
+    if (!task)
+        return;
+    abort(taskId);
+    auto *transfer = new DownloadTransfer(this, task->id, task->url, task->dir, task->name, resume);
+    m_transfers.insert(taskId, transfer);
+    const bool locked = m_locked;
+    // Started from the event loop, so that callers see the enqueued state first.
+    QMetaObject::invokeMethod(
+        transfer,
+        [transfer, locked] {
+            if (transfer->stopped())
+                return;
+            if (locked)
+                transfer->begin();
+            else
+                transfer->refuse(QStringLiteral("another client holds the download list"));
+        },
+        Qt::QueuedConnection);
+}
+
+void DesktopDownloadEngine::abort(const QString &taskId)
+{
+    const QPointer<DownloadTransfer> transfer = m_transfers.take(taskId);
+    if (transfer) {
+        transfer->stop();
+        transfer->deleteLater();
+    }
+}
+
+void DesktopDownloadEngine::transferAccepted(const QString &taskId, std::optional<qint64> total)
+{
+    Task *task = find(taskId);
+    if (!task)
+        return;
+    task->status = DownloadStatus::running;
+    if (total)
+        task->total = total;
+    persist();
+    emitTask(*task);
+}
+
+void DesktopDownloadEngine::transferProgress(const QString &taskId, int progress)
+{
+    Task *task = find(taskId);
+    if (!task || task->progress == progress)
+        return;
+    task->progress = progress;
+    emitTask(*task);
+}
+
+// Drops a transfer that ended by itself; its task, if it still exists.
+DesktopDownloadEngine::Task *DesktopDownloadEngine::endTransfer(DownloadTransfer *transfer)
+{
+    const QString id = transfer->taskId();
+    if (m_transfers.value(id) == transfer)
+        m_transfers.remove(id);
+    transfer->deleteLater();
+    return find(id);
+}
+
+void DesktopDownloadEngine::transferComplete(DownloadTransfer *transfer, const QString &finalName)
+{
+    Task *task = endTransfer(transfer);
+    if (!task)
+        return;
+    task->name = finalName;
+    task->status = DownloadStatus::complete;
+    task->progress = 100;
+    task->refused.reset();
+    persist();
+    emitTask(*task);
+}
+
+void DesktopDownloadEngine::transferFailed(DownloadTransfer *transfer, const QString &error,
+                                           std::optional<int> refused, std::optional<qint64> retryAfterMs)
+{
+    Task *task = endTransfer(transfer);
+    if (!task)
+        return;
+    log(u"download", task->name + QStringLiteral(" failed: ") + scrubSecrets(error));
+    task->status = DownloadStatus::failed;
+    task->refused = refused;
+    persist();
+    emitTask(*task, refused ? retryAfterMs : std::nullopt);
+}
+
+QCoro::Task<> DesktopDownloadEngine::updateSavedDir(QString taskId, QString folder)
+{
+    loadNow();
+    if (Task *task = find(taskId)) {
+        task->dir = folder;
+        persist();
+    }
+    co_return;
+}
+
+QCoro::Task<> DesktopDownloadEngine::remove(QString taskId, bool deleteContent)
+{
+    loadNow();
+    Task *task = find(taskId);
+    if (!task)
+        co_return;
+    abort(taskId);
+    task->status = DownloadStatus::canceled;
+    DownloadFiles::removeQuietly(partFile(task->dir, task->name));
+    if (deleteContent)
+        DownloadFiles::removeQuietly(targetFile(task->dir, task->name));
+    m_tasks.removeIf([&](const Task &t) { return t.id == taskId; });
+    persist();
+}
+
+QCoro::Task<> DesktopDownloadEngine::pause(QString taskId)
+{
+    loadNow();
+    Task *task = find(taskId);
+    if (!task || task->status != DownloadStatus::running)
+        co_return;
+    abort(taskId);
+    task->status = DownloadStatus::paused;
+    persist();
+    emitTask(*task);
+}
+
+QCoro::Task<> DesktopDownloadEngine::cancel(QString taskId)
+{
+    loadNow();
+    Task *task = find(taskId);
+    if (!task || (task->status != DownloadStatus::running && task->status != DownloadStatus::enqueued))
+        co_return;
+    abort(taskId);
+    task->status = DownloadStatus::canceled;
+    DownloadFiles::removeQuietly(partFile(task->dir, task->name));
+    persist();
+    emitTask(*task);
+}
+
+std::optional<QString> DesktopDownloadEngine::replaceTask(const QString &taskId, std::optional<QString> url,
+                                                          bool keepPart)
+{
+    const Task *old = find(taskId);
+    if (!old)
+        return std::nullopt;
+    Task task = *old;
+    abort(taskId);
+    m_tasks.removeIf([&](const Task &t) { return t.id == taskId; });
+    task.id = newId();
+    if (url)
+        task.url = *url;
+    task.status = DownloadStatus::enqueued;
+    task.createdAt = Clock::instance().nowMs();
+    task.refused.reset();
+    if (!keepPart) {
+        DownloadFiles::removeQuietly(partFile(task.dir, task.name));
+        task.progress = 0;
+        task.total.reset();
+    }
+    m_tasks.append(task);
+    persist();
+    emitTask(task);
+    start(task.id, keepPart);
+    return task.id;
+}
+
+QCoro::Task<std::optional<QString>> DesktopDownloadEngine::resume(QString taskId)
+{
+    loadNow();
+    const Task *task = find(taskId);
+    if (!task || task->status != DownloadStatus::paused)
+        co_return std::nullopt;
+    std::optional<QString> id = replaceTask(taskId, std::nullopt, true);
+    co_return id;
+}
+
+QCoro::Task<std::optional<QString>> DesktopDownloadEngine::retry(QString taskId)
+{
+    loadNow();
+    const Task *task = find(taskId);
+    if (!task || (task->status != DownloadStatus::failed && task->status != DownloadStatus::canceled))
+        co_return std::nullopt;
+    std::optional<QString> id = replaceTask(taskId, std::nullopt, false);
+    co_return id;
+}
+
+QCoro::Task<std::optional<QString>> DesktopDownloadEngine::relink(QString taskId, QString url)
+{
+    loadNow();
+    const Task *task = find(taskId);
+    if (!task || (task->status != DownloadStatus::failed && task->status != DownloadStatus::paused))
+        co_return std::nullopt;
+    std::optional<QString> id = replaceTask(taskId, url, true);
+    co_return id;
+}
+
+} // namespace qv

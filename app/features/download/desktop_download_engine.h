@@ -1,0 +1,119 @@
+#pragma once
+// DesktopDownloadEngine: moves the bytes of downloads. It keeps a persisted
+// list of transfer tasks, runs one streamed GET per file into
+// "<final path>.part", resumes with a range request, and gives the partial
+// file its final name (never replacing another file) once it is whole.
+// Every change of a task is announced through taskEvent().
+#include "app_export.h"
+#include "download_record.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+class QLockFile;
+
+namespace qv {
+
+class DownloadTransfer;
+
+struct DesktopDownloadEvent {
+    QString taskId;
+    DownloadStatus status = DownloadStatus::undefined;
+    int progress = 0;
+    std::optional<int> refused;
+    std::optional<qint64> retryAfterMs;
+};
+
+class QV_APP_EXPORT DesktopDownloadEngine : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *kKey = "qv:desktopDownloads:v1";
+    static constexpr qint64 kHeadTimeoutMs = 20000;
+    static constexpr qint64 kIdleTimeoutMs = 30000;
+
+    static DesktopDownloadEngine &instance();
+    // Drops the process-wide engine (tests that simulate a restart).
+    static void resetForTest();
+
+    QCoro::Task<> load();
+    QCoro::Task<QList<DownloadRecord>> loadTasks();
+    QCoro::Task<QString> enqueue(QString fileName, QString folder, QString url);
+    QCoro::Task<> updateSavedDir(QString taskId, QString folder);
+    QCoro::Task<> remove(QString taskId, bool deleteContent);
+
+    // Commands of the Downloads screen.
+    QCoro::Task<> pause(QString taskId);
+    QCoro::Task<> cancel(QString taskId);
+    QCoro::Task<std::optional<QString>> resume(QString taskId);
+    QCoro::Task<std::optional<QString>> retry(QString taskId);
+    // A failed or paused task continues, by range, from a fresh link.
+    QCoro::Task<std::optional<QString>> relink(QString taskId, QString url);
+
+    // Synchronous views (after load).
+    QList<DownloadRecord> records() const;
+    std::optional<DownloadRecord> record(const QString &taskId) const;
+    bool isTransferring(const QString &taskId) const { return m_transfers.contains(taskId); }
+
+    static QString partFile(const QString &folder, const QString &name);
+    static QString targetFile(const QString &folder, const QString &name);
+    // A non-negative whole number of seconds, in ms; nothing otherwise.
+    static std::optional<qint64> parseRetryAfter(const QByteArray &header);
+
+Q_SIGNALS:
+    void taskEvent(const qv::DesktopDownloadEvent &event);
+
+private:
+    friend class DownloadTransfer;
+    struct Task {
+        QString id;
+        QString url;
+        QString dir;
+        QString name;
+        DownloadStatus status = DownloadStatus::enqueued;
+        int progress = 0;
+        qint64 createdAt = 0;
+        std::optional<int> refused;
+        // Whole size of the file, once a response told it.
+        std::optional<qint64> total;
+    };
+
+    DesktopDownloadEngine();
+    ~DesktopDownloadEngine() override;
+    void loadNow();
+    bool takeLock();
+    Task *find(const QString &id);
+    const Task *find(const QString &id) const;
+    QString newId() const;
+    void persist();
+    void emitTask(const Task &task, std::optional<qint64> retryAfterMs = std::nullopt);
+    void start(const QString &taskId, bool resume);
+    void abort(const QString &taskId);
+    std::optional<QString> replaceTask(const QString &taskId, std::optional<QString> url, bool keepPart);
+    static DownloadRecord toRecord(const Task &task);
+
+    // Called by the transfer.
+    Task *endTransfer(DownloadTransfer *transfer);
+    void transferAccepted(const QString &taskId, std::optional<qint64> total);
+    void transferProgress(const QString &taskId, int progress);
+    void transferComplete(DownloadTransfer *transfer, const QString &finalName);
+    void transferFailed(DownloadTransfer *transfer, const QString &error, std::optional<int> refused,
+                        std::optional<qint64> retryAfterMs);
+
+    QList<Task> m_tasks;
+    QHash<QString, QPointer<DownloadTransfer>> m_transfers;
+    bool m_loaded = false;
+    // Held for the life of the engine: one engine per user owns the list and
+    // the partial files. Without it nothing is read, written or fetched.
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_locked = false;
+};
+
+} // namespace qv
+
+Q_DECLARE_METATYPE(qv::DesktopDownloadEvent)

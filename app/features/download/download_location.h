@@ -1,0 +1,68 @@
+#pragma once
+// DownloadLocation: where downloaded files live. The chosen root, else the
+// Downloads folder followed by "/Quorvane"; a series in a folder of its own;
+// names made safe for any common file system.
+#include "app_export.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace qv {
+
+class QV_APP_EXPORT DownloadLocation : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char *kRootKey = "qv:downloadRoot:v2";
+    static constexpr const char *kMigratedKey = "qv:downloadMigrated:v2";
+    // Longest file name the file systems here take, in UTF-8 bytes.
+    static constexpr int kMaxNameBytes = 255;
+    // Room kept for " (nnnn)" and ".part" added to a name later.
+    static constexpr int kNameReserveBytes = 12;
+
+    static DownloadLocation &instance();
+    static void resetForTest();
+
+    void load();
+    std::optional<QString> chosenRoot() const { return m_chosen; }
+    QString resolveRoot();
+    QString resolveFor(bool isSeries, const std::optional<QString> &title);
+    bool ensureAccess() const { return true; }
+    // Sets (or with none clears) the chosen root; moves finished downloads
+    // when the root in use changed.
+    QCoro::Task<> choose(std::optional<QString> path);
+
+    QCoro::Task<> migrateIfNeeded();
+    // Moves finished downloads into their current folders; answers how many.
+    QCoro::Task<int> migrateCompletedDownloads(std::optional<QString> fromHint = std::nullopt);
+
+    static std::optional<QString> sanitizeFolderName(const std::optional<QString> &name);
+    static QString sanitizeFileName(const QString &name, const QString &fallback = QStringLiteral("subtitles.vtt"));
+    static bool isWindowsReservedName(const QString &name);
+    static bool folderReady(const QString &path);
+
+    // Removes control and line-separator characters and cuts a name to the
+    // byte limit, keeping its extension.
+    static QString boundName(const QString &name);
+
+    // Moves a file without ever replacing one; across file systems it copies
+    // to a temporary name first. Nothing is left behind on failure.
+    static QCoro::Task<bool> moveFile(QString from, QString to);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    DownloadLocation() = default;
+    static QString defaultRoot();
+    static bool ensureDir(const QString &path);
+    static void dropEmptyOldRoot(const std::optional<QString> &oldRoot, const QString &newRoot);
+
+    std::optional<QString> m_chosen;
+    bool m_loaded = false;
+    bool m_migrationStarted = false;
+};
+
+} // namespace qv

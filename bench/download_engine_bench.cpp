@@ -1,0 +1,152 @@
+// Download engine throughput beside curl: 1 GiB from nginx on loopback into
+// the same folder, alternating, medians of 3. Prints the engine's share of
+// curl's throughput (goal: at least 0.9), its peak PSS over its start (goal:
+// at most 16 MiB) and the longest stall of its event loop (goal: under 50 ms).
+// Skipped below 4 GiB free.
+#include "../tests/support/nginx_fixture.h"
+
+#include "desktop_download_engine.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QStorageInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kBenchBytes = 1024LL * 1024 * 1024;
+
+qint64 benchPssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+double benchMedian(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct EngineRun {
+    double seconds = 0;
+    qint64 peakPssKiB = 0;
+    qint64 longestStallMs = 0;
+    bool ok = false;
+};
+
+EngineRun benchEngine(const QString &url, const QString &folder)
+{
+    EngineRun run;
+    qv::DesktopDownloadEngine &engine = qv::DesktopDownloadEngine::instance();
+    const qint64 before = benchPssKiB();
+    QElapsedTimer clock;
+    QElapsedTimer tick;
+    QTimer sampler;
+    sampler.setInterval(5);
+    tick.start();
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        run.longestStallMs = std::max(run.longestStallMs, tick.restart());
+        run.peakPssKiB = std::max(run.peakPssKiB, benchPssKiB() - before);
+    });
+    QString id;
+    bool ended = false;
+    QObject::connect(&engine, &qv::DesktopDownloadEngine::taskEvent, &sampler, [&](const qv::DesktopDownloadEvent &e) {
+        if (e.taskId == id && (e.status == qv::DownloadStatus::complete || e.status == qv::DownloadStatus::failed)) {
+            ended = true;
+            run.ok = e.status == qv::DownloadStatus::complete;
+        }
+    });
+    clock.start();
+    sampler.start();
+    auto enqueue = engine.enqueue(QStringLiteral("engine.bin"), folder, url);
+    id = QCoro::waitFor(std::move(enqueue));
+    while (!ended)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    run.seconds = clock.nsecsElapsed() / 1e9;
+    sampler.stop();
+    auto removing = engine.remove(id, true);
+    QCoro::waitFor(std::move(removing));
+    return run;
+}
+
+double benchCurl(const QString &url, const QString &folder)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), folder + QStringLiteral("/curl.bin"), url});
+    curl.waitForFinished(-1);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    QFile::remove(folder + QStringLiteral("/curl.bin"));
+    return curl.exitCode() == 0 ? seconds : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (QStorageInfo(dir.path()).bytesAvailable() < 4LL * 1024 * 1024 * 1024) {
+        std::printf("download_engine_bench: skipped (less than 4 GiB free)\n");
+        return 0;
+    }
+    if (!qvtest::NginxFixture::available() || QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty()) {
+        std::printf("download_engine_bench: skipped (needs nginx and curl; scripts/setup installs them)\n");
+        return 0;
+    }
+    qvtest::NginxFixture nginx(0);
+    {
+        QFile big(nginx.root() + QStringLiteral("/files/big.bin"));
+        big.open(QIODevice::WriteOnly);
+        QByteArray chunk(8 * 1024 * 1024, Qt::Uninitialized);
+        for (qint64 i = 0; i < chunk.size(); ++i)
+            chunk[i] = char((i * 2654435761u) >> 13);
+        for (qint64 written = 0; written < kBenchBytes; written += chunk.size())
+            big.write(chunk);
+    }
+    if (!nginx.start()) {
+        std::printf("download_engine_bench: nginx did not start\n%s\n", nginx.output().constData());
+        return 1;
+    }
+    const QString url = nginx.url(QStringLiteral("/files/big.bin"));
+    std::vector<double> curlRates, engineRates, pss, stalls;
+    for (int round = 0; round < 3; ++round) {
+        const double c = benchCurl(url, dir.path());
+        const EngineRun e = benchEngine(url, dir.path());
+        if (c <= 0 || !e.ok) {
+            std::printf("download_engine_bench: round %d failed\n", round);
+            return 1;
+        }
+        curlRates.push_back(kBenchBytes / c / 1e6);
+        engineRates.push_back(kBenchBytes / e.seconds / 1e6);
+        pss.push_back(e.peakPssKiB / 1024.0);
+        stalls.push_back(double(e.longestStallMs));
+        std::printf("round %d: curl %.0f MB/s, engine %.0f MB/s, engine peak PSS +%.1f MiB, longest stall %lld ms\n",
+                    round, curlRates.back(), engineRates.back(), pss.back(), e.longestStallMs);
+    }
+    const double ratio = benchMedian(engineRates) / benchMedian(curlRates);
+    std::printf("engine %.0f MB/s beside curl %.0f MB/s (floor): ratio %.2f (goal >= 0.90)\n", benchMedian(engineRates),
+                benchMedian(curlRates), ratio);
+    std::printf("peak PSS over start: %.1f MiB (goal <= 16); longest event-loop stall: %.0f ms (goal < 50)\n",
+                benchMedian(pss), benchMedian(stalls));
+    return 0;
+}

@@ -1,0 +1,355 @@
+#include "download_test_support.h"
+
+#include "app_storage.h"
+#include "desktop_download_engine.h"
+#include "download_files.h"
+#include "log.h"
+#include "test_service.h"
+#include "virtual_clock.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using dltest::EventLog;
+
+namespace {
+
+struct EngineFixture : ::testing::Test {
+    qvtest::PrivateHome home;
+    qvtest::TestService service;
+    QTemporaryDir dir;
+    QString folder;
+    dltest::EngineFolder files{folder};
+    QByteArray source = dltest::randomBytes(300 * 1024 + 17);
+    QStringList logLines;
+    LogSink oldSink;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.start());
+        folder = dir.path() + QStringLiteral("/Quorvane");
+        service.serveBytes(QStringLiteral("/blob/a"), source);
+        oldSink = setLogSink([this](const QString &line) { logLines << line; });
+    }
+    void TearDown() override
+    {
+        DesktopDownloadEngine::resetForTest();
+        setLogSink(oldSink);
+    }
+    DesktopDownloadEngine &engine() { return DesktopDownloadEngine::instance(); }
+    QString enqueue(const QString &name, const QString &url) { return files.enqueue(name, url); }
+    QString part(const QString &name) const { return files.part(name); }
+    QString target(const QString &name) const { return files.target(name); }
+};
+
+template <typename T>
+T awaitTask(QCoro::Task<T> &task)
+{
+    return dltest::finish(task);
+}
+
+} // namespace
+
+TEST_F(EngineFixture, FreshFileArrivesWholeWithAtMostOneEventPerPercent)
+{
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("a.mkv"), service.url(QStringLiteral("/blob/a")).toString());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
+    EXPECT_EQ(log.last(id)->progress, 100);
+    EXPECT_EQ(dltest::fileSha256(target(QStringLiteral("a.mkv"))), dltest::sha256(source));
+    EXPECT_FALSE(QFile::exists(part(QStringLiteral("a.mkv"))));
+    EXPECT_LE(log.progressEvents(id), 101);
+    const auto req = service.requests(QStringLiteral("GET"), QStringLiteral("/blob/a"));
+    ASSERT_EQ(req.size(), 1);
+    EXPECT_EQ(req[0].header("accept-encoding"), "identity");
+    EXPECT_FALSE(req[0].hasHeader("range"));
+    // The stored list holds the task as complete.
+    const QJsonArray stored =
+        QJsonDocument::fromJson(AppStorage::prefs()->string(QString::fromLatin1(DesktopDownloadEngine::kKey))->toUtf8())
+            .array();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].toObject().value(u"status").toInt(), 3);
+}
+
+// A partial file of 400 bytes and what the server answers to its range.
+TEST_F(EngineFixture, ResumeTable)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> script;
+        DownloadStatus status;
+        std::optional<int> refused;
+        bool identical;
+    };
+    const QString path = QStringLiteral("/blob/r");
+    const QByteArray whole = source;
+    const auto rangeFrom = [&](qint64 from, const QByteArray &contentRange) {
+        qvtest::ScriptedResponse r = qvtest::ScriptedResponse::text(206, whole.mid(from), "application/octet-stream");
+        r.withHeader("Content-Range", contentRange);
+        return r;
+    };
+    const QList<Case> cases = {
+        {"206 appends", [&] { service.serveBytes(path, whole); }, DownloadStatus::complete, std::nullopt, true},
+        {"200 restarts the file",
+         [&] { service.script(QStringLiteral("GET"), path, qvtest::ScriptedResponse::text(200, whole, "application/octet-stream")); },
+         DownloadStatus::complete, std::nullopt, true},
+        {"206 from another offset fails",
+         [&] { service.script(QStringLiteral("GET"), path, rangeFrom(300, "bytes 300-" + QByteArray::number(whole.size() - 1) + "/" + QByteArray::number(whole.size()))); },
+         DownloadStatus::failed, 206, false},
+        {"416 for a partial file that is not whole fails",
+         [&] { service.script(QStringLiteral("GET"), path, qvtest::ScriptedResponse::text(416, {}).withHeader("Content-Range", "bytes */" + QByteArray::number(whole.size()))); },
+         DownloadStatus::failed, 416, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearScripts();
+        service.clearRequests();
+        c.script();
+        QDir().mkpath(folder);
+        const QString name = QStringLiteral("r.mkv");
+        QFile::remove(target(name));
+        dltest::writeFile(part(name), whole.left(400));
+        EventLog log(engine());
+        const QString id = enqueue(name, service.url(path).toString());
+        ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+        EXPECT_EQ(log.last(id)->status, c.status);
+        EXPECT_EQ(log.last(id)->refused, c.refused);
+        const auto req = service.requests(QStringLiteral("GET"), path);
+        ASSERT_EQ(req.size(), 1);
+        EXPECT_EQ(req[0].header("range"), "bytes=400-");
+        if (c.identical)
+            EXPECT_EQ(dltest::readAll(target(name)), whole);
+        else
+            EXPECT_EQ(dltest::readAll(part(name)), whole.left(400)) << "the partial file is kept as it was";
+        auto r = engine().remove(id, true);
+        awaitTask(r);
+    }
+}
+
+TEST_F(EngineFixture, WholePartialFileAnswered416Completes)
+{
+    QDir().mkpath(folder);
+    dltest::writeFile(part(QStringLiteral("w.mkv")), source);
+    service.script(QStringLiteral("GET"), QStringLiteral("/blob/w"),
+                   qvtest::ScriptedResponse::text(416, {}).withHeader("Content-Range", "bytes */" + QByteArray::number(source.size())));
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("w.mkv"), service.url(QStringLiteral("/blob/w")).toString());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
+    EXPECT_EQ(dltest::readAll(target(QStringLiteral("w.mkv"))), source);
+    EXPECT_FALSE(QFile::exists(part(QStringLiteral("w.mkv"))));
+}
+
+// Answers of a first attempt that must fail, and what they leave.
+TEST_F(EngineFixture, RefusalTable)
+{
+    struct Case {
+        const char *name;
+        qvtest::ScriptedResponse response;
+        std::optional<int> refused;
+        std::optional<qint64> retryAfterMs;
+        QString logged;
+    };
+    const QList<Case> cases = {
+        {"206 without a range asked", qvtest::ScriptedResponse::text(206, "abc").withHeader("Content-Range", "bytes 0-2/3"), 206, {}, QStringLiteral("download responded 206")},
+        {"503 retry-after 30", qvtest::ScriptedResponse::error(503).withHeader("Retry-After", "30"), 503, 30000, QStringLiteral("download responded 503")},
+        {"503 retry-after -5", qvtest::ScriptedResponse::error(503).withHeader("Retry-After", "-5"), 503, {}, QStringLiteral("download responded 503")},
+        {"503 retry-after date", qvtest::ScriptedResponse::error(503).withHeader("Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"), 503, {}, QStringLiteral("download responded 503")},
+        {"lapsed link", qvtest::ScriptedResponse::error(403, QStringLiteral("expired")), 403, {}, QStringLiteral("download responded 403")},
+        {"gzip body", qvtest::ScriptedResponse::text(200, "xxxx").withHeader("Content-Encoding", "gzip"), {}, {}, QStringLiteral("encoding gzip")},
+        {"redirect to a file", qvtest::ScriptedResponse::text(302, {}).withHeader("Location", "file:///etc/passwd"), {}, {}, QStringLiteral("x.mkv failed: ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearScripts();
+        logLines.clear();
+        service.script(QStringLiteral("GET"), QStringLiteral("/blob/x"), c.response);
+        EventLog log(engine());
+        const QString id = enqueue(QStringLiteral("x.mkv"), service.url(QStringLiteral("/blob/x?t=secrettokenvalue1234567890abcdef")).toString());
+        ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+        EXPECT_EQ(log.last(id)->status, DownloadStatus::failed);
+        EXPECT_EQ(log.last(id)->refused, c.refused);
+        EXPECT_EQ(log.last(id)->retryAfterMs, c.retryAfterMs);
+        ASSERT_FALSE(logLines.isEmpty());
+        EXPECT_TRUE(logLines.last().startsWith(QStringLiteral("[download] x.mkv failed: "))) << logLines.last().toStdString();
+        EXPECT_TRUE(logLines.last().contains(c.logged)) << logLines.last().toStdString();
+        EXPECT_FALSE(logLines.join(u'\n').contains(u"secrettoken"));
+        EXPECT_FALSE(QFile::exists(target(QStringLiteral("x.mkv"))));
+        auto r = engine().remove(id, true);
+        awaitTask(r);
+    }
+}
+
+TEST_F(EngineFixture, OnlyHttpLinksAreFetched)
+{
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("f.mkv"), QStringLiteral("file:///etc/hostname"));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::failed);
+    EXPECT_FALSE(QFile::exists(target(QStringLiteral("f.mkv"))));
+}
+
+TEST_F(EngineFixture, RedirectToAnotherHttpHostIsFollowed)
+{
+    qvtest::TestService afar;
+    ASSERT_TRUE(afar.start());
+    afar.serveBytes(QStringLiteral("/elsewhere"), source);
+    service.script(QStringLiteral("GET"), QStringLiteral("/blob/moved"),
+                   qvtest::ScriptedResponse::text(302, {}).withHeader("Location", afar.url(QStringLiteral("/elsewhere")).toEncoded()));
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("m.mkv"), service.url(QStringLiteral("/blob/moved")).toString());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
+    EXPECT_EQ(dltest::readAll(target(QStringLiteral("m.mkv"))), source);
+}
+
+TEST_F(EngineFixture, BodyCutShortFailsAndKeepsTheBytes)
+{
+    qvtest::ScriptedResponse cut = qvtest::ScriptedResponse::text(200, source, "application/octet-stream");
+    cut.stallAfterBytes = 100000;
+    service.script(QStringLiteral("GET"), QStringLiteral("/blob/cut"), cut);
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("c.mkv"), service.url(QStringLiteral("/blob/cut")).toString());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::failed);
+    EXPECT_FALSE(log.last(id)->refused);
+    EXPECT_GT(log.last(id)->progress, 0);
+    EXPECT_EQ(dltest::readAll(part(QStringLiteral("c.mkv"))), source.left(100000));
+    EXPECT_FALSE(QFile::exists(target(QStringLiteral("c.mkv"))));
+}
+
+TEST_F(EngineFixture, CutWithoutAnErrorCountsAsTruncated)
+{
+    dltest::RawHttpPeer peer;
+    peer.head = "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n";
+    peer.body = source.left(1200);
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("t.mkv"), peer.url());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::failed);
+    EXPECT_TRUE(logLines.last().contains(u"truncated") || logLines.last().contains(u"closed")) << logLines.last().toStdString();
+    EXPECT_FALSE(QFile::exists(target(QStringLiteral("t.mkv"))));
+}
+
+TEST_F(EngineFixture, NoLengthCompletesWithoutProgressEvents)
+{
+    dltest::RawHttpPeer peer;
+    peer.head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    peer.body = source;
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("n.mkv"), peer.url());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
+    EXPECT_EQ(dltest::readAll(target(QStringLiteral("n.mkv"))), source);
+    int progressEvents = 0;
+    for (const auto &e : log.events)
+        progressEvents += e.status == DownloadStatus::running && e.progress > 0 ? 1 : 0;
+    EXPECT_EQ(progressEvents, 0);
+}
+
+TEST_F(EngineFixture, StalledBodyIsACutAfterThirtySecondsOnTheClock)
+{
+    ScopedVirtualClock clock;
+    qvtest::ScriptedResponse stall = qvtest::ScriptedResponse::text(200, source, "application/octet-stream");
+    stall.stallMs = 60000;
+    stall.stallAfterBytes = 5000;
+    service.script(QStringLiteral("GET"), QStringLiteral("/blob/s"), stall);
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("s.mkv"), service.url(QStringLiteral("/blob/s")).toString());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return dltest::readAll(part(QStringLiteral("s.mkv"))).size() == 5000; }));
+    clock->advance(29000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(log.ended(id));
+    clock->advance(1500);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::failed);
+    EXPECT_TRUE(logLines.last().contains(u"stalled"));
+    service.stop();
+}
+
+TEST_F(EngineFixture, ATakenFinalNameIsNeverReplaced)
+{
+    QDir().mkpath(folder);
+    dltest::writeFile(target(QStringLiteral("a.mkv")), "someone else's file");
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("a.mkv"), service.url(QStringLiteral("/blob/a")).toString());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
+    EXPECT_EQ(dltest::readAll(target(QStringLiteral("a.mkv"))), "someone else's file");
+    EXPECT_EQ(dltest::readAll(target(QStringLiteral("a (2).mkv"))), source);
+    EXPECT_EQ(engine().record(id)->fileName, QStringLiteral("a (2).mkv"));
+}
+
+TEST_F(EngineFixture, PauseResumeAndRemove)
+{
+    service.setThrottle(QStringLiteral("/blob/"), 400 * 1024);
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("p.mkv"), service.url(QStringLiteral("/blob/a")).toString());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.last(id) && log.last(id)->progress >= 20; }));
+    auto p = engine().pause(id);
+    awaitTask(p);
+    EXPECT_EQ(engine().record(id)->status, DownloadStatus::paused);
+    const qint64 kept = DownloadFiles::sizeOf(part(QStringLiteral("p.mkv")));
+    EXPECT_GT(kept, 0);
+    service.setThrottle(QStringLiteral("/blob/"), 0);
+    auto r = engine().resume(id);
+    const std::optional<QString> next = awaitTask(r);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(engine().record(id)) << "the old id is gone";
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(*next); }));
+    EXPECT_EQ(log.last(*next)->status, DownloadStatus::complete);
+    EXPECT_EQ(dltest::readAll(target(QStringLiteral("p.mkv"))), source);
+    const auto reqs = service.requests(QStringLiteral("GET"), QStringLiteral("/blob/a"));
+    ASSERT_EQ(reqs.size(), 2);
+    EXPECT_EQ(reqs[1].header("range"), "bytes=" + QByteArray::number(kept) + "-");
+
+    // Removing a running task stops it without any announcement.
+    service.setThrottle(QStringLiteral("/blob/"), 100 * 1024);
+    const QString running = enqueue(QStringLiteral("q.mkv"), service.url(QStringLiteral("/blob/a")).toString());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadFiles::sizeOf(part(QStringLiteral("q.mkv"))) > 0; }));
+    const int before = int(log.events.size());
+    auto rm = engine().remove(running, false);
+    awaitTask(rm);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.events.size(), before);
+    EXPECT_FALSE(QFile::exists(part(QStringLiteral("q.mkv"))));
+    EXPECT_FALSE(engine().record(running));
+}
+
+TEST_F(EngineFixture, LoadRecoversInterruptedTasksAndSkipsBadElements)
+{
+    QDir().mkpath(folder);
+    dltest::writeFile(part(QStringLiteral("half.mkv")), source.left(1000));
+    dltest::writeFile(target(QStringLiteral("done.mkv")), source);
+    const QJsonArray stored = {
+        QJsonObject{{"id", "dt_1_0"}, {"url", "http://x/1"}, {"dir", folder}, {"name", "half.mkv"}, {"status", 2}, {"progress", 0}, {"t", 1}, {"total", 4000}},
+        QJsonObject{{"id", "dt_2_1"}, {"url", "http://x/2"}, {"dir", folder}, {"name", "gone.mkv"}, {"status", 1}, {"progress", 0}, {"t", 2}},
+        QJsonObject{{"id", "dt_3_2"}, {"url", "http://x/3"}, {"dir", folder}, {"status", 2}},
+        QJsonObject{{"id", "dt_4_3"}, {"url", "http://x/4"}, {"dir", folder}, {"name", "done.mkv"}, {"status", 2}, {"progress", 40}, {"t", 4}, {"total", double(source.size())}},
+        QJsonValue(7),
+    };
+    AppStorage::prefs()->setValue(QString::fromLatin1(DesktopDownloadEngine::kKey),
+                                  QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    auto t = engine().loadTasks();
+    const QList<DownloadRecord> tasks = awaitTask(t);
+    ASSERT_EQ(tasks.size(), 3);
+    EXPECT_EQ(tasks[0].status, DownloadStatus::paused);
+    EXPECT_EQ(tasks[0].progress, 25);
+    EXPECT_EQ(tasks[1].status, DownloadStatus::failed);
+    EXPECT_EQ(tasks[2].status, DownloadStatus::complete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(engine().isTransferring(QStringLiteral("dt_1_0"))) << "nothing restarts by itself";
+}
+
+TEST_F(EngineFixture, UnreadableListIsKeptAside)
+{
+    AppStorage::prefs()->setValue(QString::fromLatin1(DesktopDownloadEngine::kKey), QStringLiteral("{not json"));
+    auto t = engine().loadTasks();
+    EXPECT_TRUE(awaitTask(t).isEmpty());
+    EXPECT_EQ(AppStorage::prefs()->string(QString::fromLatin1(DesktopDownloadEngine::kKey) + QStringLiteral(".unreadable")),
+              QStringLiteral("{not json"));
+}

@@ -1,0 +1,290 @@
+#include "../shell/shell_test_support.h"
+#include "download_test_support.h"
+
+#include "app_snack_bar.h"
+#include "app_storage.h"
+#include "desktop_download_engine.h"
+#include "download_count.h"
+#include "download_feedback.h"
+#include "download_groups.h"
+#include "download_location.h"
+#include "download_manager.h"
+#include "download_queue.h"
+#include "downloads_screen_state.h"
+#include "downloads_tab_opener.h"
+#include "virtual_clock.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+DownloadRecord listTask(const QString &id, qint64 createdAt, DownloadStatus status = DownloadStatus::complete,
+                        const QString &name = QStringLiteral("file.mkv"))
+{
+    DownloadRecord r;
+    r.id = id;
+    r.createdAt = createdAt;
+    r.status = status;
+    r.fileName = name;
+    return r;
+}
+
+DownloadMeta listMeta(std::optional<qint64> content, std::optional<QString> episode = {}, bool series = false)
+{
+    DownloadMeta m;
+    m.contentId = content;
+    m.episodeLabel = episode;
+    m.series = series;
+    if (content)
+        m.title = QStringLiteral("Title %1").arg(*content);
+    return m;
+}
+
+// Stores engine tasks as the engine would find them at start.
+void storeEngineTasks(const QJsonArray &tasks)
+{
+    AppStorage::prefs()->setValue(QString::fromLatin1(DesktopDownloadEngine::kKey),
+                                  QString::fromUtf8(QJsonDocument(tasks).toJson(QJsonDocument::Compact)));
+}
+
+QJsonObject storedTask(const QString &id, const QString &name, int status, int progress, qint64 t)
+{
+    return QJsonObject{{"id", id}, {"url", "http://127.0.0.1:9/x"}, {"dir", "/tmp"}, {"name", name},
+                       {"status", status}, {"progress", progress}, {"t", double(t)}};
+}
+
+void resetListSingletons()
+{
+    DownloadManager::resetForTest();
+    DesktopDownloadEngine::resetForTest();
+    DownloadQueue::resetForTest();
+    DownloadLocation::resetForTest();
+    DownloadFeedback::resetForTest();
+}
+
+} // namespace
+
+TEST(DownloadGroups, PrettyTitles)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("The.Matrix.1999.1080p.BluRay.x264-GROUP.mkv"), QStringLiteral("The Matrix (1999)")},
+        {QStringLiteral("Breaking.Bad.S01E02.720p.WEB-DL.mkv"), QStringLiteral("Breaking Bad")},
+        {QStringLiteral("2012.2009.1080p.mkv"), QStringLiteral("2012 (2009)")},
+        {QStringLiteral("Movie - 2019 - 1080p.mp4"), QStringLiteral("Movie (2019)")},
+        {QStringLiteral(".mkv"), QStringLiteral(".mkv")},
+        {QStringLiteral("Some.Title.2010"), QStringLiteral("Some Title")},
+    };
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(prettyDownloadTitle(in), out) << in.toStdString();
+}
+
+TEST(DownloadGroups, GroupingOrderAndFolds)
+{
+    // A film, then three episodes of one series started out of order; newest first.
+    const QList<DownloadRecord> tasks = {
+        listTask(QStringLiteral("e3"), 40, DownloadStatus::running), listTask(QStringLiteral("e2"), 30),
+        listTask(QStringLiteral("e1"), 20), listTask(QStringLiteral("film"), 10),
+        listTask(QStringLiteral("x1"), 5, DownloadStatus::complete, QStringLiteral("Loose.One.2001.mkv")),
+        listTask(QStringLiteral("x2"), 4, DownloadStatus::complete, QStringLiteral("Loose.Two.mkv"))};
+    const QHash<QString, DownloadMeta> metas = {
+        {QStringLiteral("e3"), listMeta(7, QStringLiteral("S01E02"), true)},
+        {QStringLiteral("e2"), listMeta(7, QStringLiteral("S02E01"), true)},
+        {QStringLiteral("e1"), listMeta(7, QStringLiteral("S01E01"), true)},
+        {QStringLiteral("film"), listMeta(9)}};
+    const QList<DownloadGroup> groups = groupDownloads(tasks, metas);
+    ASSERT_EQ(groups.size(), 4);
+    EXPECT_EQ(groups[0].contentId, 7);
+    QStringList order;
+    for (const auto &t : groups[0].tasks)
+        order << t.id;
+    EXPECT_EQ(order, (QStringList{"e1", "e3", "e2"}));
+    EXPECT_EQ(groups[0].unfinished, 1);
+    EXPECT_TRUE(groups[0].series);
+    EXPECT_EQ(groups[1].title, QStringLiteral("Title 9"));
+    EXPECT_EQ(groups[2].title, QStringLiteral("Loose One (2001)"));
+    EXPECT_EQ(groups[3].title, QStringLiteral("Loose Two"));
+
+    // One task without a label: the group falls back to start order.
+    QHash<QString, DownloadMeta> mixed = metas;
+    mixed[QStringLiteral("e2")].episodeLabel.reset();
+    order.clear();
+    for (const auto &t : groupDownloads(tasks, mixed)[0].tasks)
+        order << t.id;
+    EXPECT_EQ(order, (QStringList{"e1", "e2", "e3"}));
+
+    const QList<DownloadRow> folded = flattenDownloadGroups(groups, [](const DownloadGroup &) { return false; });
+    ASSERT_EQ(folded.size(), 4);
+    EXPECT_EQ(folded[0].kind, DownloadRow::header);
+    const QList<DownloadRow> open = flattenDownloadGroups(groups, [](const DownloadGroup &) { return true; });
+    EXPECT_EQ(open.size(), 7);
+    EXPECT_EQ(open[1].kind, DownloadRow::child);
+
+    // Merging side maps: a task with only a poster gets a record; one with nothing is left out.
+    const QHash<QString, DownloadMeta> merged = mergedDownloadMeta(
+        tasks, metas, {{QStringLiteral("x1"), QStringLiteral("http://p")}}, {{QStringLiteral("film"), 42}});
+    EXPECT_EQ(merged.value(QStringLiteral("x1")).poster, QStringLiteral("http://p"));
+    EXPECT_FALSE(merged.contains(QStringLiteral("x2")));
+    EXPECT_EQ(merged.value(QStringLiteral("film")).bytes, 42);
+}
+
+TEST(DownloadsScreenState, ChangeTestAndStates)
+{
+    qvtest::PrivateHome home;
+    resetListSingletons();
+    ScopedVirtualClock clock;
+    {
+        DownloadsScreenState empty;
+        ASSERT_TRUE(qvtest::spinUntil([&] { return empty.state() == QStringLiteral("empty"); })) << empty.state().toStdString();
+        EXPECT_EQ(DownloadsScreenCount::open(), 1);
+    }
+    EXPECT_EQ(DownloadsScreenCount::open(), 0);
+    resetListSingletons();
+    storeEngineTasks({storedTask("dt_1_0", "A.S01E01.mkv", 6, 40, 1), storedTask("dt_2_1", "A.S01E02.mkv", 3, 100, 2)});
+    DownloadMeta m = listMeta(5, QStringLiteral("S01E01"), true);
+    DownloadMetaStore::remember(QStringLiteral("dt_1_0"), m);
+    m.episodeLabel = QStringLiteral("S01E02");
+    DownloadMetaStore::remember(QStringLiteral("dt_2_1"), m);
+    DownloadsScreenState state;
+    ASSERT_TRUE(qvtest::spinUntil([&] { return state.state() == QStringLiteral("list"); }));
+    ASSERT_EQ(state.groups().size(), 1);
+    EXPECT_EQ(state.rows().size(), 3) << "unfinished: starts unfolded";
+    const int rebuilds = state.rebuilds();
+    clock->advance(DownloadsScreenState::kPollMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.rebuilds(), rebuilds) << "nothing changed: no rebuild";
+    // A metadata change that keeps every count and (id, status, progress) does not rebuild either.
+    m.title = QStringLiteral("Renamed");
+    DownloadMetaStore::remember(QStringLiteral("dt_2_1"), m);
+    clock->advance(DownloadsScreenState::kPollMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.rebuilds(), rebuilds);
+    state.toggleGroup(0);
+    EXPECT_EQ(state.rows().size(), 1) << "folded by the user";
+    clock->advance(DownloadsScreenState::kPollMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state.rows().size(), 1) << "the user's fold stays";
+    resetListSingletons();
+}
+
+TEST(DownloadFeedback, MergingToastsOnTheClock)
+{
+    qvtest::PrivateHome home;
+    ScopedVirtualClock clock;
+    DownloadFeedback::resetForTest();
+    DownloadFeedback::started(QStringLiteral("a.mkv"), false);
+    EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("Download started"));
+    EXPECT_EQ(DownloadFeedback::subtitle(), QStringLiteral("a.mkv"));
+    clock->advance(1000);
+    DownloadFeedback::started(QStringLiteral("b.mkv"), false);
+    EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("2 downloads started"));
+    EXPECT_EQ(DownloadFeedback::subtitle(), QStringLiteral("Tap to see progress."));
+    clock->advance(1000);
+    DownloadFeedback::finished(QStringLiteral("a.mkv"));
+    EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("Download finished"));
+    clock->advance(1000);
+    DownloadFeedback::started(QStringLiteral("c.mkv"), false);
+    EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("3 downloads started"));
+    clock->advance(4000);
+    DownloadFeedback::started(QStringLiteral("d.mkv"), true);
+    EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("Waiting for Wi-Fi"));
+    EXPECT_EQ(DownloadFeedback::subtitle(), QStringLiteral("It starts when you are on Wi-Fi."));
+    DownloadFeedback::started(QStringLiteral("e.mkv"), true);
+    EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("2 downloads waiting"));
+    DownloadFeedback::finished(QStringLiteral("Ready to play."));
+    EXPECT_EQ(DownloadFeedback::subtitle(), QStringLiteral("Ready to play."));
+
+    // Following the toast resets the counts and opens Downloads through the shell's opener.
+    int opened = 0;
+    QObject owner;
+    DownloadsTabOpener::set(&owner, [&] { ++opened; });
+    DownloadFeedback::followed();
+    EXPECT_EQ(opened, 1);
+    DownloadFeedback::started(QStringLiteral("f.mkv"), false);
+    EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("Download started"));
+
+    // With a Downloads screen open nothing shows and nothing counts.
+    DownloadsScreenCount::add(1);
+    DownloadFeedback::started(QStringLiteral("g.mkv"), false);
+    EXPECT_EQ(DownloadFeedback::startedCount(), 1);
+    openDownloads();
+    EXPECT_EQ(opened, 1);
+    DownloadsScreenCount::add(-1);
+    DownloadsTabOpener::clear(&owner);
+}
+
+TEST(DownloadsScreenshots, ToastsBadgeAndStates)
+{
+    qvtest::PrivateHome home;
+    resetListSingletons();
+    QJsonArray tasks;
+    for (int i = 0; i < 7; ++i)
+        tasks.append(storedTask(QStringLiteral("dt_%1_%2").arg(100 + i).arg(i), QStringLiteral("Show.S01E0%1.1080p.mkv").arg(i + 1),
+                                6, 10 * i + 5, 100 + i));
+    storeEngineTasks(tasks);
+    DownloadMeta m = listMeta(5, {}, true);
+    for (int i = 0; i < 7; ++i) {
+        m.episodeLabel = QStringLiteral("S01E0%1").arg(i + 1);
+        DownloadMetaStore::remember(QStringLiteral("dt_%1_%2").arg(100 + i).arg(i), m);
+    }
+    qvtest::ShellWindow w(1280, 760);
+    ASSERT_TRUE(w.waitFor([] { return DownloadCount::instance().count() == 7; }));
+    w.settle(200);
+    w.screenshot(QStringLiteral("downloads_badge_7"));
+
+    DownloadFeedback::started(QStringLiteral("The.Matrix.1999.1080p.mkv"), false);
+    w.screenshot(QStringLiteral("downloads_toast_started"));
+    DownloadFeedback::started(QStringLiteral("b.mkv"), false);
+    DownloadFeedback::started(QStringLiteral("c.mkv"), false);
+    w.settle(500);
+    EXPECT_EQ(AppSnackMessenger::instance()->message(), QStringLiteral("3 downloads started"));
+    w.screenshot(QStringLiteral("downloads_toast_three_started"));
+    DownloadFeedback::resetForTest();
+    DownloadFeedback::started(QStringLiteral("d.mkv"), true);
+    w.settle(500);
+    w.screenshot(QStringLiteral("downloads_toast_waiting"));
+    DownloadFeedback::finished(QStringLiteral("The.Matrix.1999.1080p.mkv"));
+    w.settle(500);
+    EXPECT_EQ(AppSnackMessenger::instance()->message(), QStringLiteral("Download finished"));
+    w.screenshot(QStringLiteral("downloads_toast_finished"));
+
+    w.state()->go(QStringLiteral("downloads"));
+    ASSERT_TRUE(w.waitFor([&] {
+        QQuickItem *list = w.visibleItem(QStringLiteral("downloadsList"));
+        return list && list->property("count").toInt() == 8;
+    }));
+    w.screenshot(QStringLiteral("downloads_list"));
+
+    // The compact dock draws the badge with a ring.
+    w.resize(700, 760);
+    w.settle(300);
+    w.screenshot(QStringLiteral("downloads_badge_ringed"));
+    resetListSingletons();
+}
+
+TEST(DownloadsScreenshots, ManyAndEmpty)
+{
+    qvtest::PrivateHome home;
+    resetListSingletons();
+    QJsonArray tasks;
+    for (int i = 0; i < 120; ++i)
+        tasks.append(storedTask(QStringLiteral("dt_%1_%2").arg(1000 + i).arg(i), QStringLiteral("Film.%1.mkv").arg(i), 6, 0, i));
+    storeEngineTasks(tasks);
+    {
+        qvtest::ShellWindow w(1280, 760);
+        ASSERT_TRUE(w.waitFor([] { return DownloadCount::instance().count() == 120; }));
+        w.settle(200);
+        w.screenshot(QStringLiteral("downloads_badge_99plus"));
+    }
+    resetListSingletons();
+    storeEngineTasks({});
+    qvtest::ShellWindow w(1280, 760);
+    w.state()->go(QStringLiteral("downloads"));
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadsEmpty")) != nullptr; }));
+    w.screenshot(QStringLiteral("downloads_empty"));
+    resetListSingletons();
+}
