@@ -1,6 +1,7 @@
 // quorvane-test-service --port <n> --data <dir> --media <dir>
 // Prints its origin as the first line on standard output and serves until
 // SIGINT or SIGTERM.
+#include "home_routes.h"
 #include "test_service.h"
 
 #include <QtCore/QCommandLineParser>
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-test-service"));
 
     qvtest::TestService service;
+    qvtest::installHomeRoutes(service);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local HTTP service with sample data for Quorvane"));
     parser.addHelpOption();
