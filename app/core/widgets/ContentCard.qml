@@ -31,7 +31,21 @@ Tactile {
     implicitWidth: 153.6
     implicitHeight: column.implicitHeight
     pressedScale: 0.955
-    tap: function () { root.tapped() }
+
+    // The card's own tap: a tap on a button over the poster is that button's.
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        gesturePolicy: TapHandler.DragThreshold
+        onTapped: eventPoint => {
+            const actions = actionsLoader.item
+            if (actions && actions.hit(eventPoint.position.x, eventPoint.position.y))
+                return
+            root.tapped()
+        }
+    }
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
 
     Column {
         id: column
@@ -69,6 +83,7 @@ Tactile {
             }
 
             Loader {
+                id: actionsLoader
                 objectName: "cardActions"
                 anchors.fill: parent
                 active: root.hasActions

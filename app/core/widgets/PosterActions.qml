@@ -28,6 +28,17 @@ Item {
     readonly property var bookmarkPlusIcon: [["path", {d: "M6.5 4.5C6.5 3.9 7 3.5 7.5 3.5H16.5C17 3.5 17.5 3.9 17.5 4.5V20.5L12 16.5L6.5 20.5Z", stroke: "currentColor"}],
                                              ["path", {d: "M12 7.5V12.9M9.3 10.2H14.7", stroke: "currentColor"}]]
 
+    // Whether a point (in this item) lies on one of the buttons.
+    function hit(x, y) {
+        const buttons = [playButton, buttonColumn]
+        for (let i = 0; i < buttons.length; ++i) {
+            const b = buttons[i]
+            if (b.visible && x >= b.x && x <= b.x + b.width && y >= b.y && y <= b.y + b.height)
+                return true
+        }
+        return false
+    }
+
     PosterActionsState {
         id: actionsState
         view: root
@@ -39,6 +50,7 @@ Item {
     }
 
     OverlayCircleButton {
+        id: playButton
         objectName: "posterPlay"
         visible: root.showPlay
         x: root.inset
@@ -54,6 +66,7 @@ Item {
     }
 
     Column {
+        id: buttonColumn
         x: root.width - root.inset - root.buttonSize
         y: root.inset
         spacing: root.spacing

@@ -45,6 +45,15 @@ Rectangle {
         cacheBuffer: 600
         model: feedState.rows
 
+        // The header grows upwards when its height changes (the layout or the
+        // update banner): a feed at its top stays at its top.
+        property real lastOriginY: 0
+        onOriginYChanged: {
+            if (!moving && contentY <= lastOriginY + 1)
+                contentY = originY
+            lastOriginY = originY
+        }
+
         readonly property bool pulledFar: verticalOvershoot < -72
         onDragEnded: if (pulledFar) feedState.refresh()
         onContentYChanged: {

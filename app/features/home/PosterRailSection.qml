@@ -100,7 +100,7 @@ Column {
                 width: 163.6
                 height: strip.height
                 HomeCard {
-                    content: root.titles[cell.index]
+                    record: root.titles[cell.index]
                     section: root.cardSection
                     heroScope: root.cardSection ? root.cardSection.heroScope : ""
                     withNote: root.withNote

@@ -6,12 +6,12 @@ import Quorvane
 Tactile {
     id: root
 
-    property var content
+    property var record
     property int rank: 1
     property real pixelRatio: Screen.devicePixelRatio
     signal tapped()
 
-    readonly property string image: content.backdropUrl.length > 0 ? content.backdropUrl : content.posterUrl
+    readonly property string image: record.backdropUrl.length > 0 ? record.backdropUrl : record.posterUrl
     readonly property int imagePixels: Math.round((width - 18) * pixelRatio)
 
     height: width * 10 / 16
@@ -64,9 +64,9 @@ Tactile {
         }
         PosterActions {
             anchors.fill: parent
-            contentId: root.content.contentId
-            contentType: root.content.contentType
-            title: root.content.title
+            contentId: root.record.contentId
+            contentType: root.record.contentType
+            title: root.record.title
             posterUrl: root.image
             buttonSize: 28
             iconSize: 20
@@ -95,7 +95,7 @@ Tactile {
                 spacing: 5
                 Text {
                     width: parent.width
-                    text: root.content.title
+                    text: root.record.title
                     textFormat: Text.PlainText
                     color: "white"
                     font: AppTypography.headStyle(16).font
@@ -115,8 +115,8 @@ Tactile {
                     Text {
                         objectName: "trendingFacts"
                         anchors.verticalCenter: parent.verticalCenter
-                        readonly property var rating: root.content.meanRating
-                        text: Number(rating === undefined || rating === null ? 0 : rating).toFixed(1) + " · " + root.content.year
+                        readonly property var rating: root.record.meanRating
+                        text: Number(rating === undefined || rating === null ? 0 : rating).toFixed(1) + " · " + root.record.year
                         color: Qt.rgba(1, 1, 1, 0.85)
                         font: AppTypography.bodyStyle(14, {weight: 500}).font
                     }

@@ -83,7 +83,7 @@ Column {
                 TrendingCard {
                     width: cards.cardWidth
                     rank: index + 1
-                    content: modelData
+                    record: modelData
                     onTapped: root.section.openTitle(modelData)
                 }
             }

@@ -45,6 +45,17 @@ QList<HomeFeedRow> homePersonalRows()
     return {cont, next};
 }
 
+// A row of the head of the feed, followed by the row gap.
+HomeFeedRow homeHeadRow(const QString &key, HomeRowKind kind, const std::optional<ApiHomeRow> &row)
+{
+    HomeFeedRow r;
+    r.key = key;
+    r.kind = kind;
+    r.row = row;
+    r.gapAfter = kHomeRowGap;
+    return r;
+}
+
 } // namespace
 
 std::optional<QList<ApiContent>> homeSliceIfPresent(const ContentBySlice &slices, const QString &key)
@@ -197,30 +208,12 @@ QList<HomeFeedRow> composeHomeRows(const HomeData &data, const QString &filterKe
     QList<HomeFeedRow> out;
     if (!showLatest)
         out << homePersonalRows();
-    if (showTrending) {
-        HomeFeedRow r;
-        r.key = QStringLiteral("row-trending");
-        r.kind = HomeRowKind::trending;
-        r.row = trending;
-        r.gapAfter = kHomeRowGap;
-        out << r;
-    }
-    if (showLatest) {
-        HomeFeedRow r;
-        r.key = QStringLiteral("row-latest");
-        r.kind = HomeRowKind::latest;
-        r.row = latest;
-        r.gapAfter = kHomeRowGap;
-        out << r << homePersonalRows();
-    }
-    if (showTop) {
-        HomeFeedRow r;
-        r.key = QStringLiteral("row-top-rated");
-        r.kind = HomeRowKind::topRated;
-        r.row = topRated;
-        r.gapAfter = kHomeRowGap;
-        out << r;
-    }
+    if (showTrending)
+        out << homeHeadRow(QStringLiteral("row-trending"), HomeRowKind::trending, trending);
+    if (showLatest)
+        out << homeHeadRow(QStringLiteral("row-latest"), HomeRowKind::latest, latest) << homePersonalRows();
+    if (showTop)
+        out << homeHeadRow(QStringLiteral("row-top-rated"), HomeRowKind::topRated, topRated);
     if (bestOf) {
         bestOf->gapAfter = kHomeRowGap;
         out << *bestOf;

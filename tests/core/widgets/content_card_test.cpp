@@ -222,9 +222,12 @@ TEST_F(ContentCardTest, TitlesAreShownAsPlainText)
 
 TEST_F(ContentCardTest, PlayingTwiceQuicklyStartsOneStreamAndSpinsUntilItSettles)
 {
-    ASSERT_TRUE(card(QStringLiteral("title: 'Orchard'; contentId: 201; posterUrl: '/posters/201.jpg'")));
+    QQuickItem *root = card(QStringLiteral("property int taps: 0; onTapped: taps++; title: 'Orchard'; contentId: 201; "
+                                           "posterUrl: '/posters/201.jpg'"));
+    ASSERT_TRUE(root);
     click("posterPlay");
     click("posterPlay");
+    EXPECT_EQ(root->property("taps").toInt(), 0) << "a button over the poster does not open the title";
     ASSERT_EQ(streams.size(), 1);
     EXPECT_EQ(streams[0].contentId, 201);
     EXPECT_EQ(streams[0].title, QStringLiteral("Orchard"));

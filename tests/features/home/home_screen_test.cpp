@@ -57,6 +57,10 @@ TEST_F(HomeScreenTest, OpensOnTheFeedWithItsRowsInOrder)
                                               "row-top-rated", "row-best-of", "row-franchises"}));
     EXPECT_TRUE(w->waitFor([&] { return w->visibleItem(QStringLiteral("heroPages")) != nullptr; }));
     EXPECT_TRUE(w->find(QStringLiteral("updateBannerSlot")));
+    // The feed opens at its top, header and filter in view.
+    QQuickItem *list = feed(*w);
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), list->property("originY").toDouble());
+    EXPECT_TRUE(w->visibleItem(QStringLiteral("typeFilterBar")));
     EXPECT_EQ(w->visibleItem(QStringLiteral("nextWatchLocked")) != nullptr, true);
     shot(*w, "home-wide-signed-out");
 }
@@ -278,6 +282,13 @@ TEST_F(HomeScreenTest, CompactHeaderWithBadgeAndOpenMenu)
     auto w = open(700, 900);
     ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
     EXPECT_TRUE(w->waitFor([&] { return w->visibleItem(QStringLiteral("trendingCards")) != nullptr; }));
+    QQuickItem *cards = w->visibleItem(QStringLiteral("trendingCards"));
+    EXPECT_EQ(cards->property("count").toInt(), 12);
+    const auto numerals = w->findAll(QStringLiteral("rankNumeral"));
+    ASSERT_FALSE(numerals.isEmpty());
+    EXPECT_TRUE(numerals.first()->isVisible());
+    EXPECT_GT(numerals.first()->mapToScene(QPointF(0, 0)).y(), 0);
+    EXPECT_TRUE(w->visibleItem(QStringLiteral("homeMenuButton")));
     QQuickItem *badgeText = w->find(QStringLiteral("unreadBadgeText"));
     ASSERT_TRUE(badgeText);
     for (auto [count, text] : {std::pair{0, ""}, std::pair{1, "1"}, std::pair{99, "99"}, std::pair{100, "99+"},
