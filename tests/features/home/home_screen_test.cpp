@@ -235,11 +235,11 @@ TEST_F(HomeScreenTest, TheSkeletonShowsWhileTheFirstAnswerIsOutstanding)
 {
     finish(AuthService::instance().restore());
     service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"),
-                   ScriptedResponse::json(200, homeFeedAnswer()).withDelay(4000));
+                   ScriptedResponse::json(200, homeFeedAnswer()).withDelay(9000));
     auto w = open();
     ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(QStringLiteral("homeSkeleton")) != nullptr; }));
-    shot(*w, "home-skeleton");
     EXPECT_EQ(stateOf(*w)->phase(), QStringLiteral("loading"));
+    shot(*w, "home-skeleton");
 }
 
 TEST_F(HomeScreenTest, AnOlderFeedNeverReplacesANewerOne)
