@@ -2,6 +2,7 @@
 // Prints its origin as the first line on standard output and serves until
 // SIGINT or SIGTERM.
 #include "download_routes.h"
+#include "home_routes.h"
 #include "test_service.h"
 
 #include <QtCore/QCommandLineParser>
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-test-service"));
 
     qvtest::TestService service;
+    qvtest::installHomeRoutes(service);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local HTTP service with sample data for Quorvane"));
     parser.addHelpOption();

@@ -2,8 +2,10 @@ import QtQuick
 import Quorvane
 
 // The face of a catalogue title wherever titles are listed as posters: the
-// poster, the title, an optional note and meta chips. A tap calls `tapped`.
-Item {
+// poster (with the poster actions when the content id is known and a type
+// badge when given), the title, an optional amber note and the rating and
+// year chips. A tap calls `tapped`.
+Tactile {
     id: root
 
     property string title
@@ -15,48 +17,160 @@ Item {
     property var year: undefined
     property string note
     property string badge
+    // The display's pixel ratio; the poster is asked and decoded at the
+    // card's width in device pixels.
+    property real pixelRatio: Screen.devicePixelRatio
+
+    readonly property bool hasActions: contentId !== undefined && contentId !== null
+    readonly property bool hasYear: year !== undefined && year !== null
+    readonly property int posterPixels: Math.round(root.width * root.pixelRatio)
+    readonly property real posterHeight: root.width * 22 / 15
 
     signal tapped()
 
-    implicitWidth: 160
+    implicitWidth: 153.6
     implicitHeight: column.implicitHeight
+    pressedScale: 0.955
+
+    // The card's own tap: a tap on a button over the poster is that button's.
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        gesturePolicy: TapHandler.DragThreshold
+        onTapped: eventPoint => {
+            const actions = actionsLoader.item
+            if (actions && actions.hit(eventPoint.position.x, eventPoint.position.y))
+                return
+            root.tapped()
+        }
+    }
+    HoverHandler {
+        cursorShape: Qt.PointingHandCursor
+    }
 
     Column {
         id: column
         width: root.width
-        spacing: 6
 
         Rectangle {
             id: poster
+            objectName: "cardPoster"
             width: root.width
-            height: root.width * 22 / 15
+            height: root.posterHeight
             radius: 14
             color: AppColors.placeholder
-            clip: true
+            
 
-            Image {
+            RoundedPicture {
+                id: picture
+                objectName: "cardPicture"
                 anchors.fill: parent
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-                source: root.posterUrl.length > 0
-                        ? CdnImages.source(root.posterUrl, Math.round(root.width * Screen.devicePixelRatio))
-                        : ""
+                radius: 14
+                source: root.posterUrl.length > 0 && root.posterPixels > 0
+                        ? CdnImages.source(root.posterUrl, root.posterPixels) : ""
+                decodeWidth: root.posterPixels
+            }
+
+            AppIcon {
+                objectName: "cardBroken"
+                anchors.centerIn: parent
+                visible: picture.failed
+                size: 22
+                strokeWidth: 1.6
+                color: AppColors.muted
+                icon: [["rect", {x: "3.5", y: "5", width: "17", height: "14", rx: "2.5", stroke: "currentColor"}],
+                       ["circle", {cx: "9", cy: "10", r: "1.6", stroke: "currentColor"}],
+                       ["path", {d: "M4 17L9.5 12.5L13 15.5L16 13L20 16.5", stroke: "currentColor"}]]
+            }
+
+            Loader {
+                id: actionsLoader
+                objectName: "cardActions"
+                anchors.fill: parent
+                active: root.hasActions
+                sourceComponent: PosterActions {
+                    contentId: root.contentId
+                    contentType: root.contentType
+                    title: root.title
+                    posterUrl: root.posterUrl
+                    runtimeMinutes: root.runtimeMinutes
+                    buttonSize: 34
+                    iconSize: 16
+                    playSize: 32
+                    playIconSize: 15
+                    inset: 6
+                    spacing: 6
+                    showPlay: true
+                }
+            }
+
+            Rectangle {
+                objectName: "cardBadge"
+                visible: root.badge.length > 0
+                x: 6
+                y: parent.height - 6 - height
+                width: badgeText.implicitWidth + 12
+                height: badgeText.implicitHeight + 6
+                radius: 6
+                color: Qt.rgba(0, 0, 0, 0.55)
+                border.width: 1
+                border.color: Qt.rgba(1, 1, 1, 0.12)
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: root.badge
+                    textFormat: Text.PlainText
+                    color: Qt.rgba(1, 1, 1, 0.85)
+                    font: AppTypography.bodyStyle(10, {weight: 500}).font
+                }
             }
         }
 
+        Item { width: 1; height: 8 }
+
         Text {
+            objectName: "cardTitle"
             width: root.width
             text: root.title
             textFormat: Text.PlainText
             color: AppColors.text
-            font.pixelSize: 14
+            font: AppTypography.headStyle(14, {weight: 500, letterSpacing: 0}).font
+            lineHeight: 1.375
             elide: Text.ElideRight
             maximumLineCount: 2
             wrapMode: Text.Wrap
         }
-    }
 
-    TapHandler {
-        onTapped: root.tapped()
+        Text {
+            objectName: "cardNote"
+            visible: root.note.length > 0
+            width: root.width
+            text: root.note
+            textFormat: Text.PlainText
+            color: "#FBBF24"
+            font: AppTypography.bodyStyle(14, {weight: 600}).font
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+
+        Item { width: 1; height: 6; visible: chips.visible }
+
+        Row {
+            id: chips
+            objectName: "cardChips"
+            visible: root.rating.length > 0 || root.hasYear
+            spacing: 6
+
+            MetaChip {
+                objectName: "ratingChip"
+                visible: root.rating.length > 0
+                text: root.rating
+                starred: true
+            }
+            MetaChip {
+                objectName: "yearChip"
+                visible: root.hasYear
+                text: root.hasYear ? String(root.year) : ""
+            }
+        }
     }
 }

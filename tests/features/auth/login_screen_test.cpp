@@ -116,7 +116,8 @@ TEST_F(LoginScreenTest, EmailSignInLandsOnTheShellSignedIn)
         return AuthService::instance().signedIn() && shell->nestedDepth() == 1 && shell->libraryKey().isEmpty();
     }));
     EXPECT_FALSE(w.find(QStringLiteral("loginScreen")));
-    const RecordedRequest sent = service.requests().last();
+    // The home feed asks for the new account's things after the sign-in.
+    const RecordedRequest sent = service.requests(QStringLiteral("POST"), QStringLiteral("/svc/api/auth/sign-in/email")).last();
     EXPECT_EQ(sent.path, QStringLiteral("/svc/api/auth/sign-in/email"));
     EXPECT_EQ(sent.json()[QStringLiteral("email")].toString(), QStringLiteral("demo@quorvane.test"));
     w.settle();

@@ -25,9 +25,12 @@ struct ShellWindow {
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 
-    explicit ShellWindow(int width, int height = 700)
+    // `prepare` runs on the engine before the root view is made.
+    explicit ShellWindow(int width, int height = 700, const std::function<void(QQmlEngine &)> &prepare = {})
     {
         qv::registerQmlModule(engine);
+        if (prepare)
+            prepare(engine);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/QuorvaneApp.qml")));
         root.reset(qobject_cast<QQuickItem *>(component.create()));
         if (!root) {

@@ -1,0 +1,42 @@
+import QtQuick
+import Quorvane
+
+// A small rounded chip of a card's meta line (rating with a star, year).
+Rectangle {
+    id: root
+
+    property string text
+    property bool starred: false
+
+    implicitWidth: content.implicitWidth + 16
+    implicitHeight: 24
+    width: implicitWidth
+    height: implicitHeight
+    radius: height / 2
+    color: AppColors.surface
+    border.width: 1
+    border.color: AppColors.outline
+
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 4
+
+        AppIcon {
+            visible: root.starred
+            anchors.verticalCenter: parent.verticalCenter
+            size: 12
+            color: "#FBBF24"
+            icon: [["path", {d: "M12 3.2L14.6 8.6L20.5 9.4L16.2 13.5L17.3 19.4L12 16.6L6.7 19.4L7.8 13.5L3.5 9.4L9.4 8.6Z",
+                             stroke: "currentColor", fill: "currentColor", strokeLinejoin: "round"}]]
+        }
+        Text {
+            objectName: "chipText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.text
+            textFormat: Text.PlainText
+            color: AppColors.alpha(AppColors.text, 0.6)
+            font: AppTypography.bodyStyle(14, {weight: 500}).font
+        }
+    }
+}

@@ -1,0 +1,160 @@
+import QtQuick
+import Quorvane
+
+// The buttons laid over a poster: play at the top left (optional), and a
+// column at the top right with the watchlist toggle, the watched eye and
+// download. What they do lives in PosterActionsState.
+Item {
+    id: root
+
+    property var contentId: 0
+    property string contentType
+    property string title
+    property string posterUrl
+    property var runtimeMinutes: undefined
+    property real buttonSize: 34
+    property real iconSize: 16
+    property real playSize: 32
+    property real playIconSize: 15
+    property real inset: 6
+    property real spacing: 6
+    property bool showPlay: true
+
+    readonly property PosterActionsState actions: actionsState
+    readonly property var playCircleIcon: [["circle", {cx: "12", cy: "12", r: "9", stroke: "currentColor"}],
+                                           ["path", {d: "M10 8.6V15.4L15.6 12Z", stroke: "currentColor", fill: "currentColor"}]]
+    readonly property var bookmarkCheckIcon: [["path", {d: "M6.5 4.5C6.5 3.9 7 3.5 7.5 3.5H16.5C17 3.5 17.5 3.9 17.5 4.5V20.5L12 16.5L6.5 20.5Z", stroke: "currentColor"}],
+                                              ["path", {d: "M9.3 10.2L11.3 12.2L14.9 8.4", stroke: "currentColor"}]]
+    readonly property var bookmarkPlusIcon: [["path", {d: "M6.5 4.5C6.5 3.9 7 3.5 7.5 3.5H16.5C17 3.5 17.5 3.9 17.5 4.5V20.5L12 16.5L6.5 20.5Z", stroke: "currentColor"}],
+                                             ["path", {d: "M12 7.5V12.9M9.3 10.2H14.7", stroke: "currentColor"}]]
+
+    // Whether a point (in this item) lies on one of the buttons.
+    function hit(x, y) {
+        const buttons = [playButton, buttonColumn]
+        for (let i = 0; i < buttons.length; ++i) {
+            const b = buttons[i]
+            if (b.visible && x >= b.x && x <= b.x + b.width && y >= b.y && y <= b.y + b.height)
+                return true
+        }
+        return false
+    }
+
+    PosterActionsState {
+        id: actionsState
+        view: root
+        contentId: root.contentId === undefined || root.contentId === null ? 0 : root.contentId
+        contentType: root.contentType
+        title: root.title
+        posterUrl: root.posterUrl
+        runtimeMinutes: root.runtimeMinutes
+    }
+
+    OverlayCircleButton {
+        id: playButton
+        objectName: "posterPlay"
+        visible: root.showPlay
+        x: root.inset
+        y: root.inset
+        size: root.playSize
+        iconSize: root.playIconSize
+        icon: root.playCircleIcon
+        color: AppColors.highlight
+        busy: actionsState.streaming
+        tap: function () { actionsState.play() }
+        Accessible.role: Accessible.Button
+        Accessible.name: "Play"
+    }
+
+    Column {
+        id: buttonColumn
+        x: root.width - root.inset - root.buttonSize
+        y: root.inset
+        spacing: root.spacing
+
+        TogglePop {
+            id: watchlistPop
+            width: root.buttonSize
+            height: root.buttonSize
+            value: actionsState.inWatchlist
+            amount: 0.18
+            duration: 220
+
+            OverlayCircleButton {
+                objectName: "posterWatchlist"
+                readonly property bool on: actionsState.inWatchlist
+                size: root.buttonSize
+                iconSize: root.iconSize
+                icon: on ? root.bookmarkCheckIcon : root.bookmarkPlusIcon
+                color: Qt.rgba(1 + (AppColors.highlight.r - 1) * watchlistPop.t,
+                               1 + (AppColors.highlight.g - 1) * watchlistPop.t,
+                               1 + (AppColors.highlight.b - 1) * watchlistPop.t, 1)
+                tap: function () { actionsState.toggleWatchlist() }
+                Accessible.role: Accessible.Button
+                Accessible.name: on ? "Remove from watchlist" : "Add to watchlist"
+            }
+        }
+
+        TogglePop {
+            objectName: "posterWatchedPop"
+            width: root.buttonSize
+            height: root.buttonSize
+            value: actionsState.watched
+            amount: 0.18
+            duration: 220
+
+            OverlayCircleButton {
+                objectName: "posterWatchedOff"
+                visible: !actionsState.watched
+                size: root.buttonSize
+                iconSize: root.iconSize
+                icon: "eye"
+                color: "white"
+                tap: function () { actionsState.toggleWatched() }
+                Accessible.role: Accessible.Button
+                Accessible.name: "Mark watched"
+            }
+
+            Tactile {
+                objectName: "posterWatchedOn"
+                visible: actionsState.watched
+                width: root.buttonSize
+                height: root.buttonSize
+                pressedScale: 0.9
+                tap: function () { actionsState.toggleWatched() }
+                Accessible.role: Accessible.Button
+                Accessible.name: "Mark not watched"
+
+                SoftShadow {
+                    radius: root.buttonSize / 2
+                    blur: 8
+                    offsetY: 2
+                }
+                Rectangle {
+                    objectName: "watchedDisc"
+                    anchors.fill: parent
+                    radius: width / 2
+                    color: Qt.rgba(0x14 / 255, 0xB8 / 255, 0xA6 / 255, 0.25)
+                    border.width: 1
+                    border.color: Qt.rgba(0x2D / 255, 0xD4 / 255, 0xBF / 255, 0.40)
+                    AppIcon {
+                        anchors.centerIn: parent
+                        icon: "eye"
+                        size: root.iconSize
+                        strokeWidth: 1.8
+                        color: "#5EEAD4"
+                    }
+                }
+            }
+        }
+
+        OverlayCircleButton {
+            objectName: "posterDownload"
+            size: root.buttonSize
+            iconSize: root.iconSize
+            icon: "download"
+            tap: function () { actionsState.download() }
+            Accessible.role: Accessible.Button
+            Accessible.name: "Download"
+        }
+    }
+}

@@ -1,0 +1,26 @@
+import QtQuick
+import Quorvane
+
+// A rail card of the home feed for one title; a tap opens its title page.
+ContentCard {
+    id: root
+    property var record: null
+    property HomeSection section
+    property bool withNote: false
+    property bool withType: false
+    // The scope of the card's later flight into its see-all listing.
+    property string heroScope
+    readonly property bool ready: !!record
+
+    width: 153.6
+    title: ready ? record.title : ""
+    posterUrl: ready ? record.posterUrl : ""
+    contentId: ready ? record.contentId : undefined
+    contentType: ready ? record.contentType : ""
+    runtimeMinutes: ready ? record.runtimeMinutes : undefined
+    rating: ready ? record.rating : ""
+    year: ready && record.year > 0 ? record.year : undefined
+    note: ready && withNote ? record.updateNote : ""
+    badge: ready && withType ? record.typeLabel : ""
+    onTapped: if (section && ready) section.openTitle(record)
+}

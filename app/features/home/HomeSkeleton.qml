@@ -1,0 +1,40 @@
+import QtQuick
+import Quorvane
+
+// The feed while its first answer is outstanding.
+Column {
+    id: root
+    objectName: "homeSkeleton"
+    width: parent ? parent.width : 0
+
+    RailHeading { width: root.width; title: "Trending" }
+    Item { width: 1; height: 14 }
+    TrendingSkeletonRail { width: root.width }
+    Item { width: 1; height: 30 }
+    PosterRailSkeleton { width: root.width; title: "Latest"; tallCards: true }
+    Item { width: 1; height: 30 }
+    PosterRailSkeleton { width: root.width; title: "Your Next Watch" }
+    Item { width: 1; height: 30 }
+    PosterRailSkeleton { width: root.width; title: "Top Rated" }
+    Item { width: 1; height: 30 }
+    PosterRailSkeleton { width: root.width; title: "Best of" }
+    Item { width: 1; height: 30 }
+    RailHeading { width: root.width; title: "Featured Franchises" }
+    Item { width: 1; height: 14 }
+    SkeletonShimmer {
+        width: root.width
+        height: 132
+        clip: true
+        Row {
+            x: 16
+            spacing: 14
+            Skeleton { width: 320; height: 132; radius: 18.4 }
+            Skeleton { width: 320; height: 132; radius: 18.4 }
+        }
+    }
+    Item { width: 1; height: 30 }
+    PosterRailSkeleton { width: root.width }
+    Item { width: 1; height: 30 }
+    PosterRailSkeleton { width: root.width }
+    Item { width: 1; height: 30 }
+}

@@ -1,0 +1,102 @@
+#include "home_openers.h"
+
+#include "stack_navigation.h"
+
+#include <QtQuick/QQuickItem>
+
+namespace qv {
+
+namespace {
+
+QList<HomeOpened> &homeOpenedLog()
+{
+    static QList<HomeOpened> log;
+    return log;
+}
+
+QQuickItem *homePushPlain(QQuickItem *context, HomeOpened opened)
+{
+    const QString title = opened.title;
+    homeOpenedLog().append(std::move(opened));
+    QQuickItem *navigator = nav::nearestNavigator(context);
+    if (!navigator)
+        return nullptr;
+    return nav::pushUrl(navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/shell/PlaceholderPage.qml")),
+                        {{QStringLiteral("name"), title}, {QStringLiteral("showBack"), true},
+                         {QStringLiteral("objectName"), QStringLiteral("homePushedPage")}});
+}
+
+QQuickItem *homePushScreen(QQuickItem *context, HomeOpened opened, const QString &file)
+{
+    homeOpenedLog().append(std::move(opened));
+    QQuickItem *navigator = nav::nearestNavigator(context);
+    if (!navigator)
+        return nullptr;
+    return nav::pushUrl(navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/") + file));
+}
+
+} // namespace
+
+const QList<HomeOpened> &homeOpenedPages()
+{
+    return homeOpenedLog();
+}
+
+void clearHomeOpenedPages()
+{
+    homeOpenedLog().clear();
+}
+
+QQuickItem *pushExpand(QQuickItem *context, const HomeExpandRequest &request)
+{
+    QStringList args{request.heroScope, QString::number(request.items.size()), request.slug};
+    if (request.showUpdateNote)
+        args << QStringLiteral("showUpdateNote");
+    if (request.clientFilters)
+        args << QStringLiteral("clientFilters");
+    if (request.showWatchStatus)
+        args << QStringLiteral("showWatchStatus");
+    if (request.showTypeBadge)
+        args << QStringLiteral("showTypeBadge");
+    return homePushPlain(context, {QStringLiteral("expand"), request.title, args});
+}
+
+QQuickItem *openTrendingCollection(QQuickItem *context, const QString &windowWord)
+{
+    return homePushPlain(context, {QStringLiteral("trending"), QStringLiteral("Trending"), {windowWord}});
+}
+
+QQuickItem *openWatchedCollection(QQuickItem *context)
+{
+    return homePushPlain(context, {QStringLiteral("watched"), QStringLiteral("Watched"), {}});
+}
+
+QQuickItem *openFranchisesPage(QQuickItem *context, const QStringList &firstSlugs)
+{
+    return homePushPlain(context, {QStringLiteral("franchises"), QStringLiteral("Franchises"), firstSlugs});
+}
+
+QQuickItem *openFranchise(QQuickItem *context, const QString &name, const QString &slug, const QString &description)
+{
+    return homePushPlain(context, {QStringLiteral("franchise"), name, {slug, description}});
+}
+
+QQuickItem *openBrowsePage(QQuickItem *context)
+{
+    return homePushScreen(context, {QStringLiteral("browse"), QStringLiteral("Browse"), {}},
+                          QStringLiteral("features/browse/BrowseScreen.qml"));
+}
+
+QQuickItem *openCirclesPage(QQuickItem *context)
+{
+    return homePushScreen(context, {QStringLiteral("circles"), QStringLiteral("Circles"), {}},
+                          QStringLiteral("features/circle/CirclesScreen.qml"));
+}
+
+QQuickItem *openLoginPage(QQuickItem *context)
+{
+    return homePushScreen(context, {QStringLiteral("login"), QStringLiteral("Sign in"), {}},
+                          QStringLiteral("features/auth/LoginScreen.qml"));
+}
+
+} // namespace qv
