@@ -8,6 +8,9 @@ ApplicationWindow {
     // Set by the host while App's player is open: the playback commands
     // are offered only then.
     property bool playerOpen: false
+    // Set by the host while the window is the small floating
+    // picture-in-picture window.
+    property bool floating: false
 
     signal helpRequested(string page)
     signal playbackRequested(string command)
@@ -22,7 +25,11 @@ ApplicationWindow {
         onTriggered: window.playbackRequested(command)
     }
 
+    // The menu bar is hidden in full screen and in the floating window;
+    // the shortcuts of its items stay in force.
     menuBar: MenuBar {
+        objectName: "menuBar"
+        visible: !window.floating && window.visibility !== Window.FullScreen
         Menu {
             title: qsTr("&File")
             Action {
@@ -48,21 +55,24 @@ ApplicationWindow {
                 text: qsTr("Play/Pause"); shortcut: "Ctrl+Space"
             }
             MenuSeparator {}
+            // The player's own keys seek by 10 s (the arrows) and jump by a
+            // minute (Ctrl with the arrows); the menu's shortcuts match them,
+            // so a press does what the player's key map says, once.
             PlaybackAction {
                 objectName: "playbackSeekBack"; command: "seekBack"
-                text: qsTr("Seek Back"); shortcut: "Ctrl+Left"
+                text: qsTr("Seek Back 10 s")
             }
             PlaybackAction {
                 objectName: "playbackSeekForward"; command: "seekForward"
-                text: qsTr("Seek Forward"); shortcut: "Ctrl+Right"
+                text: qsTr("Seek Forward 10 s")
             }
             PlaybackAction {
                 objectName: "playbackJumpBack"; command: "jumpBack"
-                text: qsTr("Jump Back"); shortcut: "Ctrl+Shift+Left"
+                text: qsTr("Jump Back 1 min"); shortcut: "Ctrl+Left"
             }
             PlaybackAction {
                 objectName: "playbackJumpForward"; command: "jumpForward"
-                text: qsTr("Jump Forward"); shortcut: "Ctrl+Shift+Right"
+                text: qsTr("Jump Forward 1 min"); shortcut: "Ctrl+Right"
             }
             PlaybackAction {
                 objectName: "playbackVolumeUp"; command: "volumeUp"

@@ -1,6 +1,7 @@
 // The Quorvane program: creates the application and its main window, which
 // loads App.
 #include "main_window.h"
+#include "single_instance.h"
 
 #include <QtCore/QTextStream>
 #include <QtGui/QGuiApplication>
@@ -42,10 +43,24 @@ int main(int argc, char *argv[])
     // libmpv needs the C numeric locale; the application object may have changed it.
     std::setlocale(LC_NUMERIC, "C");
 
+    // One client per user: a second start hands over to the running one.
+    SingleInstance instance(SingleInstance::defaultFolder());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::HandedOver:
+        return EXIT_SUCCESS;
+    case SingleInstance::Claim::Unanswered:
+        QTextStream(stderr) << "quorvane: another Quorvane is running but does not answer\n";
+        return EXIT_FAILURE;
+    case SingleInstance::Claim::First:
+    case SingleInstance::Claim::Unavailable:
+        break;
+    }
+
     // The program ends once App has heard that the window closed.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     MainWindow mainWindow;
     QObject::connect(&mainWindow, &MainWindow::finished, &app, &QCoreApplication::quit);
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &mainWindow, &MainWindow::reopen);
     if (!mainWindow.start()) {
         QTextStream(stderr) << "quorvane: " << mainWindow.errorString() << '\n';
         return EXIT_FAILURE;

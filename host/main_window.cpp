@@ -6,6 +6,8 @@
 #include "host_timers.h"
 #include "host_window_channel.h"
 #include "method_channel.h"
+#include "pip_aspect_keeper.h"
+#include "pointer_drag.h"
 
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
@@ -133,6 +135,8 @@ bool MainWindow::start(const QString &appLibrary)
         reply(qv::MethodResponse::notImplemented());
     });
 
+    m_pointerDrag = new PointerDrag(window, this);
+    m_pipAspect = new PipAspectKeeper(window, this);
     connect(window, &QWindow::windowStateChanged, this, &MainWindow::windowStateChanged);
     for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(window, changed, this, &MainWindow::saveFrame);
@@ -233,6 +237,8 @@ void MainWindow::fullScreenChanged(FullScreenNotice notice)
         m_windowChannel->sendFullscreen(entering);
     m_noticedFullScreen = entering;
     if (notice == FullScreenNotice::WillEnter || notice == FullScreenNotice::WillExit) {
+        if (m_pointerDrag)
+            m_pointerDrag->end();
         m_fullScreen->transitionBegan();
         return;
     }
@@ -307,6 +313,8 @@ void MainWindow::applyPip()
         screen = QGuiApplication::primaryScreen();
     m_window->setGeometry(WindowFrame::pipFrame(
         m_window->geometry(), screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt));
+    m_window->setProperty("floating", true);
+    m_pipAspect->setActive(true);
     m_window->raise();
     m_window->requestActivate();
     sendMode(true);
@@ -326,6 +334,9 @@ void MainWindow::exitDesktopPip(bool restore, bool fullscreen)
         return;
     }
     m_pipActive = false;
+    m_pointerDrag->end();
+    m_pipAspect->setActive(false);
+    m_window->setProperty("floating", false);
     m_window->setFlags(m_prePipFlags);
     m_window->setMinimumSize(kMinimumSize);
     if (restore && m_prePipFrame)
@@ -343,8 +354,23 @@ void MainWindow::dragPipWindow()
     if (!m_window || !m_pipActive || m_fullScreen->transitionInFlight() || isFullScreen())
         return;
     // The window system moves the window with the pointer while the button
-    // is held; without a pressed button it declines and nothing moves.
-    m_window->startSystemMove();
+    // is held. Where it cannot (X without a window manager), the window
+    // follows the pointer itself until the button is released.
+    if (!m_window->startSystemMove())
+        m_pointerDrag->begin();
+}
+
+void MainWindow::reopen()
+{
+    if (!m_window)
+        return;
+    exitDesktopPip(true, true);
+    // Starting the program again brings it to the front, as opening it from
+    // the dock does.
+    if (m_window->windowStates() & Qt::WindowMinimized)
+        m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    m_window->raise();
+    m_window->requestActivate();
 }
 
 void MainWindow::sendMode(bool pip)

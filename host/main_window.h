@@ -18,6 +18,8 @@
 
 class FullScreenGuard;
 class HostWindowChannel;
+class PipAspectKeeper;
+class PointerDrag;
 class QSettings;
 
 namespace qv {
@@ -77,6 +79,9 @@ public:
 public Q_SLOTS:
     // The full-screen command of the menu.
     void toggleFullScreen();
+    // The program was started again while this one runs: back from the
+    // floating window to full screen, or to full screen from a window.
+    void reopen();
     // Close: from the menu while App's player is open it closes the player
     // instead of the window.
     void performClose(bool fromMenu);
@@ -110,6 +115,8 @@ private:
     HostWindowChannel *m_windowChannel = nullptr;
     FullScreenGuard *m_fullScreen = nullptr;
     std::unique_ptr<qv::MethodChannel> m_pipChannel;
+    PointerDrag *m_pointerDrag = nullptr;
+    PipAspectKeeper *m_pipAspect = nullptr;
     // At most one step to run once the current full-screen transition ends.
     std::function<void()> m_pendingAfterTransition;
     bool m_pipActive = false;

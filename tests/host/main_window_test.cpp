@@ -5,11 +5,15 @@
 #include "host_window_channel.h"
 #include "main_window.h"
 #include "method_channel.h"
+#include "pip_aspect_keeper.h"
+#include "single_instance.h"
 #include "virtual_host_timers.h"
 
 #include "mac_window.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
@@ -17,6 +21,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include "test_support.h"
@@ -452,4 +457,236 @@ TEST(MainWindow, ARequestWithoutATransitionHoldsTheToggleForTwoSeconds)
     timers.advance(1);
     host.requestFullScreenToggle();
     EXPECT_TRUE(fullScreen(window));
+}
+
+TEST(MainWindow, FloatingWindowFollowsThePointerWhereTheSystemWillNotMoveIt)
+{
+    // Xvfb runs no window manager: the system move is declined and the host
+    // moves the window itself.
+    HostSettings settings;
+    settings.set(MainWindow::kFrameKey, QVariantList{100.0, 100.0, 1000.0, 700.0});
+    settings.set(MainWindow::kFullScreenKey, false);
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    host.enterDesktopPip();
+    const QRect pip = WindowFrame::pipFrame(QRect(100, 100, 1000, 700), window->screen()->availableGeometry());
+    ASSERT_TRUE(spinUntil([&] { return window->geometry() == pip; }));
+
+    const QPoint grab(240, 130);
+    const QPoint start = window->mapToGlobal(grab);
+    // Moves the pointer to `global` (screen coordinates) over the window.
+    auto pointerTo = [&](const QPoint &global) { QTest::mouseMove(window, global - window->position()); };
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grab);
+    askHost(host, QStringLiteral("dragMove"), QVariant());
+    QCoreApplication::processEvents();
+
+    pointerTo(start + QPoint(-200, 50));
+    ASSERT_TRUE(spinUntil([&] { return window->position() == pip.topLeft() + QPoint(-200, 50); }));
+    QCoreApplication::processEvents();
+    pointerTo(start + QPoint(-420, 300));
+    ASSERT_TRUE(spinUntil([&] { return window->position() == pip.topLeft() + QPoint(-420, 300); }));
+    EXPECT_EQ(window->size(), pip.size());
+
+    // Release ends it: the pointer moves on, the window stays.
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + QPoint(-420, 300) - window->position());
+    const QPoint dropped = window->position();
+    pointerTo(start + QPoint(-100, 10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->position(), dropped);
+
+    // Without a held button "dragMove" moves nothing.
+    askHost(host, QStringLiteral("dragMove"), QVariant());
+    pointerTo(start + QPoint(-50, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->position(), dropped);
+
+    // Leaving the mode ends a drag under way.
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grab);
+    askHost(host, QStringLiteral("dragMove"), QVariant());
+    askHost(host, QStringLiteral("exitPip"), QVariant());
+    ASSERT_TRUE(spinUntil([&] { return !host.pipActive() && window->geometry() == QRect(100, 100, 1000, 700); }));
+    pointerTo(window->mapToGlobal(grab) + QPoint(60, 60));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->geometry(), QRect(100, 100, 1000, 700));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, grab);
+}
+
+TEST(MainWindow, FloatingWindowSettlesAtSixteenByNine)
+{
+    const struct {
+        QRect frame;
+        QRect settled;
+    } shapes[] = {
+        {QRect(1000, 24, 640, 300), QRect(1000, 24, 640, 360)},
+        {QRect(1000, 24, 700, 500), QRect(1000, 24, 700, 394)},
+        // Never below 320 x 180; the top right corner stays.
+        {QRect(1000, 24, 200, 100), QRect(880, 24, 320, 180)},
+    };
+    for (const auto &shape : shapes)
+        EXPECT_EQ(PipAspectKeeper::settledFrame(shape.frame), shape.settled) << shape.frame.width();
+
+    VirtualHostTimers timers;
+    HostSettings settings;
+    settings.set(MainWindow::kFrameKey, QVariantList{100.0, 100.0, 1000.0, 700.0});
+    settings.set(MainWindow::kFullScreenKey, false);
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    host.enterDesktopPip();
+    ASSERT_TRUE(host.pipActive());
+
+    // Waits until the window system has reported the new size (the root
+    // item follows the reports, the window's own size does not wait for them).
+    auto resizeTo = [&](const QRect &frame) {
+        window->setGeometry(frame);
+        return spinUntil([&] { return window->contentItem()->size() == QSizeF(frame.size()); });
+    };
+    ASSERT_TRUE(resizeTo(QRect(1000, 24, 640, 300)));
+    timers.advance(100);
+    // Still resizing: the wait starts again.
+    ASSERT_TRUE(resizeTo(QRect(1000, 24, 700, 500)));
+    timers.advance(149);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->geometry(), QRect(1000, 24, 700, 500));
+    timers.advance(1);
+    ASSERT_TRUE(spinUntil([&] { return window->geometry() == QRect(1000, 24, 700, 394); }));
+
+    // Outside the mode the window keeps the shape it is given.
+    host.exitDesktopPip(true, false);
+    ASSERT_FALSE(host.pipActive());
+    ASSERT_TRUE(resizeTo(QRect(100, 100, 1000, 650)));
+    timers.advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->geometry(), QRect(100, 100, 1000, 650));
+}
+
+TEST(MainWindow, MenuBarHiddenInFullScreenAndFloatingWhileItsShortcutsAct)
+{
+    HostSettings settings;
+    settings.set(MainWindow::kFrameKey, QVariantList{100.0, 100.0, 1000.0, 700.0});
+    settings.set(MainWindow::kFullScreenKey, false);
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    auto *menuBar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+    ASSERT_TRUE(menuBar);
+    EXPECT_TRUE(menuBar->isVisible());
+
+    QObject player;
+    QStringList received;
+    qv::MacWindow::attachPlayer([&](const QString &command) { received << command; }, &player);
+    QObject *close = window->findChild<QObject *>(QStringLiteral("close"));
+    ASSERT_TRUE(close);
+    ASSERT_TRUE(spinUntil([&] { return window->property("playerOpen").toBool(); }));
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *command;
+    } keys[] = {
+        {Qt::Key_Space, Qt::ControlModifier, "playPause"},
+        // A minute, as the player's own keys jump.
+        {Qt::Key_Left, Qt::ControlModifier, "jumpBack"},
+        {Qt::Key_Right, Qt::ControlModifier, "jumpForward"},
+        {Qt::Key_Up, Qt::ControlModifier, "volumeUp"},
+        {Qt::Key_W, Qt::ControlModifier, "close"},
+    };
+    auto pressAll = [&]() -> QStringList {
+        window->requestActivate();
+        EXPECT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window; }));
+        received.clear();
+        QStringList expected;
+        for (const auto &k : keys) {
+            QTest::keyClick(window, k.key, k.modifiers);
+            expected << QString::fromLatin1(k.command);
+        }
+        EXPECT_TRUE(spinUntil([&] { return received.size() >= expected.size(); }));
+        QCoreApplication::processEvents();
+        return expected;
+    };
+
+    host.requestFullScreenToggle();
+    ASSERT_TRUE(fullScreen(window));
+    ASSERT_TRUE(spinUntil([&] { return !menuBar->isVisible(); }));
+    QStringList expected = pressAll();
+    EXPECT_EQ(received, expected);
+
+    host.toggleFullScreen();
+    ASSERT_FALSE(fullScreen(window));
+    ASSERT_TRUE(spinUntil([&] { return menuBar->isVisible(); }));
+
+    host.enterDesktopPip();
+    ASSERT_TRUE(host.pipActive());
+    ASSERT_TRUE(spinUntil([&] { return !menuBar->isVisible(); }));
+    expected = pressAll();
+    EXPECT_EQ(received, expected);
+    // The window is App's alone: no bar above its content.
+    EXPECT_EQ(window->contentItem()->height(), window->height());
+
+    host.exitDesktopPip(true, false);
+    ASSERT_TRUE(spinUntil([&] { return menuBar->isVisible(); }));
+    qv::MacWindow::detachPlayer(&player);
+}
+
+TEST(MainWindow, ASecondStartHandsOverToTheRunningClient)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    SingleInstance instance(runtime.path());
+    ASSERT_EQ(instance.claim(), SingleInstance::Claim::First);
+    // Only this user may reach the socket.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                      | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFileInfo(instance.socketPath()).permissions() & others);
+
+    HostSettings settings;
+    settings.set(MainWindow::kFrameKey, QVariantList{100.0, 100.0, 1000.0, 700.0});
+    settings.set(MainWindow::kFullScreenKey, false);
+    MainWindow host;
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &host, &MainWindow::reopen);
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    AppEndRecorder app(host);
+    app.recordPip(host);
+
+    // Starts the program again for this user; it must end by itself.
+    auto startAgain = [&] {
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(QV_BIN_DIR "/quorvane"), {});
+        EXPECT_TRUE(second.waitForStarted());
+        EXPECT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    };
+
+    // Floating: back to the earlier frame, "mode" false, then full screen.
+    host.enterDesktopPip();
+    ASSERT_TRUE(host.pipActive());
+    startAgain();
+    ASSERT_TRUE(spinUntil([&] { return fullScreen(window) && app.windowMessages().size() >= 4; }));
+    EXPECT_FALSE(host.pipActive());
+    EXPECT_EQ(window->geometry(), QRect(100, 100, 1000, 700));
+    const QStringList toFullScreen{QStringLiteral("mode true"), QStringLiteral("mode false"),
+                                   QStringLiteral("fullscreen true"), QStringLiteral("fullscreen true")};
+    EXPECT_EQ(app.windowMessages(), toFullScreen);
+
+    // In full screen: nothing changes.
+    startAgain();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fullScreen(window));
+    EXPECT_EQ(app.windowMessages(), toFullScreen);
+
+    // Windowed: full screen is asked for.
+    host.toggleFullScreen();
+    ASSERT_FALSE(fullScreen(window));
+    startAgain();
+    ASSERT_TRUE(spinUntil([&] { return fullScreen(window) && app.windowMessages().size() >= 8; }));
+    EXPECT_EQ(app.windowMessages().mid(4),
+              (QStringList{QStringLiteral("fullscreen false"), QStringLiteral("fullscreen false"),
+                           QStringLiteral("fullscreen true"), QStringLiteral("fullscreen true")}));
 }
