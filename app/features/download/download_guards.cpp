@@ -1,5 +1,6 @@
 #include "download_guards.h"
 
+#include "app_dialog.h"
 #include "app_storage.h"
 
 #include <QtQuick/QQuickItem>
@@ -10,10 +11,21 @@ namespace qv {
 
 namespace {
 
+// The question goes to the window's dialog host: the cancel action first,
+// then the one that starts the download.
+QCoro::Task<bool> askMeteredInAppDialog(QQuickItem *context, MeteredDialog dialog)
+{
+    Q_UNUSED(context)
+    auto asking = showAppDialog(AppDialogRequest{dialog.title, dialog.body,
+                                                 {dialog.cancelText, dialog.confirmText}, true});
+    const std::optional<int> choice = co_await asking;
+    co_return choice == 1;
+}
+
 struct GuardSources {
     DownloadDevice::MeteredSource metered;
     DownloadDevice::FreeBytesSource freeBytes;
-    MeteredDialogPresenter presenter;
+    MeteredDialogPresenter presenter = askMeteredInAppDialog;
 };
 
 GuardSources &guardSources()

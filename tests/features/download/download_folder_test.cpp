@@ -1,5 +1,6 @@
 #include "download_test_support.h"
 
+#include "app_dialog.h"
 #include "app_storage.h"
 #include "desktop_download_engine.h"
 #include "download_files.h"
@@ -178,6 +179,24 @@ TEST(DownloadGuards, MeteredQuestionThroughTheDeviceSeam)
     EXPECT_EQ(asked.size(), 2);
     DownloadDevice::resetSources();
     setMeteredDialogPresenter({});
+    DownloadPrefs::resetForTest();
+}
+
+TEST(DownloadGuards, TheMeteredQuestionIsAskedInTheWindowsDialog)
+{
+    qvtest::PrivateHome home;
+    DownloadPrefs::resetForTest();
+    DownloadDevice::setSources([] { return std::optional<bool>(true); }, {});
+    for (const int button : {1, 0}) {
+        auto asking = confirmMeteredStart(nullptr, 3650722202LL);
+        ASSERT_TRUE(qvtest::spinUntil([] { return AppDialogs::instance()->active(); }));
+        EXPECT_EQ(AppDialogs::instance()->title(), QStringLiteral("You're on mobile data"));
+        EXPECT_EQ(AppDialogs::instance()->buttons(),
+                  QStringList({QStringLiteral("Cancel"), QStringLiteral("Download anyway")}));
+        AppDialogs::instance()->choose(button);
+        EXPECT_EQ(awaitValue(asking), button == 1);
+    }
+    DownloadDevice::resetSources();
     DownloadPrefs::resetForTest();
 }
 
