@@ -116,7 +116,7 @@ Item {
                         width: 5
                         height: 5
                         radius: 2.5
-                        y: 8
+                        y: 7
                         color: AppColors.accent
                     }
                     Text {

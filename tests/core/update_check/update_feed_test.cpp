@@ -329,6 +329,7 @@ TEST_F(UpdateFeedTest, SkippedBuildIsStagedSilentlyAndANewerOneShowsAgain)
 
 TEST_F(UpdateFeedTest, WithoutAnInstallerTheOfferShowsButNothingIsStaged)
 {
+    qv::AppStorage::prefs()->remove(qv::UpdateCheck::kCheckedKey);
     QCoro::waitFor(qv::UpdateCheck::checkOnLaunch());
     ASSERT_TRUE(qv::UpdateCheck::available());
     EXPECT_EQ(qv::UpdateCheck::available()->latestVersionCode, 2600);
