@@ -1,7 +1,7 @@
 // Downloading a 200 MiB update over loopback from the test service, staged
 // and verified by UpdateDownload, beside a floor: the same download read by a
 // bare network manager that only hashes the bytes (SHA-256) and keeps none.
-// Each runs in a fresh process; the figures are the throughput and the peak
+// Both read through a 1 MiB network buffer. Each runs in a fresh process; the figures are the throughput and the peak
 // resident memory of that process, and their ratios to the floor's.
 // Targets: at least 0.9 of the floor's throughput, under 16 MiB more memory.
 //
@@ -78,6 +78,7 @@ int updateBenchChild(const QString &mode, const QString &url, const QString &dig
     if (mode == u"floor") {
         QNetworkAccessManager client;
         QNetworkReply *reply = client.get(QNetworkRequest{QUrl(url)});
+        reply->setReadBufferSize(qv::UpdateDownload::kReadBufferBytes);
         QCryptographicHash hash(QCryptographicHash::Sha256);
         QObject::connect(reply, &QNetworkReply::readyRead, [&] { hash.addData(reply->readAll()); });
         QEventLoop loop;

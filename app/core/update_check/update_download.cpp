@@ -215,6 +215,8 @@ QCoro::Task<> UpdateDownload::start(UpdateInfo info, bool background)
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         request.setRawHeader("accept-encoding", "identity");
         reply.reset(client->get(request));
+        // The socket waits while a megabyte is unread: the image never piles up in memory.
+        reply->setReadBufferSize(kReadBufferBytes);
         self->m_reply = reply.get();
 
         QString failure;

@@ -52,6 +52,7 @@ public:
     static constexpr qint64 kProgressBytes = 262144;
     static constexpr qint64 kProgressMs = 200;
     static constexpr qint64 kTimeoutMs = 20000;
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
     static constexpr qint64 kQuitDelayMs = 1200;
     static constexpr qint64 kCloseDeadlineMs = 10000;
     static inline const QString kFaultFile = QStringLiteral("install-fault.log");
