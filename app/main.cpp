@@ -26,6 +26,7 @@
 #include "resume_cache_store.h"
 #include "root_view.h"
 #include "startup_watchdog.h"
+#include "update_check.h"
 
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -68,6 +69,7 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
 
         // 7-8: launch work, bounded so that the first frame never waits
         // for more than five seconds.
+        qv::AuthService::setLaunchCheck([] { auto check = qv::UpdateCheck::checkOnLaunch(); Q_UNUSED(check); });
         std::vector<QCoro::Task<>> launch;
         launch.push_back(qv::DownloadManager::ensureReady());
         launch.push_back(qv::AuthService::instance().restore());

@@ -1,6 +1,7 @@
 #include "test_service.h"
 
 #include "download_routes.h"
+#include "update_routes.h"
 #include "loopback_http_server.h"
 
 #include <QtCore/QCoreApplication>
@@ -779,6 +780,8 @@ struct TestService::Private
             return *r;
         if (auto r = downloadRoute(*self, request))
             return scriptedReply(request, *r);
+        if (auto r = updateRoute(request, currentDataDir()))
+            return replyOf(*r);
         if (auto r = streamSession(request))
             return *r;
         if (auto r = auth(request))
@@ -811,6 +814,10 @@ struct TestService::Private
         const bool fromFile = !reply.filePath.isEmpty() && reply.fileLength > 0;
         const bool stalls = r.stallMs > 0 || r.stallAfterBytes >= 0;
         const qint64 rate = r.bytesPerSecond;
+        if (r.unsized) {
+            sendUnsized(r, res);
+            return;
+        }
         if (!fromFile && !stalls && rate <= 0) {
             if (!r.contentType.isEmpty())
                 res.set_header("Content-Type", r.contentType.toStdString());
@@ -871,6 +878,27 @@ struct TestService::Private
                     return srv->waitInterruptible(int(chunk.size() * 1000 / rate));
                 return true;
             });
+    }
+
+    // The body in chunks of the transfer encoding, so that no length is announced.
+    void sendUnsized(const ScriptedResponse &r, httplib::Response &res)
+    {
+        LoopbackHttpServer *srv = server.get();
+        const QByteArray body = r.body;
+        const qint64 rate = r.bytesPerSecond;
+        const qint64 chunkSize = rate > 0 ? qMax<qint64>(rate / 20, 1) : kFileChunk;
+        const std::string type = r.contentType.isEmpty() ? std::string("application/octet-stream")
+                                                         : r.contentType.toStdString();
+        res.set_chunked_content_provider(type, [srv, body, chunkSize, rate](size_t offset, httplib::DataSink &sink) {
+            if (qint64(offset) >= body.size()) {
+                sink.done();
+                return true;
+            }
+            const qint64 n = std::min(chunkSize, body.size() - qint64(offset));
+            if (!sink.write(body.constData() + offset, size_t(n)))
+                return false;
+            return rate <= 0 || srv->waitInterruptible(int(n * 1000 / rate));
+        });
     }
 
     void handle(const httplib::Request &req, httplib::Response &res)
