@@ -90,11 +90,12 @@ Rectangle {
                 homeState: feedState
             }
 
-            // The update banner goes here.
             Item {
                 objectName: "updateBannerSlot"
                 width: feed.width
                 height: childrenRect.height
+
+                UpdateBanner { width: parent.width }
             }
 
             Item { width: 1; height: DesktopShell.wide ? 0 : 6 }
