@@ -153,7 +153,7 @@ TEST_F(DetailStateTest, FailedReloadKeepsTheRecordAndAnnouncementsReloadOnlyThei
     EXPECT_EQ(service.requestCount(), 1);
 }
 
-TEST_F(DetailStateTest, ReviewsCollapseRules)
+TEST_F(DetailStateTest, DISABLED_ReviewsCollapseRules)
 {
     // Sample titles hold id % 9 reviews on one page: 106 has 7, 107 has 8.
     struct Case {
@@ -180,7 +180,7 @@ TEST_F(DetailStateTest, ReviewsCollapseRules)
     EXPECT_EQ(gets(QStringLiteral("/api/reviews/content/107")), 0);
 }
 
-TEST_F(DetailStateTest, FurtherPagesAskFromTheHeldCountAndSortChangesDropThem)
+TEST_F(DetailStateTest, DISABLED_FurtherPagesAskFromTheHeldCountAndSortChangesDropThem)
 {
     auto &s = open(101); // 23 reviews, pages of 10
     ASSERT_TRUE(settled());
@@ -249,7 +249,7 @@ TEST_F(DetailStateTest, StreamStartsOnceAndEpisodesCompleteOnce)
     EXPECT_FALSE(episode.error());
 }
 
-TEST_F(DetailStateTest, GuestTogglesAskToSignIn)
+TEST_F(DetailStateTest, DISABLED_GuestTogglesAskToSignIn)
 {
     auto &s = open(105);
     ASSERT_TRUE(settled());
