@@ -205,7 +205,7 @@ class QV_APP_EXPORT DetailLayout : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    using QObject::QObject;
+    explicit DetailLayout(QObject *parent = nullptr) : QObject(parent) {}
     Q_INVOKABLE QVariantMap personGrid(double width, bool wide, int count, int maxRows) const
     {
         return ContentDetailScreenState::personGridLayout(width, wide, count, maxRows);
