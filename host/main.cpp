@@ -39,6 +39,9 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QGuiApplication::setApplicationName(QStringLiteral("Quorvane"));
     QGuiApplication::setApplicationVersion(QStringLiteral("1.9.9+2555"));
+    // The trailer's web view shares the scene's OpenGL contexts; this must be
+    // set before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     // libmpv needs the C numeric locale; the application object may have changed it.
     std::setlocale(LC_NUMERIC, "C");

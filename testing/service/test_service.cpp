@@ -1,4 +1,5 @@
 #include "test_service.h"
+#include "content_routes.h"
 
 #include "download_routes.h"
 #include "update_routes.h"
@@ -786,6 +787,8 @@ struct TestService::Private
             return *r;
         if (auto r = auth(request))
             return *r;
+        if (auto r = contentRoute(request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
+            return replyOf(*r);
         const bool read = request.method == u"GET" || request.method == u"HEAD";
         if (read) {
             if (auto r = sampleData(request))

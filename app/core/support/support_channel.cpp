@@ -2,8 +2,7 @@
 
 #include "error_box.h"
 #include "format.h"
-
-#include <QtGui/QDesktopServices>
+#include "url_opener.h"
 
 #include <stdexcept>
 
@@ -18,7 +17,6 @@ namespace qv {
 namespace {
 struct State {
     QString link = QStringLiteral(QV_SUPPORT_LINK);
-    SupportChannel::UrlOpener opener;
 };
 
 State &state()
@@ -34,7 +32,7 @@ QString SupportChannel::link() { return state().link; }
 
 void SupportChannel::setLink(const QString &link) { state().link = link; }
 
-void SupportChannel::setUrlOpener(UrlOpener opener) { state().opener = std::move(opener); }
+void SupportChannel::setUrlOpener(UrlOpener opener) { qv::setUrlOpener(std::move(opener)); }
 
 QCoro::Task<> SupportChannel::open()
 {
@@ -42,7 +40,7 @@ QCoro::Task<> SupportChannel::open()
     if (!isLaunchableUrl(link))
         co_return;
     const QUrl url(link, QUrl::StrictMode);
-    const bool opened = state().opener ? state().opener(url) : QDesktopServices::openUrl(url);
+    const bool opened = openExternalUrl(url);
     if (!opened)
         throw std::runtime_error("the system could not open the support link");
 }

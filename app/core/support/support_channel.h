@@ -2,6 +2,7 @@
 // The support contact: a link to a contact on an outside messaging service,
 // opened outside the client in the application that handles it.
 #include "app_export.h"
+#include "url_opener.h"
 
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -24,9 +25,8 @@ public:
     static QString link();
     static void setLink(const QString &link);
 
-    // How links reach the system (QDesktopServices by default). Answers
-    // whether the system took the link.
-    using UrlOpener = std::function<bool(const QUrl &)>;
+    // How links reach the system: the client's one URL opener (url_opener.h).
+    using UrlOpener = qv::UrlOpener;
     static void setUrlOpener(UrlOpener opener);
 };
 

@@ -141,7 +141,7 @@ TEST_F(AppShellTest, EscapeLeavesTheFieldThenClosesThePageOverTheShellThenGoesBa
 
     // A page over the whole window (a title page).
     QPointer<QQuickItem> cover = nav::pushUrl(
-        w.rootNavigator(), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/home/ContentDetailScreen.qml")),
+        w.rootNavigator(), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/content/ContentDetailScreen.qml")),
         {{QStringLiteral("contentId"), 7}}, true);
     ASSERT_TRUE(cover);
     w.settle();
@@ -246,7 +246,7 @@ TEST_F(AppShellTest, DownloadsOpenerClosesPagesThenShowsDownloads)
     s->openSearch();
     w.settle();
     ASSERT_EQ(w.findAll(QStringLiteral("searchOverlay")).size(), 1);
-    nav::pushUrl(w.rootNavigator(), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/home/ContentDetailScreen.qml")),
+    nav::pushUrl(w.rootNavigator(), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/content/ContentDetailScreen.qml")),
                  {{QStringLiteral("contentId"), 3}}, true);
     w.settle();
     ASSERT_EQ(nav::depth(w.rootNavigator()), 2);
@@ -299,7 +299,7 @@ TEST_F(AppShellTest, LinkedTitleOpensOverTheShellOrPastThePlayer)
     ScopedVirtualClock clock;
     ShellWindow w(1200, 700);
     AppShellState *s = w.state();
-    const QUrl detail(QStringLiteral("qrc:/qt/qml/Quorvane/features/home/ContentDetailScreen.qml"));
+    const QUrl detail(QStringLiteral("qrc:/qt/qml/Quorvane/features/content/ContentDetailScreen.qml"));
 
     // Nothing over the shell: the title page goes onto the root navigator.
     s->openLinkedTitle(42);

@@ -9,7 +9,7 @@ namespace qv {
 QQuickItem *openContentDetail(QQuickItem *context, qint64 contentId, const QString &title, const QString &backdropUrl)
 {
     QQuickItem *navigator = nav::nearestNavigator(context);
-    return nav::pushUrl(navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/home/ContentDetailScreen.qml")),
+    return nav::pushUrl(navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/content/ContentDetailScreen.qml")),
                         {{QStringLiteral("contentId"), contentId},
                          {QStringLiteral("title"), title},
                          {QStringLiteral("backdropUrl"), backdropUrl}});
