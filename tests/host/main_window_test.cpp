@@ -592,12 +592,20 @@ TEST(MainWindow, MenuBarHiddenInFullScreenAndFloatingWhileItsShortcutsAct)
         {Qt::Key_Up, Qt::ControlModifier, "volumeUp"},
         {Qt::Key_W, Qt::ControlModifier, "close"},
     };
+    // Windows of tests running beside this one can take the keyboard focus
+    // at any moment: take it back before every key.
+    auto takeFocus = [&] {
+        return spinUntil([&] {
+            if (QGuiApplication::focusWindow() != window)
+                window->requestActivate();
+            return QGuiApplication::focusWindow() == window;
+        });
+    };
     auto pressAll = [&]() -> QStringList {
-        window->requestActivate();
-        EXPECT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == window; }));
         received.clear();
         QStringList expected;
         for (const auto &k : keys) {
+            EXPECT_TRUE(takeFocus());
             QTest::keyClick(window, k.key, k.modifiers);
             expected << QString::fromLatin1(k.command);
         }
