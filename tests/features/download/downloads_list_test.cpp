@@ -113,7 +113,8 @@ TEST(DownloadGroups, GroupingOrderAndFolds)
     QHash<QString, DownloadMeta> mixed = metas;
     mixed[QStringLiteral("e2")].episodeLabel.reset();
     order.clear();
-    for (const auto &t : groupDownloads(tasks, mixed)[0].tasks)
+    const QList<DownloadGroup> mixedGroups = groupDownloads(tasks, mixed);
+    for (const auto &t : mixedGroups[0].tasks)
         order << t.id;
     EXPECT_EQ(order, (QStringList{"e1", "e2", "e3"}));
 

@@ -145,8 +145,12 @@ TEST_F(HomeScreenTest, RefreshIsSpacedThirtySecondsAndAFailedOneKeepsTheFeed)
     HomeScreenState *s = stateOf(*w);
     ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
 
-    w->window.requestActivate();
-    ASSERT_TRUE(w->waitFor([&] { return w->window.isActive(); }));
+    // Windows of tests running beside this one can take the focus: ask again while waiting.
+    ASSERT_TRUE(w->waitFor([&] {
+        if (!w->window.isActive())
+            w->window.requestActivate();
+        return w->window.isActive();
+    }));
     // A failed refresh keeps the feed and can be repeated at once.
     service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"), ScriptedResponse::error(404));
     const int first = homeRequests();
