@@ -1,25 +1,25 @@
-#include "pip_aspect_keeper.h"
+#include "floating_aspect.h"
 
 #include "host_timers.h"
 #include "window_frame.h"
 
 #include <algorithm>
 
-PipAspectKeeper::PipAspectKeeper(QWindow *window, QObject *parent) : QObject(parent), m_window(window)
+FloatingAspect::FloatingAspect(QWindow *window, QObject *parent) : QObject(parent), m_window(window)
 {
     if (!window)
         return;
-    connect(window, &QWindow::widthChanged, this, &PipAspectKeeper::sizeChanged);
-    connect(window, &QWindow::heightChanged, this, &PipAspectKeeper::sizeChanged);
+    connect(window, &QWindow::widthChanged, this, &FloatingAspect::sizeChanged);
+    connect(window, &QWindow::heightChanged, this, &FloatingAspect::sizeChanged);
 }
 
-void PipAspectKeeper::setActive(bool active)
+void FloatingAspect::setActive(bool active)
 {
     m_active = active;
     ++m_changes;
 }
 
-QRect PipAspectKeeper::settledFrame(const QRect &frame)
+QRect FloatingAspect::settledFrame(const QRect &frame)
 {
     const int width = std::max(frame.width(), WindowFrame::kPipMinimumSize.width());
     const int height = std::max(int(qRound(width * 9.0 / 16.0)), WindowFrame::kPipMinimumSize.height());
@@ -27,7 +27,7 @@ QRect PipAspectKeeper::settledFrame(const QRect &frame)
     return QRect(right - width, frame.y(), width, height);
 }
 
-void PipAspectKeeper::sizeChanged()
+void FloatingAspect::sizeChanged()
 {
     if (!m_active)
         return;
