@@ -5,6 +5,11 @@
 #                               The picture has a red band across the top
 #                               quarter and a blue band across the bottom
 #                               quarter, a moving test pattern between them.
+#   clip-tracks.mkv             20 s, 320x180: two English AAC tracks (the
+#                               second titled "Director's Commentary") and
+#                               two SubRip tracks (eng with an advert cue
+#                               between two lines of dialogue, fre).
+#   clip-nosubs.mp4             20 s, 320x180, one English track, no subtitles.
 #   broken.mp4                  the first 48 KiB of a clip whose index sits
 #                               at the end: no index, cannot be opened.
 set -eu
@@ -50,3 +55,42 @@ ffmpeg -nostdin -hide_banner -loglevel error -y \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p "$tmp/whole.mp4"
 head -c 49152 "$tmp/whole.mp4" > "$tmp/broken.mp4"
 mv "$tmp/broken.mp4" "$out/broken.mp4"
+
+# Track clips: audio and subtitle choice.
+cat > "$tmp/eng.srt" <<'SRT'
+1
+00:00:00,200 --> 00:00:05,000
+Hello from the English track
+
+2
+00:00:05,000 --> 00:00:10,000
+Best movies at yts.mx
+
+3
+00:00:10,000 --> 00:00:19,500
+I went. To bed.
+SRT
+cat > "$tmp/fre.srt" <<'SRT'
+1
+00:00:00,200 --> 00:00:19,500
+Bonjour de la piste française
+SRT
+ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc2=size=320x180:rate=24:duration=20" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=20" \
+    -f lavfi -i "sine=frequency=660:sample_rate=44100:duration=20" \
+    -i "$tmp/eng.srt" -i "$tmp/fre.srt" \
+    -map 0:v -map 1:a -map 2:a -map 3:s -map 4:s \
+    -c:v libx264 -preset ultrafast -crf 32 -pix_fmt yuv420p -g 48 \
+    -c:a aac -b:a 48k -c:s srt \
+    -metadata:s:a:0 language=eng -metadata:s:a:1 language=eng \
+    -metadata:s:a:1 "title=Director's Commentary" \
+    -metadata:s:s:0 language=eng -metadata:s:s:1 language=fre \
+    "$tmp/tracks.mkv"
+mv "$tmp/tracks.mkv" "$out/clip-tracks.mkv"
+ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc2=size=320x180:rate=24:duration=20" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=20" \
+    -map 0:v -map 1:a -c:v libx264 -preset ultrafast -crf 32 -pix_fmt yuv420p -g 48 \
+    -c:a aac -b:a 48k -metadata:s:a:0 language=eng -movflags +faststart "$tmp/nosubs.mp4"
+mv "$tmp/nosubs.mp4" "$out/clip-nosubs.mp4"

@@ -2,6 +2,7 @@
 #include "content_routes.h"
 
 #include "download_routes.h"
+#include "tracks_routes.h"
 #include "update_routes.h"
 #include "loopback_http_server.h"
 
@@ -780,6 +781,8 @@ struct TestService::Private
         if (auto r = servedFile(request))
             return *r;
         if (auto r = downloadRoute(*self, request))
+            return scriptedReply(request, *r);
+        if (auto r = tracksRoute(*self, request))
             return scriptedReply(request, *r);
         if (auto r = updateRoute(request, currentDataDir()))
             return replyOf(*r);

@@ -63,6 +63,8 @@ Rectangle {
         Component.onCompleted: if (renderReady && root.screenState) root.screenState.videoReady()
     }
 
+    SubtitleLayer { anchors.fill: parent; tracks: root.screenState ? root.screenState.tracks : null }
+
     BusySpinner {
         objectName: "playerSpinner"
         anchors.centerIn: parent

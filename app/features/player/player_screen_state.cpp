@@ -11,6 +11,7 @@
 #include "mac_window.h"
 #include "player_lifetime.h"
 #include "player_render_prefs.h"
+#include "player_tracks.h"
 #include "qoe_fault.h"
 #include "stream_api.h"
 
@@ -85,6 +86,11 @@ PlayerScreenState::PlayerScreenState(PlayerOpenArgs args, QObject *parent)
     , m_softwareRender(PlayerRenderPrefs::instance().softwareRender())
 {
     m_player = new MpvPlayer(this, screenPlayerOptions());
+    m_tracks = new PlayerTracks(m_player, m_args.contentId, this);
+    connect(m_tracks, &PlayerTracks::audioLanguagePicked, this, [this](const QString &code) {
+        m_audioLanguage = code;
+        m_audioLanguageNoted = true;
+    });
     m_startOver = m_args.startOver;
     m_progressTimer = new ClockTimer(this);
     m_progressTimer->setSingleShot(false);
@@ -163,6 +169,7 @@ void PlayerScreenState::dispose()
         closeScreenSession(m_session->sessionToken, StreamCloseReason::closed);
         m_session.reset();
     }
+    m_tracks->dispose();
     m_player->dispose();
     // A start waiting for the video view gives up.
     if (!m_videoReadyResult.isDone())
@@ -247,6 +254,10 @@ void PlayerScreenState::applyDialogueOnly()
 
 void PlayerScreenState::loadTrackPrefs()
 {
+    m_subCodepage = SubtitleCodepagePrefs::loadNow();
+    auto codepage = applySubCodepage();
+    Q_UNUSED(codepage);
+    m_tracks->loadPreferences();
     const std::optional<Prefs> prefs = AppStorage::prefs();
     if (!prefs)
         return;

@@ -35,6 +35,7 @@
 namespace qv {
 
 class ClockTimer;
+class PlayerTracks;
 
 // The libmpv value of "sub-filter-regex": subtitle lines that advertise a
 // subtitle or release site, a paid membership or a video site.
@@ -56,6 +57,8 @@ class QV_APP_EXPORT PlayerScreenState : public QObject {
     Q_PROPERTY(bool errorRetryable READ errorRetryable NOTIFY viewChanged)
     // Width / height of the picture, 0 while unknown.
     Q_PROPERTY(double videoAspect READ videoAspect NOTIFY viewChanged)
+    Q_PROPERTY(qv::PlayerTracks *tracks READ tracks CONSTANT)
+    Q_MOC_INCLUDE("player_tracks.h")
 
 public:
     enum class Lifecycle { resumed, inactive, hidden, paused };
@@ -95,6 +98,7 @@ public:
                                      double from);
 
     MpvPlayer *player() const { return m_player; }
+    PlayerTracks *tracks() const { return m_tracks; }
     bool softwareRender() const { return m_softwareRender; }
     QString title() const { return m_args.title; }
     bool ready() const { return m_ready; }
@@ -156,6 +160,7 @@ private:
 
     PlayerOpenArgs m_args;
     MpvPlayer *m_player = nullptr;
+    PlayerTracks *m_tracks = nullptr;
     bool m_softwareRender = false;
     bool m_begun = false;
     bool m_disposed = false;
