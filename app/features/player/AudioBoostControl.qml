@@ -22,7 +22,7 @@ Column {
         text: boostState.heading
         textFormat: Text.PlainText
         color: "white"
-        font.pixelSize: 13.5
+        font.pixelSize: 13
     }
     Row {
         x: 12
@@ -42,7 +42,7 @@ Column {
                     anchors.centerIn: parent
                     text: modelData + "%"
                     color: parent.selected ? "#8fc0ff" : "white"
-                    font.pixelSize: 11.5
+                    font.pixelSize: 11
                 }
                 MouseArea { anchors.fill: parent; enabled: !boostState.applying; onClicked: boostState.choose(modelData) }
             }
@@ -57,6 +57,6 @@ Column {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Qt.rgba(1, 1, 1, 0.55)
-        font.pixelSize: 11.5
+        font.pixelSize: 11
     }
 }

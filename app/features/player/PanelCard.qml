@@ -44,7 +44,7 @@ Rectangle {
                 text: card.subtitle
                 textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.55)
-                font.pixelSize: 11.5
+                font.pixelSize: 11
             }
         }
         Rectangle {

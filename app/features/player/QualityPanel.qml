@@ -77,7 +77,7 @@ PanelCard {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: Qt.rgba(1, 1, 1, 0.6)
-                                font.pixelSize: 11.5
+                                font.pixelSize: 11
                             }
                         }
                         Item {
@@ -117,7 +117,7 @@ PanelCard {
                                 Row {
                                     spacing: 4
                                     Repeater { model: modelData.badges; delegate: Badge { text: modelData } }
-                                    Text { text: modelData.main; textFormat: Text.PlainText; color: "white"; font.pixelSize: 12.5 }
+                                    Text { text: modelData.main; textFormat: Text.PlainText; color: "white"; font.pixelSize: 12 }
                                 }
                                 Text {
                                     visible: modelData.second.length > 0
@@ -146,7 +146,7 @@ PanelCard {
                 topPadding: 8
                 text: "REPORT"
                 color: Qt.rgba(1, 1, 1, 0.5)
-                font.pixelSize: 10.5
+                font.pixelSize: 10
                 font.weight: Font.DemiBold
                 font.letterSpacing: 1.4
             }
@@ -157,7 +157,7 @@ PanelCard {
                 height: 40
                 radius: 10
                 color: Qt.rgba(1, 1, 1, 0.04)
-                Text { x: 14; anchors.verticalCenter: parent.verticalCenter; text: "This file won't play"; color: "white"; font.pixelSize: 13.5 }
+                Text { x: 14; anchors.verticalCenter: parent.verticalCenter; text: "This file won't play"; color: "white"; font.pixelSize: 13 }
                 MouseArea { anchors.fill: parent; onClicked: quality.reportUnplayable() }
             }
         }

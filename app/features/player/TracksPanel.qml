@@ -27,7 +27,7 @@ PanelCard {
     component SectionLabel: Text {
         textFormat: Text.PlainText
         color: Qt.rgba(1, 1, 1, 0.5)
-        font.pixelSize: 10.5
+        font.pixelSize: 10
         font.weight: Font.DemiBold
         font.letterSpacing: 1.4
         leftPadding: 16
@@ -68,7 +68,7 @@ PanelCard {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: row.marked ? "#8fc0ff" : "white"
-            font.pixelSize: 13.5
+            font.pixelSize: 13
         }
         Item {
             id: tail
@@ -137,7 +137,7 @@ PanelCard {
         height: 48
         Text {
             anchors.left: parent.left; anchors.leftMargin: 16; anchors.verticalCenter: parent.verticalCenter
-            text: "Sync"; color: "white"; font.pixelSize: 13.5
+            text: "Sync"; color: "white"; font.pixelSize: 13
         }
         Row {
             anchors.right: parent.right; anchors.rightMargin: 12; anchors.verticalCenter: parent.verticalCenter
@@ -167,7 +167,7 @@ PanelCard {
             Text { x: 16; anchors.verticalCenter: parent.verticalCenter; text: block.label; color: "white"; font.pixelSize: 13 }
             Text {
                 anchors.right: parent.right; anchors.rightMargin: 16; anchors.verticalCenter: parent.verticalCenter
-                text: block.valueText; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 12.5
+                text: block.valueText; color: Qt.rgba(1, 1, 1, 0.7); font.pixelSize: 12
             }
         }
         Slider {
@@ -181,6 +181,7 @@ PanelCard {
     // ------------------------------------------------------------ tracks page
     Flickable {
         id: tracksScroll
+        objectName: "tracksScroll"
         visible: !panelState.appearancePage
         width: parent.width
         height: parent.height

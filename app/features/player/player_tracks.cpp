@@ -191,7 +191,12 @@ std::optional<QString> PlayerTracks::writeTemporary(const QString &text)
     if (!file->open())
         return std::nullopt;
     file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file->write(text.toUtf8());
+    // libmpv refuses WebVTT whose header is not at the very start; the
+    // service may send blank lines first.
+    qsizetype start = 0;
+    while (start < text.size() && text[start].isSpace())
+        ++start;
+    file->write(QStringView(text).mid(start).toUtf8());
     file->flush();
     const QString path = file->fileName();
     m_tempFiles.push_back(std::move(file));

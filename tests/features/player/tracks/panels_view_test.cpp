@@ -140,6 +140,11 @@ TEST_F(PanelViews, TracksPanelPagesInAPopup)
 
     scene.click(scene.one("tabSubtitles"));
     scene.settle(100);
+    // The rows below the library scroll into view.
+    QQuickItem *scroll = scene.one("tracksScroll");
+    ASSERT_TRUE(scroll);
+    scroll->setProperty("contentY", scroll->property("contentHeight").toDouble() - scroll->height());
+    scene.settle(100);
     scene.click(scene.one("appearanceRow"));
     ASSERT_TRUE(qvtest::spinUntil([&] { return scene.named("swatch").size() == 9; }));
     EXPECT_EQ(scene.one("panelTitle")->property("text").toString(), QStringLiteral("Subtitle style"));
@@ -149,6 +154,7 @@ TEST_F(PanelViews, TracksPanelPagesInAPopup)
 
     // The picker fails: the note says so.
     scene.click(scene.one("backRow"));
+    scene.settle(100);
     panel->property("tracksState").value<TracksPanelState *>()->setFilePicking(
         []() -> QCoro::Task<std::optional<PickedSubtitleFile>> {
             throw std::runtime_error("no picker");
