@@ -12,6 +12,12 @@
 #   clip-nosubs.mp4             20 s, 320x180, one English track, no subtitles.
 #   broken.mp4                  the first 48 KiB of a clip whose index sits
 #                               at the end: no index, cannot be opened.
+#   long.mkv                    330 s, 320x180 H.264 at 4 frames a second +
+#                               one AAC track (eng).
+#   no-decoder.mkv              a 20 s Matroska clip whose video codec id is
+#                               unknown: libmpv finds no decoder, sound plays.
+#   no-picture.mkv              the same clip claiming MPEG-4 Part 2 over its
+#                               H.264 video: sound plays, no picture.
 set -eu
 out="$1"
 mkdir -p "$out"
@@ -94,3 +100,17 @@ ffmpeg -nostdin -hide_banner -loglevel error -y \
     -map 0:v -map 1:a -c:v libx264 -preset ultrafast -crf 32 -pix_fmt yuv420p -g 48 \
     -c:a aac -b:a 48k -metadata:s:a:0 language=eng -movflags +faststart "$tmp/nosubs.mp4"
 mv "$tmp/nosubs.mp4" "$out/clip-nosubs.mp4"
+ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc2=size=320x180:rate=4:duration=330" \
+    -f lavfi -i "sine=frequency=440:sample_rate=22050:duration=330" \
+    -map 0:v -map 1:a -c:v libx264 -preset ultrafast -crf 35 -pix_fmt yuv420p -g 8 \
+    -c:a aac -b:a 24k -metadata:s:a:0 language=eng "$tmp/long.mkv"
+mv "$tmp/long.mkv" "$out/long.mkv"
+
+# The codec id "V_MPEG4/ISO/AVC" rewritten in place (same length).
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$out/clip-360.mp4" -map 0:v -map 0:a:0 -c copy \
+    "$tmp/copy.mkv"
+sed 's#V_MPEG4/ISO/AVC#V_QUORVANE/NONE#' "$tmp/copy.mkv" > "$tmp/no-decoder.mkv"
+sed 's#V_MPEG4/ISO/AVC#V_MPEG4/ISO/ASP#' "$tmp/copy.mkv" > "$tmp/no-picture.mkv"
+mv "$tmp/no-decoder.mkv" "$out/no-decoder.mkv"
+mv "$tmp/no-picture.mkv" "$out/no-picture.mkv"
