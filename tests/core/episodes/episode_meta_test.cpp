@@ -11,7 +11,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
-using namespace qv;
+namespace qv::episode_meta_test {
 
 TEST(EpisodeLabelTest, ReadsSeasonAndEpisodeMarks)
 {
@@ -171,3 +171,5 @@ TEST(TvMazeApiTest, ChoosesTheOneBestShow)
     EXPECT_EQ(idOf(TvMazeApi::choose({show(11, "Anything", 10)}, u"!!"_qs)), 0);
     EXPECT_EQ(idOf(TvMazeApi::choose({}, u"Dark"_qs)), 0);
 }
+
+} // namespace qv::episode_meta_test

@@ -16,7 +16,7 @@
 
 #include <QtCore/QJsonObject>
 
-using namespace qv;
+namespace qv::episode_sources_test {
 using namespace qvtest;
 
 namespace {
@@ -283,3 +283,5 @@ TEST_F(EpisodeSourcesTest, TheResolverKeepsItsEmptyAnswerAfterAFailure)
     EXPECT_EQ(resolve(201, 1, QStringLiteral("The Quiet Orchard")).size(), 3);
     EXPECT_EQ(guideCount(), 2);
 }
+
+} // namespace qv::episode_sources_test
