@@ -63,6 +63,8 @@ Rectangle {
         Component.onCompleted: if (renderReady && root.screenState) root.screenState.videoReady()
     }
 
+    BufferReadout { x: 16; y: 66; width: parent.width - 32; player: root.screenState ? root.screenState.player : null; connecting: root.loading }
+
     BusySpinner {
         objectName: "playerSpinner"
         anchors.centerIn: parent
