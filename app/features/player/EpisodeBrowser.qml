@@ -276,9 +276,13 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.7)
         }
 
+        // The grid starts 20 pixels in and runs to 20 pixels short of the
+        // right edge, less the last column's 22-pixel gap.
         Loader {
             id: paneLoader
-            anchors.fill: parent
+            x: root.wide ? 20 : 0
+            width: root.wide ? pane.width - 18 : pane.width
+            height: pane.height
             active: pane.state_ === "cards"
             sourceComponent: root.wide ? gridComponent : rowComponent
         }
@@ -287,15 +291,15 @@ Item {
     Component {
         id: gridComponent
 
+        // Each cell holds a card and the 22-pixel gap after it.
         GridView {
             id: grid
             objectName: "episodeGrid"
-            readonly property int columnCount: Math.max(2, Math.floor((width - 40 + 22) / 342))
-            leftMargin: 20
-            rightMargin: 20
+            readonly property real available: width - 22
+            readonly property int columnCount: Math.max(2, Math.floor((available + 22) / 342))
             topMargin: 4
             bottomMargin: 28
-            cellWidth: (width - 40 + 22) / columnCount
+            cellWidth: Math.floor((available + 22) / columnCount * 100) / 100
             cellHeight: 276
             clip: true
             boundsBehavior: Flickable.StopAtBounds

@@ -12,8 +12,6 @@
 #include "stack_navigation.h"
 #include "stream_option.h"
 
-#include <QtQml/QQmlContext>
-#include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
 
 #include <algorithm>
@@ -395,7 +393,7 @@ QCoro::Task<std::optional<EpisodePick>> showEpisodeBrowser(QQuickItem *context, 
         co_return std::nullopt;
     auto *state = new EpisodeBrowserState(std::move(args));
     // The page below (the player) keeps drawing under the browser.
-    QPointer<QQuickItem> below = qobject_cast<QQuickItem *>(navigator->property("currentItem").value<QObject *>());
+    keepCurrentPageDrawing(navigator);
     QPointer<QQuickItem> page = nav::pushUrl(
         navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/player/EpisodeBrowser.qml")),
         {{QStringLiteral("browserState"), QVariant::fromValue(state)}}, true);
@@ -403,8 +401,6 @@ QCoro::Task<std::optional<EpisodePick>> showEpisodeBrowser(QQuickItem *context, 
         delete state;
         co_return std::nullopt;
     }
-    if (below)
-        QQmlProperty(below, QStringLiteral("StackView.visible"), qmlContext(below)).write(true);
     state->setView(page);
     state->begin();
     auto gone = nav::untilGone(page);

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include <QtCore/QPointer>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
 
 namespace qv {
@@ -33,6 +35,13 @@ double seasonOverlayOffset(std::optional<qint64> currentSeason, const QList<Seas
     return 0;
 }
 
+void keepCurrentPageDrawing(QQuickItem *navigator)
+{
+    auto *current = navigator ? qobject_cast<QQuickItem *>(navigator->property("currentItem").value<QObject *>()) : nullptr;
+    if (current)
+        QQmlProperty(current, QStringLiteral("StackView.visible"), qmlContext(current)).write(true);
+}
+
 QCoro::Task<std::optional<SeasonVariant>> showSeasonOverlay(QQuickItem *context, std::optional<qint64> currentSeason,
                                                             QList<SeasonVariant> seasons)
 {
@@ -43,6 +52,7 @@ QCoro::Task<std::optional<SeasonVariant>> showSeasonOverlay(QQuickItem *context,
         navigator = nav::nearestNavigator(context);
     if (!navigator)
         co_return std::nullopt;
+    keepCurrentPageDrawing(navigator);
     auto answer = std::make_unique<LayerAnswer>();
     QPointer<QQuickItem> page = nav::pushUrl(
         navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/player/SeasonOverlay.qml")),

@@ -25,6 +25,10 @@ QV_APP_EXPORT QVariantList seasonOverlayRows(std::optional<qint64> currentSeason
 // Where the list opens: the first current row's index times the row height.
 QV_APP_EXPORT double seasonOverlayOffset(std::optional<qint64> currentSeason, const QList<SeasonVariant> &seasons);
 
+// Keeps the navigator's current page drawing under a layer about to be
+// pushed over it (a navigator hides the pages below its top one).
+QV_APP_EXPORT void keepCurrentPageDrawing(QQuickItem *navigator);
+
 // Pushes the overlay on the root navigator of the context's window.
 QV_APP_EXPORT QCoro::Task<std::optional<SeasonVariant>> showSeasonOverlay(QQuickItem *context,
                                                                           std::optional<qint64> currentSeason,
