@@ -6,12 +6,9 @@
 
 namespace qv::site {
 
-namespace {
-
-// The QUORVANE_SITE origin when it is set and well formed, else an empty text.
-QString overrideOrigin()
+QString originOverride(const char *variable)
 {
-    const QString raw = qEnvironmentVariable("QUORVANE_SITE").trimmed();
+    const QString raw = qEnvironmentVariable(variable).trimmed();
     if (raw.isEmpty())
         return {};
     const QUrl url(raw, QUrl::StrictMode);
@@ -20,10 +17,11 @@ QString overrideOrigin()
         && !url.host().isEmpty() && (url.path().isEmpty() || url.path() == QLatin1String("/"))
         && !url.hasQuery() && !url.hasFragment() && url.userInfo().isEmpty();
     if (!valid) {
-        static bool warned = false;
-        if (!warned) {
-            warned = true;
-            log(u"site", QStringLiteral("QUORVANE_SITE ignored: not an origin"));
+        static QStringList warned;
+        const QString name = QString::fromLatin1(variable);
+        if (!warned.contains(name)) {
+            warned << name;
+            log(u"site", name + QStringLiteral(" ignored: not an origin"));
         }
         return {};
     }
@@ -33,8 +31,6 @@ QString overrideOrigin()
     clean.setPort(url.port());
     return clean.toString(QUrl::FullyEncoded);
 }
-
-} // namespace
 
 QString surface()
 {
@@ -49,7 +45,7 @@ QString appHeaderValue() { return surface() + QLatin1Char('/') + QLatin1String(k
 
 QString origin()
 {
-    const QString over = overrideOrigin();
+    const QString over = originOverride("QUORVANE_SITE");
     if (!over.isEmpty())
         return over;
     return QStringLiteral("https://") + QLatin1String(kBuiltSiteHost);

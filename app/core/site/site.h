@@ -38,6 +38,9 @@ QV_APP_EXPORT QString appHeaderValue();
 // "https://" + the site host, or the QUORVANE_SITE origin when that is set and
 // valid (an http or https URL with a host and no path, query or fragment).
 QV_APP_EXPORT QString origin();
+// The origin an environment variable names ("http(s)://host[:port]"), or an
+// empty text when it is unset or not an origin (said once per variable).
+QV_APP_EXPORT QString originOverride(const char *variable);
 // The host of origin().
 QV_APP_EXPORT QString siteHost();
 // The service's API base: origin() + "/svc".

@@ -68,6 +68,7 @@ AppFontsReport loadAppFonts()
         {AppTypography::kBodyFamily, QStringList{QStringLiteral("Geist Mono")} + mono},
         {AppTypography::kProseFamily, sans},
         {QStringLiteral("Fraunces"), serif},
+        {QStringLiteral("RobotoMono"), QStringList{QStringLiteral("Roboto Mono")} + mono},
     };
     const QStringList known = QFontDatabase::families();
     for (const Mapping &m : mappings) {

@@ -110,6 +110,7 @@ Rectangle {
     }
 
     SubtitleLayer { anchors.fill: parent; tracks: root.screenState ? root.screenState.tracks : null }
+    BufferReadout { x: 16; y: 66; width: parent.width - 32; player: root.screenState ? root.screenState.player : null; connecting: root.loading }
 
     BusySpinner {
         objectName: "playerSpinner"

@@ -1,0 +1,32 @@
+#include "episode_meta.h"
+
+#include <cmath>
+
+namespace qv {
+
+bool EpisodeMeta::hasStill() const
+{
+    const std::optional<QString> url = stillUrl();
+    return url && (url->startsWith(QLatin1String("http://")) || url->startsWith(QLatin1String("https://")));
+}
+
+std::optional<QString> EpisodeMeta::runtimeLabel() const
+{
+    if (!durationSeconds || *durationSeconds <= 0)
+        return std::nullopt;
+    const qint64 minutes = qint64(std::llround(double(*durationSeconds) / 60.0));
+    if (minutes < 60)
+        return QStringLiteral("%1m").arg(minutes);
+    const qint64 hours = minutes / 60;
+    const qint64 rest = minutes % 60;
+    if (rest == 0)
+        return QStringLiteral("%1h").arg(hours);
+    return QStringLiteral("%1h %2m").arg(hours).arg(rest);
+}
+
+QString episodeMetaKey(qint64 season, qint64 episode)
+{
+    return QString::number(season) + u':' + QString::number(episode);
+}
+
+} // namespace qv

@@ -1,0 +1,39 @@
+#pragma once
+// What the outside episode guides know of one episode, and the answer of a
+// lookup: a map from "<season>:<number>" to the episode.
+#include "app_export.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace qv {
+
+struct QV_APP_EXPORT EpisodeMeta {
+    qint64 season = 0;
+    qint64 number = 0;
+    QString title;    // trimmed; may be empty
+    QString overview; // trimmed plain text; may be empty
+    std::optional<QString> still; // full-size still
+    std::optional<QString> thumb; // smaller still
+    std::optional<qint64> durationSeconds;
+
+    // The still to show: the thumb, else the full-size still.
+    std::optional<QString> stillUrl() const { return thumb ? thumb : still; }
+    // Whether stillUrl() is a web address ("http://" or "https://").
+    bool hasStill() const;
+    // "45m", "1h", "1h 32m" from the running time rounded to whole minutes;
+    // none when it is unknown or not positive.
+    std::optional<QString> runtimeLabel() const;
+
+    bool operator==(const EpisodeMeta &) const = default;
+};
+
+// Episodes by episodeMetaKey(season, number); empty when nothing is known.
+using EpisodeMetaMap = QHash<QString, EpisodeMeta>;
+
+// "<season>:<episode>", the key of an episode in an EpisodeMetaMap.
+QV_APP_EXPORT QString episodeMetaKey(qint64 season, qint64 episode);
+
+} // namespace qv
