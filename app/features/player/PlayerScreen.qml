@@ -71,6 +71,11 @@ Rectangle {
         visible: root.loading
     }
 
+    // The controls, their keys, panels and the next-episode prompt.
+    PlayerControlsLayer {
+        screenState: root.screenState
+    }
+
     Rectangle {
         anchors.fill: parent
         visible: root.failed
