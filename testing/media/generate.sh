@@ -7,6 +7,12 @@
 #                               quarter, a moving test pattern between them.
 #   broken.mp4                  the first 48 KiB of a clip whose index sits
 #                               at the end: no index, cannot be opened.
+#   long.mkv                    330 s, 320x180 H.264 at 4 frames a second +
+#                               one AAC track (eng).
+#   no-decoder.mkv              a 20 s Matroska clip whose video codec id is
+#                               unknown: libmpv finds no decoder, sound plays.
+#   no-picture.mkv              the same clip claiming MPEG-4 Part 2 over its
+#                               H.264 video: sound plays, no picture.
 set -eu
 out="$1"
 mkdir -p "$out"
@@ -50,3 +56,18 @@ ffmpeg -nostdin -hide_banner -loglevel error -y \
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p "$tmp/whole.mp4"
 head -c 49152 "$tmp/whole.mp4" > "$tmp/broken.mp4"
 mv "$tmp/broken.mp4" "$out/broken.mp4"
+
+ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f lavfi -i "testsrc2=size=320x180:rate=4:duration=330" \
+    -f lavfi -i "sine=frequency=440:sample_rate=22050:duration=330" \
+    -map 0:v -map 1:a -c:v libx264 -preset ultrafast -crf 35 -pix_fmt yuv420p -g 8 \
+    -c:a aac -b:a 24k -metadata:s:a:0 language=eng "$tmp/long.mkv"
+mv "$tmp/long.mkv" "$out/long.mkv"
+
+# The codec id "V_MPEG4/ISO/AVC" rewritten in place (same length).
+ffmpeg -nostdin -hide_banner -loglevel error -y -i "$out/clip-360.mp4" -map 0:v -map 0:a:0 -c copy \
+    "$tmp/copy.mkv"
+sed 's#V_MPEG4/ISO/AVC#V_QUORVANE/NONE#' "$tmp/copy.mkv" > "$tmp/no-decoder.mkv"
+sed 's#V_MPEG4/ISO/AVC#V_MPEG4/ISO/ASP#' "$tmp/copy.mkv" > "$tmp/no-picture.mkv"
+mv "$tmp/no-decoder.mkv" "$out/no-decoder.mkv"
+mv "$tmp/no-picture.mkv" "$out/no-picture.mkv"

@@ -3,6 +3,7 @@
 // SIGINT or SIGTERM.
 #include "download_routes.h"
 #include "home_routes.h"
+#include "stream_fault_routes.h"
 #include "test_service.h"
 
 #include <QtCore/QCommandLineParser>
@@ -40,7 +41,10 @@ int main(int argc, char **argv)
                                   QStringLiteral("dir"), service.dataDir());
     QCommandLineOption mediaOption(QStringLiteral("media"), QStringLiteral("Folder of the media clips."),
                                    QStringLiteral("dir"), service.mediaDir());
-    parser.addOptions({portOption, dataOption, mediaOption});
+    QCommandLineOption faultOption(QStringLiteral("fault"),
+                                   QStringLiteral("Stream links misbehave: stall, cut, throttle, 403 or lapse."),
+                                   QStringLiteral("kind"));
+    parser.addOptions({portOption, dataOption, mediaOption, faultOption});
     parser.process(app);
 
     bool ok = false;
@@ -55,6 +59,10 @@ int main(int argc, char **argv)
         return 2;
     }
     service.setDataDir(dataDir);
+    if (parser.isSet(faultOption) && !qvtest::applyStreamFaultOption(service, parser.value(faultOption))) {
+        std::fprintf(stderr, "quorvane-test-service: unknown fault \"%s\"\n", qPrintable(parser.value(faultOption)));
+        return 2;
+    }
     service.setMediaDir(QDir(parser.value(mediaOption)).absolutePath());
     qvtest::setDownloadDefaultRate(service, 8 * 1000 * 1000); // downloads take a while, as over a real link
     if (!service.start(quint16(port))) {

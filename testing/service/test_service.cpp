@@ -2,6 +2,7 @@
 #include "content_routes.h"
 
 #include "download_routes.h"
+#include "stream_fault_routes.h"
 #include "update_routes.h"
 #include "loopback_http_server.h"
 
@@ -559,7 +560,7 @@ struct TestService::Private
         if (!token.isEmpty()) {
             std::lock_guard lock(mutex);
             const auto lapse = sessionLapse.constFind(token);
-            if (lapse != sessionLapse.constEnd() && lapse->first <= QDateTime::currentDateTimeUtc())
+            if (lapse != sessionLapse.constEnd() && lapse->first <= streamNow(*self))
                 return jsonReply(403, {{QStringLiteral("message"), QStringLiteral("This link has expired")}});
         }
         const QString name = request.path.mid(7);
@@ -600,7 +601,7 @@ struct TestService::Private
             // file's own entry in "sessionSecondsByFile".
             qint64 lifetime = mapping.value(u"sessionSeconds").toInteger(300);
             lifetime = mapping.value(u"sessionSecondsByFile").toObject().value(key).toInteger(lifetime);
-            const QDateTime expires = QDateTime::currentDateTimeUtc().addSecs(lifetime);
+            const QDateTime expires = streamNow(*self).addSecs(lifetime);
             std::lock_guard lock(mutex);
             const QString token = QStringLiteral("session-%1").arg(++sessionCounter);
             const QString url = QStringLiteral("http://127.0.0.1:%1/media/%2?session=%3")
@@ -618,7 +619,7 @@ struct TestService::Private
             if (!sessions.contains(token))
                 return jsonReply(404, {{QStringLiteral("message"), QStringLiteral("Session not found")}});
             auto &lapse = sessionLapse[token];
-            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const QDateTime now = streamNow(*self);
             // A lapsed session cannot be renewed: the player must claim again.
             if (lapse.first <= now)
                 return jsonReply(410, {{QStringLiteral("message"), QStringLiteral("Session expired")}});
@@ -777,6 +778,8 @@ struct TestService::Private
 
     Reply builtIn(const RecordedRequest &request)
     {
+        if (auto r = streamFaultRoute(*self, request))
+            return scriptedReply(request, *r);
         if (auto r = servedFile(request))
             return *r;
         if (auto r = downloadRoute(*self, request))

@@ -17,7 +17,7 @@ namespace qv {
 
 namespace {
 
-std::unique_ptr<CatalogueCache> &holder()
+std::unique_ptr<CatalogueCache> &catalogueCacheHolder()
 {
     static std::unique_ptr<CatalogueCache> cache;
     return cache;
@@ -41,13 +41,13 @@ std::optional<qint64> wholeOf(const QJsonValue &v)
 
 CatalogueCache &CatalogueCache::instance()
 {
-    auto &h = holder();
+    auto &h = catalogueCacheHolder();
     if (!h)
         h.reset(new CatalogueCache());
     return *h;
 }
 
-void CatalogueCache::resetInstance() { holder().reset(); }
+void CatalogueCache::resetInstance() { catalogueCacheHolder().reset(); }
 
 std::optional<QString> CatalogueCache::storePath()
 {

@@ -60,7 +60,53 @@ Rectangle {
         player: root.screenState ? root.screenState.player : null
         softwareRender: root.screenState ? root.screenState.softwareRender : false
         onReady: if (root.screenState) root.screenState.videoReady()
-        Component.onCompleted: if (renderReady && root.screenState) root.screenState.videoReady()
+        onHasPictureChanged: if (root.screenState) root.screenState.setPictureShown(hasPicture)
+        Component.onCompleted: {
+            if (!root.screenState)
+                return
+            root.screenState.setPictureShown(hasPicture)
+            if (renderReady)
+                root.screenState.videoReady()
+        }
+    }
+
+    // Stand-in controls until the player's own controls come: previous and
+    // next episode, the next quality, a 15-minute sleep timer.
+    Row {
+        objectName: "playerStandInStrip"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 28
+        spacing: 10
+        visible: root.screenState !== null && !root.failed && root.screenState.ready
+
+        RetryButton {
+            objectName: "stripPrevious"
+            label: "Previous"
+            visible: root.screenState !== null && root.screenState.hasPrevEpisode
+            action: function() { root.screenState.prevEpisode() }
+        }
+        RetryButton {
+            objectName: "stripNext"
+            label: "Next"
+            visible: root.screenState !== null && root.screenState.hasNextEpisode
+            action: function() { root.screenState.nextEpisode() }
+        }
+        RetryButton {
+            objectName: "stripQuality"
+            label: "Next quality"
+            visible: root.screenState !== null && root.screenState.optionCount > 1
+            action: function() {
+                const s = root.screenState
+                s.switchQuality((s.optionIndex + 1) % s.optionCount)
+            }
+        }
+        RetryButton {
+            objectName: "stripSleep"
+            label: root.screenState !== null && root.screenState.sleepChoice >= 0 ? "Sleep off" : "Sleep 15 min"
+            // 1: fifteen minutes; -1: off.
+            action: function() { root.screenState.armSleep(root.screenState.sleepChoice >= 0 ? -1 : 1) }
+        }
     }
 
     BusySpinner {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr auto kArea = u"player";
+constexpr auto kMpvLibraryArea = u"player";
 
 struct LoadState {
     QMutex mutex;
@@ -40,9 +40,9 @@ void logOnAppThread(const QString &text)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())
-        QMetaObject::invokeMethod(app, [text] { qv::log(kArea, text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [text] { qv::log(kMpvLibraryArea, text); }, Qt::QueuedConnection);
     else
-        qv::log(kArea, text);
+        qv::log(kMpvLibraryArea, text);
 }
 
 // Runs on a worker thread.

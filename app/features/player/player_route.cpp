@@ -60,13 +60,33 @@ QCoro::Task<std::optional<PlayerRelaunch>> showPlayerRoute(QPointer<QQuickItem> 
     state->begin();
     auto gone = nav::untilGone(page);
     co_await gone;
+    const std::optional<PlayerRelaunch> relaunch = state->relaunch();
     state->dispose();
     state->deleteLater();
-    // Relaunches come with the player's recovery and episode tools.
-    co_return std::nullopt;
+    co_return relaunch;
 }
 
 } // namespace
+
+PlayerOpenArgs relaunchedArgs(const PlayerOpenArgs &opened, const PlayerRelaunch &relaunch)
+{
+    PlayerOpenArgs route = opened;
+    route.startAtSeconds = relaunch.startAtSeconds;
+    if (relaunch.series)
+        route.series = relaunch.series;
+    route.startOver = false;
+    if (relaunch.fileKey) {
+        for (qsizetype i = 0; i < route.options.size(); ++i) {
+            if (route.options[i].fileKey() == *relaunch.fileKey) {
+                route.options.move(i, 0);
+                break;
+            }
+        }
+    }
+    if (relaunch.localRun)
+        route.localRun = relaunch.localRun;
+    return route;
+}
 
 void setPlayerOpenerForTest(PlayerOpener opener)
 {
@@ -98,10 +118,7 @@ QCoro::Task<> openPlayer(QQuickItem *context, PlayerOpenArgs args)
             const std::optional<PlayerRelaunch> relaunch = co_await showing;
             if (!relaunch)
                 break;
-            route.startAtSeconds = relaunch->startAtSeconds;
-            if (relaunch->series)
-                route.series = relaunch->series;
-            route.startOver = false;
+            route = relaunchedArgs(route, *relaunch);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -20,6 +20,12 @@ namespace qv {
 // off. Errors of the route reach the caller.
 QV_APP_EXPORT QCoro::Task<> openPlayer(QQuickItem *context, PlayerOpenArgs args);
 
+// The values a relaunched route opens with: the first route's title, options
+// and local inputs, the relaunch's start position, series context (else the
+// first one), playing file (moved to the front of the options) and
+// downloaded episode, and start-over off.
+QV_APP_EXPORT PlayerOpenArgs relaunchedArgs(const PlayerOpenArgs &opened, const PlayerRelaunch &relaunch);
+
 // Tests of the launch: what openPlayer does instead of showing the route.
 using PlayerOpener = std::function<QCoro::Task<>(QQuickItem *context, PlayerOpenArgs args)>;
 QV_APP_EXPORT void setPlayerOpenerForTest(PlayerOpener opener);

@@ -92,6 +92,23 @@ PlayerScreenState::PlayerScreenState(PlayerOpenArgs args, QObject *parent)
     m_resumeFallbackTimer = new ClockTimer(this);
     m_resumeFallbackTimer->setSingleShot(true);
     connect(m_resumeFallbackTimer, &ClockTimer::timeout, this, &PlayerScreenState::resumeFallbackFired);
+    m_sleepTimer = new ClockTimer(this);
+    m_sleepTimer->setSingleShot(true);
+    connect(m_sleepTimer, &ClockTimer::timeout, this, &PlayerScreenState::sleepFired);
+    m_renewTimer = new ClockTimer(this);
+    m_renewTimer->setSingleShot(true);
+    connect(m_renewTimer, &ClockTimer::timeout, this, [this] {
+        // A copy: the action may arm the next one.
+        const std::function<void()> action = m_renewAction;
+        if (action && !m_disposed)
+            action();
+    });
+    m_watchdogTimer = new ClockTimer(this);
+    m_watchdogTimer->setSingleShot(false);
+    connect(m_watchdogTimer, &ClockTimer::timeout, this, &PlayerScreenState::watchdogTick);
+    m_mpvErrorTimer = new ClockTimer(this);
+    m_mpvErrorTimer->setSingleShot(true);
+    connect(m_mpvErrorTimer, &ClockTimer::timeout, this, &PlayerScreenState::mpvErrorSettled);
 }
 
 PlayerScreenState::~PlayerScreenState()
@@ -127,7 +144,10 @@ void PlayerScreenState::begin()
     auto tuning = tune();
     Q_UNUSED(tuning);
     m_progressTimer->start(kScreenProgressEveryMs);
+    m_watchdogTimer->start(StallMonitor::tickSeconds * 1000);
     connect(m_player, &PlayerBackend::playingChanged, this, &PlayerScreenState::onPlaying);
+    connect(m_player, &PlayerBackend::completedChanged, this, &PlayerScreenState::onCompleted);
+    connect(m_player, &PlayerBackend::errorText, this, &PlayerScreenState::noteMpvError);
     m_willCloseListener = MacWindow::addWillCloseListener([self = QPointer(this)] {
         if (self)
             self->recordProgress();
@@ -159,6 +179,10 @@ void PlayerScreenState::dispose()
         disconnect(m_window, nullptr, this, nullptr);
     m_progressTimer->stop();
     m_resumeFallbackTimer->stop();
+    m_sleepTimer->stop();
+    m_renewTimer->stop();
+    m_watchdogTimer->stop();
+    m_mpvErrorTimer->stop();
     if (m_session) {
         closeScreenSession(m_session->sessionToken, StreamCloseReason::closed);
         m_session.reset();
@@ -367,6 +391,10 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
 {
     QPointer<PlayerScreenState> self(this);
     m_playedOnce = false;
+    m_mpvErrorTimer->stop();
+    m_positionSeen = false;
+    m_picture.reset();
+    m_decoderErrorSeen = false;
     const std::optional<StreamOption> option = current();
     if (!option) {
         showFailure(QStringLiteral("Nothing to play here."), false);
@@ -390,6 +418,7 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
         m_session = session;
         m_ready = true;
         Q_EMIT viewChanged();
+        scheduleRenew(session);
 
         double startAt = m_startAt;
         if (startAt <= 0 && !m_startOver && m_args.contentId) {
@@ -470,7 +499,7 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
     } catch (...) {
         if (!self || !isCurrent(generation))
             co_return;
-        showFailure(QStringLiteral("Could not start the stream."), false);
+        openThrew(generation);
     }
 }
 
@@ -493,6 +522,8 @@ QCoro::Task<> PlayerScreenState::startLocalTask(int generation)
 {
     QPointer<PlayerScreenState> self(this);
     m_playedOnce = false;
+    m_picture.reset();
+    m_decoderErrorSeen = false;
     const QString path = localPath().value_or(QString());
     std::optional<LocalBytesVerdict> verdict;
     try {
@@ -548,23 +579,8 @@ QCoro::Task<> PlayerScreenState::startLocalTask(int generation)
     } catch (...) {
         if (!self || !isCurrent(generation))
             co_return;
-        showFailure(QStringLiteral("Could not start the stream."), false);
+        openThrew(generation);
     }
-}
-
-void PlayerScreenState::retryStart()
-{
-    if (m_disposed)
-        return;
-    if (m_session) {
-        closeScreenSession(m_session->sessionToken, StreamCloseReason::retry);
-        m_session.reset();
-    }
-    m_error.reset();
-    m_errorRetryable = false;
-    m_ready = false;
-    Q_EMIT viewChanged();
-    start();
 }
 
 void PlayerScreenState::close()
@@ -597,6 +613,19 @@ void PlayerScreenState::onPlaying(bool playing)
         recordProgress();
     if (playing && !m_playedOnce)
         m_playedOnce = true;
+    if (playing)
+        hideNextPrompt();
+}
+
+void PlayerScreenState::resetStallGuard()
+{
+    m_stall.reset();
+    m_softwareDecode = false;
+    m_resumeTarget = 0;
+    m_lastSeekAtMs.reset();
+    m_lastSeekTarget = 0;
+    m_endJumpHandled = false;
+    ++m_catalogueSubGeneration;
 }
 
 void PlayerScreenState::onPosition(double seconds)
@@ -604,14 +633,22 @@ void PlayerScreenState::onPosition(double seconds)
     if (m_disposed)
         return;
     m_reach.observe(playbackTime(seconds));
-    if (seconds > 0)
+    const bool handled = m_endJumpHandled;
+    watchEndJump(seconds);
+    if (m_disposed || handled != m_endJumpHandled)
+        return;
+    if (m_resumeTarget > 0 && seconds >= m_resumeTarget)
+        m_resumeTarget = 0;
+    if (seconds > 0) {
         m_positionSeen = true;
+        m_reclaimed = false;
+        m_linkForbidden = false;
+        m_networkError = false;
+    }
     if (!m_resumeSettled && seconds > 5) {
         m_resumeSettled = true;
         m_resumeFallbackTimer->stop();
     }
-    if (m_resumeTarget > 0 && seconds >= m_resumeTarget)
-        m_resumeTarget = 0;
     const qint64 bucket = qint64(std::floor(seconds / 5.0));
     if (bucket != m_lastBucket) {
         m_lastBucket = bucket;
@@ -663,6 +700,7 @@ void PlayerScreenState::didChangeAppLifecycleState(Lifecycle state)
     if (state == Lifecycle::resumed) {
         auto flushing = ContinueWatching::instance().flushIfDirty();
         Q_UNUSED(flushing);
+        renewIfLapsing();
         return;
     }
     recordProgress();

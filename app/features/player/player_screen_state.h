@@ -14,13 +14,24 @@
 // Starts are numbered: a start overtaken by a newer one (Retry during a
 // start) or by the screen's closing closes the session it claimed as
 // "abandoned" and stops.
+//
+// Around the playing file it also keeps playback going (the watchdog tick,
+// libmpv's error texts, the recovery moves), renews the link ahead of time,
+// switches quality in place, moves between episodes (across seasons and
+// downloaded runs), retries, and runs the sleep timer and the rate.
 #include "app_export.h"
 #include "mpv_player.h"
+#include "picture_monitor.h"
+#include "playback_report.h"
 #include "played_reach.h"
 #include "series_playback.h"
+#include "sleep_timer.h"
+#include "stall_monitor.h"
 #include "shared_result.h"
+#include "stream_api.h"
 #include "stream_records.h"
 
+#include <QtCore/QMap>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -28,6 +39,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 #include <QtQuick/QQuickWindow>
@@ -35,6 +47,20 @@
 namespace qv {
 
 class ClockTimer;
+
+// What the watchdog tick reads from the player and the video view. Tests
+// can alter the readings of the real player (hold its position, hide its
+// picture, answer a drift).
+struct PlayerWatchReadings {
+    double position = 0;
+    double duration = 0;
+    double bufferEnd = 0;
+    bool playing = false;
+    bool buffering = false;
+    bool hasPicture = false;
+    QString avsync;
+};
+using PlayerWatchFilter = std::function<void(PlayerWatchReadings &)>;
 
 // The libmpv value of "sub-filter-regex": subtitle lines that advertise a
 // subtitle or release site, a paid membership or a video site.
@@ -56,6 +82,16 @@ class QV_APP_EXPORT PlayerScreenState : public QObject {
     Q_PROPERTY(bool errorRetryable READ errorRetryable NOTIFY viewChanged)
     // Width / height of the picture, 0 while unknown.
     Q_PROPERTY(double videoAspect READ videoAspect NOTIFY viewChanged)
+    Q_PROPERTY(double rate READ rate NOTIFY viewChanged)
+    Q_PROPERTY(int optionIndex READ optionIndex NOTIFY viewChanged)
+    Q_PROPERTY(int optionCount READ optionCount NOTIFY viewChanged)
+    Q_PROPERTY(bool switching READ switching NOTIFY viewChanged)
+    Q_PROPERTY(bool hasNextEpisode READ hasNextEpisode NOTIFY viewChanged)
+    Q_PROPERTY(bool hasPrevEpisode READ hasPrevEpisode NOTIFY viewChanged)
+    // Playback reached the end and another episode follows.
+    Q_PROPERTY(bool nextPromptShown READ nextPromptShown NOTIFY viewChanged)
+    // The armed SleepTimerChoice as a number, -1 when the timer is off.
+    Q_PROPERTY(int sleepChoice READ sleepChoice NOTIFY viewChanged)
 
 public:
     enum class Lifecycle { resumed, inactive, hidden, paused };
@@ -87,6 +123,72 @@ public:
     // The host's playback menu commands.
     void onWindowCommand(const QString &command);
 
+    // ---- rate, sleep, report
+    Q_INVOKABLE void setRate(double rate);
+    void armSleep(std::optional<SleepTimerChoice> choice);
+    // QML: a SleepTimerChoice as a number, -1 switches the timer off.
+    Q_INVOKABLE void armSleep(int choice);
+    std::optional<SleepState> sleep() const { return m_sleep; }
+    // "14m", "42s"; empty when no timed choice is running.
+    Q_INVOKABLE QString sleepRemainingText() const;
+    void reportProblem(PlaybackProblem problem);
+    // QML: a PlaybackProblem as a number.
+    Q_INVOKABLE void reportProblem(int problem);
+
+    // ---- watchdogs
+    // The video view shows a picture (or no longer does).
+    Q_INVOKABLE void setPictureShown(bool shown);
+    static void setWatchFilterForTest(PlayerWatchFilter filter);
+    // Renews at once when the held link lapses within two minutes.
+    void renewIfLapsing();
+    int renewFailures() const { return m_renewFailures; }
+    bool softwareDecode() const { return m_softwareDecode; }
+    double driftCorrection() const { return m_driftCorrection; }
+    int driftReseeks() const { return m_driftReseeks; }
+
+    // ---- seeking
+    // A seek of the user: noted for the jump-to-end check, then made without
+    // failing when the player is gone.
+    Q_INVOKABLE void seekSafely(double seconds);
+    void noteReaderSeek(double target);
+
+    // ---- episodes
+    bool hasNextEpisode() const;
+    bool hasPrevEpisode() const;
+    Q_INVOKABLE void nextEpisode();
+    Q_INVOKABLE void prevEpisode();
+    // Plays the episode at index of a season whose episodes are loaded;
+    // nothing for the playing one.
+    Q_INVOKABLE void playEpisode(const QString &seasonKey, int index);
+    // A season's episodes: loaded once per screen, kept for its life. A
+    // failure reaches the caller.
+    QCoro::Task<QList<StreamEpisode>> loadSeason(QString seasonKey);
+    std::optional<SeasonVariant> seasonNeighbour(int delta) const;
+    QMap<QString, QList<StreamEpisode>> seasonEpisodes() const { return m_seasonEpisodes; }
+    std::optional<QString> seasonKey() const { return m_seasonKey; }
+    int episodeIndex() const { return m_episodeIndex; }
+    std::optional<LocalEpisodeRun> localRun() const { return m_localRun; }
+    bool nextPromptShown() const { return m_nextPromptShown; }
+
+    // ---- quality
+    QList<StreamOption> options() const { return m_options; }
+    int optionIndex() const { return m_optionIndex; }
+    int optionCount() const { return int(m_options.size()); }
+    bool switching() const { return m_switching; }
+    // Switches to the option of `_options` with this option's file key.
+    void switchQualityTo(const StreamOption &option);
+    // Switches to the option at index: one switch at a time, the latest
+    // request waiting its turn.
+    Q_INVOKABLE void switchQuality(int index);
+
+    // ---- retry and relaunch
+    // Set once the screen closes to be opened afresh.
+    std::optional<PlayerRelaunch> relaunch() const { return m_relaunch; }
+    bool relaunching() const { return m_relaunching; }
+    bool retryNeedsFreshPlayer() const { return !isLocal() && m_mediaOpened; }
+    // What a fresh route opens with to carry on from `start`.
+    PlayerRelaunch relaunchFrom(double start) const;
+
     static bool shouldAutoWatch(double position, double duration, double seenSeconds);
     static bool atSeriesEnd(const SeriesCatalogue &catalogue, const std::optional<StreamEpisode> &episode,
                             const std::optional<QString> &seasonKey);
@@ -101,6 +203,8 @@ public:
     QString error() const { return m_error.value_or(QString()); }
     bool errorRetryable() const { return m_errorRetryable; }
     double videoAspect() const { return m_videoAspect.value_or(0); }
+    double rate() const { return m_rate; }
+    int sleepChoice() const { return m_sleep ? int(m_sleep->choice) : -1; }
 
     std::optional<StreamOption> current() const;
     std::optional<StreamEpisode> episode() const;
@@ -154,6 +258,56 @@ private:
     std::optional<QString> fileKey() const;
     std::optional<QString> localPath() const;
 
+    // navigation
+    QCoro::Task<> playAcrossSeason(std::optional<SeasonVariant> variant, bool toLast);
+    QCoro::Task<> playEpisodeTask(QString seasonKey, int index);
+    QCoro::Task<> stepLocalRun(int delta);
+    QCoro::Task<> loadVariants();
+    QList<StreamOption> episodeOptions() const;
+    std::optional<StreamEpisode> matchEpisode(const QList<StreamEpisode> &list, const StreamEpisode &playing,
+                                              int index) const;
+    void hideNextPrompt();
+    void forgetWatchedBuckets();
+    // retry
+    void relaunchForRetry();
+    void closeForRelaunch(double start);
+    // sleep
+    void sleepFired();
+    // quality
+    QCoro::Task<> switchQualityTask(int index);
+    QCoro::Task<bool> switchQualityGuarded(int index);
+    QCoro::Task<StreamSession> claimForSwitch(StreamOption option);
+    void tellSwitchFailed();
+    // watchdogs and recovery
+    void resetStallGuard();
+    PlayerWatchReadings watchReadings() const;
+    void watchdogTick();
+    QCoro::Task<> checkAvSync(PlayerWatchReadings readings);
+    void checkStalled(const PlayerWatchReadings &readings);
+    void checkPicture(const PlayerWatchReadings &readings);
+    void watchEndJump(double seconds);
+    void onCompleted(bool completed);
+    void onDeadEnd();
+    void noteMpvError(const QString &text);
+    void mpvErrorSettled();
+    // A thrown open of the media: left to the error debounce when libmpv
+    // said why, else the start failed.
+    void openThrew(int generation);
+    QCoro::Task<> reopenFromHere(StreamCloseReason reason, std::optional<double> from = std::nullopt);
+    QCoro::Task<> reopenWithSoftwareDecode(StreamCloseReason reason);
+    void relaunchWithSoftwareRender();
+    QCoro::Task<> recoverWithoutCache();
+    void showLostConnection(double position);
+    QString localDiskFace();
+    void giveUpText(const QString &stream, const QString &local);
+    // renewal
+    void scheduleRenew(const StreamSession &session, bool now = false);
+    QCoro::Task<> renewStep(StreamSession session);
+    bool holds(const StreamSession &session) const
+    {
+        return m_session && m_session->sessionToken == session.sessionToken;
+    }
+
     PlayerOpenArgs m_args;
     MpvPlayer *m_player = nullptr;
     bool m_softwareRender = false;
@@ -200,6 +354,38 @@ private:
     bool m_videoIsReady = false;
     SharedResult<bool> m_videoReadyResult;
     QStringList m_windowCommands;
+
+    // navigation and retry
+    QMap<QString, QList<StreamEpisode>> m_seasonEpisodes;
+    bool m_nextPromptShown = false;
+    bool m_relaunching = false;
+    std::optional<PlayerRelaunch> m_relaunch;
+    // sleep
+    std::optional<SleepState> m_sleep;
+    ClockTimer *m_sleepTimer = nullptr;
+    // quality switching
+    bool m_switching = false;
+    std::optional<int> m_queuedSwitch;
+    // renewal
+    ClockTimer *m_renewTimer = nullptr;
+    int m_renewFailures = 0;
+    // watchdogs and recovery
+    StallMonitor m_stall;
+    PictureMonitor m_picture;
+    std::optional<qint64> m_lastSeekAtMs;
+    double m_lastSeekTarget = 0;
+    bool m_endJumpHandled = false;
+    int m_catalogueSubGeneration = 0;
+    ClockTimer *m_watchdogTimer = nullptr;
+    ClockTimer *m_mpvErrorTimer = nullptr;
+    QString m_mpvError;
+    bool m_reclaimed = false;
+    bool m_linkForbidden = false;
+    bool m_networkError = false;
+    bool m_decoderErrorSeen = false;
+    bool m_pictureShown = false;
+    bool m_pictureReported = false;
+    std::function<void()> m_renewAction;
 
     ClockTimer *m_progressTimer = nullptr;
     ClockTimer *m_resumeFallbackTimer = nullptr;

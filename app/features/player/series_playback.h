@@ -43,6 +43,10 @@ struct PlayerOpenArgs {
 struct PlayerRelaunch {
     std::optional<double> startAtSeconds;
     std::optional<SeriesPlayback> series;
+    // The file that was playing (a film's option) and the downloaded episode
+    // that was playing, so that the fresh route plays the same one.
+    std::optional<QString> fileKey;
+    std::optional<LocalEpisodeRun> localRun;
 };
 
 } // namespace qv

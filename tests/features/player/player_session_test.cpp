@@ -1,14 +1,14 @@
 // The player's session engine with real libmpv (null audio and video
 // outputs; the screen tests draw the picture), the test service and the
 // virtual clock for the progress timer.
-#include "launch_test_support.h"
-#include "player_test_support.h"
+#include "session_test_support.h"
 
 #include "app_context.h"
 #include "app_storage.h"
 #include "binary_messenger.h"
 #include "mac_window.h"
 #include "method_channel.h"
+#include "player_route.h"
 #include "player_screen_state.h"
 #include "virtual_clock.h"
 
@@ -17,6 +17,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 
+// A namespace of this file's own, so that its using-directives stay here
+// when files are compiled together.
+namespace PlayerSessionTest {
+
 using namespace qv;
 using namespace qvtest;
 
@@ -24,60 +28,11 @@ namespace {
 
 StreamOption optionOf(qint64 messageId)
 {
-    StreamOption o;
-    o.channelId = 9001;
-    o.messageId = messageId;
-    o.name = QStringLiteral("Clip.720p.mp4");
-    o.sizeBytes = 6442895;
-    return o;
+    return sessionOptionOf(messageId);
 }
 
-class PlayerSessionTest : public LaunchFixture {
+class PlayerSessionTest : public SessionFixture {
 protected:
-    void SetUp() override
-    {
-        if (!playertest::haveMedia())
-            GTEST_SKIP() << "test media missing";
-        LaunchFixture::SetUp();
-        PlayerScreenState::setPlayerOptionsForTest(playertest::testOptions());
-        ASSERT_TRUE(playertest::loadEngine());
-    }
-    void TearDown() override
-    {
-        states.clear();
-        settle();
-        PlayerScreenState::setPlayerOptionsForTest({});
-        LaunchFixture::TearDown();
-    }
-    static void settle(int ms = 50)
-    {
-        QDeadlineTimer until(ms);
-        while (!until.hasExpired()) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-    }
-
-    PlayerScreenState *open(PlayerOpenArgs args, bool viewReady = true)
-    {
-        if (!args.contentId && !args.localPath)
-            args.contentId = 101;
-        if (args.title.isEmpty())
-            args.title = QStringLiteral("The Lighthouse Keeper");
-        states.push_back(std::make_unique<PlayerScreenState>(args));
-        PlayerScreenState *s = states.back().get();
-        s->begin();
-        if (viewReady)
-            s->videoReady();
-        return s;
-    }
-    PlayerScreenState *openFilm(qint64 messageId = 1011, bool startOver = false)
-    {
-        PlayerOpenArgs args;
-        args.options = {optionOf(messageId)};
-        args.startOver = startOver;
-        return open(args);
-    }
     // The first position above zero the player reports.
     static double firstPosition(PlayerScreenState *s)
     {
@@ -90,28 +45,13 @@ protected:
         QObject::disconnect(c);
         return first;
     }
-    // A claim answer of the service for a session that is never played.
-    ScriptedResponse claimAnswer(const QString &token) const
-    {
-        return ScriptedResponse::json(
-            200, QJsonObject{{QStringLiteral("url"), service.origin() + QStringLiteral("/media/clip-720.mp4")},
-                             {QStringLiteral("sessionToken"), token},
-                             {QStringLiteral("expiresAt"),
-                              QDateTime::currentDateTimeUtc().addSecs(300).toString(Qt::ISODate)}});
-    }
     int posts() const { return service.requestCount(QStringLiteral("POST"), QStringLiteral("/svc/api/watch-progress")); }
-    bool playing(PlayerScreenState *s)
-    {
-        return playertest::spinUntil([s] { return s->player()->isPlaying() && s->player()->position() > 0.5; });
-    }
     void signInAndSync()
     {
         signInAs(QStringLiteral("u1"), QStringLiteral("Ada"));
         PlaybackProgressSync::instance().start();
         settle(200);
     }
-
-    std::vector<std::unique_ptr<PlayerScreenState>> states;
 };
 
 } // namespace
@@ -127,14 +67,22 @@ TEST_F(PlayerSessionTest, OpensAtTheSavedPositionAndStartOverSkipsItOnce)
     PlayerScreenState *fresh = openFilm(1011, true);
     EXPECT_LT(firstPosition(fresh), 5.0);
     ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().size() == 1; }));
-    // Only the first start skips it. (What the fresh start played is too
-    // short to be kept, so the mark is written again.)
-    saveProgress(101, 15, 6720, QStringLiteral("9001:1011"));
+    // Retry once the stream was opened reopens the route where playback
+    // got to, with start-over off.
+    QSignalSpy closing(fresh, &PlayerScreenState::closeRequested);
+    const double reached = fresh->player()->position();
     fresh->retryStart();
-    EXPECT_TRUE(playertest::spinUntil([&] { return fresh->player()->position() >= 14.0; }));
-    EXPECT_EQ(fresh->startCount(), 2);
-    ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().size() == 2; }));
-    EXPECT_EQ(closeReasons(), (QStringList{QStringLiteral("closed"), QStringLiteral("retry")}));
+    fresh->retryStart();
+    EXPECT_EQ(closing.count(), 1);
+    ASSERT_TRUE(fresh->relaunch().has_value());
+    EXPECT_NEAR(fresh->relaunch()->startAtSeconds.value_or(-1), reached, 1.5);
+    PlayerOpenArgs opened;
+    opened.options = {optionOf(1011)};
+    opened.startOver = true;
+    const PlayerOpenArgs again = relaunchedArgs(opened, *fresh->relaunch());
+    EXPECT_FALSE(again.startOver);
+    EXPECT_EQ(again.startAtSeconds, fresh->relaunch()->startAtSeconds);
+    EXPECT_EQ(fresh->startCount(), 1);
 }
 
 TEST_F(PlayerSessionTest, ProgressIsWrittenOnTheTickOnPauseInTheBackgroundAtCloseAndAtDispose)
@@ -482,3 +430,5 @@ TEST_F(PlayerSessionTest, TrackPreferencesSetTheirPlayerProperties)
     PlayerScreenState *other = open(args);
     EXPECT_EQ(other->audioLanguage(), QStringLiteral("eng"));
 }
+
+} // namespace PlayerSessionTest

@@ -14,6 +14,10 @@
 #include <QtCore/QElapsedTimer>
 #include <QtQuick/QQuickItem>
 
+// A namespace of this file's own, so that its using-directives stay here
+// when files are compiled together.
+namespace StreamLaunchTest {
+
 using namespace qv;
 using namespace qvtest;
 
@@ -442,3 +446,5 @@ TEST_F(StreamLaunchTest, ThePrewarmedClaimIsTakenOverOrClosedAsAbandoned)
     EXPECT_EQ(service.requestCount(QStringLiteral("POST"), claimPath), 1);
     EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("abandoned")});
 }
+
+} // namespace StreamLaunchTest

@@ -16,7 +16,7 @@ namespace qv {
 
 namespace {
 
-std::unique_ptr<InteractionsStore> &slot()
+std::unique_ptr<InteractionsStore> &interactionsStoreSlot()
 {
     static std::unique_ptr<InteractionsStore> s;
     return s;
@@ -32,7 +32,7 @@ std::optional<QString> currentUserId()
 
 InteractionsStore &InteractionsStore::instance()
 {
-    auto &s = slot();
+    auto &s = interactionsStoreSlot();
     if (!s)
         s.reset(new InteractionsStore());
     return *s;
@@ -40,7 +40,7 @@ InteractionsStore &InteractionsStore::instance()
 
 void InteractionsStore::resetInstance()
 {
-    slot().reset();
+    interactionsStoreSlot().reset();
 }
 
 InteractionsStore::InteractionsStore()

@@ -1,0 +1,341 @@
+// Moving around the playing file: episodes across seasons and release
+// variants of series 201, downloaded runs, quality switching, Retry, the
+// sleep timer and the rate. Real libmpv (null outputs), the test service,
+// the virtual clock where a timer decides.
+#include "session_test_support.h"
+
+#include "app_snack_bar.h"
+#include "continue_watching.h"
+#include "player_route.h"
+#include "premium_stream_api.h"
+
+#include <QtTest/QSignalSpy>
+
+// A namespace of this file's own, so that its using-directives stay here
+// when files are compiled together.
+namespace PlayerNavigationTest {
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+class PlayerNavigationTest : public SessionFixture {
+protected:
+    SeriesCatalogue catalogue()
+    {
+        auto reading = PremiumStreamApi::catalogue(201);
+        const StreamCatalogue c = QCoro::waitFor(std::move(reading));
+        return *c.series();
+    }
+    QList<StreamEpisode> episodesOf(const QString &key)
+    {
+        auto reading = PremiumStreamApi::episodes(201, key);
+        return QCoro::waitFor(std::move(reading));
+    }
+    PlayerScreenState *openSeries(const QString &key, int index, bool viewReady = true)
+    {
+        PlayerOpenArgs args;
+        args.contentId = 201;
+        args.title = QStringLiteral("The Quiet Orchard");
+        args.series = SeriesPlayback{catalogue(), key, episodesOf(key), index};
+        return open(args, viewReady);
+    }
+    static QStringList optionKeys(PlayerScreenState *s)
+    {
+        QStringList keys;
+        for (const StreamOption &o : s->options())
+            keys << o.fileKey();
+        return keys;
+    }
+    static QString snack()
+    {
+        AppSnackMessenger *m = AppSnackMessenger::instance();
+        return m->active() ? m->message() + QStringLiteral(" | ") + m->detail() : QString();
+    }
+    static bool at(PlayerScreenState *s, const QString &key, int index)
+    {
+        return s->seasonKey() == std::optional<QString>(key) && s->episodeIndex() == index;
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerNavigationTest, SeasonNeighboursAndTheControlsTheyEnable)
+{
+    const struct {
+        const char *key;
+        int index;
+        bool hasPrev, hasNext;
+        const char *prevSeason, *nextSeason;
+    } rows[] = {
+        {"s1", 0, false, true, "", "s2"},
+        {"s1", 2, true, true, "", "s2"},
+        // The 1080p release continues in the 1080p release.
+        {"s1-1080", 2, true, true, "", "s2-1080"},
+        {"s2", 0, true, true, "s1", ""},
+        {"s2-1080", 0, true, true, "s1-1080", ""},
+        // The last numbered season ends the run; a season without a number
+        // takes no part.
+        {"s2", 1, true, false, "s1", ""},
+        {"extras", 0, false, false, "", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.key) + " " + std::to_string(row.index));
+        PlayerScreenState *s = openSeries(QString::fromLatin1(row.key), row.index, false);
+        EXPECT_EQ(s->hasPrevEpisode(), row.hasPrev);
+        EXPECT_EQ(s->hasNextEpisode(), row.hasNext);
+        const std::optional<SeasonVariant> prev = s->seasonNeighbour(-1);
+        const std::optional<SeasonVariant> next = s->seasonNeighbour(+1);
+        EXPECT_EQ(prev ? prev->key : QString(), QString::fromLatin1(row.prevSeason));
+        EXPECT_EQ(next ? next->key : QString(), QString::fromLatin1(row.nextSeason));
+        s->dispose();
+    }
+}
+
+TEST_F(PlayerNavigationTest, EpisodesAcrossSeasonsEachAtItsOwnPlaceWithTheSeasonsVariantsAsQualities)
+{
+    // Saved places: season 2's first episode at 12 s.
+    saveProgress(201, 12, 20, QStringLiteral("9001:20121"), QStringLiteral("s2"), 0);
+    PlayerScreenState *s = openSeries(QStringLiteral("s1"), 2);
+    ASSERT_TRUE(playing(s));
+    // The 1080p variant joins as a quality, matched by label, listed first.
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
+    EXPECT_EQ(optionKeys(s), (QStringList{QStringLiteral("9001:20213"), QStringLiteral("9001:20113")}));
+    EXPECT_EQ(s->optionIndex(), 1);
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() > 3; }));
+
+    // Next on the last episode of season 1: season 2's first, where it was
+    // left; this episode's place is written before its session closes.
+    s->nextEpisode();
+    ASSERT_TRUE(playertest::spinUntil([s] { return at(s, QStringLiteral("s2"), 0) && s->player()->position() >= 11.5; }));
+    EXPECT_GT(ContinueWatching::instance().positionFor(201, QStringLiteral("s1"), 2, QStringLiteral("9001:20113")), 2);
+    ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().size() == 1; }));
+    EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("episode-switch")});
+    EXPECT_EQ(claimedKeys().last(), QStringLiteral("9001:20121"));
+    // Labels missing in the 1080p variant: matched by position.
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
+    EXPECT_EQ(optionKeys(s), (QStringList{QStringLiteral("9001:20221"), QStringLiteral("9001:20121")}));
+
+    // Previous on season 2's first: season 1's last.
+    s->prevEpisode();
+    ASSERT_TRUE(playertest::spinUntil([s] { return at(s, QStringLiteral("s1"), 2) && s->session(); }));
+    EXPECT_EQ(claimedKeys().last(), QStringLiteral("9001:20113"));
+
+    // Choosing the playing episode does nothing; another one plays.
+    const int starts = s->startCount();
+    s->playEpisode(QStringLiteral("s1"), 2);
+    settle(200);
+    EXPECT_EQ(s->startCount(), starts);
+    s->playEpisode(QStringLiteral("s1"), 0);
+    ASSERT_TRUE(playertest::spinUntil([s] { return at(s, QStringLiteral("s1"), 0) && s->session(); }));
+    EXPECT_EQ(claimedKeys().last(), QStringLiteral("9001:20111"));
+
+    // The quality of the sibling variant moves the episode position there.
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
+    s->switchQuality(0);
+    ASSERT_TRUE(playertest::spinUntil([s] { return at(s, QStringLiteral("s1-1080"), 0) && s->session(); }));
+    EXPECT_EQ(claimedKeys().last(), QStringLiteral("9001:20211"));
+    EXPECT_EQ(closeReasons().last(), QStringLiteral("quality-switch"));
+}
+
+TEST_F(PlayerNavigationTest, DownloadedRunStepsAndItsReportsCarryNoFileKey)
+{
+    LocalEpisodeRun run;
+    for (int i = 1; i <= 3; ++i)
+        run.episodes.append(LocalEpisode{QStringLiteral("S01E0%1").arg(i), playertest::media("clip-360.mp4"),
+                                         QStringLiteral("clip-360.mp4")});
+    PlayerOpenArgs args;
+    args.contentId = 201;
+    args.localPath = run.episodes.first().path;
+    args.localIsSeries = true;
+    args.localRun = run;
+    PlayerScreenState *s = open(args);
+    ASSERT_TRUE(playing(s));
+    EXPECT_FALSE(s->hasPrevEpisode());
+    EXPECT_TRUE(s->hasNextEpisode());
+    s->prevEpisode();
+    settle(100);
+    EXPECT_EQ(s->localRun()->index, 0);
+    for (int expected : {1, 2}) {
+        s->nextEpisode();
+        ASSERT_TRUE(playertest::spinUntil([&] { return s->localRun()->index == expected && s->startCount() == expected + 1; }));
+    }
+    EXPECT_TRUE(s->hasPrevEpisode());
+    EXPECT_FALSE(s->hasNextEpisode());
+    s->nextEpisode();
+    settle(100);
+    EXPECT_EQ(s->startCount(), 3);
+    ASSERT_TRUE(playing(s));
+    EXPECT_EQ(service.requestCount(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/stream/claim")), 0);
+
+    // A relaunch of the run opens the episode that was playing.
+    const PlayerOpenArgs again = relaunchedArgs(args, s->relaunchFrom(7));
+    ASSERT_TRUE(again.localRun.has_value());
+    EXPECT_EQ(again.localRun->index, 2);
+    EXPECT_EQ(again.startAtSeconds, 7.0);
+}
+
+TEST_F(PlayerNavigationTest, QualitySwitchesCollapseToTheLatestKeepThePlaceAndTheRate)
+{
+    PlayerOpenArgs args;
+    args.options = {sessionOptionOf(1011, QStringLiteral("Film.2160p.mkv")), sessionOptionOf(1012, QStringLiteral("Film.1080p.mkv")),
+                    sessionOptionOf(1021, QStringLiteral("Film.720p.mkv")), sessionOptionOf(1022, QStringLiteral("Film.480p.mkv"))};
+    PlayerScreenState *s = open(args);
+    ASSERT_TRUE(playing(s));
+    s->setRate(1.5);
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() > 4; }));
+
+    // 1080p, 720p and 480p picked while the first claim is in flight: 720p
+    // is never claimed; the new session is claimed before the old closes.
+    const QString claim = QStringLiteral("/svc/api/premium/stream/claim");
+    service.script(QStringLiteral("POST"), claim, claimAnswer(QStringLiteral("slow-1080")).withDelay(800));
+    const double before = s->player()->position();
+    s->switchQuality(1);
+    s->switchQuality(2);
+    s->switchQuality(3);
+    EXPECT_TRUE(s->switching());
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionIndex() == 3 && !s->switching() && s->session(); }));
+    ASSERT_TRUE(playing(s));
+    EXPECT_EQ(claimedKeys(), (QStringList{QStringLiteral("9001:1011"), QStringLiteral("9001:1012"), QStringLiteral("9001:1022")}));
+    ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().size() == 2; }));
+    EXPECT_EQ(closeReasons(), (QStringList{QStringLiteral("quality-switch"), QStringLiteral("quality-switch")}));
+    const QList<RecordedRequest> log = service.requests();
+    qsizetype secondClaim = -1, firstClose = -1;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        if (log[i].path == claim && log[i].json().toObject().value(QStringLiteral("messageId")).toInteger() == 1012)
+            secondClaim = i;
+        if (log[i].path.endsWith(QStringLiteral("/stream/close")) && firstClose < 0)
+            firstClose = i;
+    }
+    EXPECT_LT(secondClaim, firstClose);
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() > 0.5; }));
+    EXPECT_GE(s->player()->position(), before - 1.5);
+    EXPECT_DOUBLE_EQ(s->player()->playerProperty(QStringLiteral("speed")).toDouble(), 1.5);
+    EXPECT_EQ(s->rate(), 1.5);
+
+    // Picking the playing file does nothing.
+    s->switchQuality(3);
+    s->switchQualityTo(args.options[3]);
+    settle(200);
+    EXPECT_EQ(claimedKeys().size(), 3);
+
+    // A claim that arrives after the screen closed is closed as abandoned.
+    service.script(QStringLiteral("POST"), claim, claimAnswer(QStringLiteral("late")).withDelay(500));
+    s->switchQuality(0);
+    ASSERT_TRUE(service.waitForRequests(4, QStringLiteral("POST"), claim));
+    s->dispose();
+    ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().contains(QStringLiteral("abandoned")); }));
+}
+
+TEST_F(PlayerNavigationTest, RefusedSwitchClaimsWaitOnceOrSayWhy)
+{
+    const QString claim = QStringLiteral("/svc/api/premium/stream/claim");
+    const struct {
+        const char *name;
+        const char *retryAfter; // nullptr: none
+        qint64 minMs, maxMs;    // gap between the two claims; -1: no second claim
+    } rows[] = {
+        {"retry-after 2 s", "2", 1900, 3500},
+        {"no retry-after", nullptr, 550, 1800},
+        {"retry-after 5 s", "5", -1, -1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PlayerOpenArgs args;
+        args.options = {sessionOptionOf(1011, QStringLiteral("Film.720p.mkv")), sessionOptionOf(1012, QStringLiteral("Film.480p.mkv"))};
+        PlayerScreenState *s = open(args);
+        ASSERT_TRUE(playertest::spinUntil([s] { return s->session().has_value(); }));
+        service.clearRequests();
+        ScriptedResponse refused = ScriptedResponse::error(429, QStringLiteral("Slow down"));
+        if (row.retryAfter)
+            refused.withHeader("Retry-After", row.retryAfter);
+        service.script(QStringLiteral("POST"), claim, refused);
+        s->switchQuality(1);
+        if (row.minMs < 0) {
+            ASSERT_TRUE(playertest::spinUntil([] { return !snack().isEmpty(); }));
+            EXPECT_EQ(snack(), QStringLiteral("Couldn't switch quality | Still playing the 720p copy."));
+            EXPECT_EQ(s->optionIndex(), 0);
+            settle(300);
+            EXPECT_EQ(service.requestCount(QStringLiteral("POST"), claim), 1);
+        } else {
+            ASSERT_TRUE(playertest::spinUntil([s] { return s->optionIndex() == 1 && s->session(); }, 10000));
+            const QList<RecordedRequest> claims = service.requests(QStringLiteral("POST"), claim);
+            ASSERT_EQ(claims.size(), 2);
+            const qint64 gap = claims[0].receivedAt.msecsTo(claims[1].receivedAt);
+            EXPECT_GE(gap, row.minMs);
+            EXPECT_LE(gap, row.maxMs);
+        }
+        AppSnackMessenger::instance()->hideCurrent();
+        s->dispose();
+    }
+}
+
+TEST_F(PlayerNavigationTest, RetryStartsInPlaceBeforeAnOpenAndReopensTheRouteAfter)
+{
+    // Refused before anything opened: Retry starts again in the same screen.
+    const QString claim = QStringLiteral("/svc/api/premium/stream/claim");
+    service.script(QStringLiteral("POST"), claim, ScriptedResponse::dropped());
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->errorRetryable(); }));
+    QSignalSpy closing(s, &PlayerScreenState::closeRequested);
+    s->retryStart();
+    ASSERT_TRUE(playing(s));
+    EXPECT_EQ(s->startCount(), 2);
+    EXPECT_EQ(closing.count(), 0);
+
+    // After a switch, Retry's fresh route plays the switched file.
+    PlayerOpenArgs args;
+    args.options = {sessionOptionOf(1011), sessionOptionOf(1012)};
+    PlayerScreenState *t = open(args);
+    ASSERT_TRUE(playing(t));
+    t->switchQuality(1);
+    ASSERT_TRUE(playertest::spinUntil([t] { return t->optionIndex() == 1 && t->player()->position() > 2; }));
+    t->armSleep(SleepTimerChoice::minutes30);
+    t->retryStart();
+    ASSERT_TRUE(t->relaunch().has_value());
+    const PlayerOpenArgs again = relaunchedArgs(args, *t->relaunch());
+    EXPECT_EQ(again.options.first().fileKey(), QStringLiteral("9001:1012"));
+    EXPECT_GT(again.startAtSeconds.value_or(0), 1.5);
+    // The fresh screen has no sleep timer.
+    PlayerScreenState *fresh = open(again, false);
+    EXPECT_EQ(fresh->sleepChoice(), -1);
+}
+
+TEST_F(PlayerNavigationTest, SleepTimerPausesOrStopsAtTheEnd)
+{
+    ScopedVirtualClock clock;
+    // A paused-looking player: the watchdog leaves the long virtual waits alone.
+    PlayerScreenState::setWatchFilterForTest([](PlayerWatchReadings &r) { r.playing = false; });
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playing(s));
+    s->armSleep(SleepTimerChoice::minutes15);
+    EXPECT_EQ(s->sleepChoice(), int(SleepTimerChoice::minutes15));
+    EXPECT_EQ(s->sleepRemainingText(), QStringLiteral("15m"));
+    clock->advance(60'000);
+    EXPECT_EQ(s->sleepRemainingText(), QStringLiteral("14m"));
+    clock->advance(13 * 60'000 + 18'000);
+    EXPECT_EQ(s->sleepRemainingText(), QStringLiteral("42s"));
+    EXPECT_TRUE(s->player()->isPlaying());
+    clock->advance(42'000);
+    ASSERT_TRUE(playertest::spinUntil([s] { return !s->player()->isPlaying(); }));
+    EXPECT_EQ(snack(), QStringLiteral("Sleep timer | Paused. Press play to carry on."));
+    EXPECT_EQ(s->sleepChoice(), -1);
+    EXPECT_EQ(s->sleepRemainingText(), QString());
+    AppSnackMessenger::instance()->hideCurrent();
+    s->dispose();
+
+    // End of the item: the film plays out, then the timer speaks.
+    PlayerScreenState *t = openFilm(1012);
+    ASSERT_TRUE(playing(t));
+    t->armSleep(SleepTimerChoice::endOfItem);
+    EXPECT_EQ(t->sleepRemainingText(), QString());
+    t->seekSafely(16);
+    ASSERT_TRUE(playertest::spinUntil([t] { return t->player()->isCompleted(); }, 30000));
+    ASSERT_TRUE(playertest::spinUntil([] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), QStringLiteral("Sleep timer | The film finished."));
+    EXPECT_EQ(t->sleepChoice(), -1);
+    EXPECT_FALSE(t->nextPromptShown());
+}
+
+} // namespace PlayerNavigationTest

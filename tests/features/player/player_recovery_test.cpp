@@ -1,0 +1,421 @@
+// Keeping playback going, with real libmpv (null outputs) on generated
+// media, the test service's link faults over loopback and the virtual clock
+// for the watchdog, the error debounce and the renewal. libmpv cannot be
+// frozen or made to drift on demand: a filter over the real player's
+// readings holds its position, hides its picture or answers "avsync".
+#include "session_test_support.h"
+
+#include "app_snack_bar.h"
+#include "player_render_prefs.h"
+
+#include <QtTest/QSignalSpy>
+
+// A namespace of this file's own, so that its using-directives stay here
+// when files are compiled together.
+namespace PlayerRecoveryTest {
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+const QString kClaimPath = QStringLiteral("/svc/api/premium/stream/claim");
+const QString kRenewPath = QStringLiteral("/svc/api/premium/stream/renew");
+
+class PlayerRecoveryTest : public SessionFixture {
+protected:
+    int claims() const { return service.requestCount(QStringLiteral("POST"), kClaimPath); }
+    int renewals() const { return service.requestCount(QStringLiteral("POST"), kRenewPath); }
+    // The real condition of a stall: the position has not moved for a while.
+    static bool stalled(PlayerScreenState *s)
+    {
+        return playertest::spinUntil(
+            [s] {
+                static double last = -1;
+                static QElapsedTimer still;
+                const double p = s->player()->position();
+                if (p != last) {
+                    last = p;
+                    still.restart();
+                    return false;
+                }
+                return p > 1 && still.elapsed() > 1500;
+            },
+            40000);
+    }
+    // Watchdog ticks until the condition holds (at most `ticks`), each
+    // after a little real time so that libmpv moves on between them.
+    static bool tickUntil(VirtualClock &clock, const std::function<bool()> &done, int ticks, int realMs = 50)
+    {
+        for (int i = 0; i < ticks && !done(); ++i) {
+            clock.advance(StallMonitor::tickSeconds * 1000);
+            settle(realMs);
+        }
+        return playertest::spinUntil(done, 3000);
+    }
+    ScriptedResponse expiringClaim(const QString &token, qint64 inSeconds, const QString &clip = QStringLiteral("clip-720.mp4"))
+    {
+        return claimAnswer(token, clip, Clock::instance().now().addSecs(inSeconds));
+    }
+    ScriptedResponse renewAnswer(qint64 inSeconds, const QString &clip = QStringLiteral("clip-720.mp4"))
+    {
+        return ScriptedResponse::json(
+            200, QJsonObject{{QStringLiteral("url"), service.origin() + QStringLiteral("/media/") + clip},
+                             {QStringLiteral("expiresAt"), Clock::instance().now().addSecs(inSeconds).toString(Qt::ISODate)}});
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerRecoveryTest, ADeadBufferReconnectsInPlaceThenSaysTheConnectionStopped)
+{
+    ScopedVirtualClock clock;
+    startErrorBox();
+    setMediaFault(service, {MediaFaultKind::stall, 2'500'000}, QStringLiteral("clip-720.mp4"));
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playing(s));
+    ASSERT_TRUE(stalled(s));
+    const double at = s->player()->position();
+    ASSERT_TRUE(tickUntil(clock.clock, [&] { return closeReasons().size() == 1; }, 12));
+    EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("dead-link")});
+    ASSERT_TRUE(playertest::spinUntil([&] { return claims() == 2 && s->session() && s->session()->sessionToken == u"session-2"; }));
+    // Reopened where it stopped; the link stalls there again.
+    ASSERT_TRUE(stalled(s));
+    EXPECT_NEAR(s->player()->position(), at, 2.5);
+    ASSERT_TRUE(tickUntil(clock.clock, [&] { return !s->error().isEmpty(); }, 12));
+    EXPECT_EQ(s->error(), QStringLiteral("The connection stopped. Check your internet, then try again."));
+    EXPECT_TRUE(s->errorRetryable());
+    const QStringList faults = faultMessages(clock.clock);
+    EXPECT_TRUE(faults.contains(QStringLiteral("qoe/player: stream_stall (dead_link)"))) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("qoe/player: stream_stall (dead_link_after_reconnect)")))
+        << faults.join(u'\n').toStdString();
+    // Retry opens a fresh route there.
+    s->retryStart();
+    ASSERT_TRUE(s->relaunch().has_value());
+    EXPECT_NEAR(s->relaunch()->startAtSeconds.value_or(0), at, 2.5);
+}
+
+TEST_F(PlayerRecoveryTest, ThrottledOrOnceCutLinksPlayOn)
+{
+    ScopedVirtualClock clock;
+    const struct {
+        const char *name;
+        MediaFault fault;
+    } rows[] = {
+        {"throttled", {MediaFaultKind::throttle, 0, false, 150'000}},
+        {"cut once", {MediaFaultKind::cut, 1'500'000, true}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        service.clearRequests();
+        setMediaFault(service, row.fault);
+        PlayerScreenState *s = openFilm();
+        ASSERT_TRUE(playing(s));
+        tickUntil(clock.clock, [] { return false; }, 10, 600);
+        EXPECT_EQ(claims(), 1);
+        EXPECT_TRUE(closeReasons().isEmpty());
+        EXPECT_TRUE(s->error().isEmpty());
+        s->dispose();
+        clearStreamFaults(service);
+    }
+}
+
+TEST_F(PlayerRecoveryTest, ALinkCutOnEveryRequestReopensFromTheCrediblePlaceThenGivesUp)
+{
+    setMediaFault(service, {MediaFaultKind::cut, 2'500'000});
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playing(s));
+    ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().size() == 1; }, 60000));
+    EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("dead-end")});
+    ASSERT_TRUE(playertest::spinUntil([s] { return !s->error().isEmpty(); }, 60000));
+    EXPECT_EQ(s->error(), QStringLiteral("The connection stopped. Check your internet, then try again."));
+    EXPECT_EQ(claims(), 2);
+}
+
+TEST_F(PlayerRecoveryTest, RefusedOrLapsingLinksAtOpenAreClaimedOnceMore)
+{
+    ScopedVirtualClock clock;
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        int claims;
+        const char *closes;
+        QString text; // empty: plays at the saved place
+        bool retryable;
+    } rows[] = {
+        {"403 on the first link",
+         [&] {
+             service.script(QStringLiteral("POST"), kClaimPath, claimAnswer(QStringLiteral("refused-1")));
+             setMediaFault(service, {MediaFaultKind::forbidden}, QStringLiteral("refused-1"));
+         },
+         2, "link-lapsed", {}, false},
+        {"a lapsing link that fails",
+         [&] { service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("lapsing-1"), 60, QStringLiteral("gone.mp4"))); },
+         2, "link-lapsed", {}, false},
+        {"403 on every link", [&] { setMediaFault(service, {MediaFaultKind::forbidden}); }, 2, "link-lapsed",
+         QStringLiteral("Could not start the stream."), false},
+        {"no connection before any picture",
+         [&] {
+             service.script(QStringLiteral("POST"), kClaimPath,
+                            ScriptedResponse::json(200, QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/film.mp4")},
+                                                                    {QStringLiteral("sessionToken"), QStringLiteral("unreachable-1")}}));
+         },
+         1, "", QStringLiteral("Could not reach the server. Check the connection and try again."), true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        service.clearRequests();
+        service.clearScripts();
+        clearStreamFaults(service);
+        saveProgress(101, 12, 6720, QStringLiteral("9001:1011"));
+        row.arrange();
+        PlayerScreenState *s = openFilm();
+        // libmpv says why; the debounce waits 8 s before it acts.
+        ASSERT_TRUE(playertest::spinUntil([s] { return s->mediaOpened() && s->session(); }));
+        settle(1500);
+        EXPECT_TRUE(s->error().isEmpty());
+        EXPECT_EQ(claims(), 1);
+        clock->advance(7900);
+        settle(100);
+        EXPECT_EQ(claims(), 1);
+        clock->advance(100);
+        if (row.claims == 2) {
+            ASSERT_TRUE(playertest::spinUntil([&] { return claims() == 2; }));
+            ASSERT_TRUE(playertest::spinUntil([&] { return !closeReasons().isEmpty(); }));
+            EXPECT_EQ(closeReasons().first(), QString::fromLatin1(row.closes));
+        }
+        if (row.text.isEmpty()) {
+            ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() >= 11.5; }));
+            EXPECT_TRUE(s->error().isEmpty());
+        } else {
+            if (row.claims == 2) {
+                settle(1500);
+                clock->advance(8000);
+            }
+            ASSERT_TRUE(playertest::spinUntil([s] { return !s->error().isEmpty(); }));
+            EXPECT_EQ(s->error(), row.text);
+            EXPECT_EQ(s->errorRetryable(), row.retryable);
+            EXPECT_EQ(claims(), row.claims);
+        }
+        s->dispose();
+    }
+}
+
+TEST_F(PlayerRecoveryTest, LinksRenewAheadOfTimeInPlace)
+{
+    ScopedVirtualClock clock;
+    PlayerScreenState::setWatchFilterForTest([](PlayerWatchReadings &r) { r.playing = false; });
+    // Ten minutes ahead: renewed after nine, at the same place, audio track
+    // and rate.
+    service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("ten-1"), 600));
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playing(s));
+    QCoro::waitFor(s->player()->selectAudioTrack(QStringLiteral("2")));
+    s->setRate(1.25);
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() > 4; }));
+    service.script(QStringLiteral("POST"), kRenewPath, renewAnswer(1200, QStringLiteral("clip-720.mp4?renewed=1")));
+    clock->advance(9 * 60'000 - 1000);
+    settle(200);
+    EXPECT_EQ(renewals(), 0);
+    const double at = s->player()->position();
+    clock->advance(1000);
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), kRenewPath));
+    EXPECT_EQ(service.requests(QStringLiteral("POST"), kRenewPath).first().json().toObject().value(QStringLiteral("sessionToken")).toString(),
+              QStringLiteral("ten-1"));
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->session() && s->session()->url.contains(u"renewed=1"); }));
+    EXPECT_EQ(s->session()->sessionToken, QStringLiteral("ten-1"));
+    EXPECT_NEAR(s->player()->position(), at, 2.0);
+    ASSERT_TRUE(s->player()->currentTrack(QStringLiteral("audio")).has_value());
+    EXPECT_EQ(s->player()->currentTrack(QStringLiteral("audio"))->id, 2);
+    EXPECT_DOUBLE_EQ(s->player()->playerProperty(QStringLiteral("speed")).toDouble(), 1.25);
+    EXPECT_TRUE(closeReasons().isEmpty());
+    s->dispose();
+
+    // Thirty seconds ahead: renewed after twenty.
+    service.clearRequests();
+    service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("short-1"), 30));
+    PlayerScreenState *t = openFilm();
+    ASSERT_TRUE(playertest::spinUntil([t] { return t->session().has_value(); }));
+    clock->advance(19'900);
+    settle(200);
+    EXPECT_EQ(renewals(), 0);
+    clock->advance(100);
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), kRenewPath));
+}
+
+TEST_F(PlayerRecoveryTest, FailedRenewalsWaitLongerEachTimeUntilOneWorks)
+{
+    ScopedVirtualClock clock;
+    PlayerScreenState::setWatchFilterForTest([](PlayerWatchReadings &r) { r.playing = false; });
+    service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("flaky-1"), 30));
+    service.script(QStringLiteral("POST"), kRenewPath, ScriptedResponse::error(500).withTimes(5));
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playing(s));
+    clock->advance(20'000);
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->renewFailures() == 1; }));
+    int expected = 1;
+    for (const qint64 wait : {20'000, 40'000, 80'000, 160'000, 300'000}) {
+        SCOPED_TRACE(wait);
+        if (expected == 5)
+            service.script(QStringLiteral("POST"), kRenewPath, renewAnswer(30));
+        clock->advance(wait - 100);
+        settle(100);
+        EXPECT_EQ(renewals(), expected);
+        clock->advance(100);
+        ++expected;
+        ASSERT_TRUE(service.waitForRequests(expected, QStringLiteral("POST"), kRenewPath));
+        ASSERT_TRUE(playertest::spinUntil([&] { return s->renewFailures() == (expected <= 5 ? expected : 0); }));
+    }
+    // The success reset the count: the next failure waits 20 s again.
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->session() && s->session()->url.contains(u"clip-720"); }));
+    service.script(QStringLiteral("POST"), kRenewPath, ScriptedResponse::error(500).withTimes(2));
+    clock->advance(20'000);
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->renewFailures() == 1; }));
+    clock->advance(20'000);
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->renewFailures() == 2; }));
+    EXPECT_TRUE(s->error().isEmpty());
+}
+
+TEST_F(PlayerRecoveryTest, BackInTheForegroundALapsingLinkRenewsAtOnce)
+{
+    ScopedVirtualClock clock;
+    PlayerScreenState::setWatchFilterForTest([](PlayerWatchReadings &r) { r.playing = false; });
+    const struct {
+        qint64 left;
+        int renewals;
+    } rows[] = {{300, 0}, {100, 1}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.left);
+        service.clearRequests();
+        service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("fg"), row.left));
+        service.script(QStringLiteral("POST"), kRenewPath, renewAnswer(600));
+        PlayerScreenState *s = openFilm();
+        ASSERT_TRUE(playertest::spinUntil([s] { return s->session().has_value(); }));
+        s->didChangeAppLifecycleState(PlayerScreenState::Lifecycle::resumed);
+        clock->advance(1);
+        settle(500);
+        EXPECT_EQ(renewals(), row.renewals);
+        s->dispose();
+    }
+}
+
+TEST_F(PlayerRecoveryTest, AFrozenPictureReopensWithSoftwareDecodingThenGivesUp)
+{
+    ScopedVirtualClock clock;
+    startErrorBox();
+    auto held = std::make_shared<double>(-1);
+    PlayerScreenState::setWatchFilterForTest([held](PlayerWatchReadings &r) {
+        if (*held >= 0)
+            r.position = *held;
+    });
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playing(s));
+    *held = 3;
+    ASSERT_TRUE(tickUntil(clock.clock, [&] { return closeReasons().size() == 1; }, 5));
+    EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("stall-retry")});
+    EXPECT_TRUE(s->softwareDecode());
+    ASSERT_TRUE(playertest::spinUntil([&] { return claims() == 2 && s->session(); }));
+    ASSERT_TRUE(tickUntil(clock.clock, [&] { return !s->error().isEmpty(); }, 5));
+    EXPECT_EQ(s->error(), QStringLiteral("This copy would not play. Try another quality or file."));
+    EXPECT_FALSE(s->errorRetryable());
+    EXPECT_TRUE(faultMessages(clock.clock).contains(QStringLiteral("qoe/player: stream_stall (decoder)")));
+}
+
+TEST_F(PlayerRecoveryTest, DriftIsNudgedOrReseekedAtMostThrice)
+{
+    ScopedVirtualClock clock;
+    auto avsync = std::make_shared<QString>(QStringLiteral("0.05"));
+    PlayerScreenState::setWatchFilterForTest([avsync](PlayerWatchReadings &r) {
+        r.avsync = *avsync;
+        r.duration = 0; // no stall judgement here
+    });
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playing(s));
+    tickUntil(clock.clock, [] { return false; }, 1);
+    EXPECT_EQ(s->driftCorrection(), 0.0);
+    *avsync = QStringLiteral("0.3");
+    tickUntil(clock.clock, [] { return false; }, 1);
+    EXPECT_NEAR(s->driftCorrection(), 0.25, 1e-9);
+    ASSERT_TRUE(playertest::spinUntil([s] { return std::abs(s->player()->playerProperty(QStringLiteral("audio-delay")).toDouble() - 0.25) < 1e-6; }));
+    *avsync = QStringLiteral("-2.0");
+    tickUntil(clock.clock, [] { return false; }, 5, 200);
+    EXPECT_EQ(s->driftReseeks(), 3);
+    EXPECT_EQ(s->driftCorrection(), 0.0);
+}
+
+TEST_F(PlayerRecoveryTest, PictureFailuresReopenWithSoftwareDecodingOrRelaunchInSoftwareRendering)
+{
+    ScopedVirtualClock clock;
+    startErrorBox();
+    const struct {
+        const char *name;
+        const char *clip;
+        bool hidePicture;
+        int ticks; // watchdog ticks, a second of real playback apart, before the step
+        const char *close;
+    } rows[] = {
+        {"no decoder", "no-decoder.mkv", false, 3, "no-picture-retry"},
+        {"no picture decoded", "no-picture.mkv", false, 5, "no-picture-retry"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        service.clearRequests();
+        service.script(QStringLiteral("POST"), kClaimPath, claimAnswer(QStringLiteral("pic"), QString::fromLatin1(row.clip)));
+        PlayerScreenState *s = openFilm();
+        s->setPictureShown(false);
+        ASSERT_TRUE(playing(s));
+        ASSERT_TRUE(tickUntil(clock.clock, [&] { return !closeReasons().isEmpty(); }, row.ticks + 3, 1100));
+        EXPECT_EQ(closeReasons(), QStringList{QString::fromLatin1(row.close)});
+        EXPECT_TRUE(s->softwareDecode());
+        EXPECT_EQ(s->player()->playerProperty(QStringLiteral("hwdec")).toString(), QStringLiteral("no"));
+        // Still nothing: the copy is given up.
+        ASSERT_TRUE(playing(s));
+        ASSERT_TRUE(tickUntil(clock.clock, [&] { return !s->error().isEmpty(); }, row.ticks + 3, 1100));
+        EXPECT_EQ(s->error(), QStringLiteral("No picture from this copy on this device. Try another quality or file."));
+        s->dispose();
+    }
+    const QStringList faults = faultMessages(clock.clock);
+    EXPECT_TRUE(faults.contains(QStringLiteral("qoe/player: no_picture (no_video_decoded)"))) << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("qoe/player: no_picture (no_picture_giveup)")));
+
+    // A decoded picture that never shows: software rendering, for this
+    // device from now on, in a fresh route at the same place.
+    service.clearRequests();
+    auto hidden = std::make_shared<bool>(true);
+    PlayerScreenState::setWatchFilterForTest([hidden](PlayerWatchReadings &r) { r.hasPicture = !*hidden && r.hasPicture; });
+    PlayerScreenState *s = openFilm();
+    s->setPictureShown(false);
+    ASSERT_TRUE(playing(s));
+    ASSERT_TRUE(tickUntil(clock.clock, [&] { return s->relaunching(); }, 8, 1100));
+    ASSERT_TRUE(s->relaunch().has_value());
+    EXPECT_GT(s->relaunch()->startAtSeconds.value_or(0), 4);
+    EXPECT_TRUE(PlayerRenderPrefs::instance().softwareRender());
+    AppSnackMessenger *m = AppSnackMessenger::instance();
+    ASSERT_TRUE(m->active());
+    EXPECT_EQ(m->message(), QStringLiteral("Switched to software rendering for this device."));
+    EXPECT_EQ(m->detail(), QStringLiteral("The picture should appear in a moment."));
+    PlayerRenderPrefs::instance().setSoftwareRender(false);
+}
+
+TEST_F(PlayerRecoveryTest, ASeekThrownToTheEndRecoversOnceInTheSameSession)
+{
+    service.script(QStringLiteral("POST"), kClaimPath, claimAnswer(QStringLiteral("long-1"), QStringLiteral("long.mkv")));
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playing(s));
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->duration() > 300; }));
+    // The user seeks to 100 s; the player lands at the end instead.
+    s->noteReaderSeek(100);
+    QCoro::waitFor(s->player()->seek(328));
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() >= 95 && s->player()->position() < 110; }, 30000));
+    EXPECT_EQ(claims(), 1);
+    EXPECT_TRUE(closeReasons().isEmpty());
+    EXPECT_EQ(s->session()->sessionToken, QStringLiteral("long-1"));
+    // A second such jump is left alone.
+    s->noteReaderSeek(120);
+    QCoro::waitFor(s->player()->seek(328));
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() >= 327 || s->player()->isCompleted(); }, 30000));
+    settle(1500);
+    EXPECT_GE(s->player()->position(), 320);
+}
+
+} // namespace PlayerRecoveryTest
