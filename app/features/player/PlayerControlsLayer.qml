@@ -22,6 +22,11 @@ PlayerKeys {
 
     readonly property real rate: read("rate", 1.0)
     property real rateBeforeHold: 1.0
+    // Cancel hides the prompt until the screen lowers its flag.
+    property bool promptDismissed: false
+    readonly property bool promptFlag: read("nextPromptShown", false)
+    onPromptFlagChanged: if (!promptFlag) promptDismissed = false
+    readonly property var sleepKeys: ["endOfItem", "minutes15", "minutes30", "minutes45", "minutes60"]
 
     anchors.fill: parent
     focus: true
@@ -48,11 +53,11 @@ PlayerKeys {
             player: keys.player
             link: controlsLink
             title: keys.read("title", "")
-            hasQuality: keys.read("qualityLabel", "").length > 0
-            hasEpisodes: keys.read("isSeries", false)
+            hasQuality: keys.read("optionCount", 0) > 0
+            hasEpisodes: false
             hasPrevEpisode: keys.read("hasPrevEpisode", false)
             hasNextEpisode: keys.read("hasNextEpisode", false)
-            sleepTimerArmed: keys.read("sleepChoice", "").length > 0
+            sleepTimerArmed: keys.read("sleepChoice", -1) >= 0
             fitLabel: keys.read("fitLabel", "")
             fitDetail: keys.read("fitDetail", "")
             rate: keys.rate
@@ -87,10 +92,10 @@ PlayerKeys {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 120
-        active: keys.read("autoNextShown", false)
+        active: keys.read("nextPromptShown", false) && !keys.promptDismissed
         sourceComponent: AutoNextPrompt {
-            onPlay: keys.call("autoNextPlay")
-            onCancel: keys.call("autoNextCancel")
+            onPlay: keys.call("nextEpisode")
+            onCancel: keys.promptDismissed = true
         }
     }
 
@@ -130,10 +135,13 @@ PlayerKeys {
         id: sleepPanel
         SleepTimerPanel {
             width: 210
-            choice: keys.read("sleepChoice", "")
-            isEpisode: keys.read("isSeries", false) || keys.read("isLocalEpisode", false)
-            remaining: keys.read("sleepRemaining", -1)
-            onAnswered: (record) => { panelPopup.close(); keys.call("armSleep", record.choice === undefined ? null : record.choice) }
+            choice: keys.read("sleepChoice", -1) >= 0 ? keys.sleepKeys[keys.read("sleepChoice", -1)] : ""
+            isEpisode: keys.read("hasNextEpisode", false) || keys.read("hasPrevEpisode", false)
+            remainingText: keys.has("sleepRemainingText") ? keys.screenState.sleepRemainingText() : ""
+            onAnswered: (record) => {
+                panelPopup.close()
+                keys.call("armSleep", record.choice === undefined ? -1 : keys.sleepKeys.indexOf(record.choice))
+            }
         }
     }
     Component {

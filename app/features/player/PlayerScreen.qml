@@ -70,6 +70,11 @@ Rectangle {
         }
     }
 
+    // The controls, their keys, panels and the next-episode prompt.
+    PlayerControlsLayer {
+        screenState: root.screenState
+    }
+
     // Stand-in controls until the player's own controls come: previous and
     // next episode, the next quality, a 15-minute sleep timer.
     Row {
@@ -115,11 +120,6 @@ Rectangle {
         size: 36
         strokeWidth: 2.5
         visible: root.loading
-    }
-
-    // The controls, their keys, panels and the next-episode prompt.
-    PlayerControlsLayer {
-        screenState: root.screenState
     }
 
     Rectangle {

@@ -3,19 +3,19 @@ import Quorvane
 
 // "Sleep timer": end of this item or 15 to 60 minutes, and "Off" while one
 // is armed. `choice` is the armed one ("endOfItem", "minutes15", ...) or "";
-// `remaining` the seconds left (negative: none). It answers a record: with a
-// choice to arm it, without one to switch the timer off.
+// `remainingText` the time left ("12m", "40s"; empty: none). It answers a
+// record: with a choice to arm it, without one to switch the timer off.
 ControlsPanel {
     id: root
 
     property string choice: ""
     property bool isEpisode: false
-    property real remaining: -1
+    property string remainingText: ""
     signal answered(var record)
 
     objectName: "sleepTimerPanel"
     title: "Sleep timer"
-    subtitle: ControlsTexts.sleepSubtitle(remaining)
+    subtitle: remainingText.length > 0 ? remainingText + " LEFT" : ""
 
     Repeater {
         model: [

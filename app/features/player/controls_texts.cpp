@@ -9,14 +9,6 @@
 
 namespace qv {
 
-QString sleepRemainingText(double seconds)
-{
-    const qint64 whole = seconds > 0 ? qint64(std::floor(seconds)) : 0;
-    if (whole >= 60)
-        return QString::number(whole / 60) + QLatin1Char('m');
-    return QString::number(whole) + QLatin1Char('s');
-}
-
 ControlsTexts *ControlsTexts::create(QQmlEngine *engine, QJSEngine *)
 {
     return new ControlsTexts(engine);
@@ -40,13 +32,6 @@ QString ControlsTexts::rate(double rate) const
 bool ControlsTexts::normalRate(double rate) const
 {
     return isNormalRate(rate);
-}
-
-QString ControlsTexts::sleepSubtitle(double seconds) const
-{
-    if (seconds < 0)
-        return {};
-    return sleepRemainingText(seconds) + QStringLiteral(" LEFT");
 }
 
 QString ControlsTexts::speedRowLabel(double speed) const

@@ -1,6 +1,6 @@
 #pragma once
 // Texts of the player's controls and panels for QML: clocks, deltas, speed
-// labels, the sleep timer's time left and the shortcut help.
+// labels and the shortcut help.
 #include "app_export.h"
 
 #include <QtCore/QObject>
@@ -11,10 +11,6 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace qv {
-
-// Time left of a sleep timer: whole minutes and "m" from one minute, else
-// the whole seconds and "s" (12m, 40s).
-QV_APP_EXPORT QString sleepRemainingText(double seconds);
 
 class QV_APP_EXPORT ControlsTexts : public QObject {
     Q_OBJECT
@@ -28,8 +24,6 @@ public:
     Q_INVOKABLE QString delta(double seconds) const;
     Q_INVOKABLE QString rate(double rate) const;
     Q_INVOKABLE bool normalRate(double rate) const;
-    // "12m LEFT"; empty for a negative time (no timer armed).
-    Q_INVOKABLE QString sleepSubtitle(double seconds) const;
     // The label of a speed row: "Normal" for 1.0, else "0.5x", "2.0x".
     Q_INVOKABLE QString speedRowLabel(double speed) const;
     Q_INVOKABLE QVariantList shortcutHelp() const;

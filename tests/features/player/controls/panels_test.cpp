@@ -128,7 +128,7 @@ TEST_F(PanelsTest, SleepPanelRowsWordingAndAnswers)
     EXPECT_TRUE(selectedLabels().isEmpty());
     EXPECT_TRUE(texts("panelSubtitle").isEmpty());
 
-    ASSERT_TRUE(load(QStringLiteral("SleepTimerPanel { width: 210; choice: 'minutes30'; isEpisode: true; remaining: 12 * 60 + 20;"
+    ASSERT_TRUE(load(QStringLiteral("SleepTimerPanel { width: 210; choice: 'minutes30'; isEpisode: true; remainingText: '12m';"
                                     " onAnswered: (r) => root.answers = root.answers.concat([r]) }")));
     EXPECT_EQ(rowLabels(),
               (QStringList{"End of this episode", "15 minutes", "30 minutes", "45 minutes", "60 minutes", "Off"}));

@@ -1,5 +1,5 @@
 // The controls' arithmetic: clocks, signed deltas, the chained seek target,
-// speed labels, the wheel's volume steps and the sleep timer's time left.
+// speed labels and the wheel's volume steps.
 #include "controls_texts.h"
 #include "scroll_volume_steps.h"
 #include "seek_math.h"
@@ -71,11 +71,7 @@ TEST(SeekMath, ScrollStepsFollowTheTable)
 
 TEST(SeekMath, PanelTexts)
 {
-    EXPECT_EQ(sleepRemainingText(12 * 60 + 30), QStringLiteral("12m"));
-    EXPECT_EQ(sleepRemainingText(40.7), QStringLiteral("40s"));
     ControlsTexts *texts = ControlsTexts::create(nullptr, nullptr);
-    EXPECT_EQ(texts->sleepSubtitle(12 * 60), QStringLiteral("12m LEFT"));
-    EXPECT_EQ(texts->sleepSubtitle(-1), QString());
     const struct { double speed; const char *label; } rows[] = {
         {0.5, "0.5x"}, {0.75, "0.75x"}, {1.0, "Normal"}, {1.25, "1.25x"}, {1.5, "1.5x"}, {1.75, "1.75x"}, {2.0, "2.0x"},
     };
