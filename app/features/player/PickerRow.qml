@@ -11,7 +11,8 @@ Item {
     property bool selected: false
     property var onTap: null
     property Component trailing: null
-    property bool enabled: true
+    // `enabled` (the item's own): a disabled row shows its label muted and
+    // takes no taps.
 
     width: parent ? parent.width : 180
     implicitHeight: card.height + 8

@@ -129,15 +129,17 @@ Item {
 
     component SeekButton: Tactile {
         id: seekButton
+        property var controls: null
+        property var glyph
         property int step: 10
         property string tip
         width: 56
         height: 56
         pressedScale: 0.9
-        tap: function() { ctl.seekFromButton(seekButton.step) }
+        tap: function() { seekButton.controls.seekFromButton(seekButton.step) }
         AppIcon {
             anchors.centerIn: parent
-            icon: seekButton.step < 0 ? icons.back10 : icons.forward10
+            icon: seekButton.glyph
             size: 34
             strokeWidth: 1.6
             color: "white"
@@ -156,6 +158,7 @@ Item {
     // The taps, double taps, drags and the hold of the picture and the scrim.
     component GestureSurface: Item {
         id: surface
+        property var controls: null
         property bool scrim: false
         property bool dragsOnly: false
 
@@ -164,45 +167,45 @@ Item {
             acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad | PointerDevice.Stylus
             acceptedButtons: Qt.LeftButton
             longPressThreshold: 3600
-            onTapped: (point, button) => ctl.tapped(point.position.x, PlayerControlsState.Mouse, tapCount, surface.scrim)
+            onTapped: (point, button) => surface.controls.tapped(point.position.x, PlayerControlsState.Mouse, tapCount, surface.scrim)
         }
         TapHandler {
             enabled: !surface.dragsOnly
             acceptedDevices: PointerDevice.TouchScreen
             longPressThreshold: 3600
-            onTapped: (point, button) => ctl.tapped(point.position.x, PlayerControlsState.Touch, tapCount, surface.scrim)
+            onTapped: (point, button) => surface.controls.tapped(point.position.x, PlayerControlsState.Touch, tapCount, surface.scrim)
         }
         DragHandler {
             id: touchDrag
             target: null
-            enabled: !ctl.locked
+            enabled: !surface.controls.locked
             acceptedDevices: PointerDevice.TouchScreen
-            onActiveChanged: active ? ctl.dragBegin(centroid.pressPosition.x, centroid.pressPosition.y, PlayerControlsState.Touch)
-                                    : ctl.dragEnd()
-            onCentroidChanged: if (active) ctl.dragMove(centroid.position.x, centroid.position.y)
-            onCanceled: ctl.dragCancel()
+            onActiveChanged: active ? surface.controls.dragBegin(centroid.pressPosition.x, centroid.pressPosition.y, PlayerControlsState.Touch)
+                                    : surface.controls.dragEnd()
+            onCentroidChanged: if (active) surface.controls.dragMove(centroid.position.x, centroid.position.y)
+            onCanceled: surface.controls.dragCancel()
         }
         DragHandler {
             target: null
-            enabled: !ctl.locked
+            enabled: !surface.controls.locked
             acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad | PointerDevice.Stylus
-            onActiveChanged: active ? ctl.dragBegin(centroid.pressPosition.x, centroid.pressPosition.y, PlayerControlsState.Mouse)
-                                    : ctl.dragEnd()
-            onCentroidChanged: if (active) ctl.dragMove(centroid.position.x, centroid.position.y)
-            onCanceled: ctl.dragCancel()
+            onActiveChanged: active ? surface.controls.dragBegin(centroid.pressPosition.x, centroid.pressPosition.y, PlayerControlsState.Mouse)
+                                    : surface.controls.dragEnd()
+            onCentroidChanged: if (active) surface.controls.dragMove(centroid.position.x, centroid.position.y)
+            onCanceled: surface.controls.dragCancel()
         }
         PointHandler {
-            enabled: !ctl.locked && !surface.dragsOnly
+            enabled: !surface.controls.locked && !surface.dragsOnly
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onActiveChanged: {
                 if (active) {
                     const touch = point.device && point.device.type === PointerDevice.TouchScreen
-                    ctl.holdPress(point.position.x, point.position.y, touch ? Qt.LeftButton : point.pressedButtons)
+                    surface.controls.holdPress(point.position.x, point.position.y, touch ? Qt.LeftButton : point.pressedButtons)
                 } else {
-                    ctl.holdRelease()
+                    surface.controls.holdRelease()
                 }
             }
-            onPointChanged: if (active) ctl.holdMove(point.position.x, point.position.y)
+            onPointChanged: if (active) surface.controls.holdMove(point.position.x, point.position.y)
         }
     }
 
@@ -229,6 +232,7 @@ Item {
         // 1. The picture.
         GestureSurface {
             objectName: "controlsPicture"
+            controls: ctl
             anchors.fill: parent
             // While the overlay is up its scrim takes the pointer instead.
             enabled: !(chrome.enabled && !ctl.locked)
@@ -280,6 +284,7 @@ Item {
                 }
                 GestureSurface {
                     objectName: "controlsScrim"
+                    controls: ctl
                     anchors.fill: parent
                     scrim: true
                 }
@@ -505,6 +510,7 @@ Item {
 
                     GestureSurface {
                         anchors.fill: parent
+                        controls: ctl
                         dragsOnly: true
                     }
                     Row {
@@ -513,6 +519,8 @@ Item {
                         SeekButton {
                             objectName: "controlsSeekBack"
                             anchors.verticalCenter: parent.verticalCenter
+                            controls: ctl
+                            glyph: icons.back10
                             step: -10
                             tip: "Back 10 seconds (←)"
                         }
@@ -547,6 +555,8 @@ Item {
                         SeekButton {
                             objectName: "controlsSeekForward"
                             anchors.verticalCenter: parent.verticalCenter
+                            controls: ctl
+                            glyph: icons.forward10
                             step: 10
                             tip: "Forward 10 seconds (→)"
                         }

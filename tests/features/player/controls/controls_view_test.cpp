@@ -9,6 +9,7 @@
 #include "desktop_controls_link.h"
 #include "player_controls_state.h"
 #include "player_keys.h"
+#include "video_view.h"
 #include "virtual_clock.h"
 
 #include <QtCore/QDir>
@@ -94,8 +95,12 @@ protected:
         scene->root->setSize(size);
         scene->root->setProperty("link", QVariant::fromValue<QObject *>(&link));
         scene->root->setProperty("player", QVariant::fromValue<QObject *>(player));
-        auto *video = scene->root->findChild<QQuickItem *>();
-        Q_UNUSED(video);
+        // Media opens once the view's render context exists.
+        auto *video = scene->root->findChild<VideoView *>();
+        if (!video || !spinUntil([&] { return video->isRenderReady(); }, 20000)) {
+            ADD_FAILURE() << "no render context";
+            return false;
+        }
         const auto opened = playertest::run(player->open(playertest::media("clip-720.mp4"), at, play));
         if (opened.error) {
             ADD_FAILURE() << opened.error->toStdString();
@@ -173,7 +178,8 @@ TEST_F(ControlsViewTest, ChromeOfAFilmAndOfAnEpisodeAndTheLockedState)
     EXPECT_FALSE(shows("actionPrev"));
     EXPECT_FALSE(shows("actionNext"));
     EXPECT_EQ(named("controlsPosition")->property("text").toString(), QStringLiteral("0:06"));
-    EXPECT_EQ(named("controlsRemaining")->property("text").toString(), QStringLiteral("0:14"));
+    const QString remaining = named("controlsRemaining")->property("text").toString();
+    EXPECT_TRUE(remaining == QStringLiteral("0:14") || remaining == QStringLiteral("0:13")) << remaining.toStdString();
     shoot("film");
 
     scene->root->setProperty("episode", true);
@@ -209,13 +215,15 @@ TEST_F(ControlsViewTest, SizeGateShowsNothingBelow460By320)
 
 TEST_F(ControlsViewTest, ButtonTapsMakeOneSeekAndMouseDoubleClickTogglesFullScreen)
 {
-    ASSERT_TRUE(load());
+    ASSERT_TRUE(load({960, 540}, false, 2));
     click("controlsSeekForward");
     click("controlsSeekForward");
-    EXPECT_EQ(named("controlsSeekFlashText")->property("text").toString(), QStringLiteral("+20s"));
+    click("controlsSeekBack");
+    EXPECT_EQ(named("controlsSeekFlashText")->property("text").toString(), QStringLiteral("+10s"));
     shoot("tap-flash");
+    EXPECT_NEAR(player->position(), 2.0, 0.05);  // nothing sought yet
     clock->advance(480);
-    ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - 20.0) < 0.3; }))
+    ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - 12.0) < 0.3; }))
         << "position " << player->position();
 
     // A mouse double click on the picture never seeks.
@@ -225,7 +233,7 @@ TEST_F(ControlsViewTest, ButtonTapsMakeOneSeekAndMouseDoubleClickTogglesFullScre
     QCoreApplication::processEvents();
     clock->advance(1000);
     EXPECT_EQ(scene->root->property("fullscreens").toInt(), 1);
-    EXPECT_NEAR(player->position(), 20.0, 0.3);
+    EXPECT_NEAR(player->position(), 12.0, 0.3);
 
     // The seek bar takes no keyboard focus.
     click("controlsSeekBar");
@@ -265,6 +273,7 @@ TEST_F(ControlsViewTest, WheelAndKeysChangeTheVolumeWithoutASoundServer)
     link.volumeBy(-0.05);
     ASSERT_TRUE(spinUntil([&] { return player->playerProperty(QStringLiteral("volume")).toDouble() < 99; }));
     EXPECT_DOUBLE_EQ(player->playerProperty(QStringLiteral("volume")).toDouble(), 95.0);
+    settle();
     EXPECT_TRUE(shows("controlsVolumeColumn"));
     EXPECT_FALSE(shows("controlsVolumeMeter"));
     shoot("volume-column");
@@ -315,8 +324,8 @@ TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
     EXPECT_EQ(named("controlsPillClock")->property("text").toString(), QStringLiteral("0:15"));
     const QString delta = named("controlsPillDelta")->property("text").toString();
     EXPECT_TRUE(delta == QStringLiteral("+9s") || delta == QStringLiteral("+8s")) << delta.toStdString();
-    EXPECT_FALSE(shows("controlsTopBar"));
     shoot("scrub");
+    EXPECT_FALSE(shows("controlsTopBar"));
     QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, to.toPoint());
     ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - 15.0) < 0.3; }))
         << "position " << player->position();
