@@ -3,13 +3,13 @@ import Quorvane
 
 // One selectable choice of a player panel: the label on the left and, at the
 // right end, `trailing` when given, else a dot while selected. A tap runs
-// `onTap` only while enabled.
+// `tapAction` only while enabled.
 Item {
     id: root
 
     property string label
     property bool selected: false
-    property var onTap: null
+    property var tapAction: null
     property Component trailing: null
     // `enabled` (the item's own): a disabled row shows its label muted and
     // takes no taps.
@@ -23,7 +23,7 @@ Item {
         width: parent.width
         height: card.height
         pressedScale: 0.99
-        tap: function() { if (root.enabled && root.onTap) root.onTap() }
+        tap: function() { if (root.enabled && root.tapAction) root.tapAction() }
 
         Rectangle {
             id: card

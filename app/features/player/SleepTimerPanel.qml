@@ -30,7 +30,7 @@ ControlsPanel {
             required property var modelData
             label: modelData.label
             selected: root.choice === modelData.key
-            onTap: function() { root.answered({choice: modelData.key}) }
+            tapAction: function() { root.answered({choice: modelData.key}) }
         }
     }
     Item {
@@ -43,6 +43,6 @@ ControlsPanel {
         visible: root.choice.length > 0
         height: visible ? implicitHeight : 0
         label: "Off"
-        onTap: function() { root.answered({}) }
+        tapAction: function() { root.answered({}) }
     }
 }

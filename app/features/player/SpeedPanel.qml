@@ -19,7 +19,7 @@ ControlsPanel {
             required property real modelData
             label: ControlsTexts.speedRowLabel(modelData)
             selected: Math.abs(modelData - root.speed) < 0.01
-            onTap: function() { root.chosen(modelData) }
+            tapAction: function() { root.chosen(modelData) }
         }
     }
 }

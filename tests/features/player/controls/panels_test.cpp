@@ -145,7 +145,7 @@ TEST_F(PanelsTest, SleepPanelRowsWordingAndAnswers)
 TEST_F(PanelsTest, ADisabledRowIsMutedAndIgnoresTaps)
 {
     ASSERT_TRUE(load(QStringLiteral("Column { width: 210; PickerRow { label: 'Locked'; enabled: false;"
-                                    " onTap: function() { root.answers = root.answers.concat(['tap']) } } }")));
+                                    " tapAction: function() { root.answers = root.answers.concat(['tap']) } } }")));
     QQuickItem *row = rowNamed(QStringLiteral("Locked"));
     ASSERT_TRUE(row);
     clickItem(row);
