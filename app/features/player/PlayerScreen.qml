@@ -70,6 +70,11 @@ Rectangle {
         }
     }
 
+    // The controls, their keys, panels and the next-episode prompt.
+    PlayerControlsLayer {
+        screenState: root.screenState
+    }
+
     // Stand-in controls until the player's own controls come: previous and
     // next episode, the next quality, a 15-minute sleep timer.
     Row {

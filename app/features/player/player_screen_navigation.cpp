@@ -6,6 +6,7 @@
 
 #include "app_snack_bar.h"
 #include "clock.h"
+#include "player_lifetime.h"
 #include "premium_stream_api.h"
 #include "season_encode.h"
 #include "stream_api.h"
