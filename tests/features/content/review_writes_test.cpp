@@ -6,6 +6,7 @@
 #include "app_snack_bar.h"
 #include "snack_drain.h"
 #include "list_membership_sheet_state.h"
+#include "profile_page.h"
 #include "review_card_state.h"
 #include "reviews_block_state.h"
 #include "share_sheet_state.h"
@@ -30,7 +31,12 @@ protected:
                               + AppSnackMessenger::instance()->detail());
         });
     }
-    void signIn() { finish(AuthService::instance().signIn(QStringLiteral("demo@quorvane.test"), QStringLiteral("demo-password"))); }
+    void signIn()
+    {
+        finish(AuthService::instance().signIn(QStringLiteral("demo@quorvane.test"), QStringLiteral("demo-password")));
+        drainSnacks();
+        snacks.clear();
+    }
     void flushSnacks() { drainSnacks(); }
     QList<RecordedRequest> sent(const QString &method, const QString &apiPath) const
     {
@@ -334,6 +340,15 @@ TEST_F(ReviewWritesTest, CardVotesAndSpoilerGate)
     EXPECT_EQ(avatarSource(QStringLiteral(" https://x.test/a.png ")), QStringLiteral("https://x.test/a.png"));
     EXPECT_EQ(avatarSource(QStringLiteral("file:///etc/passwd")), QString());
     EXPECT_EQ(avatarSource(QStringLiteral("javascript:alert(1)")), QString());
+
+    // The author's handle: trimmed, its first "@" dropped; an empty one opens nothing.
+    struct Handle {
+        const char *given;
+        const char *used;
+    } handles[] = {{" @ada ", "ada"}, {"@@x", "@x"}, {"  ", ""}, {"bo", "bo"}};
+    for (const Handle &h : handles)
+        EXPECT_EQ(profileHandle(QString::fromLatin1(h.given)), QString::fromLatin1(h.used)) << h.given;
+    EXPECT_EQ(openUserProfile(nullptr, QStringLiteral("Ada"), QStringLiteral(" @ ")), nullptr);
 }
 
 TEST_F(ReviewWritesTest, ThreadsLoadPostAndVote)

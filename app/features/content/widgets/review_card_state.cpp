@@ -81,6 +81,28 @@ QString avatarInitial(const QString &name)
     return name.left(name.at(0).isHighSurrogate() ? 2 : 1).toUpper();
 }
 
+// ---------------------------------------------------------------- votes
+
+bool ShownVote::begin(int tapped)
+{
+    if (voting || (tapped != 1 && tapped != -1))
+        return false;
+    const int next = tapped == vote ? 0 : tapped;
+    voteBefore = vote;
+    scoreBefore = score;
+    voting = true;
+    score = score + next - vote;
+    vote = next;
+    return true;
+}
+
+void ShownVote::settle(const std::optional<VoteResult> &answer)
+{
+    voting = false;
+    vote = answer ? answer->myVote : voteBefore;
+    score = answer ? answer->score : scoreBefore;
+}
+
 // ---------------------------------------------------------------- reply row
 
 ReplyState::ReplyState(QObject *parent) : QObject(parent) {}
@@ -92,9 +114,7 @@ void ReplyState::setReply(const ReviewReply &reply)
     m_reply = reply;
     // A row keeps its own vote and score while it is shown.
     if (fresh) {
-        m_vote = reply.myVote;
-        m_score = reply.score;
-        m_voting = false;
+        m_shown = ShownVote{reply.myVote, reply.score};
         Q_EMIT voteChanged();
     }
     Q_EMIT replyChanged();
@@ -102,19 +122,13 @@ void ReplyState::setReply(const ReviewReply &reply)
 
 void ReplyState::cast(int value)
 {
-    if (m_voting || m_reply.removed || (value != 1 && value != -1))
+    if (m_reply.removed || !m_shown.begin(value))
         return;
-    const int next = value == m_vote ? 0 : value;
-    const int oldVote = m_vote;
-    const qint64 oldScore = m_score;
-    m_voting = true;
-    m_score = m_score + next - m_vote;
-    m_vote = next;
     Q_EMIT voteChanged();
-    runCast(value, oldVote, oldScore);
+    runCast(value);
 }
 
-QCoro::Task<> ReplyState::runCast(int value, int oldVote, qint64 oldScore)
+QCoro::Task<> ReplyState::runCast(int value)
 {
     QPointer<ReplyState> self(this);
     std::optional<VoteResult> result;
@@ -127,14 +141,7 @@ QCoro::Task<> ReplyState::runCast(int value, int oldVote, qint64 oldScore)
     }
     if (!self)
         co_return;
-    m_voting = false;
-    if (result) {
-        m_vote = result->myVote;
-        m_score = result->score;
-    } else {
-        m_vote = oldVote;
-        m_score = oldScore;
-    }
+    m_shown.settle(result);
     Q_EMIT voteChanged();
 }
 
@@ -306,9 +313,7 @@ void ReviewCardState::setItem(const ReviewItem &item)
     m_item = item;
     if (!sameReview) {
         // Another review: the card starts over.
-        m_vote = item.myVote;
-        m_score = item.score;
-        m_voting = false;
+        m_shown = ShownVote{item.myVote, item.score};
         m_revealed = false;
         m_repliesOpen = false;
         m_replyCount.reset();
@@ -317,11 +322,11 @@ void ReviewCardState::setItem(const ReviewItem &item)
         m_thread = nullptr;
         Q_EMIT voteChanged();
         Q_EMIT viewStateChanged();
-    } else if (!m_voting && (item.myVote != previous.myVote || item.score != previous.score)) {
+    } else if (!m_shown.voting && (item.myVote != previous.myVote || item.score != previous.score)) {
         if (item.myVote != previous.myVote)
-            m_vote = item.myVote;
+            m_shown.vote = item.myVote;
         if (item.score != previous.score)
-            m_score = item.score;
+            m_shown.score = item.score;
         Q_EMIT voteChanged();
     }
     Q_EMIT itemChanged();
@@ -346,19 +351,13 @@ QString ReviewCardState::shareLink() { return site::origin() + QLatin1Char('/');
 
 void ReviewCardState::castVote(int value)
 {
-    if (m_voting || (value != 1 && value != -1))
+    if (!m_shown.begin(value))
         return;
-    const int next = value == m_vote ? 0 : value;
-    const int oldVote = m_vote;
-    const qint64 oldScore = m_score;
-    m_voting = true;
-    m_score = m_score + next - m_vote;
-    m_vote = next;
     Q_EMIT voteChanged();
-    runVote(next, oldVote, oldScore);
+    runVote(m_shown.vote);
 }
 
-QCoro::Task<> ReviewCardState::runVote(int next, int oldVote, qint64 oldScore)
+QCoro::Task<> ReviewCardState::runVote(int next)
 {
     QPointer<ReviewCardState> self(this);
     const qint64 reviewId = m_item.id;
@@ -371,14 +370,7 @@ QCoro::Task<> ReviewCardState::runVote(int next, int oldVote, qint64 oldScore)
     }
     if (!self || m_item.id != reviewId)
         co_return;
-    m_voting = false;
-    if (result) {
-        m_vote = result->myVote;
-        m_score = result->score;
-    } else {
-        m_vote = oldVote;
-        m_score = oldScore;
-    }
+    m_shown.settle(result);
     Q_EMIT voteChanged();
     if (!result) {
         showAppSnackBar(QStringLiteral("That vote didn't register"),

@@ -28,6 +28,21 @@ QV_APP_EXPORT QString avatarSource(const std::optional<QString> &url);
 // The initial of a name, upper-cased; "?" for an empty one.
 QV_APP_EXPORT QString avatarInitial(const QString &name);
 
+// A vote shown at once and settled by the service's answer: a tap on the
+// active arrow withdraws the vote, any other tap casts the arrow's value.
+struct QV_APP_EXPORT ShownVote {
+    int vote = 0;
+    qint64 score = 0;
+    bool voting = false;
+    int voteBefore = 0;
+    qint64 scoreBefore = 0;
+
+    // Shows the tap on the arrow `tapped` (1 or -1); false while a write runs.
+    bool begin(int tapped);
+    // The answer's numbers, or the numbers from before the tap without one.
+    void settle(const std::optional<VoteResult> &answer);
+};
+
 class QV_APP_EXPORT ReplyState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -52,9 +67,9 @@ public:
     bool removed() const { return m_reply.removed; }
     QString avatarUrl() const { return avatarSource(m_reply.image); }
     QString initial() const { return avatarInitial(m_reply.displayName()); }
-    int vote() const { return m_vote; }
-    qint64 score() const { return m_score; }
-    bool voting() const { return m_voting; }
+    int vote() const { return m_shown.vote; }
+    qint64 score() const { return m_shown.score; }
+    bool voting() const { return m_shown.voting; }
 
     Q_INVOKABLE void cast(int value);
 
@@ -63,13 +78,11 @@ Q_SIGNALS:
     void voteChanged();
 
 private:
-    QCoro::Task<> runCast(int value, int oldVote, qint64 oldScore);
+    QCoro::Task<> runCast(int value);
 
     ReviewReply m_reply;
     bool m_haveReply = false;
-    int m_vote = 0;
-    qint64 m_score = 0;
-    bool m_voting = false;
+    ShownVote m_shown;
 };
 
 class QV_APP_EXPORT ReplyThreadState : public QObject {
@@ -154,9 +167,9 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString &title);
 
-    int vote() const { return m_vote; }
-    qint64 score() const { return m_score; }
-    bool voting() const { return m_voting; }
+    int vote() const { return m_shown.vote; }
+    qint64 score() const { return m_shown.score; }
+    bool voting() const { return m_shown.voting; }
     bool revealed() const { return m_revealed; }
     bool repliesOpen() const { return m_repliesOpen; }
     std::optional<qint64> reportedCount() const { return m_replyCount; }
@@ -185,15 +198,13 @@ Q_SIGNALS:
     void viewStateChanged();
 
 private:
-    QCoro::Task<> runVote(int next, int oldVote, qint64 oldScore);
+    QCoro::Task<> runVote(int next);
 
     QPointer<QQuickItem> m_view;
     ReviewItem m_item;
     bool m_haveItem = false;
     QString m_title;
-    int m_vote = 0;
-    qint64 m_score = 0;
-    bool m_voting = false;
+    ShownVote m_shown;
     bool m_revealed = false;
     bool m_repliesOpen = false;
     std::optional<qint64> m_replyCount;

@@ -291,32 +291,7 @@ void ReviewsBlockState::rate(int step)
     m_rating = step;
     m_busy = true;
     Q_EMIT ratingChanged();
-    runRate(step, before);
-}
-
-QCoro::Task<> ReviewsBlockState::runRate(int step, std::optional<int> before)
-{
-    QPointer<ReviewsBlockState> self(this);
-    bool ok = false;
-    try {
-        auto call = ReviewApi::putReview(m_contentId, RatingEdit{step});
-        co_await call;
-        ok = true;
-    } catch (...) {
-        ok = false;
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    if (!ok)
-        m_rating = before;
-    Q_EMIT ratingChanged();
-    if (ok) {
-        Q_EMIT changed();
-    } else {
-        showAppSnackBar(QStringLiteral("Couldn't save your rating"),
-                        {.detail = reviewsBlockRetryDetail(), .kind = AppSnackKind::error});
-    }
+    runRatingWrite(RatingWrite::rate, step, before, QString(), false);
 }
 
 void ReviewsBlockState::removeRating()
@@ -328,15 +303,20 @@ void ReviewsBlockState::removeRating()
     m_rating.reset();
     m_busy = true;
     Q_EMIT ratingChanged();
-    runRemove(before, !m_confirmedBody.trimmed().isEmpty(), m_confirmedBody, m_confirmedSpoilers);
+    const RatingWrite write = m_confirmedBody.trimmed().isEmpty() ? RatingWrite::remove : RatingWrite::clearKeepingText;
+    runRatingWrite(write, 0, before, m_confirmedBody, m_confirmedSpoilers);
 }
 
-QCoro::Task<> ReviewsBlockState::runRemove(std::optional<int> before, bool keepText, QString body, bool spoilers)
+QCoro::Task<> ReviewsBlockState::runRatingWrite(RatingWrite write, int step, std::optional<int> before, QString body,
+                                                bool spoilers)
 {
     QPointer<ReviewsBlockState> self(this);
     bool ok = false;
     try {
-        if (keepText) {
+        if (write == RatingWrite::rate) {
+            auto call = ReviewApi::putReview(m_contentId, RatingEdit{step});
+            co_await call;
+        } else if (write == RatingWrite::clearKeepingText) {
             auto call = ReviewApi::putReview(m_contentId, RatingEdit{}, body, spoilers);
             co_await call;
         } else {
@@ -356,7 +336,8 @@ QCoro::Task<> ReviewsBlockState::runRemove(std::optional<int> before, bool keepT
     if (ok) {
         Q_EMIT changed();
     } else {
-        showAppSnackBar(QStringLiteral("Couldn't remove — try again"),
+        showAppSnackBar(write == RatingWrite::rate ? QStringLiteral("Couldn't save your rating")
+                                                   : QStringLiteral("Couldn't remove — try again"),
                         {.detail = reviewsBlockRetryDetail(), .kind = AppSnackKind::error});
     }
 }

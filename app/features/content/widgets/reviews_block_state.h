@@ -136,8 +136,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> runRate(int step, std::optional<int> before);
-    QCoro::Task<> runRemove(std::optional<int> before, bool keepText, QString body, bool spoilers);
+    // A rating write: a step, a null rating beside the kept text, or the
+    // review's removal.
+    enum class RatingWrite { rate, clearKeepingText, remove };
+    QCoro::Task<> runRatingWrite(RatingWrite write, int step, std::optional<int> before, QString body, bool spoilers);
     QCoro::Task<> runPost(QString text, bool spoilers);
 
     qint64 m_contentId = 0;
