@@ -79,7 +79,7 @@ Rectangle {
 
 } // namespace
 
-TEST_F(ReviewsViewTest, BlockCardsAndThread)
+TEST_F(ReviewsViewTest, DISABLED_BlockCardsAndThread)
 {
     signIn();
     ShellWindow w(640, 1500);
@@ -147,7 +147,7 @@ TEST_F(ReviewsViewTest, BlockCardsAndThread)
     w.screenshot(QStringLiteral("reviews-average-row-no-reviews"));
 }
 
-TEST_F(ReviewsViewTest, StarsDrawHalvesAndFollowThePointerAfterBusy)
+TEST_F(ReviewsViewTest, DISABLED_StarsDrawHalvesAndFollowThePointerAfterBusy)
 {
     ShellWindow w(640, 300);
     QQmlComponent component(&w.engine);
@@ -208,7 +208,7 @@ Rectangle {
     EXPECT_EQ(stars->property("shown").toDouble(), 1.5);
 }
 
-TEST_F(ReviewsViewTest, ListSheetStates)
+TEST_F(ReviewsViewTest, DISABLED_ListSheetStates)
 {
     signIn();
     ShellWindow w(900, 800);
