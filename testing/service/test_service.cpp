@@ -1,5 +1,6 @@
 #include "test_service.h"
 #include "content_routes.h"
+#include "review_routes.h"
 
 #include "download_routes.h"
 #include "tracks_routes.h"
@@ -794,6 +795,8 @@ struct TestService::Private
             return *r;
         if (auto r = auth(request))
             return *r;
+        if (auto r = reviewRoute(request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
+            return replyOf(*r);
         if (auto r = contentRoute(request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
             return replyOf(*r);
         if (auto r = episodeRoute(request, QStringLiteral("http://127.0.0.1:%1").arg(port)))

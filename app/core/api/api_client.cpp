@@ -381,10 +381,17 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
 QCoro::Task<ApiClient::Outcome> ApiClient::sendImpl(QByteArray method, QUrl url, QJsonValue body, ApiHeaders headers,
                                                      bool retry, bool text)
 {
-    const int attempts = retry ? 3 : 1;
     std::optional<QByteArray> payload;
     if (!body.isUndefined())
         payload = jsonBytes(body);
+    auto sending = sendPayload(std::move(method), std::move(url), std::move(payload), std::move(headers), retry, text);
+    co_return co_await sending;
+}
+
+QCoro::Task<ApiClient::Outcome> ApiClient::sendPayload(QByteArray method, QUrl url, std::optional<QByteArray> payload,
+                                                        ApiHeaders headers, bool retry, bool text)
+{
+    const int attempts = retry ? 3 : 1;
     std::exception_ptr last;
     bool lastWasIo = false;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -651,6 +658,13 @@ QCoro::Task<QJsonValue> ApiClient::putJson(QString path, QJsonValue body)
 {
     dropReuse();
     co_return (co_await sendImpl("PUT", uri(path), body, {}, true, false)).json;
+}
+
+QCoro::Task<QJsonValue> ApiClient::putJsonText(QString path, QByteArray jsonText)
+{
+    dropReuse();
+    auto sending = sendPayload("PUT", uri(path), std::move(jsonText), {}, true, false);
+    co_return (co_await sending).json;
 }
 
 QCoro::Task<QJsonValue> ApiClient::patchJson(QString path, QJsonValue body)

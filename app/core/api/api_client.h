@@ -69,6 +69,8 @@ public:
                                      bool retry = true);
     QCoro::Task<QJsonValue> postJsonQuiet(QString path, QJsonValue body, ApiHeaders headers = {});
     QCoro::Task<QJsonValue> putJson(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined));
+    // putJson with a body already written as JSON text (members in the caller's order).
+    QCoro::Task<QJsonValue> putJsonText(QString path, QByteArray jsonText);
     QCoro::Task<QJsonValue> patchJson(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined));
     // DELETE.
     QCoro::Task<QJsonValue> deleteJson(QString path);
@@ -141,6 +143,8 @@ private:
                               Phases phases);
     QCoro::Task<Outcome> sendImpl(QByteArray method, QUrl url, QJsonValue body, ApiHeaders headers, bool retry,
                                   bool text);
+    QCoro::Task<Outcome> sendPayload(QByteArray method, QUrl url, std::optional<QByteArray> payload, ApiHeaders headers,
+                                     bool retry, bool text);
     QCoro::Task<Answer> getAnswer(QString path, ApiQuery query, bool retry);
     // Sends one shared GET and settles its waiters; answers the answer when
     // it was remembered for reuse (the cache was not cleared meanwhile).

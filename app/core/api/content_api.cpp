@@ -354,4 +354,71 @@ QCoro::Task<> SavedApi::voteList(qint64 listId, int value)
     }
 }
 
+MyList MyList::fromJson(const QJsonObject &o)
+{
+    MyList l;
+    l.id = json::integer(o, u"id");
+    l.name = json::text(o, u"name");
+    l.itemCount = json::integer(o, u"itemCount");
+    l.visibility = json::optText(o, u"visibility");
+    l.description = json::optText(o, u"description");
+    l.updatedAt = json::optText(o, u"updatedAt");
+    if (!l.updatedAt)
+        l.updatedAt = json::optText(o, u"createdAt");
+    for (const QJsonValue &poster : json::list(o, u"previewPosters")) {
+        if (poster.isString())
+            l.previewPosters << poster.toString();
+    }
+    return l;
+}
+
+MyListsPage readMyListsAnswer(const QJsonValue &answer)
+{
+    MyListsPage page;
+    const QJsonObject o = answer.toObject();
+    const QJsonArray items = answer.isArray() ? answer.toArray() : json::list(o, u"items");
+    for (const QJsonValue &element : items) {
+        if (element.isObject())
+            page.items << MyList::fromJson(element.toObject());
+    }
+    page.total = json::integer(o, u"total", page.items.size());
+    page.hasMore = json::flag(o, u"hasMore");
+    return page;
+}
+
+QCoro::Task<MyListsPage> fetchMyLists(int limit, int offset)
+{
+    auto call = api().getJson(QStringLiteral("/api/lists"),
+                              {{QStringLiteral("limit"), QString::number(limit)}, {QStringLiteral("offset"), QString::number(offset)}});
+    const QJsonValue answer = co_await call;
+    co_return readMyListsAnswer(answer);
+}
+
+QCoro::Task<> addListItem(qint64 listId, qint64 contentId)
+{
+    auto call = api().postJson(QStringLiteral("/api/lists/") + apiPathSegment(listId) + QStringLiteral("/items"),
+                               QJsonObject{{QStringLiteral("contentId"), contentId}});
+    co_await call;
+}
+
+QCoro::Task<> removeListItem(qint64 listId, qint64 contentId)
+{
+    auto call = api().deleteJson(QStringLiteral("/api/lists/") + apiPathSegment(listId) + QStringLiteral("/items/")
+                                 + apiPathSegment(contentId));
+    co_await call;
+}
+
+QCoro::Task<MyList> createList(QString name, std::optional<QString> description, QString visibility)
+{
+    QJsonObject body{{QStringLiteral("name"), name.trimmed()}, {QStringLiteral("visibility"), visibility}};
+    if (description && !description->trimmed().isEmpty())
+        body.insert(QStringLiteral("description"), description->trimmed());
+    auto call = api().postJson(QStringLiteral("/api/lists"), body);
+    const QJsonValue answer = co_await call;
+    if (!answer.isObject())
+        throw ApiException(QStringLiteral("The server did not return the new list."), std::nullopt, std::nullopt,
+                           ApiFailure::none);
+    co_return MyList::fromJson(answer.toObject());
+}
+
 } // namespace qv

@@ -131,6 +131,41 @@ QV_APP_EXPORT ApiListPage readPublicListsAnswer(const QJsonValue &answer);
 // Adds the counts of one collection-progress answer (later entries overwrite).
 QV_APP_EXPORT void mergeCollectionProgress(CollectionProgress &into, const QJsonValue &answer);
 
+// One of the signed-in user's own lists.
+struct QV_APP_EXPORT MyList {
+    qint64 id = 0;
+    QString name;
+    qint64 itemCount = 0;
+    std::optional<QString> visibility; // "private" or "public"
+    std::optional<QString> description;
+    std::optional<QString> updatedAt;  // else "createdAt"
+    QStringList previewPosters;
+
+    static MyList fromJson(const QJsonObject &object);
+    bool operator==(const MyList &other) const = default;
+};
+
+struct QV_APP_EXPORT MyListsPage {
+    QList<MyList> items;
+    qint64 total = 0;
+    bool hasMore = false;
+};
+
+// "items" (or the answer itself when it is a list), elements that are not
+// objects skipped; "total" else the number of items; "hasMore" else false.
+QV_APP_EXPORT MyListsPage readMyListsAnswer(const QJsonValue &answer);
+// GET "/api/lists" with "limit" and "offset".
+QV_APP_EXPORT QCoro::Task<MyListsPage> fetchMyLists(int limit = 12, int offset = 0);
+// POST "/api/lists/<listId>/items" with {"contentId"}.
+QV_APP_EXPORT QCoro::Task<> addListItem(qint64 listId, qint64 contentId);
+// DELETE "/api/lists/<listId>/items/<contentId>".
+QV_APP_EXPORT QCoro::Task<> removeListItem(qint64 listId, qint64 contentId);
+// POST "/api/lists" with the trimmed "name", "description" (when not blank)
+// and "visibility"; the new list. An answer that is not an object fails with
+// "The server did not return the new list.".
+QV_APP_EXPORT QCoro::Task<MyList> createList(QString name, std::optional<QString> description = std::nullopt,
+                                             QString visibility = QStringLiteral("private"));
+
 // The user's saved lists and franchises, and list votes.
 class QV_APP_EXPORT SavedApi {
 public:

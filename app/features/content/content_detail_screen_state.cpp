@@ -14,6 +14,8 @@
 #include "person_page.h"
 #include "prose_overflows.h"
 #include "search_overlay.h"
+#include "review_card_state.h"
+#include "reviews_block_state.h"
 #include "share_sheet.h"
 #include "shared_result.h"
 #include "site.h"
@@ -87,16 +89,10 @@ QVariantMap detailMetaRow(const QString &label, const QString &value, double opa
 
 QVariantMap reviewItemValues(const ReviewItem &r)
 {
-    return {{QStringLiteral("id"), r.id},
-            {QStringLiteral("authorName"), r.authorName},
-            {QStringLiteral("authorHandle"), r.authorHandle},
-            {QStringLiteral("dateText"), r.dateText},
-            {QStringLiteral("body"), r.body},
-            {QStringLiteral("ratingText"),
-             r.rating ? QString::number(double(*r.rating) / 2.0, 'g', 3) + QStringLiteral("★") : QString()},
-            {QStringLiteral("edited"), r.edited},
-            {QStringLiteral("hasSpoilers"), r.hasSpoilers},
-            {QStringLiteral("score"), r.score}};
+    QVariantMap out = reviewItemToValues(r);
+    out.insert(QStringLiteral("ratingText"),
+               r.rating ? QString::number(double(*r.rating) / 2.0, 'g', 3) + QStringLiteral("★") : QString());
+    return out;
 }
 
 } // namespace
@@ -429,6 +425,10 @@ void ContentDetailScreenState::onCatalogue(const QString &path)
     else if (path == QStringLiteral("/api/reviews/content/") + QString::number(*id))
         loadReviews(*id);
 }
+
+QVariantMap ContentDetailScreenState::myReviewValues() const { return myReviewToValues(m_myReview); }
+
+QVariantMap ContentDetailScreenState::summaryValues() const { return ratingSummaryToValues(m_summary); }
 
 bool ContentDetailScreenState::reviewsCollapsed() const
 {

@@ -53,6 +53,8 @@ class QV_APP_EXPORT ContentDetailScreenState : public QObject, public QQmlParser
     Q_PROPERTY(QString reviewsCountText READ reviewsCountText NOTIFY reviewsChanged)
     Q_PROPERTY(int reviewSort READ reviewSortValue NOTIFY reviewsChanged)
     Q_PROPERTY(bool animateReviewsSize READ animateReviewsSize NOTIFY reviewsChanged)
+    Q_PROPERTY(QVariantMap myReviewValues READ myReviewValues NOTIFY reviewsChanged)
+    Q_PROPERTY(QVariantMap summaryValues READ summaryValues NOTIFY reviewsChanged)
 
     Q_PROPERTY(bool streaming READ streaming NOTIFY flagsChanged)
     Q_PROPERTY(bool inAnyList READ inAnyList NOTIFY flagsChanged)
@@ -99,6 +101,8 @@ public:
     const std::optional<QList<ReviewItem>> &reviews() const { return m_reviews; }
     const std::optional<RatingSummary> &summary() const { return m_summary; }
     const MyReviewState &myReview() const { return m_myReview; }
+    QVariantMap myReviewValues() const;
+    QVariantMap summaryValues() const;
     bool reviewsLoaded() const { return m_reviews.has_value(); }
     bool reviewsCollapsed() const;
     QList<ReviewItem> visibleReviews() const;

@@ -10,9 +10,9 @@ class QQuickItem;
 
 namespace qv {
 
-// Answers whether the title is in at least one list after the sheet closed,
-// or none when that is not known. For now no sheet opens and the answer is
-// none; the sheet comes with the list issue.
+// Opens the list sheet of the title. Answers, when the sheet's close button
+// closed it, whether the title is in at least one list; none when it was
+// dismissed otherwise (the barrier, Escape, a drag down).
 QV_APP_EXPORT QCoro::Task<std::optional<bool>> showListMembershipSheet(QQuickItem *context, qint64 contentId);
 
 } // namespace qv

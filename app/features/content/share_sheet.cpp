@@ -1,20 +1,14 @@
 #include "share_sheet.h"
 
-#include "app_snack_bar.h"
-
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
+#include "content_sheet.h"
 
 namespace qv {
 
 QCoro::Task<> showShareSheet(QQuickItem *context, QString title, QString link)
 {
-    Q_UNUSED(context)
-    Q_UNUSED(title)
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(link);
-    showAppSnackBar(QStringLiteral("Link copied"), {.detail = link});
-    co_return;
+    auto sheet = runContentSheet(context, QStringLiteral("ShareSheet"),
+                                 {{QStringLiteral("title"), title}, {QStringLiteral("link"), link}});
+    co_await sheet;
 }
 
 } // namespace qv

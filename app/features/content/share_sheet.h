@@ -9,8 +9,8 @@ class QQuickItem;
 
 namespace qv {
 
-// Shares `link` under `title`. For now it only copies the link to the
-// clipboard and says so; the sheet itself comes with the reviews.
+// Opens the share sheet for `link` under `title` (copy the link, or hand both
+// to the mail program) and completes when it closes.
 QV_APP_EXPORT QCoro::Task<> showShareSheet(QQuickItem *context, QString title, QString link);
 
 } // namespace qv

@@ -3,10 +3,12 @@
 #include "../auth/auth_test_support.h"
 
 #include "app_snack_bar.h"
+#include "snack_drain.h"
 #include "content_detail_screen_state.h"
 #include "interactions_store.h"
 #include "interaction_events.h"
 #include "shared_result.h"
+#include "review_routes.h"
 #include "virtual_clock.h"
 
 using namespace qv;
@@ -60,15 +62,7 @@ protected:
     }
     int gets(const QString &apiPath) const { return count(QStringLiteral("GET"), apiPath); }
 
-    // Lets every snack bar on screen or queued show, under virtual time.
-    void flushSnacks()
-    {
-        VirtualClock clock;
-        Clock::setInstance(&clock);
-        for (int i = 0; i < 10; ++i)
-            AppSnackMessenger::instance()->hideCurrent(), clock.advance(5000);
-        Clock::setInstance(nullptr);
-    }
+    void flushSnacks() { drainSnacks(); }
 
     std::unique_ptr<ContentDetailScreenState> state;
     QStringList snacks;
@@ -167,8 +161,9 @@ TEST_F(DetailStateTest, DISABLED_ReviewsCollapseRules)
         EXPECT_EQ(s.visibleReviews().size(), c.visible) << c.id;
         EXPECT_EQ(s.reviewsShowMore(), c.showMore) << c.id;
     }
-    // Expanding fetches nothing.
-    service.clearRequests();
+    // Expanding asks for no further page. (A reopened page may still ask
+    // its first page again in the background: the catalogue cache answered
+    // it first.)
     auto &s = open(107);
     ASSERT_TRUE(settled());
     service.clearRequests();
@@ -176,11 +171,13 @@ TEST_F(DetailStateTest, DISABLED_ReviewsCollapseRules)
     EXPECT_TRUE(s.animateReviewsSize());
     EXPECT_EQ(s.visibleReviews().size(), 8);
     EXPECT_FALSE(s.reviewsShowMore());
+    EXPECT_FALSE(s.loadingMoreReviews());
     spinUntil([] { return false; }, 100);
-    EXPECT_EQ(gets(QStringLiteral("/api/reviews/content/107")), 0);
+    for (const RecordedRequest &r : service.requests(QStringLiteral("GET"), QStringLiteral("/svc/api/reviews/content/107")))
+        EXPECT_FALSE(r.query.hasQueryItem(QStringLiteral("offset"))) << r.query.toString().toStdString();
 }
 
-TEST_F(DetailStateTest, DISABLED_FurtherPagesAskFromTheHeldCountAndSortChangesDropThem)
+TEST_F(DetailStateTest, FurtherPagesAskFromTheHeldCountAndSortChangesDropThem)
 {
     auto &s = open(101); // 23 reviews, pages of 10
     ASSERT_TRUE(settled());
@@ -195,8 +192,15 @@ TEST_F(DetailStateTest, DISABLED_FurtherPagesAskFromTheHeldCountAndSortChangesDr
     EXPECT_EQ(pages[1].query.toString(), QStringLiteral("limit=10&offset=10&sort=top"));
 
     // A further page still in flight when the order changes never lands.
-    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/reviews/content/101"),
-                   ScriptedResponse::json(200, QByteArray(R"({"items":[{"id":1}],"hasMore":false})")).withDelay(400));
+    // Only that page is held back: the first page of the new order may reach
+    // the service before it.
+    const QString dataDir = service.dataDir();
+    const QString origin = service.origin();
+    service.route(QStringLiteral("GET"), QStringLiteral("/svc/api/reviews/content/101"), [dataDir, origin](const RecordedRequest &r) {
+        if (r.query.queryItemValue(QStringLiteral("offset")) == u"20")
+            return ScriptedResponse::json(200, QByteArray(R"({"items":[{"id":1}],"hasMore":false})")).withDelay(400);
+        return reviewRoute(r, dataDir, origin).value_or(ScriptedResponse::error(404));
+    });
     s.showMoreReviews();
     EXPECT_TRUE(s.loadingMoreReviews());
     s.setReviewSort(int(ReviewSort::newest));
@@ -249,7 +253,7 @@ TEST_F(DetailStateTest, StreamStartsOnceAndEpisodesCompleteOnce)
     EXPECT_FALSE(episode.error());
 }
 
-TEST_F(DetailStateTest, DISABLED_GuestTogglesAskToSignIn)
+TEST_F(DetailStateTest, GuestTogglesAskToSignIn)
 {
     auto &s = open(105);
     ASSERT_TRUE(settled());

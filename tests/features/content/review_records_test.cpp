@@ -85,3 +85,61 @@ TEST(ReviewRecords, OwnReviewState)
     EXPECT_EQ(reviewSortParam(ReviewSort::newest), QStringLiteral("new"));
     EXPECT_EQ(reviewSortParam(ReviewSort::top), QStringLiteral("top"));
 }
+
+TEST(ReviewRecords, ZonedDatesAndMistypedMembers)
+{
+    struct Case {
+        const char *iso;
+        const char *text;
+    } dates[] = {{"2024-03-05T22:10:00Z", "Mar 5, 2024"},
+                 {"2024-03-05T02:10:00+05:00", "Mar 4, 2024"},
+                 {"2024-03-05T23:59:00-01:00", "Mar 6, 2024"},
+                 {"2024-13-40", ""}};
+    for (const Case &c : dates)
+        EXPECT_EQ(reviewDateText(QString::fromLatin1(c.iso)), QString::fromLatin1(c.text)) << c.iso;
+    // One mistyped member fails the whole page.
+    EXPECT_THROW(readReviewPage(reviewJson(R"({"items":[{"id":1},{"id":2,"hasSpoilers":"yes"}]})")), JsonTypeError);
+}
+
+TEST(ReviewRecords, WriteBodiesKeepTheirOrder)
+{
+    struct Case {
+        std::optional<RatingEdit> rating;
+        std::optional<QString> body;
+        std::optional<bool> spoilers;
+        const char *sent;
+    } cases[] = {
+        {RatingEdit{}, QStringLiteral("  Loved it, truly  "), false,
+         R"({"rating":null,"body":"Loved it, truly","hasSpoilers":false})"},
+        {std::nullopt, QStringLiteral("   "), std::nullopt, "{}"},
+        {RatingEdit{7}, std::nullopt, std::nullopt, R"({"rating":7})"},
+        {std::nullopt, QStringLiteral("Say \"hi\"\n<img src=x>"), true,
+         R"({"body":"Say \"hi\"\n<img src=x>","hasSpoilers":true})"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(reviewWriteBody(c.rating, c.body, c.spoilers), QByteArray(c.sent));
+}
+
+TEST(ReviewRecords, RepliesAndVoteAnswers)
+{
+    const ReplyPage page = readReplyPage(reviewJson(R"({"items":[3,{"id":4,"displayUsername":"Shown","name":"Other"}]})"));
+    ASSERT_EQ(page.items.size(), 1);
+    EXPECT_EQ(page.total, 1);
+    EXPECT_FALSE(page.hasMore);
+    EXPECT_EQ(page.items[0].displayName(), QStringLiteral("Shown"));
+    EXPECT_EQ(readReplyPage(reviewJson("[]")).total, 0);
+
+    struct NameCase {
+        const char *json;
+        const char *shown;
+    } names[] = {{R"({"name":"  Ada "})", "Ada"},
+                 {R"({"name":"   "})", "Someone"},
+                 {R"({"name":"Ada","removed":true})", "[deleted]"},
+                 {R"({"username":"ada"})", "ada"}};
+    for (const NameCase &c : names)
+        EXPECT_EQ(ReviewReply::fromJson(reviewJson(c.json).toObject()).displayName(), QString::fromLatin1(c.shown)) << c.json;
+
+    EXPECT_EQ(readVoteResult(QJsonValue()), VoteResult{});
+    EXPECT_EQ(readVoteResult(reviewJson(R"({"myVote":-1,"score":3.9})")), (VoteResult{-1, 3}));
+    EXPECT_THROW(readVoteResult(reviewJson(R"({"score":"3"})")), JsonTypeError);
+}

@@ -3,7 +3,10 @@
 #include "content_api.h"
 #include "json_read.h"
 
+#include <QtCore/QByteArrayList>
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 #include <cmath>
 #include <initializer_list>
@@ -178,6 +181,128 @@ QCoro::Task<MyReviewState> fetchMyReview(qint64 contentId)
     auto call = api().getJson(QStringLiteral("/api/reviews/content/") + apiPathSegment(contentId) + QStringLiteral("/me"));
     const QJsonValue answer = co_await call;
     co_return MyReviewState::fromJson(answer);
+}
+
+QString ReviewReply::displayName() const
+{
+    if (removed)
+        return QStringLiteral("[deleted]");
+    const QString trimmed = name.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("Someone") : trimmed;
+}
+
+ReviewReply ReviewReply::fromJson(const QJsonObject &o)
+{
+    ReviewReply r;
+    r.id = json::integer(o, u"id");
+    r.score = json::integer(o, u"score");
+    r.myVote = int(json::integer(o, u"myVote"));
+    r.body = json::text(o, u"body");
+    auto name = json::optText(o, u"displayUsername");
+    if (!name)
+        name = json::optText(o, u"name");
+    if (!name)
+        name = json::optText(o, u"username");
+    r.name = name.value_or(QString());
+    r.image = json::optText(o, u"image");
+    r.removed = json::flag(o, u"removed");
+    return r;
+}
+
+QByteArray reviewWriteBody(std::optional<RatingEdit> rating, std::optional<QString> body, std::optional<bool> hasSpoilers)
+{
+    // Written by hand: a QJsonObject would put its members in name order.
+    QByteArrayList members;
+    if (rating) {
+        members << "\"rating\":" + (rating->rating ? QByteArray::number(*rating->rating) : QByteArray("null"));
+    }
+    if (body) {
+        const QString trimmed = body->trimmed();
+        if (!trimmed.isEmpty()) {
+            const QByteArray quoted = QJsonDocument(QJsonArray{trimmed}).toJson(QJsonDocument::Compact);
+            members << "\"body\":" + quoted.mid(1, quoted.size() - 2);
+        }
+    }
+    if (hasSpoilers)
+        members << QByteArray("\"hasSpoilers\":") + (*hasSpoilers ? "true" : "false");
+    return '{' + members.join(',') + '}';
+}
+
+VoteResult readVoteResult(const QJsonValue &answer)
+{
+    VoteResult r;
+    if (!answer.isObject())
+        return r;
+    const QJsonObject o = answer.toObject();
+    r.myVote = int(json::integer(o, u"myVote"));
+    r.score = json::integer(o, u"score");
+    return r;
+}
+
+ReplyPage readReplyPage(const QJsonValue &answer)
+{
+    ReplyPage page;
+    if (!answer.isObject())
+        return page;
+    const QJsonObject o = answer.toObject();
+    for (const QJsonValue &element : json::list(o, u"items")) {
+        if (element.isObject())
+            page.items << ReviewReply::fromJson(element.toObject());
+    }
+    page.total = json::integer(o, u"total", page.items.size());
+    page.hasMore = json::flag(o, u"hasMore");
+    return page;
+}
+
+QCoro::Task<> ReviewApi::putReview(qint64 contentId, std::optional<RatingEdit> rating, std::optional<QString> body,
+                                   std::optional<bool> hasSpoilers)
+{
+    const QByteArray text = reviewWriteBody(rating, body, hasSpoilers);
+    auto call = api().putJsonText(QStringLiteral("/api/reviews/content/") + apiPathSegment(contentId), text);
+    co_await call;
+}
+
+QCoro::Task<> ReviewApi::deleteReview(qint64 contentId)
+{
+    auto call = api().deleteJson(QStringLiteral("/api/reviews/content/") + apiPathSegment(contentId));
+    co_await call;
+}
+
+QCoro::Task<VoteResult> ReviewApi::vote(qint64 reviewId, int value)
+{
+    const QString path = QStringLiteral("/api/reviews/") + apiPathSegment(reviewId) + QStringLiteral("/vote");
+    QJsonValue answer;
+    if (value == 0) {
+        auto call = api().deleteJson(path);
+        answer = co_await call;
+    } else {
+        auto call = api().postJson(path, QJsonObject{{QStringLiteral("value"), value}});
+        answer = co_await call;
+    }
+    co_return readVoteResult(answer);
+}
+
+QCoro::Task<ReplyPage> ReviewApi::replies(qint64 reviewId)
+{
+    auto call = api().getJson(QStringLiteral("/api/reviews/") + apiPathSegment(reviewId) + QStringLiteral("/replies"),
+                              {{QStringLiteral("limit"), QStringLiteral("20")}, {QStringLiteral("offset"), QStringLiteral("0")}});
+    const QJsonValue answer = co_await call;
+    co_return readReplyPage(answer);
+}
+
+QCoro::Task<> ReviewApi::reply(qint64 reviewId, QString body)
+{
+    auto call = api().postJson(QStringLiteral("/api/reviews/") + apiPathSegment(reviewId) + QStringLiteral("/replies"),
+                               QJsonObject{{QStringLiteral("body"), body.trimmed()}});
+    co_await call;
+}
+
+QCoro::Task<VoteResult> ReviewApi::voteReply(qint64 replyId, int value)
+{
+    auto call = api().postJson(QStringLiteral("/api/reviews/replies/") + apiPathSegment(replyId) + QStringLiteral("/vote"),
+                               QJsonObject{{QStringLiteral("value"), value}});
+    const QJsonValue answer = co_await call;
+    co_return readVoteResult(answer);
 }
 
 } // namespace qv

@@ -79,6 +79,41 @@ struct QV_APP_EXPORT MyReviewState {
     bool operator==(const MyReviewState &) const = default;
 };
 
+// A change of the user's rating; without a rating it clears the rating.
+struct QV_APP_EXPORT RatingEdit {
+    std::optional<int> rating;
+};
+
+// One reply under a review.
+struct QV_APP_EXPORT ReviewReply {
+    qint64 id = 0;
+    QString body;
+    QString name;
+    std::optional<QString> image;
+    qint64 score = 0;
+    int myVote = 0;
+    bool removed = false;
+
+    // "[deleted]" when removed; else the trimmed name, or "Someone".
+    QString displayName() const;
+    static ReviewReply fromJson(const QJsonObject &object);
+    bool operator==(const ReviewReply &) const = default;
+};
+
+// The answer of a vote: the user's vote and the new score.
+struct QV_APP_EXPORT VoteResult {
+    int myVote = 0;
+    qint64 score = 0;
+    bool operator==(const VoteResult &) const = default;
+};
+
+// The first replies under a review.
+struct QV_APP_EXPORT ReplyPage {
+    bool hasMore = false;
+    QList<ReviewReply> items;
+    qint64 total = 0;
+};
+
 // The summary of a listing answer ("summary", else "aggregate", else the
 // answer itself); none without a non-empty histogram.
 QV_APP_EXPORT std::optional<RatingSummary> parseRatingSummary(const QJsonValue &answer);
@@ -91,5 +126,32 @@ QV_APP_EXPORT ReviewItem reviewFromApi(const ApiReview &review, const QString &a
 QV_APP_EXPORT QCoro::Task<ReviewPage> fetchReviews(qint64 contentId, ReviewSort sort, int offset = 0);
 // GET "/api/reviews/content/<id>/me"; an answer that is not an object is the empty state.
 QV_APP_EXPORT QCoro::Task<MyReviewState> fetchMyReview(qint64 contentId);
+
+// The JSON text of a review write: "rating" (a RatingEdit given; null without
+// a rating), "body" (trimmed, when not blank) and "hasSpoilers" (a flag
+// given), in that order, each only when it applies.
+QV_APP_EXPORT QByteArray reviewWriteBody(std::optional<RatingEdit> rating, std::optional<QString> body,
+                                         std::optional<bool> hasSpoilers);
+QV_APP_EXPORT VoteResult readVoteResult(const QJsonValue &answer);
+QV_APP_EXPORT ReplyPage readReplyPage(const QJsonValue &answer);
+
+// The writes of reviews, votes and replies.
+class QV_APP_EXPORT ReviewApi {
+public:
+    // PUT "/api/reviews/content/<id>" with reviewWriteBody.
+    static QCoro::Task<> putReview(qint64 contentId, std::optional<RatingEdit> rating = std::nullopt,
+                                   std::optional<QString> body = std::nullopt,
+                                   std::optional<bool> hasSpoilers = std::nullopt);
+    // DELETE "/api/reviews/content/<id>".
+    static QCoro::Task<> deleteReview(qint64 contentId);
+    // POST "/api/reviews/<id>/vote" with "value"; 0 sends the DELETE form.
+    static QCoro::Task<VoteResult> vote(qint64 reviewId, int value);
+    // GET "/api/reviews/<id>/replies" with "limit" 20 and "offset" 0.
+    static QCoro::Task<ReplyPage> replies(qint64 reviewId);
+    // POST "/api/reviews/<id>/replies" with the trimmed "body".
+    static QCoro::Task<> reply(qint64 reviewId, QString body);
+    // POST "/api/reviews/replies/<id>/vote" with "value" (no DELETE form).
+    static QCoro::Task<VoteResult> voteReply(qint64 replyId, int value);
+};
 
 } // namespace qv

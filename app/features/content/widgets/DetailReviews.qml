@@ -36,10 +36,17 @@ Item {
             ReviewsBlock {
                 id: block
                 width: parent.width
+                contentId: root.state && root.state.contentId !== undefined ? root.state.contentId : 0
+                title: root.state ? (root.state.record.title || root.state.title) : ""
+                summary: root.state ? root.state.summaryValues : ({})
+                myReview: root.state ? root.state.myReviewValues : ({})
+                sort: root.state ? root.state.reviewSort : 0
                 items: root.state ? root.state.visibleReviews : []
                 hasMore: !!root.state && root.state.reviewsShowMore
                 loadingMore: !!root.state && root.state.loadingMoreReviews
                 onMore: root.state.showMoreReviews()
+                onChanged: root.state.reloadReviews()
+                onSortRequested: function (sort) { root.state.setReviewSort(sort) }
             }
         }
     }

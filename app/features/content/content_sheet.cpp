@@ -1,0 +1,48 @@
+#include "content_sheet.h"
+
+#include "log.h"
+#include "shared_result.h"
+
+#include <QtCore/QPointer>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+namespace qv {
+
+QCoro::Task<QVariant> runContentSheet(QQuickItem *context, QString qmlName, QVariantMap properties)
+{
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !context->window())
+        co_return QVariant();
+    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/content/widgets/") + qmlName
+                                         + QStringLiteral(".qml")));
+    properties.insert(QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem()));
+    QPointer<QObject> sheet = component.createWithInitialProperties(properties, qmlContext(context));
+    if (!sheet) {
+        log(u"detail", qmlName + QStringLiteral(" failed to load: ") + component.errorString());
+        co_return QVariant();
+    }
+    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::CppOwnership);
+    SharedResult<QVariant> closed;
+    QObject::connect(sheet, &QObject::destroyed, [closed]() mutable {
+        if (!closed.isDone())
+            closed.resolve(QVariant());
+    });
+    QObject *relay = new QObject(sheet);
+    QObject::connect(sheet, SIGNAL(closed()), relay, SLOT(deleteLater()));
+    QObject::connect(relay, &QObject::destroyed, [closed, sheet]() mutable {
+        if (!closed.isDone())
+            closed.resolve(sheet ? sheet->property("answer") : QVariant());
+    });
+    QMetaObject::invokeMethod(sheet, "open");
+    auto waiting = closed.operator co_await();
+    const QVariant answer = co_await waiting;
+    if (sheet)
+        sheet->deleteLater();
+    co_return answer;
+}
+
+} // namespace qv

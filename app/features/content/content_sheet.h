@@ -1,0 +1,19 @@
+#pragma once
+// Opens a bottom sheet of the title page's widgets over the window of
+// `context` and waits until it closes.
+#include "app_export.h"
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtCore/QVariantMap>
+#include <QCoro/QCoroTask>
+
+class QQuickItem;
+
+namespace qv {
+
+// Answers the sheet's "answer" property as it was when the sheet closed
+// (undefined when the sheet could not open).
+QV_APP_EXPORT QCoro::Task<QVariant> runContentSheet(QQuickItem *context, QString qmlName, QVariantMap properties);
+
+} // namespace qv
