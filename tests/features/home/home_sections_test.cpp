@@ -250,9 +250,9 @@ TEST_F(HomeSectionsTest, ContinueRowPlaysALocalCopyElseStreamsAndRemoves)
 // without a title passed over, a bare list read as well as an object.
 TEST_F(HomeSectionsTest, MyInteractionTitles)
 {
-    service.script(QStringLiteral("GET"), QStringLiteral("/api/interactions/watched"),
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/interactions/watched"),
                    ScriptedResponse::json(200, QJsonObject{{"items", QJsonArray{
-                       QJsonObject{{"id", 7}, {"title", "<b>x</b>"}, {"contentType", "MOVIE"}},
+                       QJsonObject{{"content_id", 7}, {"title", "<b>x</b>"}, {"contentType", "MOVIE"}},
                        QJsonObject{{"id", 8}, {"title", QJsonValue::Null}},
                        QJsonObject{{"id", 9}},
                        QJsonValue(3)}}}));
@@ -260,16 +260,16 @@ TEST_F(HomeSectionsTest, MyInteractionTitles)
     ASSERT_EQ(page.items.size(), 1);
     EXPECT_EQ(page.items[0].contentId, 7);
     EXPECT_EQ(page.items[0].title, QStringLiteral("<b>x</b>"));
-    auto first = service.requests(QStringLiteral("GET"), QStringLiteral("/api/interactions/watched"));
+    auto first = service.requests(QStringLiteral("GET"), QStringLiteral("/svc/api/interactions/watched"));
     ASSERT_EQ(first.size(), 1);
     EXPECT_FALSE(first[0].query.hasQueryItem(QStringLiteral("limit")));
 
-    service.script(QStringLiteral("GET"), QStringLiteral("/api/interactions/liked"),
-                   ScriptedResponse::json(200, QJsonArray{QJsonObject{{"id", 4}, {"title", "Liked"}}}));
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/interactions/liked"),
+                   ScriptedResponse::json(200, QJsonArray{QJsonObject{{"content_id", 4}, {"title", "Liked"}}}));
     page = QCoro::waitFor(fetchMyInteraction(QStringLiteral("liked"), 5));
     ASSERT_EQ(page.items.size(), 1);
     EXPECT_EQ(page.items[0].contentId, 4);
-    auto liked = service.requests(QStringLiteral("GET"), QStringLiteral("/api/interactions/liked"));
+    auto liked = service.requests(QStringLiteral("GET"), QStringLiteral("/svc/api/interactions/liked"));
     ASSERT_EQ(liked.size(), 1);
     EXPECT_EQ(liked[0].query.queryItemValue(QStringLiteral("limit")), QStringLiteral("5"));
 }
