@@ -6,7 +6,7 @@
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_home_rail_bench
-// Launch to the first poster row is not measured here.
+// Launch to the first poster row is measured by bench_startup_bench.
 #include "app_fonts.h"
 #include "app_image_cache.h"
 #include "app_theme.h"
@@ -139,6 +139,8 @@ int main(int argc, char **argv)
     qv::loadAppFonts();
     qv::installAppTheme();
 
+    // The posters are served by the service itself.
+    qvtest::setHomeImageOrigin(service.origin());
     QVariantList titles;
     for (const QJsonValue &v : qvtest::homeTitles(50000, 200, QStringLiteral("MOVIE")))
         titles.append(QVariant::fromValue(qv::ApiContent::fromJson(v.toObject())));

@@ -2,6 +2,10 @@
 // window with one rectangle: time from launch to the first frame swapped to
 // the screen, and peak resident memory at that moment. Each is started N
 // times, alternating; the medians and their ratio are printed.
+// Against the test service it also times launch to the home feed's first
+// poster row painted (its visible posters all in) beside the shell's first
+// frame of the same launch, with a cold image cache (a new one each launch)
+// and a warm one (filled by an earlier launch); goal: warm at most 1.5 times.
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_startup_bench [runs]
@@ -28,6 +32,8 @@
 namespace {
 
 const char *const kMarker = "qv-first-frame";
+const char *const kPosterRowMarker = "qv-first-poster-row";
+constexpr int kPosterRowTimeoutMs = 30000;
 constexpr int kTimeoutMs = 60000;
 
 // The floor: what any Qt Quick program pays for one window with one rectangle.
@@ -57,6 +63,7 @@ int runFloor(int argc, char **argv)
 struct Sample {
     double firstFrameMs = 0;
     double peakRssMiB = 0;
+    std::optional<double> posterRowMs;
 };
 
 std::optional<double> peakRssMiB(qint64 pid)
@@ -75,7 +82,7 @@ std::optional<double> peakRssMiB(qint64 pid)
 }
 
 std::optional<Sample> measure(const QString &program, const QStringList &arguments,
-                              const QProcessEnvironment &environment)
+                              const QProcessEnvironment &environment, bool posterRow = false)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -101,6 +108,15 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
             sample = s;
             break;
         }
+    }
+    if (sample && posterRow) {
+        QDeadlineTimer rowDeadline(kPosterRowTimeoutMs);
+        while (!rowDeadline.hasExpired() && process.state() == QProcess::Running && !out.contains(kPosterRowMarker)) {
+            process.waitForReadyRead(50);
+            out += process.readAllStandardOutput();
+        }
+        if (out.contains(kPosterRowMarker))
+            sample->posterRowMs = double(clock.nsecsElapsed()) / 1e6;
     }
     process.kill();
     process.waitForFinished(kTimeoutMs);
@@ -174,10 +190,23 @@ int main(int argc, char **argv)
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
 
+    // Poster rows are timed against the service only; the warm image cache is
+    // filled by one launch first, the cold one is new for every launch.
+    const bool rows = !origin.isEmpty();
+    if (rows)
+        environment.insert(QStringLiteral("QUORVANE_CDN"), origin);
+    QProcessEnvironment warm = environment;
+    warm.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("warm-cache")));
+    if (rows)
+        measure(client, {}, warm, true);
+
     std::vector<double> floorMs, floorRss, clientMs, clientRss;
+    std::vector<double> coldFrame, coldRow, warmFrame, warmRow;
     for (int i = 0; i < runs; ++i) {
+        QProcessEnvironment cold = environment;
+        cold.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache-%1").arg(i)));
         const auto floor = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor")}, environment);
-        const auto started = measure(client, {}, environment);
+        const auto started = measure(client, {}, cold, rows);
         if (!floor || !started) {
             out << "startup bench: run " << i + 1 << " did not reach its first frame ("
                 << (floor ? "quorvane" : "floor") << ")\n";
@@ -187,6 +216,17 @@ int main(int argc, char **argv)
         floorRss.push_back(floor->peakRssMiB);
         clientMs.push_back(started->firstFrameMs);
         clientRss.push_back(started->peakRssMiB);
+        if (!rows)
+            continue;
+        const auto again = measure(client, {}, warm, true);
+        if (!started->posterRowMs || !again || !again->posterRowMs) {
+            out << "startup bench: run " << i + 1 << " painted no poster row\n";
+            return 1;
+        }
+        coldFrame.push_back(started->firstFrameMs);
+        coldRow.push_back(*started->posterRowMs);
+        warmFrame.push_back(again->firstFrameMs);
+        warmRow.push_back(*again->posterRowMs);
     }
     if (service.state() != QProcess::NotRunning) {
         service.kill();
@@ -206,5 +246,17 @@ int main(int argc, char **argv)
     row("bare Qt Quick window", fMs, fRss, 1);
     row("quorvane", cMs, cRss, 1);
     row("ratio quorvane / floor", fMs > 0 ? cMs / fMs : 0, fRss > 0 ? cRss / fRss : 0, 2);
+    if (!coldRow.empty()) {
+        out << "\n" << qSetFieldWidth(28) << Qt::left << "home, medians" << qSetFieldWidth(18) << Qt::right
+            << "first frame (ms)" << "poster row (ms)" << "ratio" << qSetFieldWidth(0) << "\n";
+        const auto rowLine = [&](const char *name, double frame, double posters) {
+            out << qSetFieldWidth(28) << Qt::left << name << qSetFieldWidth(18) << Qt::right << Qt::fixed
+                << qSetRealNumberPrecision(1) << frame << posters << qSetRealNumberPrecision(2)
+                << (frame > 0 ? posters / frame : 0) << qSetFieldWidth(0) << "\n";
+        };
+        rowLine("cold image cache", median(coldFrame), median(coldRow));
+        rowLine("warm image cache", median(warmFrame), median(warmRow));
+        out << "goal: warm poster row at most 1.5 times the first frame\n";
+    }
     return 0;
 }

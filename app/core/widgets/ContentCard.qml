@@ -17,6 +17,8 @@ Tactile {
     property var year: undefined
     property string note
     property string badge
+    // Shadows under the poster's buttons (a rail's cards draw none).
+    property bool actionShadows: true
     // The display's pixel ratio; the poster is asked and decoded at the
     // card's width in device pixels.
     property real pixelRatio: Screen.devicePixelRatio
@@ -25,6 +27,7 @@ Tactile {
     readonly property bool hasYear: year !== undefined && year !== null
     readonly property int posterPixels: Math.round(root.width * root.pixelRatio)
     readonly property real posterHeight: root.width * 22 / 15
+    readonly property bool posterLoaded: picture.loaded
 
     signal tapped()
 
@@ -32,20 +35,7 @@ Tactile {
     implicitHeight: column.implicitHeight
     pressedScale: 0.955
 
-    // The card's own tap: a tap on a button over the poster is that button's.
-    TapHandler {
-        acceptedButtons: Qt.LeftButton
-        gesturePolicy: TapHandler.DragThreshold
-        onTapped: eventPoint => {
-            const actions = actionsLoader.item
-            if (actions && actions.hit(eventPoint.position.x, eventPoint.position.y))
-                return
-            root.tapped()
-        }
-    }
-    HoverHandler {
-        cursorShape: Qt.PointingHandCursor
-    }
+    tap: function () { root.tapped() }
 
     Column {
         id: column
@@ -100,6 +90,7 @@ Tactile {
                     inset: 6
                     spacing: 6
                     showPlay: true
+                    shadows: root.actionShadows
                 }
             }
 

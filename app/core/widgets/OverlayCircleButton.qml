@@ -11,6 +11,8 @@ Tactile {
     property real iconSize: 18
     property color color: "transparent" // transparent: white at 85 %
     property bool busy: false
+    // Off where many buttons share a scrolling strip (no shadow per card there).
+    property bool shadow: true
 
     readonly property color effectiveColor: root.color.a > 0 ? root.color : Qt.rgba(1, 1, 1, 0.85)
 
@@ -19,6 +21,7 @@ Tactile {
     pressedScale: 0.9
 
     SoftShadow {
+        visible: root.shadow
         radius: root.size / 2
         blur: 8
         offsetY: 2

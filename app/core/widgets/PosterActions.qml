@@ -19,6 +19,8 @@ Item {
     property real inset: 6
     property real spacing: 6
     property bool showPlay: true
+    // The buttons' shadows (off in rails, where no card draws one).
+    property bool shadows: true
 
     readonly property PosterActionsState actions: actionsState
     readonly property var playCircleIcon: [["circle", {cx: "12", cy: "12", r: "9", stroke: "currentColor"}],
@@ -27,17 +29,6 @@ Item {
                                               ["path", {d: "M9.3 10.2L11.3 12.2L14.9 8.4", stroke: "currentColor"}]]
     readonly property var bookmarkPlusIcon: [["path", {d: "M6.5 4.5C6.5 3.9 7 3.5 7.5 3.5H16.5C17 3.5 17.5 3.9 17.5 4.5V20.5L12 16.5L6.5 20.5Z", stroke: "currentColor"}],
                                              ["path", {d: "M12 7.5V12.9M9.3 10.2H14.7", stroke: "currentColor"}]]
-
-    // Whether a point (in this item) lies on one of the buttons.
-    function hit(x, y) {
-        const buttons = [playButton, buttonColumn]
-        for (let i = 0; i < buttons.length; ++i) {
-            const b = buttons[i]
-            if (b.visible && x >= b.x && x <= b.x + b.width && y >= b.y && y <= b.y + b.height)
-                return true
-        }
-        return false
-    }
 
     PosterActionsState {
         id: actionsState
@@ -59,6 +50,7 @@ Item {
         iconSize: root.playIconSize
         icon: root.playCircleIcon
         color: AppColors.highlight
+        shadow: root.shadows
         busy: actionsState.streaming
         tap: function () { actionsState.play() }
         Accessible.role: Accessible.Button
@@ -84,6 +76,7 @@ Item {
                 readonly property bool on: actionsState.inWatchlist
                 size: root.buttonSize
                 iconSize: root.iconSize
+                shadow: root.shadows
                 icon: on ? root.bookmarkCheckIcon : root.bookmarkPlusIcon
                 color: Qt.rgba(1 + (AppColors.highlight.r - 1) * watchlistPop.t,
                                1 + (AppColors.highlight.g - 1) * watchlistPop.t,
@@ -107,6 +100,7 @@ Item {
                 visible: !actionsState.watched
                 size: root.buttonSize
                 iconSize: root.iconSize
+                shadow: root.shadows
                 icon: "eye"
                 color: "white"
                 tap: function () { actionsState.toggleWatched() }
@@ -125,6 +119,7 @@ Item {
                 Accessible.name: "Mark not watched"
 
                 SoftShadow {
+                    visible: root.shadows
                     radius: root.buttonSize / 2
                     blur: 8
                     offsetY: 2
@@ -151,6 +146,7 @@ Item {
             objectName: "posterDownload"
             size: root.buttonSize
             iconSize: root.iconSize
+            shadow: root.shadows
             icon: "download"
             tap: function () { actionsState.download() }
             Accessible.role: Accessible.Button

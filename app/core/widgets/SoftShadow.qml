@@ -16,7 +16,7 @@ Item {
         anchors.fill: parent
         anchors.topMargin: root.offsetY
         anchors.bottomMargin: -root.offsetY
-        active: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+        active: root.visible && GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
         sourceComponent: RectangularGlow {
             glowRadius: root.blur
             spread: 0.1

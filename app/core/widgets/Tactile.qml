@@ -3,7 +3,9 @@ import Quorvane
 
 // Press feedback: the content shrinks to pressedScale while a pointer holds
 // it (no ripple). `tap` and `longPress` are functions or null; a right click
-// counts as a long press. The whole rectangle takes the pointer.
+// counts as a long press. The whole rectangle takes the pointer: a press is
+// held by the innermost Tactile under it, so a button on a card taps only the
+// button (a flicking list still takes over a drag).
 Item {
     id: root
 
@@ -33,7 +35,7 @@ Item {
     TapHandler {
         id: primary
         acceptedButtons: Qt.LeftButton
-        gesturePolicy: TapHandler.DragThreshold
+        gesturePolicy: TapHandler.WithinBounds
         // Without a long-press action a long hold still ends in a tap.
         longPressThreshold: root.longPress ? 0.5 : 3600
         onTapped: if (root.tap) root.tap()
@@ -42,6 +44,8 @@ Item {
 
     TapHandler {
         acceptedButtons: Qt.RightButton
+        enabled: !!root.longPress
+        gesturePolicy: TapHandler.WithinBounds
         onTapped: if (root.longPress) root.longPress()
     }
 

@@ -1,5 +1,10 @@
 #include "app_icon.h"
 
+#include <QtCore/QCache>
+#include <QtCore/QMutex>
+#include <QtCore/QtMath>
+#include <QtQuick/QQuickWindow>
+
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -163,6 +168,32 @@ QImage render(const IconData &icon, int size, const QColor &color, std::optional
 
 } // namespace icons
 
+namespace {
+
+// The same icon drawn at the same size is parsed and painted once: rails
+// show the same few icons on every card. Items paint on their window's
+// render thread, so the pictures are shared under a lock.
+QImage appIconPicture(const QByteArray &svg, int pixels)
+{
+    static QMutex lock;
+    static QCache<QByteArray, QImage> pictures(512);
+    const QByteArray key = QByteArray::number(pixels) + ':' + svg;
+    QMutexLocker locked(&lock);
+    if (const QImage *hit = pictures.object(key))
+        return *hit;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(svg);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(0, 0, pixels, pixels));
+    p.end();
+    pictures.insert(key, new QImage(image));
+    return image;
+}
+
+} // namespace
+
 AppIcon::AppIcon(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
@@ -213,7 +244,7 @@ void AppIcon::setStrokeWidth(qreal w)
 
 void AppIcon::invalidate()
 {
-    m_renderer.reset();
+    m_svg.clear();
     update();
 }
 
@@ -221,14 +252,17 @@ void AppIcon::paint(QPainter *painter)
 {
     if (m_elements.isEmpty())
         return;
-    if (!m_renderer) {
+    if (m_svg.isEmpty()) {
         const std::optional<double> sw = m_strokeWidth >= 0 ? std::optional<double>(m_strokeWidth)
                                                             : std::nullopt;
-        m_renderer = std::make_unique<QSvgRenderer>(icons::toSvg(m_elements, m_color, sw));
+        m_svg = icons::toSvg(m_elements, m_color, sw);
     }
-    painter->setRenderHint(QPainter::Antialiasing);
     const qreal side = qMin(width(), height());
-    m_renderer->render(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    QImage image = appIconPicture(m_svg, qMax(1, qCeil(side * dpr)));
+    image.setDevicePixelRatio(dpr);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), image);
 }
 
 } // namespace qv

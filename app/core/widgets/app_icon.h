@@ -89,7 +89,7 @@ private:
     qreal m_size = 20;
     QColor m_color = QColor(0xF5, 0xF2, 0xEA);
     qreal m_strokeWidth = -1;
-    std::unique_ptr<QSvgRenderer> m_renderer;
+    QByteArray m_svg; // the icon in its colour and stroke; empty until painted
 };
 
 } // namespace qv

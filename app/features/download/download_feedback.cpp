@@ -1,7 +1,7 @@
 #include "download_feedback.h"
 
-#include "app_snack_bar.h"
 #include "clock.h"
+#include "log.h"
 #include "downloads_tab_opener.h"
 #include "stack_navigation.h"
 
@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -23,8 +25,9 @@ struct FeedbackState {
     QString title;
     QString subtitle;
     QPointer<ClockTimer> reset;
+    QPointer<ClockTimer> stay;
+    QPointer<QQuickItem> toast;
     int openScreens = 0;
-    bool flushPending = false;
 };
 
 FeedbackState &feedbackState()
@@ -47,40 +50,17 @@ void feedbackArmReset()
     s.reset->start(DownloadFeedback::kResetMs);
 }
 
-bool feedbackOwnsCurrent(const AppSnackMessenger *messenger)
+// The item of that name under `item` in the item tree (a root view set into
+// a window is an item child of its content, not always an object child).
+QQuickItem *feedbackFindItem(QQuickItem *item, const QString &name)
 {
-    return messenger->active() && messenger->tappable()
-        && (messenger->message().contains(QStringLiteral("download"), Qt::CaseInsensitive)
-            || messenger->message() == QStringLiteral("Waiting for Wi-Fi"));
-}
-
-// Shows the latest announcement once the bar is free of a leaving one: one
-// toast on screen, never a queue of stale counts.
-void feedbackFlush()
-{
-    FeedbackState &s = feedbackState();
-    AppSnackMessenger *messenger = AppSnackMessenger::instance();
-    if (messenger->leaving()) {
-        auto *once = new QObject(messenger);
-        QObject::connect(messenger, &AppSnackMessenger::currentChanged, once, [once] {
-            once->deleteLater();
-            feedbackFlush();
-        });
-        return;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = feedbackFindItem(child, name))
+            return found;
     }
-    s.flushPending = false;
-    if (feedbackOwnsCurrent(messenger))
-        messenger->hideCurrent();
-    showAppSnackBar(s.title, AppSnackOptions{s.subtitle, AppSnackKind::info, nullptr, [] { DownloadFeedback::followed(); }});
-}
-
-void feedbackPost()
-{
-    FeedbackState &s = feedbackState();
-    if (s.flushPending)
-        return; // the pending flush shows the latest texts
-    s.flushPending = true;
-    QMetaObject::invokeMethod(AppSnackMessenger::instance(), [] { feedbackFlush(); }, Qt::QueuedConnection);
+    return nullptr;
 }
 
 QQuickItem *feedbackRootNavigator()
@@ -91,8 +71,69 @@ QQuickItem *feedbackRootNavigator()
             continue;
         if (auto *nav = quick->contentItem()->findChild<QQuickItem *>(QStringLiteral("appNavigator")))
             return nav;
+        if (QQuickItem *nav = feedbackFindItem(quick->contentItem(), QStringLiteral("appNavigator")))
+            return nav;
     }
     return nullptr;
+}
+
+void feedbackDismiss()
+{
+    FeedbackState &s = feedbackState();
+    if (s.stay)
+        s.stay->stop();
+    if (s.toast)
+        s.toast->deleteLater();
+    s.toast = nullptr;
+}
+
+// The stay of 3 seconds, re-armed by every announcement; then the toast leaves.
+void feedbackArmStay()
+{
+    FeedbackState &s = feedbackState();
+    if (!s.stay) {
+        s.stay = new ClockTimer(QCoreApplication::instance());
+        s.stay->setSingleShot(true);
+        QObject::connect(s.stay, &ClockTimer::timeout, s.stay, [] {
+            if (QQuickItem *toast = feedbackState().toast)
+                QMetaObject::invokeMethod(toast, "leave");
+        });
+    }
+    s.stay->start(DownloadFeedback::kStayMs);
+}
+
+// Shows the latest texts: the toast on screen is refreshed, else a new one
+// is put over the window's content.
+void feedbackPost()
+{
+    FeedbackState &s = feedbackState();
+    if (!s.toast) {
+        QQuickItem *navigator = feedbackRootNavigator();
+        QQmlEngine *engine = navigator ? qmlEngine(navigator) : nullptr;
+        if (!engine || !navigator->window())
+            return;
+        QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/download/DownloadToast.qml")));
+        QObject *made = component.createWithInitialProperties({{QStringLiteral("title"), s.title},
+                                                               {QStringLiteral("subtitle"), s.subtitle}});
+        auto *toast = qobject_cast<QQuickItem *>(made);
+        if (!toast) {
+            log(u"download", QStringLiteral("toast unavailable: ") + component.errorString());
+            delete made;
+            return;
+        }
+        QQuickItem *overlay = navigator->window()->contentItem();
+        toast->setParent(overlay);
+        toast->setParentItem(overlay);
+        auto *relay = new DownloadToastRelay(toast);
+        QObject::connect(toast, SIGNAL(followed()), relay, SLOT(follow()));
+        QObject::connect(toast, SIGNAL(gone()), relay, SLOT(gone()));
+        s.toast = toast;
+    } else {
+        s.toast->setProperty("title", s.title);
+        s.toast->setProperty("subtitle", s.subtitle);
+    }
+    QMetaObject::invokeMethod(s.toast.data(), "enter");
+    feedbackArmStay();
 }
 
 } // namespace
@@ -141,13 +182,21 @@ void DownloadFeedback::followed()
     s.finished = 0;
     if (s.reset)
         s.reset->stop();
+    feedbackDismiss();
     openDownloads();
 }
+
+void DownloadToastRelay::follow() { DownloadFeedback::followed(); }
+void DownloadToastRelay::gone() { feedbackDismiss(); }
+
+QQuickItem *DownloadFeedback::toast() { return feedbackState().toast; }
 
 void DownloadFeedback::resetForTest()
 {
     FeedbackState &s = feedbackState();
     delete s.reset;
+    delete s.stay;
+    delete s.toast;
     const int open = s.openScreens;
     s = FeedbackState{};
     s.openScreens = open;

@@ -4,7 +4,10 @@
 // Downloads screen; nothing shows while a Downloads screen is open.
 #include "app_export.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QString>
+
+class QQuickItem;
 
 namespace qv {
 
@@ -13,6 +16,7 @@ class ClockTimer;
 class QV_APP_EXPORT DownloadFeedback {
 public:
     static constexpr qint64 kResetMs = 3500;
+    static constexpr qint64 kStayMs = 3000;
 
     static void started(const QString &detail, bool waiting);
     static void finished(const QString &detail);
@@ -22,9 +26,21 @@ public:
     static QString subtitle();
     static int startedCount();
     static int finishedCount();
+    // The toast on screen, or null.
+    static QQuickItem *toast();
     // The toast's tap: counts back to 0, the toast goes, Downloads opens.
     static void followed();
     static void resetForTest();
+};
+
+// Carries the toast's tap and its end back to the feedback.
+class QV_APP_EXPORT DownloadToastRelay : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+public Q_SLOTS:
+    void follow();
+    void gone();
 };
 
 // Open Downloads screens; the opener and the toasts do nothing while one is.

@@ -7,6 +7,8 @@
 #include "site.h"
 
 #include <algorithm>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QFutureWatcher>
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -262,14 +264,28 @@ void DownloadTransfer::onFinished()
         return;
     }
     closeNetwork();
-    QString error;
     const int fd = m_fd;
     m_fd = -1;
-    if (!DownloadFiles::syncAndClose(fd, &error)) {
-        fail(error);
-        return;
-    }
-    completeWithPart();
+    // Flushing a large file to the disk can take a second: a worker does it,
+    // and the file takes its name once it is on the disk.
+    auto *flushed = new QFutureWatcher<QString>(this);
+    connect(flushed, &QFutureWatcher<QString>::finished, this, [this, flushed] {
+        flushed->deleteLater();
+        const QString error = flushed->result();
+        if (m_ended)
+            return; // stopped meanwhile
+        if (!error.isEmpty()) {
+            fail(error);
+            return;
+        }
+        completeWithPart();
+    });
+    flushed->setFuture(QtConcurrent::run([fd] {
+        QString error;
+        if (DownloadFiles::syncAndClose(fd, &error))
+            return QString();
+        return error.isEmpty() ? QStringLiteral("download could not be written to the disk") : error;
+    }));
 }
 
 void DownloadTransfer::completeWithPart()

@@ -1,5 +1,14 @@
 #include "finished_local_copy.h"
 
+#include "desktop_download_engine.h"
+#include "download_groups.h"
+#include "download_manager.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -10,7 +19,130 @@ LocalCopyLookup &localCopyLookupSlot()
     return slot;
 }
 
+// (season, episode) of a label written "S<1-2 digits>E<1-3 digits>".
+std::optional<std::pair<int, int>> localCopyEpisodeOrder(const std::optional<QString> &label)
+{
+    static const QRegularExpression pattern(QStringLiteral("^S(\\d{1,2})E(\\d{1,3})$"));
+    if (!label)
+        return std::nullopt;
+    const QRegularExpressionMatch m = pattern.match(*label);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return std::pair{m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
+DownloadMeta localCopyMetaOf(const QHash<QString, DownloadMeta> &metadata, const QString &taskId)
+{
+    return metadata.value(taskId);
+}
+
+// The finished episodes of the task's series group in season and episode
+// order, with the task's place among them; none when it is not one of them.
+std::optional<LocalEpisodeRun> localCopyRun(const DownloadRecord &task, const QList<DownloadGroup> &groups,
+                                            const QHash<QString, DownloadMeta> &metadata)
+{
+    const auto group = std::find_if(groups.cbegin(), groups.cend(), [&](const DownloadGroup &g) {
+        return std::any_of(g.tasks.cbegin(), g.tasks.cend(), [&](const DownloadRecord &t) { return t.id == task.id; });
+    });
+    if (group == groups.cend() || !group->series)
+        return std::nullopt;
+    struct Kept {
+        std::pair<int, int> order;
+        QString id;
+        LocalEpisode episode;
+    };
+    QList<Kept> kept;
+    for (const DownloadRecord &t : group->tasks) {
+        const std::optional<QString> label = localCopyMetaOf(metadata, t.id).episodeLabel;
+        const auto order = localCopyEpisodeOrder(label);
+        if (t.status != DownloadStatus::complete || !t.fileName || t.fileName->isEmpty() || !order)
+            continue;
+        kept.append({*order, t.id, LocalEpisode{*label, DesktopDownloadEngine::targetFile(t.folder, *t.fileName), *t.fileName}});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.order < b.order; });
+    LocalEpisodeRun run;
+    std::optional<int> index;
+    for (const Kept &k : kept) {
+        if (k.id == task.id)
+            index = int(run.episodes.size());
+        run.episodes.append(k.episode);
+    }
+    if (!index)
+        return std::nullopt;
+    run.index = *index;
+    return run;
+}
+
+LocalCopy localCopyOf(qint64 contentId, const DownloadRecord &task, const QList<DownloadGroup> &groups,
+                      const QHash<QString, DownloadMeta> &metadata)
+{
+    const DownloadMeta meta = localCopyMetaOf(metadata, task.id);
+    const QString fileName = task.fileName.value_or(QString());
+    LocalCopy copy;
+    copy.path = DesktopDownloadEngine::targetFile(task.folder, fileName);
+    copy.run = localCopyRun(task, groups, metadata);
+    if (!copy.run) {
+        const std::optional<QString> label = meta.episodeLabel ? meta.episodeLabel : meta.seasonLabel;
+        if (!meta.title)
+            copy.title = fileName;
+        else
+            copy.title = label ? *meta.title + QStringLiteral(" · ") + *label : *meta.title;
+        copy.isSeries = meta.series;
+    } else {
+        copy.title = meta.title.value_or(prettyDownloadTitle(fileName));
+        copy.isSeries = true;
+    }
+    copy.expectedBytes = meta.bytes.value_or(0);
+    copy.posterUrl = meta.poster.value_or(QString());
+    copy.contentId = contentId;
+    return copy;
+}
+
 } // namespace
+
+std::optional<QString> finishedDownloadFile(const DownloadRecord &task)
+{
+    if (task.status != DownloadStatus::complete || !task.fileName || task.fileName->isEmpty())
+        return std::nullopt;
+    const QString path = DesktopDownloadEngine::targetFile(task.folder, *task.fileName);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<LocalCopy> localCopyAmong(qint64 contentId, std::optional<qint64> episodeIndex,
+                                        std::optional<QString> episodeLabel,
+                                        const QHash<QString, DownloadMeta> &metadata,
+                                        std::optional<QString> seasonKey, const QList<DownloadRecord> &tasks)
+{
+    const QList<DownloadGroup> groups = groupDownloads(tasks, metadata);
+    const auto group = std::find_if(groups.cbegin(), groups.cend(),
+                                    [&](const DownloadGroup &g) { return g.contentId == contentId; });
+    if (group == groups.cend())
+        return std::nullopt;
+    if (!seasonKey && !episodeIndex && !episodeLabel) {
+        if (group->series)
+            return std::nullopt;
+        for (const DownloadRecord &t : group->tasks) {
+            if (finishedDownloadFile(t))
+                return localCopyOf(contentId, t, groups, metadata);
+        }
+        return std::nullopt;
+    }
+    if (seasonKey && episodeIndex) {
+        for (const DownloadRecord &t : group->tasks) {
+            const std::optional<LocalEpisodeIdentity> identity =
+                localEpisodeIdentity(localCopyMetaOf(metadata, t.id).episodeLabel);
+            if (!identity || identity->seasonKey != *seasonKey || identity->episode != *episodeIndex)
+                continue;
+            // The first matching download decides alone.
+            if (!finishedDownloadFile(t))
+                return std::nullopt;
+            return localCopyOf(contentId, t, groups, metadata);
+        }
+    }
+    return std::nullopt;
+}
 
 void setFinishedLocalCopyLookup(LocalCopyLookup lookup)
 {
@@ -21,13 +153,24 @@ QCoro::Task<std::optional<LocalCopy>> finishedLocalCopy(qint64 contentId, std::o
                                                         std::optional<QString> episodeLabel,
                                                         std::optional<QString> seasonKey)
 {
-    LocalCopyLookup lookup = localCopyLookupSlot();
-    if (!lookup)
-        co_return std::nullopt;
     try {
-        auto find = lookup(contentId, episodeIndex, episodeLabel, seasonKey);
-        std::optional<LocalCopy> found = co_await find;
-        co_return found;
+        LocalCopyLookup lookup = localCopyLookupSlot();
+        if (lookup) {
+            auto find = lookup(contentId, episodeIndex, episodeLabel, seasonKey);
+            std::optional<LocalCopy> found = co_await find;
+            co_return found;
+        }
+        auto ready = DownloadManager::ensureReady();
+        co_await ready;
+        auto listing = DownloadManager::tasks();
+        QList<DownloadRecord> tasks = co_await listing;
+        const QHash<QString, DownloadMeta> metas = DownloadMetaStore::all();
+        const QHash<QString, qint64> sizes = DownloadManager::sizes();
+        const QHash<QString, QString> posters = DownloadManager::posters();
+        std::stable_sort(tasks.begin(), tasks.end(),
+                         [](const DownloadRecord &a, const DownloadRecord &b) { return a.createdAt > b.createdAt; });
+        const QHash<QString, DownloadMeta> merged = mergedDownloadMeta(tasks, metas, posters, sizes);
+        co_return localCopyAmong(contentId, episodeIndex, episodeLabel, merged, seasonKey, tasks);
     } catch (...) {
         co_return std::nullopt;
     }

@@ -2,8 +2,12 @@
 // The finished, still existing downloaded file of a film or of one episode,
 // for the rows that play a local copy before they stream.
 #include "app_export.h"
+#include "download_queue.h"
+#include "download_record.h"
 #include "local_episode_run.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
@@ -22,12 +26,24 @@ struct QV_APP_EXPORT LocalCopy {
     QString posterUrl;
 };
 
-// Answers the copy, or none; any error answers none. Until the download
-// engine keeps finished files, there are none.
+// Answers the copy, or none; any error answers none. Looks through the
+// downloads (newest first) with localCopyAmong.
 QV_APP_EXPORT QCoro::Task<std::optional<LocalCopy>> finishedLocalCopy(qint64 contentId,
                                                                        std::optional<qint64> episodeIndex,
                                                                        std::optional<QString> episodeLabel,
                                                                        std::optional<QString> seasonKey);
+
+// The lookup over given downloads: without season key, episode index and
+// label, the first finished, still existing file of a film's group (a series
+// gives none); with a season key and an episode index, the first download of
+// that local episode decides alone (its copy when finished and on disk).
+QV_APP_EXPORT std::optional<LocalCopy> localCopyAmong(qint64 contentId, std::optional<qint64> episodeIndex,
+                                                      std::optional<QString> episodeLabel,
+                                                      const QHash<QString, DownloadMeta> &metadata,
+                                                      std::optional<QString> seasonKey,
+                                                      const QList<DownloadRecord> &tasks);
+// The full path of a complete task whose file exists, else none.
+QV_APP_EXPORT std::optional<QString> finishedDownloadFile(const DownloadRecord &task);
 
 // Replaces the lookup (tests); nullptr restores it.
 using LocalCopyLookup = std::function<QCoro::Task<std::optional<LocalCopy>>(

@@ -22,8 +22,6 @@ Tactile {
     pressedScale: 0.98
     tap: function () { root.tapped() }
 
-    SoftShadow { radius: 18.4; blur: 10; offsetY: 3 }
-
     Rectangle {
         id: frame
         anchors.fill: parent

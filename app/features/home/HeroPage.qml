@@ -88,7 +88,8 @@ Item {
             elide: Text.ElideRight
             HeroPlotState { id: plot; text: root.content.plotSummary }
             property alias plotState: plot
-            TapHandler { onTapped: plot.toggle() }
+            // Holds the press, so that the page under it does not open as well.
+            TapHandler { gesturePolicy: TapHandler.WithinBounds; onTapped: plot.toggle() }
         }
         Item { width: 1; height: 10 }
         Row {

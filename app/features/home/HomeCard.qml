@@ -13,6 +13,7 @@ ContentCard {
     readonly property bool ready: !!record
 
     width: 153.6
+    actionShadows: false
     title: ready ? record.title : ""
     posterUrl: ready ? record.posterUrl : ""
     contentId: ready ? record.contentId : undefined

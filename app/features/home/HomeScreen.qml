@@ -162,14 +162,10 @@ Rectangle {
         }
     }
 
-    BusySpinner {
-        objectName: "pullIndicator"
-        visible: feed.verticalOvershoot < -8
+    HomePullIndicator {
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 12
-        size: 22
-        strokeWidth: 2.5
-        color: AppColors.accent
-        opacity: Math.min(1, -feed.verticalOvershoot / 72)
+        pull: Math.max(0, -feed.verticalOvershoot)
+        threshold: 72
+        refreshing: feedState.refreshing
     }
 }

@@ -61,6 +61,17 @@ Column {
         property bool canLeft: false
         property bool canRight: false
         property bool hovering: hover.hovered
+        // The cards of the first view whose posters have come in (for the launch benchmark).
+        readonly property int firstViewCards: Math.min(root.itemCount, Math.ceil((width - 16) / 163.6))
+        property int firstViewReady: 0
+
+        function cardReady(index) {
+            if (index >= firstViewCards || firstViewReady >= firstViewCards)
+                return
+            firstViewReady += 1
+            if (firstViewReady === firstViewCards)
+                HomeMetrics.posterRowPainted(stripBox)
+        }
 
         function check() {
             if (!root.wide || !visible)
@@ -99,7 +110,10 @@ Column {
                 required property int index
                 width: 163.6
                 height: strip.height
+                // Cards kept ready beyond the ends of the view are not drawn.
+                visible: x + width > strip.contentX && x < strip.contentX + strip.width
                 HomeCard {
+                    onPosterLoadedChanged: if (posterLoaded) stripBox.cardReady(cell.index)
                     record: root.titles[cell.index]
                     section: root.cardSection
                     heroScope: root.cardSection ? root.cardSection.heroScope : ""

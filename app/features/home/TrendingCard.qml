@@ -75,6 +75,7 @@ Tactile {
             inset: 8
             spacing: 5
             showPlay: false
+            shadows: false
         }
         Row {
             x: 14

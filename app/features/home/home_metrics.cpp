@@ -9,9 +9,13 @@
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 
 namespace qv {
 
@@ -23,6 +27,23 @@ HomeMetrics *HomeMetrics::create(QQmlEngine *, QJSEngine *)
         return m;
     }();
     return single;
+}
+
+void HomeMetrics::posterRowPainted(QQuickItem *row)
+{
+    static bool asked = false;
+    if (asked || !row || !row->window() || qEnvironmentVariableIntValue("QV_BENCH_FIRST_FRAME") != 1)
+        return;
+    asked = true;
+    auto reported = std::make_shared<std::atomic_bool>(false);
+    // frameSwapped may come from the render thread; printing is all it does.
+    QObject::connect(row->window(), &QQuickWindow::frameSwapped, row->window(), [reported] {
+        if (reported->exchange(true))
+            return;
+        std::fputs("qv-first-poster-row\n", stdout);
+        std::fflush(stdout);
+    }, Qt::DirectConnection);
+    row->window()->update();
 }
 
 double HomeMetrics::heroHeightFor(double width, double screenHeight)

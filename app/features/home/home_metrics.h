@@ -12,6 +12,7 @@
 
 class QQmlEngine;
 class QJSEngine;
+class QQuickItem;
 
 namespace qv {
 
@@ -64,6 +65,11 @@ public:
     // The image source of a backdrop painted `pixels` wide: its own width
     // parameter set when it has one, else the CDN's image for that size.
     Q_INVOKABLE static QUrl backdropSource(const QString &url, int pixels);
+
+    // For the launch benchmark (QV_BENCH_FIRST_FRAME=1): once per process,
+    // "qv-first-poster-row" on standard output after the next frame of the
+    // window of the first poster row whose visible posters have all come in.
+    Q_INVOKABLE static void posterRowPainted(QQuickItem *row);
 
 private:
     HomeMetrics() = default;

@@ -3,6 +3,7 @@
 #include "continue_item.h"
 #include "home_screen_state.h"
 #include "log.h"
+#include "player_route.h"
 #include "poster_actions_state.h"
 
 #include <algorithm>
@@ -17,10 +18,20 @@ HomeContinueSection::LocalPlayer &homeLocalPlayerSlot()
     return slot;
 }
 
-QCoro::Task<> homeNoLocalPlayer(QQuickItem *, LocalCopy copy, QString)
+// Opens the player on the downloaded file, with the copy's title, run and size.
+QCoro::Task<> homeOpenLocalCopy(QQuickItem *context, LocalCopy copy, QString poster)
 {
-    log(u"home", QStringLiteral("no player for the local copy of %1").arg(copy.contentId));
-    co_return;
+    PlayerOpenArgs args;
+    args.contentId = copy.contentId;
+    args.imageUrl = poster;
+    args.title = copy.title;
+    args.localPath = copy.path;
+    args.localIsSeries = copy.isSeries;
+    args.localRun = copy.run;
+    if (copy.expectedBytes > 0)
+        args.localExpectedBytes = copy.expectedBytes;
+    auto open = openPlayer(context, std::move(args));
+    co_await open;
 }
 
 } // namespace
@@ -116,7 +127,7 @@ QCoro::Task<> HomeContinueSection::playTask(ContinueEntry entry)
                                                           : entry.poster.value_or(entry.backdrop.value_or(QString()));
         LocalPlayer player = homeLocalPlayerSlot();
         if (!player)
-            player = [](QQuickItem *c, const LocalCopy &l, QString p) { return homeNoLocalPlayer(c, l, p); };
+            player = [](QQuickItem *c, const LocalCopy &l, QString p) { return homeOpenLocalCopy(c, l, p); };
         auto open = player(context, *copy, poster);
         co_await open;
     } catch (...) {

@@ -12,6 +12,8 @@
 #include "home_sections.h"
 #include "log.h"
 
+#include <QtCore/QScopeGuard>
+
 namespace qv {
 
 // ---- HomeRowsModel
@@ -243,6 +245,14 @@ QCoro::Task<> HomeScreenState::refreshTask()
     QPointer<HomeScreenState> self(this);
     api().clearCache();
     const quint64 generation = ++m_loadGeneration;
+    m_refreshing = true;
+    Q_EMIT refreshingChanged();
+    const auto settled = qScopeGuard([self] {
+        if (self && self->m_refreshing) {
+            self->m_refreshing = false;
+            Q_EMIT self->refreshingChanged();
+        }
+    });
     try {
         auto fetch = fetchHome();
         HomeData answer = co_await fetch;

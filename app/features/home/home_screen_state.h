@@ -79,6 +79,8 @@ class QV_APP_EXPORT HomeScreenState : public QObject {
     Q_PROPERTY(QString nextWatchView READ nextWatchViewName NOTIFY personalChanged)
     // The answer's rows that announce one more row to scroll to.
     Q_PROPERTY(bool tailExhausted READ tailExhausted NOTIFY rowsChanged)
+    // A refresh asked for by a pull (or a key) is on its way.
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
 
 public:
     static inline const QString kUpToDate = QStringLiteral("Up to date");
@@ -101,6 +103,7 @@ public:
     NextWatchView nextWatchView() const;
     QString nextWatchViewName() const { return qv::nextWatchViewName(nextWatchView()); }
     bool tailExhausted() const;
+    bool refreshing() const { return m_refreshing; }
     const std::optional<HomeData> &data() const { return m_data; }
     const std::optional<NextWatchData> &next() const { return m_next; }
     bool nextLoading() const { return m_nextLoading; }
@@ -150,6 +153,7 @@ Q_SIGNALS:
     void jumpToTop();
     // Asks the view to report after the next frame whether the feed fills it.
     void fillRequested();
+    void refreshingChanged();
 
 private:
     void onAuth();
@@ -167,6 +171,7 @@ private:
     QString m_filterKey = QStringLiteral("all");
     int m_tailCount = kTailStep;
     std::optional<QDateTime> m_lastRefresh;
+    bool m_refreshing = false;
     bool m_started = false;
     quint64 m_loadGeneration = 0;
     quint64 m_shownGeneration = 0;

@@ -323,6 +323,43 @@ TEST(Tactile, ReducedMotionKeepsTheContentStill)
     EXPECT_EQ(scene.root->property("taps").toInt(), 1);
 }
 
+// A Tactile inside another (a button on a card): a tap is the innermost one's
+// only; outside the inner one it is the outer one's.
+TEST(Tactile, NestedTapReachesOnlyTheInnermost)
+{
+    qvtest::Scene scene;
+    ASSERT_TRUE(scene.load(R"(
+        import QtQuick
+        import Quorvane
+        Item {
+            width: 300; height: 200
+            property int outerTaps: 0
+            property int innerTaps: 0
+            property int outerLong: 0
+            property int innerLong: 0
+            Tactile {
+                x: 20; y: 20; width: 200; height: 150
+                tap: function() { parent.outerTaps++ }
+                longPress: function() { parent.outerLong++ }
+                Rectangle { width: 200; height: 150; color: "#161513" }
+                Tactile {
+                    x: 10; y: 10; width: 40; height: 40
+                    tap: function() { parent.parent.parent.innerTaps++ }
+                    longPress: function() { parent.parent.parent.innerLong++ }
+                }
+            }
+        })"));
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(scene.root->property("innerTaps").toInt(), 1);
+    EXPECT_EQ(scene.root->property("outerTaps").toInt(), 0);
+    QTest::mouseClick(scene.window.get(), Qt::RightButton, {}, QPoint(50, 50));
+    EXPECT_EQ(scene.root->property("innerLong").toInt(), 1);
+    EXPECT_EQ(scene.root->property("outerLong").toInt(), 0);
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, QPoint(150, 120));
+    EXPECT_EQ(scene.root->property("innerTaps").toInt(), 1);
+    EXPECT_EQ(scene.root->property("outerTaps").toInt(), 1);
+}
+
 TEST(TogglePop, PopsOnlyOnLaterFlipsAndFeedsT)
 {
     AppMotion::instance()->setReducedMotion(false);

@@ -320,6 +320,42 @@ TEST_F(EngineFixture, PauseResumeAndRemove)
     EXPECT_FALSE(engine().record(running));
 }
 
+// A full disk fails the attempt and keeps what was written; with room made,
+// the same task continues by range and ends byte-identical.
+TEST_F(EngineFixture, FullDiskFailsKeepingTheBytesThenContinues)
+{
+    dltest::SmallTmpfs disk(128 * 1024);
+    if (!disk.refusal.isEmpty())
+        GTEST_SKIP() << disk.refusal.toStdString();
+    folder = disk.path + QStringLiteral("/Quorvane");
+    EventLog log(engine());
+    const QString url = service.url(QStringLiteral("/blob/a")).toString();
+    const QString id = enqueue(QStringLiteral("big.mkv"), url);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::failed);
+    EXPECT_FALSE(log.last(id)->refused);
+    ASSERT_FALSE(logLines.isEmpty());
+    EXPECT_TRUE(logLines.last().startsWith(QStringLiteral("[download] big.mkv failed: "))) << logLines.last().toStdString();
+    EXPECT_TRUE(logLines.last().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << logLines.last().toStdString();
+    EXPECT_FALSE(QFile::exists(target(QStringLiteral("big.mkv")))) << "nothing under the final name";
+    const QByteArray kept = dltest::readAll(part(QStringLiteral("big.mkv")));
+    EXPECT_GT(kept.size(), 0);
+    EXPECT_LT(kept.size(), source.size());
+    EXPECT_TRUE(source.startsWith(kept)) << "the bytes kept are the file's own";
+
+    ASSERT_TRUE(disk.resize(4 * 1024 * 1024));
+    auto again = engine().relink(id, url);
+    const std::optional<QString> next = awaitTask(again);
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(*next); }));
+    EXPECT_EQ(log.last(*next)->status, DownloadStatus::complete);
+    EXPECT_EQ(dltest::fileSha256(target(QStringLiteral("big.mkv"))), dltest::sha256(source));
+    EXPECT_FALSE(QFile::exists(part(QStringLiteral("big.mkv"))));
+    const auto reqs = service.requests(QStringLiteral("GET"), QStringLiteral("/blob/a"));
+    ASSERT_EQ(reqs.size(), 2);
+    EXPECT_EQ(reqs[1].header("range"), "bytes=" + QByteArray::number(kept.size()) + "-");
+}
+
 TEST_F(EngineFixture, LoadRecoversInterruptedTasksAndSkipsBadElements)
 {
     QDir().mkpath(folder);

@@ -143,6 +143,49 @@ TEST(DownloadLocation, MigrationMovesFinishedFilesWithoutReplacing)
     DesktopDownloadEngine::resetForTest();
 }
 
+// The new folder on another device: files are copied there and the source
+// removed; a copy that runs out of room leaves nothing behind and the file
+// where it was.
+TEST(DownloadLocation, MigrationAcrossDevicesCopiesOrLeavesNothing)
+{
+    dltest::SmallTmpfs disk(64 * 1024);
+    if (!disk.refusal.isEmpty())
+        GTEST_SKIP() << disk.refusal.toStdString();
+    qvtest::PrivateHome home;
+    DownloadLocation::resetForTest();
+    DesktopDownloadEngine::resetForTest();
+    QTemporaryDir dir;
+    const QString oldRoot = dir.path() + QStringLiteral("/old");
+    const QString newRoot = disk.path + QStringLiteral("/new");
+    QDir().mkpath(oldRoot);
+    QDir().mkpath(newRoot);
+    const QByteArray small = dltest::randomBytes(8 * 1024, 1);
+    const QByteArray large = dltest::randomBytes(200 * 1024, 2);
+    dltest::writeFile(oldRoot + QStringLiteral("/small.mkv"), small);
+    dltest::writeFile(oldRoot + QStringLiteral("/large.mkv"), large);
+    const QJsonArray tasks = {
+        QJsonObject{{"id", "dt_1_0"}, {"url", "u"}, {"dir", oldRoot}, {"name", "small.mkv"}, {"status", 3}, {"progress", 100}, {"t", 1}},
+        QJsonObject{{"id", "dt_2_1"}, {"url", "u"}, {"dir", oldRoot}, {"name", "large.mkv"}, {"status", 3}, {"progress", 100}, {"t", 2}},
+    };
+    auto prefs = AppStorage::prefs();
+    prefs->setValue(QString::fromLatin1(DesktopDownloadEngine::kKey), QString::fromUtf8(QJsonDocument(tasks).toJson()));
+    prefs->setValue(QString::fromLatin1(DownloadLocation::kRootKey), newRoot);
+
+    auto pass = DownloadLocation::instance().migrateCompletedDownloads(oldRoot);
+    EXPECT_EQ(awaitValue(pass), 1);
+    EXPECT_EQ(dltest::readAll(newRoot + QStringLiteral("/small.mkv")), small);
+    EXPECT_FALSE(QFile::exists(oldRoot + QStringLiteral("/small.mkv")));
+    EXPECT_EQ(DesktopDownloadEngine::instance().record(QStringLiteral("dt_1_0"))->folder, newRoot);
+
+    EXPECT_EQ(dltest::readAll(oldRoot + QStringLiteral("/large.mkv")), large) << "a failed copy keeps the source";
+    EXPECT_EQ(DesktopDownloadEngine::instance().record(QStringLiteral("dt_2_1"))->folder, oldRoot);
+    EXPECT_EQ(QDir(newRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("small.mkv")})
+        << "no half copy is left";
+    DownloadLocation::resetForTest();
+    DesktopDownloadEngine::resetForTest();
+}
+
 TEST(DownloadGuards, MeteredQuestionThroughTheDeviceSeam)
 {
     qvtest::PrivateHome home;

@@ -17,6 +17,10 @@
 
 #include <functional>
 
+#include <sys/mount.h>
+#include <cerrno>
+#include <cstring>
+
 namespace dltest {
 
 // Runs the event loop until the task ends; its result.
@@ -145,6 +149,32 @@ public:
         return QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(path);
     }
     QTcpServer server;
+};
+
+// A small tmpfs of its own (root only): fills up after `bytes`, and is a
+// different device from every other folder of the test.
+struct SmallTmpfs {
+    QTemporaryDir base;
+    QString path;
+    QString refusal; // why mounting failed; empty when mounted
+    explicit SmallTmpfs(qint64 bytes)
+    {
+        path = base.path() + QStringLiteral("/fs");
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        if (::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", 0, options.constData()) != 0)
+            refusal = QStringLiteral("mounting a tmpfs was refused: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    ~SmallTmpfs()
+    {
+        if (refusal.isEmpty())
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+    bool resize(qint64 bytes)
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        return ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", MS_REMOUNT, options.constData()) == 0;
+    }
 };
 
 } // namespace dltest

@@ -1,12 +1,16 @@
 #include "../shell/shell_test_support.h"
 #include "download_test_support.h"
 
+#include "app_dialog.h"
+#include "app_motion.h"
 #include "app_snack_bar.h"
 #include "app_storage.h"
 #include "desktop_download_engine.h"
 #include "download_count.h"
 #include "download_feedback.h"
+#include "finished_local_copy.h"
 #include "download_groups.h"
+#include "download_guards.h"
 #include "download_location.h"
 #include "download_manager.h"
 #include "download_queue.h"
@@ -218,6 +222,62 @@ TEST(DownloadFeedback, MergingToastsOnTheClock)
     DownloadsTabOpener::clear(&owner);
 }
 
+// One toast on screen for all announcements; it stays 3 seconds of the clock
+// after the last one, narrows with the window, and a tap opens Downloads.
+TEST(DownloadFeedback, TheToastStaysThenLeavesAndATapOpensDownloads)
+{
+    qvtest::PrivateHome home;
+    resetListSingletons();
+    ScopedVirtualClock clock;
+    qvtest::ShellWindow w(400, 700);
+    w.settle(100);
+    DownloadFeedback::started(QStringLiteral("a.mkv"), false);
+    QPointer<QQuickItem> toast = DownloadFeedback::toast();
+    const auto gone = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return toast.isNull();
+    };
+    ASSERT_TRUE(toast);
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadToastCard")) != nullptr; }));
+    QQuickItem *card = w.visibleItem(QStringLiteral("downloadToastCard"));
+    EXPECT_EQ(card->width(), 400 - 32) << "16 px from either side when narrow";
+    clock->advance(2000);
+    DownloadFeedback::started(QStringLiteral("b.mkv"), false);
+    EXPECT_EQ(DownloadFeedback::toast(), toast.data()) << "the same toast, refreshed";
+    EXPECT_EQ(toast->property("title").toString(), QStringLiteral("2 downloads started"));
+    clock->advance(2999);
+    EXPECT_TRUE(toast);
+    clock->advance(1);
+    ASSERT_TRUE(w.waitFor(gone)) << "gone after its stay";
+    EXPECT_FALSE(DownloadFeedback::toast());
+
+    // Reduced motion: in place at once, gone at once after the same stay.
+    AppMotion::instance()->setReducedMotion(true);
+    DownloadFeedback::started(QStringLiteral("d.mkv"), false);
+    toast = DownloadFeedback::toast();
+    ASSERT_TRUE(toast);
+    EXPECT_DOUBLE_EQ(toast->property("shownValue").toDouble(), 1.0);
+    clock->advance(2999);
+    EXPECT_TRUE(toast);
+    clock->advance(1);
+    EXPECT_TRUE(gone());
+    AppMotion::instance()->setReducedMotion(false);
+
+    DownloadFeedback::finished(QStringLiteral("c.mkv"));
+    toast = DownloadFeedback::toast();
+    ASSERT_TRUE(toast);
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadToastCard")) != nullptr; }));
+    w.settle(300);
+    card = w.visibleItem(QStringLiteral("downloadToastCard"));
+    const QPointF centre = card->mapToScene(QPointF(card->width() / 2, card->height() / 2));
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(w.waitFor(gone));
+    EXPECT_EQ(DownloadFeedback::finishedCount(), 0);
+    EXPECT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadsList")) || w.visibleItem(QStringLiteral("downloadsEmpty")); }))
+        << "the tap opens Downloads";
+    resetListSingletons();
+}
+
 TEST(DownloadsScreenshots, ToastsBadgeAndStates)
 {
     qvtest::PrivateHome home;
@@ -242,7 +302,13 @@ TEST(DownloadsScreenshots, ToastsBadgeAndStates)
     DownloadFeedback::started(QStringLiteral("b.mkv"), false);
     DownloadFeedback::started(QStringLiteral("c.mkv"), false);
     w.settle(500);
-    EXPECT_EQ(AppSnackMessenger::instance()->message(), QStringLiteral("3 downloads started"));
+    EXPECT_EQ(DownloadFeedback::title(), QStringLiteral("3 downloads started"));
+    ASSERT_TRUE(DownloadFeedback::toast());
+    QQuickItem *card = w.visibleItem(QStringLiteral("downloadToastCard"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->width(), 520);
+    EXPECT_EQ(card->x(), (1280 - 520) / 2);
+    EXPECT_EQ(760 - (card->y() + card->height()), 92);
     w.screenshot(QStringLiteral("downloads_toast_three_started"));
     DownloadFeedback::resetForTest();
     DownloadFeedback::started(QStringLiteral("d.mkv"), true);
@@ -250,7 +316,7 @@ TEST(DownloadsScreenshots, ToastsBadgeAndStates)
     w.screenshot(QStringLiteral("downloads_toast_waiting"));
     DownloadFeedback::finished(QStringLiteral("The.Matrix.1999.1080p.mkv"));
     w.settle(500);
-    EXPECT_EQ(AppSnackMessenger::instance()->message(), QStringLiteral("Download finished"));
+    EXPECT_EQ(w.visibleItem(QStringLiteral("downloadToastTitle"))->property("text").toString(), QStringLiteral("Download finished"));
     w.screenshot(QStringLiteral("downloads_toast_finished"));
 
     w.state()->go(QStringLiteral("downloads"));
@@ -288,4 +354,88 @@ TEST(DownloadsScreenshots, ManyAndEmpty)
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadsEmpty")) != nullptr; }));
     w.screenshot(QStringLiteral("downloads_empty"));
     resetListSingletons();
+}
+
+// The question asked before a download on a metered network, in the window's dialog.
+TEST(DownloadsScreenshots, MeteredDialog)
+{
+    qvtest::PrivateHome home;
+    resetListSingletons();
+    DownloadPrefs::resetForTest();
+    DownloadDevice::setSources([] { return std::optional<bool>(true); }, {});
+    qvtest::ShellWindow w(1280, 760);
+    w.settle(200);
+    auto asking = confirmMeteredStart(nullptr, 3650722202LL);
+    ASSERT_TRUE(w.waitFor([] { return AppDialogs::instance()->active(); }));
+    EXPECT_EQ(AppDialogs::instance()->title(), QStringLiteral("You're on mobile data"));
+    w.settle(400);
+    w.screenshot(QStringLiteral("downloads_metered_dialog"));
+    AppDialogs::instance()->choose(0);
+    EXPECT_FALSE(dltest::finish(asking));
+    DownloadDevice::resetSources();
+    DownloadPrefs::resetForTest();
+    resetListSingletons();
+}
+
+// Which finished download a continue-watching row plays: the older of two
+// finished films, never a vanished file, a local episode only through its
+// local season key, and the first matching episode download deciding alone.
+TEST(LocalCopies, LookupOverTheDownloads)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    for (const char *name : {"old.mkv", "new.mkv", "S01E01.mkv", "S01E02.mkv", "dup.mkv"})
+        dltest::writeFile(folder + QLatin1Char('/') + QLatin1String(name), "x");
+    const auto task = [&](const char *id, qint64 t, const char *name, DownloadStatus status = DownloadStatus::complete) {
+        DownloadRecord r = listTask(QString::fromLatin1(id), t, status, QString::fromLatin1(name));
+        r.folder = folder;
+        return r;
+    };
+    const QList<DownloadRecord> tasks = {
+        task("new", 50, "new.mkv"), task("old", 10, "old.mkv"), task("gone", 5, "gone.mkv"),
+        task("running", 60, "run.mkv", DownloadStatus::running),
+        task("e2", 40, "S01E02.mkv"), task("e1", 30, "S01E01.mkv"),
+        task("e3", 20, "S01E03.mkv", DownloadStatus::paused), task("e3b", 25, "dup.mkv"),
+    };
+    QHash<QString, DownloadMeta> meta;
+    for (const char *id : {"new", "old", "gone"})
+        meta.insert(QString::fromLatin1(id), listMeta(1));
+    meta.insert(QStringLiteral("running"), listMeta(2));
+    for (auto [id, label] : {std::pair{"e1", "S01E01"}, std::pair{"e2", "S01E02"}, std::pair{"e3", "S01E03"},
+                             std::pair{"e3b", "S01E03"}}) {
+        DownloadMeta m = listMeta(3, QString::fromLatin1(label), true);
+        m.bytes = 1000;
+        meta.insert(QString::fromLatin1(id), m);
+    }
+
+    const auto film = localCopyAmong(1, {}, {}, meta, {}, tasks);
+    ASSERT_TRUE(film);
+    EXPECT_EQ(film->path, folder + QStringLiteral("/old.mkv")) << "the older of two finished downloads";
+    EXPECT_EQ(film->title, QStringLiteral("Title 1"));
+    EXPECT_FALSE(film->isSeries);
+    EXPECT_FALSE(film->run);
+    EXPECT_EQ(film->contentId, 1);
+    EXPECT_FALSE(localCopyAmong(2, {}, {}, meta, {}, tasks)) << "still running";
+    EXPECT_FALSE(localCopyAmong(9, {}, {}, meta, {}, tasks)) << "no downloads";
+    EXPECT_FALSE(localCopyAmong(3, {}, {}, meta, {}, tasks)) << "a series asked as a title";
+
+    const auto episode = localCopyAmong(3, 2, QStringLiteral("S01E02"), meta, QStringLiteral("local:S01"), tasks);
+    ASSERT_TRUE(episode);
+    EXPECT_EQ(episode->path, folder + QStringLiteral("/S01E02.mkv"));
+    EXPECT_TRUE(episode->isSeries);
+    EXPECT_EQ(episode->expectedBytes, 1000);
+    ASSERT_TRUE(episode->run);
+    ASSERT_EQ(episode->run->episodes.size(), 3) << "the finished episodes, in order";
+    EXPECT_EQ(episode->run->episodes[0].label, QStringLiteral("S01E01"));
+    EXPECT_EQ(episode->run->index, 1);
+    EXPECT_FALSE(localCopyAmong(3, 2, QStringLiteral("S01E02"), meta, QStringLiteral("s1"), tasks))
+        << "a season key of the service never matches";
+    EXPECT_FALSE(localCopyAmong(3, 3, QStringLiteral("S01E03"), meta, QStringLiteral("local:S01"), tasks))
+        << "the first download of the episode is unfinished: its later duplicate is not used";
+
+    // A finished file removed behind the client's back is passed over.
+    QFile::remove(folder + QStringLiteral("/old.mkv"));
+    const auto next = localCopyAmong(1, {}, {}, meta, {}, tasks);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->path, folder + QStringLiteral("/new.mkv"));
 }

@@ -6,7 +6,12 @@
 
 #include "app_image_cache.h"
 #include "circle_unread.h"
+#include "home_metrics.h"
 #include "virtual_clock.h"
+
+#include <QtGui/QFontMetricsF>
+
+#include <cmath>
 
 using namespace qv;
 using namespace qvtest;
@@ -309,4 +314,212 @@ TEST_F(HomeScreenTest, CompactHeaderWithBadgeAndOpenMenu)
     ASSERT_TRUE(w->click(QStringLiteral("homeMenuButton")));
     w->settle(400);
     shot(*w, "home-compact-menu");
+}
+
+namespace {
+
+// The strip of the rail whose section is `section`.
+QQuickItem *homeStripOf(ShellWindow &w, QObject *section)
+{
+    for (QQuickItem *strip : w.findAll(QStringLiteral("railStrip"))) {
+        if (strip->parentItem() && strip->parentItem()->property("loader").value<QObject *>() == section)
+            return strip;
+    }
+    return nullptr;
+}
+
+double homeStripOffset(QQuickItem *list)
+{
+    return list->property("contentX").toDouble() - list->property("originX").toDouble()
+        + list->property("leftMargin").toDouble();
+}
+
+double homeStripMax(QQuickItem *list)
+{
+    return std::max(0.0, list->property("contentWidth").toDouble() + list->property("leftMargin").toDouble()
+                             + list->property("rightMargin").toDouble() - list->width());
+}
+
+void homeSetStripOffset(QQuickItem *list, double offset)
+{
+    list->setProperty("contentX", list->property("originX").toDouble() - list->property("leftMargin").toDouble() + offset);
+}
+
+} // namespace
+
+// An unfilled strip asks for more by itself; the arrows show while hovered,
+// step by the rail's step and switch off at the ends; scrolling to 80 % of
+// the strip asks once, 79 % does not.
+TEST_F(HomeScreenTest, RailArrowsStepAndTheEndOfTheStripAsksForMoreOnce)
+{
+    finish(AuthService::instance().restore());
+    auto w = open(1280, 900);
+    HomeScreenState *s = stateOf(*w);
+    ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
+    auto *latest = qobject_cast<HomeTypeSlicedSection *>(s->section(QStringLiteral("row-latest")));
+    ASSERT_TRUE(latest);
+    const QString path = QStringLiteral("/svc/api/home/latest");
+    ASSERT_TRUE(w->waitFor([&] { return latest->titleList().size() == 29 && !latest->loadingMore(); }))
+        << "five cards leave the strip unfilled: it asks for more";
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), path), 1);
+
+    QQuickItem *strip = homeStripOf(*w, latest);
+    ASSERT_TRUE(strip);
+    auto *list = strip->findChild<QQuickItem *>(QStringLiteral("railList"));
+    auto *left = strip->findChild<QQuickItem *>(QStringLiteral("railLeft"));
+    auto *right = strip->findChild<QQuickItem *>(QStringLiteral("railRight"));
+    ASSERT_TRUE(list && left && right);
+    EXPECT_FALSE(right->isVisible()) << "arrows only while hovered";
+    // Bring the strip into the window, then hover it.
+    QQuickItem *feedList = feed(*w);
+    feedList->setProperty("contentY", feedList->property("contentY").toDouble() + strip->mapToScene(QPointF(0, 0)).y() - 200);
+    w->settle(300);
+    const QPoint centre = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2)).toPoint();
+    QTest::mouseMove(&w->window, centre);
+    ASSERT_TRUE(w->waitFor([&] { return right->isVisible(); }));
+    EXPECT_FALSE(left->isEnabled());
+    EXPECT_TRUE(right->isEnabled());
+
+    const double max = homeStripMax(list);
+    ASSERT_GT(max, 0);
+    const double expected = HomeMetrics::railTargetFor(0, max, list->width(), 1);
+    const QPoint arrow = right->mapToScene(QPointF(right->width() / 2, right->height() / 2)).toPoint();
+    QTest::mouseClick(&w->window, Qt::LeftButton, {}, arrow);
+    ASSERT_TRUE(w->waitFor([&] { return std::abs(homeStripOffset(list) - expected) < 1.5; }))
+        << homeStripOffset(list) << " vs " << expected;
+    EXPECT_TRUE(w->waitFor([&] { return left->isEnabled(); }));
+
+    // Within 4 px of the end the right arrow goes off.
+    homeSetStripOffset(list, 0.79 * max);
+    w->settle(100);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), path), 1) << "79 % asks nothing";
+    homeSetStripOffset(list, 0.8 * max);
+    homeSetStripOffset(list, 0.9 * max);
+    homeSetStripOffset(list, max - 3);
+    EXPECT_FALSE(right->isEnabled());
+    ASSERT_TRUE(w->waitFor([&] { return !latest->loadingMore(); }));
+    w->settle(100);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), path), 2) << "80 % asks once, one at a time";
+}
+
+// A title written as markup shows its characters; the plot shows in full
+// and folds to two lines three seconds later.
+TEST_F(HomeScreenTest, HeroShowsMarkupAsTextAndItsPlotFoldsAfterThreeSeconds)
+{
+    finish(AuthService::instance().restore());
+    QString plot;
+    for (int i = 0; i < 12; ++i)
+        plot += QStringLiteral("A long walk through the orchard at night, past the lights of the town. ");
+    QJsonObject answer = homeFeedAnswer();
+    QJsonArray rows = answer.value(u"rows").toArray();
+    QJsonObject trending = rows[0].toObject();
+    QJsonObject byType = trending.value(u"byType").toObject();
+    for (const QString &key : byType.keys()) {
+        QJsonArray list = byType.value(key).toArray();
+        if (list.isEmpty())
+            continue;
+        QJsonObject first = list[0].toObject();
+        first.insert(QStringLiteral("title"), QStringLiteral("<b>x</b>"));
+        first.insert(QStringLiteral("plot_summary"), plot);
+        list[0] = first;
+        byType.insert(key, list);
+    }
+    trending.insert(QStringLiteral("byType"), byType);
+    rows[0] = trending;
+    answer.insert(QStringLiteral("rows"), rows);
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"), ScriptedResponse::json(200, answer));
+
+    ScopedVirtualClock clock;
+    auto w = open(1280, 900);
+    ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
+    QQuickItem *title = nullptr;
+    QQuickItem *plotText = nullptr;
+    ASSERT_TRUE(w->waitFor([&] {
+        for (QQuickItem *t : w->findAll(QStringLiteral("heroTitle")))
+            if (t->isVisible() && t->property("text").toString() == u"<b>x</b>")
+                title = t;
+        for (QQuickItem *p : w->findAll(QStringLiteral("heroPlot")))
+            if (p->isVisible() && p->property("text").toString() == plot)
+                plotText = p;
+        return title && plotText;
+    }));
+    const QFontMetricsF metrics(title->property("font").value<QFont>());
+    EXPECT_GE(title->property("contentWidth").toDouble(), 0.9 * metrics.horizontalAdvance(QStringLiteral("<b>x</b>")))
+        << "the tags are drawn, not read";
+
+    w->settle(100);
+    const int full = plotText->property("lineCount").toInt();
+    EXPECT_GT(full, 2);
+    clock->advance(2999);
+    w->settle(50);
+    EXPECT_EQ(plotText->property("lineCount").toInt(), full);
+    clock->advance(1);
+    ASSERT_TRUE(w->waitFor([&] { return plotText->property("lineCount").toInt() == 2; }));
+}
+
+// Pulling the feed down shows the indicator growing; past 72 px a release
+// refreshes, and the indicator turns while the refresh runs.
+TEST_F(HomeScreenTest, PullIndicatorFollowsThePullAndTurnsWhileRefreshing)
+{
+    finish(AuthService::instance().restore());
+    auto w = open(1280, 900);
+    HomeScreenState *s = stateOf(*w);
+    ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
+    QQuickItem *indicator = w->find(QStringLiteral("pullIndicator"));
+    ASSERT_TRUE(indicator);
+    EXPECT_FALSE(indicator->isVisible());
+    indicator->setProperty("pull", 36);
+    w->settle(50);
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_DOUBLE_EQ(indicator->property("progress").toDouble(), 0.5);
+    EXPECT_FALSE(indicator->property("armed").toBool());
+    indicator->setProperty("pull", 90);
+    EXPECT_TRUE(indicator->property("armed").toBool());
+    shot(*w, "home-pull-armed");
+    indicator->setProperty("pull", 0);
+
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"),
+                   ScriptedResponse::json(200, homeFeedAnswer()).withDelay(4000));
+    s->refresh();
+    EXPECT_TRUE(s->refreshing());
+    ASSERT_TRUE(w->waitFor([&] { return indicator->isVisible(); }));
+    shot(*w, "home-pull-refreshing");
+    ASSERT_TRUE(w->waitFor([&] { return !s->refreshing(); }));
+    EXPECT_TRUE(w->waitFor([&] { return !indicator->isVisible(); }));
+}
+
+// The locked next-watch face (signed out) and a bucket that failed to load,
+// each brought into view for its screenshot.
+TEST_F(HomeScreenTest, LockedFaceAndBucketFailureScreenshots)
+{
+    finish(AuthService::instance().restore());
+    auto w = open(1280, 900);
+    HomeScreenState *s = stateOf(*w);
+    ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
+    QQuickItem *list = feed(*w);
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    const auto bringIntoView = [&](const QString &name) -> QQuickItem * {
+        for (int step = 0; step < 40; ++step) {
+            if (QQuickItem *item = w->visibleItem(name)) {
+                list->setProperty("contentY", item->mapToItem(content, QPointF(0, 0)).y() - 120);
+                w->settle(200);
+                return item;
+            }
+            list->setProperty("contentY", list->property("contentY").toDouble() + 300);
+            w->settle(100);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(bringIntoView(QStringLiteral("nextWatchLocked")));
+    shot(*w, "home-next-watch-locked");
+
+    auto *best = qobject_cast<HomeBucketSection *>(s->section(QStringLiteral("row-best-of")));
+    ASSERT_TRUE(best);
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/watch-type/best-films"), ScriptedResponse::error(400));
+    best->pick(QStringLiteral("best-films"));
+    ASSERT_TRUE(w->waitFor([&] { return !best->loading(); }));
+    EXPECT_EQ(best->emptyText(), HomeBucketSection::kFailed);
+    ASSERT_TRUE(bringIntoView(QStringLiteral("bucketDropdown")));
+    shot(*w, "home-bucket-failed");
 }

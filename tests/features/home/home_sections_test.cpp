@@ -2,6 +2,9 @@
 // buckets, load-more, the continue row and the next-watch faces.
 #include "home_test_support.h"
 
+#include "home_calls.h"
+#include "player_route.h"
+
 
 using namespace qv;
 using namespace qvtest;
@@ -205,33 +208,70 @@ TEST_F(HomeSectionsTest, ContinueRowPlaysALocalCopyElseStreamsAndRemoves)
     EXPECT_TRUE(lines.contains(QStringLiteral("Orchard  ·  S01E02")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Lights")));
 
-    QList<qint64> localPlays;
+    QList<PlayerOpenArgs> localPlays;
     setFinishedLocalCopyLookup([](qint64 id, std::optional<qint64>, std::optional<QString>,
                                   std::optional<QString>) -> QCoro::Task<std::optional<LocalCopy>> {
         if (id != 201)
             co_return std::nullopt;
         LocalCopy copy;
         copy.contentId = 201;
-        copy.title = QStringLiteral("Orchard");
+        copy.title = QStringLiteral("Orchard · S01E02");
         copy.path = QStringLiteral("/tmp/orchard.mkv");
+        copy.isSeries = true;
+        copy.expectedBytes = 1234;
         co_return copy;
     });
-    HomeContinueSection::setLocalPlayer([&localPlays](QQuickItem *, const LocalCopy &copy, QString) {
-        localPlays.append(copy.contentId);
-        return noWait();
+    setPlayerOpenerForTest([&localPlays](QQuickItem *, PlayerOpenArgs args) -> QCoro::Task<> {
+        localPlays.append(args);
+        co_return;
     });
     const int orchard = lines.indexOf(QStringLiteral("Orchard  ·  S01E02"));
     row->play(orchard);
     ASSERT_TRUE(spinUntil([&] { return localPlays.size() == 1; }));
     EXPECT_TRUE(streams.isEmpty());
+    EXPECT_EQ(localPlays[0].contentId, 201);
+    EXPECT_EQ(localPlays[0].title, QStringLiteral("Orchard · S01E02"));
+    EXPECT_EQ(localPlays[0].imageUrl, QStringLiteral("/posters/201.jpg")) << "the entry's poster when the copy has none";
+    EXPECT_EQ(localPlays[0].localPath, QStringLiteral("/tmp/orchard.mkv"));
+    EXPECT_TRUE(localPlays[0].localIsSeries);
+    EXPECT_EQ(localPlays[0].localExpectedBytes, 1234);
     row->play(1 - orchard);
     ASSERT_TRUE(spinUntil([&] { return streams.size() == 1; }));
     EXPECT_EQ(streams[0].contentId, 105);
 
+    setPlayerOpenerForTest(nullptr);
     row->remove(0);
     ASSERT_TRUE(spinUntil([&] { return row->items().size() == 1; }));
     row->remove(0);
     ASSERT_TRUE(spinUntil([&] { return row->items().isEmpty(); }));
+}
+
+// The signed-in user's titles of one kind: "limit" only when asked, rows
+// without a title passed over, a bare list read as well as an object.
+TEST_F(HomeSectionsTest, MyInteractionTitles)
+{
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/interactions/watched"),
+                   ScriptedResponse::json(200, QJsonObject{{"items", QJsonArray{
+                       QJsonObject{{"content_id", 7}, {"title", "<b>x</b>"}, {"contentType", "MOVIE"}},
+                       QJsonObject{{"id", 8}, {"title", QJsonValue::Null}},
+                       QJsonObject{{"id", 9}},
+                       QJsonValue(3)}}}));
+    ApiPage page = QCoro::waitFor(fetchMyInteraction(QStringLiteral("watched")));
+    ASSERT_EQ(page.items.size(), 1);
+    EXPECT_EQ(page.items[0].contentId, 7);
+    EXPECT_EQ(page.items[0].title, QStringLiteral("<b>x</b>"));
+    auto first = service.requests(QStringLiteral("GET"), QStringLiteral("/svc/api/interactions/watched"));
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_FALSE(first[0].query.hasQueryItem(QStringLiteral("limit")));
+
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/interactions/liked"),
+                   ScriptedResponse::json(200, QJsonArray{QJsonObject{{"content_id", 4}, {"title", "Liked"}}}));
+    page = QCoro::waitFor(fetchMyInteraction(QStringLiteral("liked"), 5));
+    ASSERT_EQ(page.items.size(), 1);
+    EXPECT_EQ(page.items[0].contentId, 4);
+    auto liked = service.requests(QStringLiteral("GET"), QStringLiteral("/svc/api/interactions/liked"));
+    ASSERT_EQ(liked.size(), 1);
+    EXPECT_EQ(liked[0].query.queryItemValue(QStringLiteral("limit")), QStringLiteral("5"));
 }
 
 TEST_F(HomeSectionsTest, NextWatchFacesGatesAndCallsToAction)
