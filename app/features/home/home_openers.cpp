@@ -1,5 +1,7 @@
 #include "home_openers.h"
 
+#include "home_calls.h"
+#include "rail_expand.h"
 #include "stack_navigation.h"
 
 #include <QtQuick/QQuickItem>
@@ -58,7 +60,20 @@ QQuickItem *pushExpand(QQuickItem *context, const HomeExpandRequest &request)
         args << QStringLiteral("showWatchStatus");
     if (request.showTypeBadge)
         args << QStringLiteral("showTypeBadge");
-    return homePushPlain(context, {QStringLiteral("expand"), request.title, args});
+    homeOpenedLog().append({QStringLiteral("expand"), request.title, args});
+    RailExpandScreenState::Inputs inputs;
+    inputs.title = request.title;
+    inputs.items = request.items;
+    inputs.heroScope = request.heroScope;
+    inputs.fetch = request.fetch;
+    if (!inputs.fetch && !request.slug.isEmpty())
+        inputs.fetch = [slug = request.slug] { return fetchWatchTypePage(slug, 48); };
+    inputs.slug = request.slug;
+    inputs.clientFilters = request.clientFilters;
+    inputs.showUpdateNote = request.showUpdateNote;
+    inputs.showTypeBadge = request.showTypeBadge;
+    inputs.showWatchStatus = request.showWatchStatus;
+    return pushRailExpand(context, std::move(inputs));
 }
 
 QQuickItem *openTrendingCollection(QQuickItem *context, const QString &windowWord)
