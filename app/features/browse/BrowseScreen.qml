@@ -8,8 +8,8 @@ Rectangle {
     objectName: "browseScreen"
 
     readonly property alias browseState: st
-    readonly property int columns: BrowseScreenState.columnsFor(width)
-    readonly property real cardWidth: BrowseScreenState.cardWidthFor(width)
+    readonly property int columns: st.columnsFor(width)
+    readonly property real cardWidth: st.cardWidthFor(width)
     readonly property real cellHeight: cardWidth / 0.6818181818181818 + 92
 
     color: AppColors.background

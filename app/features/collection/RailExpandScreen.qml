@@ -12,15 +12,32 @@ Rectangle {
 
     readonly property alias expandState: st
     readonly property real pageWidth: width
-    readonly property int columns: RailExpandScreenState.columnsFor(width)
-    readonly property real cellWidth: RailExpandScreenState.cellWidthFor(width)
-    readonly property real cardWidth: st.inFlight || st.closing ? 153.6 : cellWidth
+    // A view above the list (the person and studio pages).
+    property Component header: null
+    // Set when the page is pushed with a flight scope.
+    property bool flying: false
+    readonly property int columns: st.columnsFor(width)
+    readonly property real cellWidth: st.cellWidthFor(width)
+    readonly property real cardWidth: (flying && !st.started) || st.inFlight || st.closing ? 153.6 : cellWidth
     // The width the cards are drawn at: it grows over 220 ms after the
     // entrance and drops to a rail card's width at once on leaving.
     property real shownCardWidth: cardWidth
-    Behavior on shownCardWidth {
-        enabled: !st.closing
-        NumberAnimation { duration: 220; easing.type: Easing.InOutCubic }
+    onCardWidthChanged: {
+        if (st.closing || !st.started) {
+            widthMotion.stop()
+            shownCardWidth = cardWidth
+        } else {
+            widthMotion.from = shownCardWidth
+            widthMotion.to = cardWidth
+            widthMotion.restart()
+        }
+    }
+    NumberAnimation {
+        id: widthMotion
+        target: page
+        property: "shownCardWidth"
+        duration: 220
+        easing.type: Easing.InOutCubic
     }
     readonly property real cellHeight: cellWidth * 22 / 15 + (st.showUpdateNote ? 108 : 84)
     // Every card asks for the poster size of a rail card.
@@ -49,6 +66,14 @@ Rectangle {
             width: scroller.width
 
             BackRow {}
+
+            Loader {
+                objectName: "collectionHeader"
+                x: 16
+                width: parent.width - 32
+                active: page.header !== null
+                sourceComponent: page.header
+            }
 
             Item {
                 x: 16
@@ -273,7 +298,7 @@ Rectangle {
                             spacing: 4
                             Text {
                                 width: parent.width
-                                text: row.modelData.title
+                                text: (st.numbered ? (row.index + 1) + ". " : "") + row.modelData.title
                                 textFormat: Text.PlainText
                                 wrapMode: Text.WordWrap
                                 maximumLineCount: 2

@@ -69,7 +69,8 @@ QCoro::Task<QStringList> GenreVocabulary::load()
         genreVocabularyFetch(result, slot.generation); // resolves the result, never throws
     }
     const SharedResult<QStringList> pending = *slot.inFlight;
-    const QStringList titles = co_await pending;
+    auto awaiter = pending.operator co_await();
+    const QStringList titles = co_await awaiter;
     co_return titles;
 }
 

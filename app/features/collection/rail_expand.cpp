@@ -39,7 +39,8 @@ QQuickItem *pushRailExpand(QQuickItem *context, RailExpandScreenState::Inputs in
     if (AppMotion::instance()->reducedMotion())
         inputs.heroScope.clear();
     QQuickItem *page = nav::pushUrl(navigator,
-                                    QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/collection/RailExpandScreen.qml")));
+                                    QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/collection/RailExpandScreen.qml")),
+                                    {{QStringLiteral("flying"), !inputs.heroScope.isEmpty()}});
     if (!page)
         return nullptr;
     if (auto *state = page->property("expandState").value<RailExpandScreenState *>())

@@ -30,6 +30,8 @@ class QV_APP_EXPORT RailExpandScreenState : public QObject {
     Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
     Q_PROPERTY(QString title READ title NOTIFY inputsChanged)
     Q_PROPERTY(QString heroScope READ heroScope NOTIFY inputsChanged)
+    Q_PROPERTY(bool started READ started NOTIFY inputsChanged)
+    Q_PROPERTY(bool numbered READ numbered NOTIFY inputsChanged)
     Q_PROPERTY(bool showUpdateNote READ showUpdateNote NOTIFY inputsChanged)
     Q_PROPERTY(bool showTypeBadge READ showTypeBadge NOTIFY inputsChanged)
     Q_PROPERTY(bool showWatchStatus READ showWatchStatus NOTIFY inputsChanged)
@@ -70,6 +72,8 @@ public:
         bool showUpdateNote = false;
         bool showTypeBadge = false;
         bool showWatchStatus = false;
+        // List rows show their position (1 for the first).
+        bool numbered = false;
     };
 
     explicit RailExpandScreenState(QObject *parent = nullptr);
@@ -82,6 +86,8 @@ public:
     void setView(QQuickItem *view);
     QString title() const { return m_in.title; }
     QString heroScope() const { return m_in.heroScope; }
+    bool started() const { return m_started; }
+    bool numbered() const { return m_in.numbered; }
     bool showUpdateNote() const { return m_in.showUpdateNote; }
     bool showTypeBadge() const { return m_in.showTypeBadge; }
     bool showWatchStatus() const { return m_in.showWatchStatus; }

@@ -1,5 +1,7 @@
 #include "home_openers.h"
 
+#include "api_client.h"
+#include "collection_screen.h"
 #include "home_calls.h"
 #include "rail_expand.h"
 #include "stack_navigation.h"
@@ -76,14 +78,39 @@ QQuickItem *pushExpand(QQuickItem *context, const HomeExpandRequest &request)
     return pushRailExpand(context, std::move(inputs));
 }
 
+namespace {
+
+QCoro::Task<ApiPage> homeTrendingPage(QString windowWord)
+{
+    auto request = fetchTrending(48, windowWord);
+    const ContentBySlice bySlice = co_await request;
+    ApiPage page;
+    page.items = sliceItems(bySlice, QStringLiteral("all"));
+    page.total = page.items.size();
+    co_return page;
+}
+
+QCoro::Task<ApiPage> homeWatchedPage()
+{
+    auto request = ApiClient::instance().getJson(QStringLiteral("/api/interactions/watched"));
+    const QJsonValue answer = co_await request;
+    co_return ApiPage::fromJson(answer, u"items");
+}
+
+} // namespace
+
 QQuickItem *openTrendingCollection(QQuickItem *context, const QString &windowWord)
 {
-    return homePushPlain(context, {QStringLiteral("trending"), QStringLiteral("Trending"), {windowWord}});
+    homeOpenedLog().append({QStringLiteral("trending"), QStringLiteral("Trending"), {windowWord}});
+    return pushCollectionScreen(context, QStringLiteral("Trending"), [windowWord] { return homeTrendingPage(windowWord); },
+                                {.filters = true, .watchStatus = true, .numbered = true});
 }
 
 QQuickItem *openWatchedCollection(QQuickItem *context)
 {
-    return homePushPlain(context, {QStringLiteral("watched"), QStringLiteral("Watched"), {}});
+    homeOpenedLog().append({QStringLiteral("watched"), QStringLiteral("Watched"), {}});
+    return pushCollectionScreen(context, QStringLiteral("Watched"), [] { return homeWatchedPage(); },
+                                {.filters = true, .watchStatus = false, .numbered = false});
 }
 
 QQuickItem *openFranchisesPage(QQuickItem *context, const QStringList &firstSlugs)

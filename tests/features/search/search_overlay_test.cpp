@@ -12,6 +12,8 @@
 
 #include <QtTest/QSignalSpy>
 
+#include <algorithm>
+
 #include <iostream>
 
 using namespace qv;
@@ -271,7 +273,8 @@ TEST_F(SearchWindowTest, ExpandedRowStreamsOnceAndOpensTheDownloadSheet)
     int starts = 0;
     PosterActionsState::setStreamStarter([&](QQuickItem *, qint64, QString, QString, std::function<void()>) -> QCoro::Task<> {
         ++starts;
-        co_await qv::sleepFor(1500);
+        auto pause = qv::sleepFor(1500);
+        co_await pause;
     });
     type(*w, QStringLiteral("dune"));
     ASSERT_TRUE(w->waitFor([&] { return s->resultCount() > 0; }));
@@ -281,7 +284,8 @@ TEST_F(SearchWindowTest, ExpandedRowStreamsOnceAndOpensTheDownloadSheet)
     s->toggle(0);
     w->settle(300);
     ASSERT_TRUE(w->visibleItem(QStringLiteral("searchRowExpanded")));
-    EXPECT_EQ(w->findAll(QStringLiteral("searchRowExpanded")).count([](QQuickItem *i) { return i->isVisible(); }), 1);
+    const QList<QQuickItem *> parts = w->findAll(QStringLiteral("searchRowExpanded"));
+    EXPECT_EQ(std::count_if(parts.begin(), parts.end(), [](QQuickItem *i) { return i->isVisible(); }), 1);
     shot(*w, "search-expanded-row");
     ASSERT_TRUE(w->click(QStringLiteral("searchRowStream")));
     ASSERT_TRUE(w->click(QStringLiteral("searchRowStream")));

@@ -1,0 +1,44 @@
+#include "collection_screen.h"
+
+#include "api_exception.h"
+#include "rail_expand_screen_state.h"
+#include "stack_navigation.h"
+
+#include <QtQuick/QQuickItem>
+
+namespace qv {
+
+void startCollectionScreen(QQuickItem *page, const QString &title, CollectionLoader loader,
+                           CollectionScreenOptions options)
+{
+    auto *state = page ? page->property("expandState").value<RailExpandScreenState *>() : nullptr;
+    if (!state)
+        return;
+    RailExpandScreenState::Inputs inputs;
+    inputs.title = title;
+    inputs.fetch = std::move(loader);
+    inputs.clientFilters = options.filters;
+    inputs.showWatchStatus = options.watchStatus;
+    inputs.numbered = options.numbered;
+    state->start(std::move(inputs));
+}
+
+QQuickItem *pushCollectionScreen(QQuickItem *context, const QString &title, CollectionLoader loader,
+                                 CollectionScreenOptions options)
+{
+    QQuickItem *navigator = nav::nearestNavigator(context);
+    if (!navigator)
+        return nullptr;
+    QQuickItem *page =
+        nav::pushUrl(navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/collection/CollectionScreen.qml")));
+    startCollectionScreen(page, title, std::move(loader), options);
+    return page;
+}
+
+QCoro::Task<ApiPage> failedCollectionLoad()
+{
+    throw ApiException(QStringLiteral("Couldn't load this page"));
+    co_return ApiPage{};
+}
+
+} // namespace qv
