@@ -51,7 +51,10 @@ Rectangle {
         view: page
     }
     StackView.onActivated: st.settled()
+    // Leaving (popped, or covered by another page): the cards drop to a rail
+    // card's width at once; coming back they grow into their cells again.
     StackView.onDeactivating: st.closing = true
+    StackView.onActivating: st.closing = false
 
     Flickable {
         id: scroller

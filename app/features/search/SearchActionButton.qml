@@ -12,7 +12,7 @@ Tactile {
     property color ink: AppColors.text
     property int weight: 500
 
-    implicitWidth: content.implicitWidth + 28
+    implicitWidth: buttonLine.implicitWidth + 28
     implicitHeight: 36
     Accessible.role: Accessible.Button
     Accessible.name: label
@@ -23,7 +23,7 @@ Tactile {
         color: root.fill
     }
     Row {
-        id: content
+        id: buttonLine
         anchors.centerIn: parent
         spacing: 8
         Item {

@@ -13,14 +13,14 @@ Item {
 
     signal dismissed()
     property bool closing: false
-    readonly property alias searchState: state
+    readonly property alias searchState: so
     readonly property alias field: field
 
     function close() {
         if (closing)
             return
         closing = true
-        state.close()
+        so.close()
         dismissed()
     }
 
@@ -56,7 +56,7 @@ Item {
     Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
     SearchOverlayState {
-        id: state
+        id: so
         view: overlay
         onTextReplaced: function (text) { field.text = text; field.cursorPosition = text.length }
         onCloseRequested: overlay.close()
@@ -119,9 +119,9 @@ Item {
                     objectName: "searchCategoryButton"
                     width: categoryRow.implicitWidth + 28
                     height: 40
-                    tap: function () { state.openMenu() }
+                    tap: function () { so.openMenu() }
                     Accessible.role: Accessible.Button
-                    Accessible.name: state.categoryLabel
+                    Accessible.name: so.categoryLabel
                     Rectangle {
                         anchors.fill: parent
                         radius: 20
@@ -136,14 +136,14 @@ Item {
                         Text {
                             objectName: "searchCategoryLabel"
                             anchors.verticalCenter: parent.verticalCenter
-                            text: state.categoryLabel
+                            text: so.categoryLabel
                             color: AppColors.text
                             font: AppTypography.bodyStyle(14, {weight: 600}).font
                         }
                         AppIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             icon: "chevron-down"; size: 14; color: AppColors.text
-                            rotation: state.menuOpen ? 180 : 0
+                            rotation: so.menuOpen ? 180 : 0
                             Behavior on rotation { NumberAnimation { duration: 180 } }
                         }
                     }
@@ -194,18 +194,18 @@ Item {
                 selectedTextColor: AppColors.onSelection
                 clip: true
                 font: AppTypography.bodyStyle(16).font
-                onTextChanged: state.typed(text)
-                onCursorPositionChanged: state.typed(text)
-                onSelectedTextChanged: state.typed(text)
-                onPreeditTextChanged: state.typed(text)
-                Keys.onReturnPressed: state.submit()
-                Keys.onEnterPressed: state.submit()
+                onTextChanged: so.typed(text)
+                onCursorPositionChanged: so.typed(text)
+                onSelectedTextChanged: so.typed(text)
+                onPreeditTextChanged: so.typed(text)
+                Keys.onReturnPressed: so.submit()
+                Keys.onEnterPressed: so.submit()
                 Keys.onEscapePressed: overlay.close()
                 Text {
                     objectName: "searchHint"
                     anchors.verticalCenter: parent.verticalCenter
                     visible: field.text.length === 0 && field.preeditText.length === 0
-                    text: state.hint
+                    text: so.hint
                     color: AppColors.muted
                     font: field.font
                 }
@@ -254,10 +254,10 @@ Item {
                     // Results.
                     Column {
                         width: parent.width
-                        visible: state.searching
+                        visible: so.searching
                         spacing: 4
                         Item {
-                            visible: state.failed
+                            visible: so.failed
                             width: parent.width
                             height: failedColumn.implicitHeight + 64
                             Column {
@@ -275,7 +275,7 @@ Item {
                                     objectName: "searchTryAgain"
                                     anchors.horizontalCenter: parent.horizontalCenter
                                     width: tryText.implicitWidth + 20; height: 32
-                                    tap: function () { state.retry() }
+                                    tap: function () { so.retry() }
                                     Accessible.role: Accessible.Button
                                     Accessible.name: "Try again"
                                     Text {
@@ -289,11 +289,11 @@ Item {
                             }
                         }
                         Repeater {
-                            model: !state.failed && state.resultsPending ? 3 : 0
+                            model: !so.failed && so.resultsPending ? 3 : 0
                             SearchResultRowSkeleton {}
                         }
                         Item {
-                            visible: !state.failed && !state.resultsPending && state.resultCount === 0
+                            visible: !so.failed && !so.resultsPending && so.resultCount === 0
                             width: parent.width
                             height: nothingText.implicitHeight + 64
                             Text {
@@ -307,14 +307,14 @@ Item {
                         }
                         Repeater {
                             objectName: "searchResults"
-                            model: state.failed ? [] : state.results
+                            model: so.failed ? [] : so.results
                             SearchResultRow {
                                 required property var modelData
                                 required property int index
                                 result: modelData
-                                expanded: state.expandedIndex === index
-                                onToggle: function () { state.toggle(index) }
-                                onOpen: function () { state.openResult(index) }
+                                expanded: so.expandedIndex === index
+                                toggleAction: function () { so.toggle(index) }
+                                openAction: function () { so.openResult(index) }
                             }
                         }
                     }
@@ -323,7 +323,7 @@ Item {
                     Column {
                         objectName: "searchRecent"
                         width: parent.width
-                        visible: !state.searching && state.recent.length > 0
+                        visible: !so.searching && so.recent.length > 0
                         Item {
                             width: parent.width
                             height: 36
@@ -339,7 +339,7 @@ Item {
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: clearText.implicitWidth + 16; height: 30
-                                tap: function () { state.clearRecent() }
+                                tap: function () { so.clearRecent() }
                                 Accessible.role: Accessible.Button
                                 Accessible.name: "Clear"
                                 Text {
@@ -352,7 +352,7 @@ Item {
                             }
                         }
                         Repeater {
-                            model: state.recent
+                            model: so.recent
                             Tactile {
                                 id: recentLine
                                 required property string modelData
@@ -360,7 +360,7 @@ Item {
                                 width: parent.width
                                 height: 40
                                 pressedScale: 0.99
-                                tap: function () { state.replay(recentLine.modelData) }
+                                tap: function () { so.replay(recentLine.modelData) }
                                 AppIcon {
                                     x: 8
                                     anchors.verticalCenter: parent.verticalCenter
@@ -384,7 +384,7 @@ Item {
                                     anchors.right: parent.right
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: 32; height: 32
-                                    tap: function () { state.removeRecent(recentLine.modelData) }
+                                    tap: function () { so.removeRecent(recentLine.modelData) }
                                     Accessible.role: Accessible.Button
                                     Accessible.name: "Remove \"" + recentLine.modelData + "\" from recent searches"
                                     AppIcon { anchors.centerIn: parent; icon: "close"; size: 13; color: AppColors.muted }
@@ -398,7 +398,7 @@ Item {
                     Column {
                         objectName: "searchSuggestions"
                         width: parent.width
-                        visible: !state.searching
+                        visible: !so.searching
                         spacing: 8
                         Text {
                             x: 4
@@ -409,7 +409,7 @@ Item {
                             font: AppTypography.headStyle(15, {weight: 700}).font
                         }
                         SkeletonShimmer {
-                            visible: state.popularPending
+                            visible: so.popularPending
                             width: parent.width
                             height: 30
                             Row {
@@ -423,16 +423,16 @@ Item {
                         Flow {
                             width: parent.width
                             spacing: 8
-                            visible: !state.popularPending
+                            visible: !so.popularPending
                             Repeater {
-                                model: state.popular
+                                model: so.popular
                                 Tactile {
                                     id: pill
                                     required property string modelData
                                     objectName: "searchPopularTerm"
                                     width: pillText.implicitWidth + 24
                                     height: 30
-                                    tap: function () { state.replay(pill.modelData) }
+                                    tap: function () { so.replay(pill.modelData) }
                                     Rectangle {
                                         anchors.fill: parent
                                         radius: 15
@@ -462,15 +462,15 @@ Item {
         id: menuLayer
         objectName: "searchCategoryMenu"
         anchors.fill: parent
-        visible: state.menuOpen
-        opacity: state.menuOpen ? 1 : 0
+        visible: so.menuOpen
+        opacity: so.menuOpen ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
 
         MouseArea {
             anchors.fill: parent
             Accessible.role: Accessible.Button
             Accessible.name: "Dismiss"
-            onClicked: state.closeMenu("")
+            onClicked: so.closeMenu("")
         }
         TypeFilterBar { id: typeMarks; visible: false }
         Rectangle {
@@ -478,7 +478,7 @@ Item {
             readonly property point anchorPoint: menuLayer.visible
                 ? categoryButton.mapToItem(menuLayer, categoryButton.width, categoryButton.height) : Qt.point(0, 0)
             width: 176
-            height: state.menuOpen ? menuColumn.implicitHeight + 12 : 0
+            height: so.menuOpen ? menuColumn.implicitHeight + 12 : 0
             x: Math.max(0, Math.min(menuLayer.width, anchorPoint.x)) - width
             y: anchorPoint.y + 8
             radius: 16
@@ -497,17 +497,17 @@ Item {
                 x: 6; y: 6
                 width: parent.width - 12
                 Repeater {
-                    model: state.categories
+                    model: so.categories
                     Tactile {
                         id: item
                         required property var modelData
                         required property int index
-                        readonly property bool current: modelData.name === state.category
+                        readonly property bool current: modelData.name === so.category
                         objectName: "searchCategory:" + modelData.name
                         width: menuColumn.width
                         height: 38
                         pressedScale: 0.98
-                        tap: function () { state.closeMenu(item.modelData.name) }
+                        tap: function () { so.closeMenu(item.modelData.name) }
                         Accessible.role: Accessible.MenuItem
                         Accessible.name: modelData.label
                         Rectangle {

@@ -11,8 +11,8 @@ Item {
 
     property var result
     property bool expanded: false
-    property var onOpen: null
-    property var onToggle: null
+    property var openAction: null
+    property var toggleAction: null
     readonly property alias actions: actions
     readonly property bool franchise: result ? result.isFranchise : false
 
@@ -42,7 +42,7 @@ Item {
         Behavior on color { ColorAnimation { duration: 150 } }
         Behavior on border.color { ColorAnimation { duration: 150 } }
 
-        TapHandler { onTapped: if (root.onToggle) root.onToggle() }
+        TapHandler { onTapped: if (root.toggleAction) root.toggleAction() }
 
         Item {
             id: head
@@ -114,7 +114,7 @@ Item {
                         objectName: "searchRowChevron"
                         anchors.right: parent.right
                         width: 32; height: 32
-                        tap: function () { if (root.onToggle) root.onToggle() }
+                        tap: function () { if (root.toggleAction) root.toggleAction() }
                         AppIcon {
                             anchors.centerIn: parent
                             icon: "chevron-down"; size: 16; color: AppColors.muted
@@ -213,7 +213,7 @@ Item {
                     icon: "info"
                     label: "See more"
                     fill: "#66A3A3A3"
-                    tap: function () { if (root.onOpen) root.onOpen() }
+                    tap: function () { if (root.openAction) root.openAction() }
                 }
                 SearchActionButton {
                     objectName: "searchRowFranchise"
@@ -223,7 +223,7 @@ Item {
                     fill: AppColors.text
                     ink: AppColors.background
                     weight: 600
-                    tap: function () { if (root.onOpen) root.onOpen() }
+                    tap: function () { if (root.openAction) root.openAction() }
                 }
             }
         }

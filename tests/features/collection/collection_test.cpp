@@ -433,3 +433,43 @@ TEST_F(CollectionTest, BrowseScreenWithFiltersOpen)
     ASSERT_TRUE(w.click(QStringLiteral("toolbarType:TV Show")));
     EXPECT_EQ(s->filters().type, QStringLiteral("TV Show"));
 }
+
+TEST_F(CollectionTest, CardFlightMovesStraightBetweenTheRectangles)
+{
+    finish(AuthService::instance().restore());
+    ShellWindow w(1000, 800);
+    QQmlComponent component(&w.engine, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/core/widgets/CardFlight.qml")));
+    std::unique_ptr<QQuickItem> flight(qobject_cast<QQuickItem *>(component.create()));
+    ASSERT_TRUE(flight) << component.errorString().toStdString();
+    flight->setParentItem(w.window.contentItem());
+    flight->setProperty("from", QRectF(10, 20, 153.6, 225.28));
+    flight->setProperty("to", QRectF(400, 300, 184, 269.87));
+    flight->setProperty("fromRadius", 24);
+    flight->setProperty("toRadius", 48);
+    QQuickItem *copy = nullptr;
+    for (QQuickItem *child : flight->childItems())
+        if (child->objectName() == u"cardFlightCopy")
+            copy = child;
+    ASSERT_TRUE(copy);
+    QMetaObject::invokeMethod(flight.get(), "fly");
+    EXPECT_TRUE(flight->property("flying").toBool());
+    // Mid-flight the copy's corners lie on the straight lines between the rectangles.
+    ASSERT_TRUE(w.waitFor([&] {
+        const double p = flight->property("progress").toDouble();
+        return p > 0.2 && p < 0.9;
+    }));
+    const double p = flight->property("progress").toDouble();
+    EXPECT_NEAR(copy->x(), 10 + 390 * p, 0.5);
+    EXPECT_NEAR(copy->y(), 20 + 280 * p, 0.5);
+    EXPECT_NEAR(copy->width(), 153.6 + (184 - 153.6) * p, 0.5);
+    EXPECT_NEAR(copy->property("radius").toDouble(), 24 + 24 * p, 0.5);
+    ASSERT_TRUE(w.waitFor([&] { return !flight->property("flying").toBool(); }));
+    EXPECT_DOUBLE_EQ(copy->x(), 400);
+    EXPECT_FALSE(flight->isVisible());
+
+    // Reduced motion: nothing flies.
+    AppMotion::instance()->setReducedMotion(true);
+    QMetaObject::invokeMethod(flight.get(), "fly");
+    EXPECT_FALSE(flight->property("flying").toBool());
+    EXPECT_DOUBLE_EQ(flight->property("progress").toDouble(), 1);
+}
