@@ -37,22 +37,10 @@ ApiQuery BrowseScreenState::browseQuery(const CollectionFilterState &f, const QS
     const QString type = FilterOptions::serviceType(f.type);
     if (!type.isEmpty())
         q.append({QStringLiteral("content_type"), type});
-    if (f.yearFrom)
-        q.append({QStringLiteral("year_from"), QString::number(*f.yearFrom)});
-    if (f.yearTo)
-        q.append({QStringLiteral("year_to"), QString::number(*f.yearTo)});
-    if (f.minRating > 0)
-        q.append({QStringLiteral("min_rating"), QString::number(f.minRating)});
-    if (f.minVotes > 0)
-        q.append({QStringLiteral("min_votes"), QString::number(f.minVotes)});
-    if (f.maxVotes > 0)
-        q.append({QStringLiteral("max_votes"), QString::number(f.maxVotes)});
+    appendCollectionBounds(q, f);
     if (!countries.isEmpty())
         q.append({QStringLiteral("countries"), countries.join(QLatin1Char(','))});
-    if (f.sort != u"Default" && FilterOptions::sorts().contains(f.sort)) {
-        q.append({QStringLiteral("sort_by"), f.sort.toLower()});
-        q.append({QStringLiteral("sort_order"), f.order == SortOrder::asc ? QStringLiteral("asc") : QStringLiteral("desc")});
-    }
+    appendCollectionSort(q, f.sort, f.order);
     return q;
 }
 
@@ -163,43 +151,17 @@ void BrowseScreenState::onFilters(const CollectionFilterState &chosen)
     m_debounce->start(kDebounceMs);
 }
 
-void BrowseScreenState::setSort(const QString &sort)
-{
-    onFilters(m_filters.withChange([&](CollectionFilterState::Changes &c) { c.sort = sort; }));
-}
-
-void BrowseScreenState::toggleOrder()
-{
-    const SortOrder next = m_filters.order == SortOrder::asc ? SortOrder::desc : SortOrder::asc;
-    onFilters(m_filters.withChange([&](CollectionFilterState::Changes &c) { c.order = next; }));
-}
-
-void BrowseScreenState::setType(const QString &type)
-{
-    onFilters(m_filters.withChange([&](CollectionFilterState::Changes &c) { c.type = type; }));
-}
-
-void BrowseScreenState::toggleGenre(const QString &genre)
-{
-    QStringList genres = m_filters.genres;
-    if (!genres.removeAll(genre))
-        genres.append(genre);
-    onFilters(m_filters.withChange([&](CollectionFilterState::Changes &c) { c.genres = genres; }));
-}
+void BrowseScreenState::setSort(const QString &sort) { onFilters(m_filters.withSort(sort)); }
+void BrowseScreenState::toggleOrder() { onFilters(m_filters.withOrderFlipped()); }
+void BrowseScreenState::setType(const QString &type) { onFilters(m_filters.withType(type)); }
+void BrowseScreenState::toggleGenre(const QString &genre) { onFilters(m_filters.withGenreToggled(genre)); }
+void BrowseScreenState::clearFilters() { onFilters(m_filters.withoutFilters()); }
 
 void BrowseScreenState::removeChip(int index)
 {
     const auto chips = m_filters.chips();
     if (index >= 0 && index < chips.size())
         onFilters(chips[index].second);
-}
-
-void BrowseScreenState::clearFilters()
-{
-    onFilters(CollectionFilterState{}.withChange([this](CollectionFilterState::Changes &c) {
-        c.sort = m_filters.sort;
-        c.order = m_filters.order;
-    }));
 }
 
 void BrowseScreenState::retry()

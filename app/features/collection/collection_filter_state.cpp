@@ -34,6 +34,60 @@ CollectionFilterState CollectionFilterState::copyWith(const Changes &c) const
     return s;
 }
 
+CollectionFilterState CollectionFilterState::withType(const QString &newType) const
+{
+    return withChange([&](Changes &c) { c.type = newType; });
+}
+
+CollectionFilterState CollectionFilterState::withSort(const QString &newSort) const
+{
+    return withChange([&](Changes &c) { c.sort = newSort; });
+}
+
+CollectionFilterState CollectionFilterState::withGenreToggled(const QString &genre) const
+{
+    QStringList next = genres;
+    if (!next.removeAll(genre))
+        next.append(genre);
+    return withChange([&](Changes &c) { c.genres = next; });
+}
+
+CollectionFilterState CollectionFilterState::withOrderFlipped() const
+{
+    const SortOrder next = order == SortOrder::asc ? SortOrder::desc : SortOrder::asc;
+    return withChange([&](Changes &c) { c.order = next; });
+}
+
+CollectionFilterState CollectionFilterState::withoutFilters() const
+{
+    CollectionFilterState s;
+    s.sort = sort;
+    s.order = order;
+    return s;
+}
+
+void appendCollectionBounds(ApiQuery &q, const CollectionFilterState &f)
+{
+    if (f.yearFrom)
+        q.append({QStringLiteral("year_from"), QString::number(*f.yearFrom)});
+    if (f.yearTo)
+        q.append({QStringLiteral("year_to"), QString::number(*f.yearTo)});
+    if (f.minRating > 0)
+        q.append({QStringLiteral("min_rating"), QString::number(f.minRating)});
+    if (f.minVotes > 0)
+        q.append({QStringLiteral("min_votes"), QString::number(f.minVotes)});
+    if (f.maxVotes > 0)
+        q.append({QStringLiteral("max_votes"), QString::number(f.maxVotes)});
+}
+
+void appendCollectionSort(ApiQuery &q, const QString &sort, SortOrder order)
+{
+    if (sort == u"Default" || !FilterOptions::sorts().contains(sort))
+        return;
+    q.append({QStringLiteral("sort_by"), sort.toLower()});
+    q.append({QStringLiteral("sort_order"), order == SortOrder::asc ? QStringLiteral("asc") : QStringLiteral("desc")});
+}
+
 int CollectionFilterState::activeCount() const
 {
     return int(type != u"All") + int(!genres.isEmpty()) + int(yearFrom.has_value() || yearTo.has_value())

@@ -2,6 +2,7 @@
 // CollectionFilterState: the user's filter and sort choices over a list of
 // titles, an immutable value; applyCollectionFilters narrows and orders a
 // list by it. The option lists the toolbar offers live in FilterOptions.
+#include "api_client.h"
 #include "app_export.h"
 #include "home_api.h"
 
@@ -64,6 +65,14 @@ public:
         return copyWith(changes);
     }
 
+    // The edits the toolbars make.
+    CollectionFilterState withType(const QString &newType) const;
+    CollectionFilterState withSort(const QString &newSort) const;
+    CollectionFilterState withGenreToggled(const QString &genre) const;
+    CollectionFilterState withOrderFlipped() const;
+    // No filters; the sort and order kept.
+    CollectionFilterState withoutFilters() const;
+
     // Active filters: type, genres, years (once), rating, min and max votes.
     int activeCount() const;
     bool hasAny() const { return activeCount() > 0; }
@@ -90,6 +99,12 @@ QV_APP_EXPORT QList<int> years();
 // The content type the service knows for a type option ("" for "All").
 QV_APP_EXPORT QString serviceType(const QString &typeOption);
 } // namespace FilterOptions
+
+// Appends the year bounds, minimum rating and vote bounds that are set
+// ("year_from", "year_to", "min_rating", "min_votes", "max_votes").
+QV_APP_EXPORT void appendCollectionBounds(ApiQuery &query, const CollectionFilterState &filters);
+// Appends "sort_by" and "sort_order" for a sort other than "Default".
+QV_APP_EXPORT void appendCollectionSort(ApiQuery &query, const QString &sort, SortOrder order);
 
 // The folded sort key of a title: lower case, accents folded, ASCII
 // punctuation dropped.

@@ -1,6 +1,7 @@
 #include "collection_screen.h"
 
 #include "api_exception.h"
+#include "json_read.h"
 #include "rail_expand_screen_state.h"
 #include "stack_navigation.h"
 
@@ -33,6 +34,34 @@ QQuickItem *pushCollectionScreen(QQuickItem *context, const QString &title, Coll
         nav::pushUrl(navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/collection/CollectionScreen.qml")));
     startCollectionScreen(page, title, std::move(loader), options);
     return page;
+}
+
+QCoro::Task<ApiPage> awaitCollectionPage(PendingCollectionPage pending)
+{
+    auto awaiter = pending.operator co_await();
+    const std::optional<ApiPage> page = co_await awaiter;
+    if (!page)
+        throw ApiException(QStringLiteral("Couldn't load this page"));
+    const ApiPage result = *page;
+    co_return result;
+}
+
+QJsonObject optionalObjectMember(const QJsonObject &object, QStringView key)
+{
+    const QJsonValue v = object.value(key);
+    if (v.isUndefined() || v.isNull())
+        return {};
+    if (!v.isObject())
+        throw JsonTypeError(QStringLiteral("\"%1\" is %2").arg(key.toString(), jsonTypeName(v)));
+    return v.toObject();
+}
+
+std::optional<QString> trimmedText(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString t = text->trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
 QCoro::Task<ApiPage> failedCollectionLoad()

@@ -261,26 +261,8 @@ ApiQuery RailExpandScreenState::listingQuery(const CollectionFilterState &f, con
             ids.append(QString::number(g.id));
     if (!ids.isEmpty())
         q.append({QStringLiteral("genres"), ids.join(QLatin1Char(','))});
-    if (f.yearFrom)
-        q.append({QStringLiteral("year_from"), QString::number(*f.yearFrom)});
-    if (f.yearTo)
-        q.append({QStringLiteral("year_to"), QString::number(*f.yearTo)});
-    if (f.minRating > 0)
-        q.append({QStringLiteral("min_rating"), QString::number(f.minRating)});
-    if (f.minVotes > 0)
-        q.append({QStringLiteral("min_votes"), QString::number(f.minVotes)});
-    if (f.maxVotes > 0)
-        q.append({QStringLiteral("max_votes"), QString::number(f.maxVotes)});
-    static const QList<std::pair<QString, QString>> sortKeys = {
-        {QStringLiteral("Rating"), QStringLiteral("rating")}, {QStringLiteral("Year"), QStringLiteral("year")},
-        {QStringLiteral("Votes"), QStringLiteral("votes")},   {QStringLiteral("Title"), QStringLiteral("title")},
-        {QStringLiteral("Runtime"), QStringLiteral("runtime")}};
-    for (const auto &[name, key] : sortKeys) {
-        if (f.sort == name) {
-            q.append({QStringLiteral("sort_by"), key});
-            q.append({QStringLiteral("sort_order"), name == u"Title" ? QStringLiteral("asc") : QStringLiteral("desc")});
-        }
-    }
+    appendCollectionBounds(q, f);
+    appendCollectionSort(q, f.sort, railExpandOrderOf(f.sort));
     return q;
 }
 
@@ -315,34 +297,16 @@ void RailExpandScreenState::onFilters(const CollectionFilterState &chosen)
     m_debounce->start(kListingDebounceMs);
 }
 
-void RailExpandScreenState::setSort(const QString &sort)
-{
-    onFilters(m_filters.withChange([&](CollectionFilterState::Changes &c) { c.sort = sort; }));
-}
-
-void RailExpandScreenState::setType(const QString &type)
-{
-    onFilters(m_filters.withChange([&](CollectionFilterState::Changes &c) { c.type = type; }));
-}
-
-void RailExpandScreenState::toggleGenre(const QString &genre)
-{
-    QStringList genres = m_filters.genres;
-    if (!genres.removeAll(genre))
-        genres.append(genre);
-    onFilters(m_filters.withChange([&](CollectionFilterState::Changes &c) { c.genres = genres; }));
-}
+void RailExpandScreenState::setSort(const QString &sort) { onFilters(m_filters.withSort(sort)); }
+void RailExpandScreenState::setType(const QString &type) { onFilters(m_filters.withType(type)); }
+void RailExpandScreenState::toggleGenre(const QString &genre) { onFilters(m_filters.withGenreToggled(genre)); }
+void RailExpandScreenState::clearFilters() { onFilters(m_filters.withoutFilters()); }
 
 void RailExpandScreenState::removeChip(int index)
 {
     const auto chips = m_filters.chips();
     if (index >= 0 && index < chips.size())
         onFilters(chips[index].second);
-}
-
-void RailExpandScreenState::clearFilters()
-{
-    onFilters(CollectionFilterState{}.withChange([this](CollectionFilterState::Changes &c) { c.sort = m_filters.sort; c.order = m_filters.order; }));
 }
 
 void RailExpandScreenState::open(int index)

@@ -26,25 +26,6 @@ namespace {
 const char *const kPersonMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                      "July",    "August",   "September", "October", "November", "December"};
 
-// A member that is present must be a text; none when absent or null.
-std::optional<QString> personOptText(const QJsonObject &object, QStringView key)
-{
-    const QJsonValue v = object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isString())
-        throw JsonTypeError(QStringLiteral("\"%1\" is %2").arg(key.toString(), jsonTypeName(v)));
-    return v.toString();
-}
-
-std::optional<QString> personTrimmed(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString t = text->trimmed();
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
 } // namespace
 
 std::optional<QString> PersonItem::dobLabel() const
@@ -86,25 +67,16 @@ PersonItem readPersonAnswer(const QJsonValue &answer, const QStringList &roles)
     if (!answer.isObject())
         return p;
     const QJsonObject o = answer.toObject();
-    const QJsonValue personValue = o.value(u"person");
-    QJsonObject person;
-    if (!personValue.isUndefined() && !personValue.isNull()) {
-        if (!personValue.isObject())
-            throw JsonTypeError(QStringLiteral("\"person\" is %1").arg(jsonTypeName(personValue)));
-        person = personValue.toObject();
-    }
-    p.name = personOptText(person, u"name").value_or(QString());
-    p.image = personOptText(person, u"image");
-    if (const std::optional<QString> dob = personOptText(person, u"dob")) {
+    const QJsonObject person = optionalObjectMember(o, u"person");
+    p.name = json::optText(person, u"name").value_or(QString());
+    p.image = json::optText(person, u"image");
+    if (const std::optional<QString> dob = json::optText(person, u"dob")) {
         QDate date = QDate::fromString(dob->left(10), Qt::ISODate);
         if (date.isValid())
             p.dateOfBirth = date;
     }
-    p.biography = personTrimmed(personOptText(person, u"biography"));
-    const QJsonValue known = o.value(u"knownFor");
-    if (!known.isUndefined() && !known.isNull() && !known.isArray())
-        throw JsonTypeError(QStringLiteral("\"knownFor\" is %1").arg(jsonTypeName(known)));
-    for (const QJsonValue &v : known.toArray())
+    p.biography = trimmedText(json::optText(person, u"biography"));
+    for (const QJsonValue &v : json::list(o, u"knownFor"))
         if (v.isObject())
             p.knownFor.append(ApiContent::fromJson(v.toObject()));
     p.knownForCount = p.knownFor.size();
@@ -197,30 +169,24 @@ QCoro::Task<> PersonScreenState::load(qint64 personId)
         self->m_item = item;
     } catch (const std::exception &e) {
         log(u"person", QStringLiteral("load failed: %1").arg(QString::fromUtf8(e.what())));
-        if (self)
-            self->m_failed = true;
     } catch (...) {
-        if (self)
-            self->m_failed = true;
+        log(u"person", QStringLiteral("load failed"));
     }
     if (!self)
         co_return;
     Q_EMIT self->changed();
-    self->m_loadDone.resolve(true);
+    std::optional<ApiPage> page;
+    if (self->m_item) {
+        page.emplace();
+        page->items = self->m_item->knownFor;
+        page->total = self->m_item->knownForCount.value_or(page->items.size());
+    }
+    self->m_titles.resolve(page);
 }
 
 QCoro::Task<ApiPage> PersonScreenState::titles()
 {
-    QPointer<PersonScreenState> self(this);
-    const SharedResult<bool> done = m_loadDone;
-    auto awaiter = done.operator co_await();
-    co_await awaiter;
-    if (!self || !self->m_item)
-        throw ApiException(QStringLiteral("Couldn't load this person"));
-    ApiPage page;
-    page.items = self->m_item->knownFor;
-    page.total = self->m_item->knownForCount.value_or(page.items.size());
-    co_return page;
+    return awaitCollectionPage(m_titles);
 }
 
 QString PersonScreenState::photo() const

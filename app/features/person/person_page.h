@@ -4,7 +4,7 @@
 // known for.
 #include "app_export.h"
 #include "home_api.h"
-#include "shared_result.h"
+#include "collection_screen.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QJsonValue>
@@ -113,9 +113,8 @@ private:
     QString m_photo;
     QStringList m_roles;
     std::optional<PersonItem> m_item;
-    bool m_failed = false;
     bool m_expanded = false;
-    SharedResult<bool> m_loadDone;
+    PendingCollectionPage m_titles;
 };
 
 } // namespace qv

@@ -16,44 +16,17 @@
 
 namespace qv {
 
-namespace {
-
-std::optional<QString> studioOptText(const QJsonObject &object, QStringView key)
-{
-    const QJsonValue v = object.value(key);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    if (!v.isString())
-        throw JsonTypeError(QStringLiteral("\"%1\" is %2").arg(key.toString(), jsonTypeName(v)));
-    return v.toString();
-}
-
-} // namespace
-
 StudioPage readStudioAnswer(const QJsonValue &answer)
 {
     StudioPage p;
     if (!answer.isObject())
         return p;
     const QJsonObject o = answer.toObject();
-    const QJsonValue studioValue = o.value(u"studio");
-    QJsonObject studio;
-    if (!studioValue.isUndefined() && !studioValue.isNull()) {
-        if (!studioValue.isObject())
-            throw JsonTypeError(QStringLiteral("\"studio\" is %1").arg(jsonTypeName(studioValue)));
-        studio = studioValue.toObject();
-    }
-    p.title = studioOptText(studio, u"title").value_or(QString());
-    p.photo = studioOptText(studio, u"photo");
-    if (const std::optional<QString> bio = studioOptText(studio, u"biography")) {
-        const QString trimmed = bio->trimmed();
-        if (!trimmed.isEmpty())
-            p.biography = trimmed;
-    }
-    const QJsonValue titles = o.value(u"titles");
-    if (!titles.isUndefined() && !titles.isNull() && !titles.isArray())
-        throw JsonTypeError(QStringLiteral("\"titles\" is %1").arg(jsonTypeName(titles)));
-    for (const QJsonValue &v : titles.toArray())
+    const QJsonObject studio = optionalObjectMember(o, u"studio");
+    p.title = json::optText(studio, u"title").value_or(QString());
+    p.photo = json::optText(studio, u"photo");
+    p.biography = trimmedText(json::optText(studio, u"biography"));
+    for (const QJsonValue &v : json::list(o, u"titles"))
         if (v.isObject())
             p.titles.append(ApiContent::fromJson(v.toObject()));
     return p;
@@ -138,21 +111,18 @@ QCoro::Task<> StudioScreenState::load(qint64 studioId)
     if (!self)
         co_return;
     Q_EMIT self->changed();
-    self->m_loadDone.resolve(true);
+    std::optional<ApiPage> page;
+    if (self->m_page) {
+        page.emplace();
+        page->items = self->m_page->titles;
+        page->total = page->items.size();
+    }
+    self->m_titles.resolve(page);
 }
 
 QCoro::Task<ApiPage> StudioScreenState::titles()
 {
-    QPointer<StudioScreenState> self(this);
-    const SharedResult<bool> done = m_loadDone;
-    auto awaiter = done.operator co_await();
-    co_await awaiter;
-    if (!self || !self->m_page)
-        throw ApiException(QStringLiteral("Couldn't load this studio"));
-    ApiPage page;
-    page.items = self->m_page->titles;
-    page.total = page.items.size();
-    co_return page;
+    return awaitCollectionPage(m_titles);
 }
 
 } // namespace qv

@@ -3,7 +3,7 @@
 // action over the studio's titles.
 #include "app_export.h"
 #include "home_api.h"
-#include "shared_result.h"
+#include "collection_screen.h"
 
 #include <QtCore/QJsonValue>
 #include <QtCore/QObject>
@@ -72,7 +72,7 @@ private:
     QString m_title;
     QString m_photo;
     std::optional<StudioPage> m_page;
-    SharedResult<bool> m_loadDone;
+    PendingCollectionPage m_titles;
 };
 
 } // namespace qv
