@@ -39,7 +39,7 @@ Item {
         if (!source || source.width <= 0 || source.height <= 0)
             return
         source.grabToImage(function (result) { backdrop.source = result.url },
-                           Qt.size(Math.ceil(source.width), Math.ceil(source.height)))
+                           Qt.size(Math.ceil(source.width / 4), Math.ceil(source.height / 4)))
     }
 
     anchors.fill: parent
@@ -62,22 +62,31 @@ Item {
         onCloseRequested: overlay.close()
     }
 
-    Image {
-        id: backdrop
-        anchors.fill: parent
-        visible: false
-        cache: false
-    }
-    GaussianBlur {
-        id: blurred
+    // The capture is blurred at a quarter of its size (sigma 4 there is sigma
+    // 16 on screen) and scaled back up: the same look for a sixteenth of the work.
+    Item {
+        id: blurLayer
         objectName: "searchBackdrop"
-        anchors.fill: parent
-        source: backdrop
-        radius: 32
-        samples: 65
-        deviation: 16
-        cached: true
+        width: Math.ceil(overlay.width / 4)
+        height: Math.ceil(overlay.height / 4)
+        scale: 4
+        transformOrigin: Item.TopLeft
         visible: backdrop.status === Image.Ready
+        Image {
+            id: backdrop
+            anchors.fill: parent
+            visible: false
+            cache: false
+            smooth: true
+        }
+        GaussianBlur {
+            anchors.fill: parent
+            source: backdrop
+            radius: 12
+            samples: 25
+            deviation: 4
+            cached: true
+        }
     }
     Rectangle {
         anchors.fill: parent

@@ -332,6 +332,7 @@ TEST_F(CollectionTest, BrowseQueryBadgeAndCounts)
     flush();
     EXPECT_EQ(service.requestCount(QStringLiteral("GET"), path), before);
     s.toggleGenre(QStringLiteral("Drama"));
+    ApiClient::instance().clearCache(); // the same query again: no reuse of the last answer
     service.script(QStringLiteral("GET"), path, ScriptedResponse::json(200, QJsonObject{
         {QStringLiteral("items"), homeTitles(1, 3, QStringLiteral("MOVIE"))}, {QStringLiteral("total"), 500}, {QStringLiteral("capped"), true}}));
     clock->advance(250);
@@ -339,6 +340,7 @@ TEST_F(CollectionTest, BrowseQueryBadgeAndCounts)
     EXPECT_EQ(s.countText(), QStringLiteral("500+ results"));
     service.script(QStringLiteral("GET"), path, ScriptedResponse::json(200, QJsonObject{
         {QStringLiteral("items"), homeTitles(1, 1, QStringLiteral("MOVIE"))}, {QStringLiteral("total"), 1}}));
+    ApiClient::instance().clearCache();
     CatalogueUpdates::instance().announce(QStringLiteral("/api/content/browse"));
     ASSERT_TRUE(spinUntil([&] { return s.countText() == u"1 result"; }));
 
@@ -348,6 +350,7 @@ TEST_F(CollectionTest, BrowseQueryBadgeAndCounts)
     clock->advance(250);
     ASSERT_TRUE(spinUntil([&] { return s.failed(); }));
     EXPECT_EQ(s.messageTitle(), QStringLiteral("Couldn't load Browse."));
+    ApiClient::instance().clearCache();
     s.retry();
     ASSERT_TRUE(spinUntil([&] { return !s.loading(); }));
     EXPECT_FALSE(s.failed());

@@ -111,7 +111,9 @@ TEST_F(SearchOverlayTest, AFourthLetterWithinTheDebounceSendsOneRequest)
     EXPECT_EQ(s.pendingTag(), QStringLiteral("all:dune"));
     EXPECT_EQ(titles(s).first(), QStringLiteral("Dune"));
 
-    // A cursor move (the same text) clears the results and searches again.
+    // A cursor move (the same text) clears the results and searches again
+    // (the client's reuse of recent answers is emptied to see the request).
+    ApiClient::instance().clearCache();
     s.toggle(1);
     s.typed(QStringLiteral("dune"));
     EXPECT_TRUE(s.resultsPending());
@@ -139,6 +141,7 @@ TEST_F(SearchOverlayTest, AnswersForAnOlderTextOrCategoryAreDropped)
     EXPECT_EQ(titles(s), QStringList{"Dunkirk"});
 
     // The same text under another category: the first category's answer is dropped.
+    ApiClient::instance().clearCache();
     service.script(QStringLiteral("GET"), kSearchPath, ScriptedResponse::json(200, slow).withDelay(600));
     s.typed(QStringLiteral("dune"));
     clock->advance(300);
@@ -188,12 +191,14 @@ TEST_F(SearchOverlayTest, FailureEmptyAnswerAndTryAgain)
     // Malformed and failed answers both show the failure.
     for (const ScriptedResponse &bad : {ScriptedResponse::error(503, QStringLiteral("down")),
                                         ScriptedResponse::json(200, QByteArray(R"([1, 2])"))}) {
+        ApiClient::instance().clearCache();
         service.script(QStringLiteral("GET"), kSearchPath, bad);
         s.typed(QStringLiteral("dune"));
         clock->advance(300);
         ASSERT_TRUE(spinUntil([&] { return s.failed(); }));
     }
     const int before = searches();
+    ApiClient::instance().clearCache();
     s.retry();
     EXPECT_FALSE(s.failed());
     EXPECT_TRUE(s.resultsPending());
