@@ -4,6 +4,7 @@
 #include "download_routes.h"
 #include "home_routes.h"
 #include "stream_fault_routes.h"
+#include "search_routes.h"
 #include "test_service.h"
 
 #include <QtCore/QCommandLineParser>
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
 
     qvtest::TestService service;
     qvtest::installHomeRoutes(service);
+    qvtest::installSearchRoutes(service);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local HTTP service with sample data for Quorvane"));
     parser.addHelpOption();

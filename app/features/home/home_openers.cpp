@@ -1,5 +1,9 @@
 #include "home_openers.h"
 
+#include "api_client.h"
+#include "collection_screen.h"
+#include "home_calls.h"
+#include "rail_expand.h"
 #include "stack_navigation.h"
 
 #include <QtQuick/QQuickItem>
@@ -58,17 +62,55 @@ QQuickItem *pushExpand(QQuickItem *context, const HomeExpandRequest &request)
         args << QStringLiteral("showWatchStatus");
     if (request.showTypeBadge)
         args << QStringLiteral("showTypeBadge");
-    return homePushPlain(context, {QStringLiteral("expand"), request.title, args});
+    homeOpenedLog().append({QStringLiteral("expand"), request.title, args});
+    RailExpandScreenState::Inputs inputs;
+    inputs.title = request.title;
+    inputs.items = request.items;
+    inputs.heroScope = request.heroScope;
+    inputs.fetch = request.fetch;
+    if (!inputs.fetch && !request.slug.isEmpty())
+        inputs.fetch = [slug = request.slug] { return fetchWatchTypePage(slug, 48); };
+    inputs.slug = request.slug;
+    inputs.clientFilters = request.clientFilters;
+    inputs.showUpdateNote = request.showUpdateNote;
+    inputs.showTypeBadge = request.showTypeBadge;
+    inputs.showWatchStatus = request.showWatchStatus;
+    return pushRailExpand(context, std::move(inputs));
 }
+
+namespace {
+
+QCoro::Task<ApiPage> homeTrendingPage(QString windowWord)
+{
+    auto request = fetchTrending(48, windowWord);
+    const ContentBySlice bySlice = co_await request;
+    ApiPage page;
+    page.items = sliceItems(bySlice, QStringLiteral("all"));
+    page.total = page.items.size();
+    co_return page;
+}
+
+QCoro::Task<ApiPage> homeWatchedPage()
+{
+    auto request = ApiClient::instance().getJson(QStringLiteral("/api/interactions/watched"));
+    const QJsonValue answer = co_await request;
+    co_return ApiPage::fromJson(answer, u"items");
+}
+
+} // namespace
 
 QQuickItem *openTrendingCollection(QQuickItem *context, const QString &windowWord)
 {
-    return homePushPlain(context, {QStringLiteral("trending"), QStringLiteral("Trending"), {windowWord}});
+    homeOpenedLog().append({QStringLiteral("trending"), QStringLiteral("Trending"), {windowWord}});
+    return pushCollectionScreen(context, QStringLiteral("Trending"), [windowWord] { return homeTrendingPage(windowWord); },
+                                {.filters = true, .watchStatus = true, .numbered = true});
 }
 
 QQuickItem *openWatchedCollection(QQuickItem *context)
 {
-    return homePushPlain(context, {QStringLiteral("watched"), QStringLiteral("Watched"), {}});
+    homeOpenedLog().append({QStringLiteral("watched"), QStringLiteral("Watched"), {}});
+    return pushCollectionScreen(context, QStringLiteral("Watched"), [] { return homeWatchedPage(); },
+                                {.filters = true, .watchStatus = false, .numbered = false});
 }
 
 QQuickItem *openFranchisesPage(QQuickItem *context, const QStringList &firstSlugs)

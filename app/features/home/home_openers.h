@@ -8,6 +8,9 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QCoro/QCoroTask>
+
+#include <functional>
 
 class QQuickItem;
 
@@ -24,6 +27,8 @@ struct QV_APP_EXPORT HomeExpandRequest {
     bool clientFilters = false;
     bool showWatchStatus = false;
     bool showTypeBadge = false;
+    // Fetches the larger page; none: a slug's listing page of 48, else no fetch.
+    std::function<QCoro::Task<ApiPage>()> fetch;
 };
 
 // Every page opened from the feed goes through here; tests read the log.

@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "content_detail.h"
 #include "franchise_item.h"
+#include "home_calls.h"
 #include "home_openers.h"
 #include "home_personal.h"
 #include "home_sections.h"
@@ -461,6 +462,42 @@ void HomeScreenState::rebuild()
     Q_EMIT personalChanged();
 }
 
+namespace {
+
+// The larger pages of the see-all listings: 48 titles of the chosen type.
+QCoro::Task<ApiPage> homeLatestPage(QString key)
+{
+    auto request = fetchLatest(48);
+    const ContentBySlice bySlice = co_await request;
+    ApiPage page;
+    page.items = sliceItems(bySlice, key);
+    page.total = page.items.size();
+    co_return page;
+}
+
+QCoro::Task<ApiPage> homeTopRatedPage(QString key)
+{
+    auto request = fetchTopRated(48);
+    const ApiPage all = co_await request;
+    ApiPage page;
+    for (const ApiContent &c : all.items)
+        if (key == u"all" || c.matchesSlice(key))
+            page.items.append(c);
+    page.total = page.items.size();
+    co_return page;
+}
+
+std::function<QCoro::Task<ApiPage>()> homeSeeAllFetch(const QString &title, const QString &key)
+{
+    if (title == u"Latest")
+        return [key] { return homeLatestPage(key); };
+    if (title == u"Top Rated")
+        return [key] { return homeTopRatedPage(key); };
+    return {};
+}
+
+} // namespace
+
 void HomeScreenState::openTitle(const ApiContent &content)
 {
     openContentDetail(m_view, content.contentId, content.title,
@@ -475,6 +512,7 @@ void HomeScreenState::openSeeAll(const QString &title, const QString &heroScope,
     request.items = titles;
     request.showUpdateNote = title == u"Latest";
     request.clientFilters = title == u"Top Rated";
+    request.fetch = homeSeeAllFetch(title, filterKey());
     pushExpand(m_view, request);
 }
 
