@@ -95,21 +95,22 @@ TEST_F(PlayerNavigationTest, SeasonNeighboursAndTheControlsTheyEnable)
 
 TEST_F(PlayerNavigationTest, EpisodesAcrossSeasonsEachAtItsOwnPlaceWithTheSeasonsVariantsAsQualities)
 {
-    // Saved places: season 2's first episode at 12 s.
-    saveProgress(201, 12, 20, QStringLiteral("9001:20121"), QStringLiteral("s2"), 0);
+    // Saved places: season 2's first episode at 15 s.
+    saveProgress(201, 15, 6720, QStringLiteral("9001:20121"), QStringLiteral("s2"), 0);
     PlayerScreenState *s = openSeries(QStringLiteral("s1"), 2);
     ASSERT_TRUE(playing(s));
     // The 1080p variant joins as a quality, matched by label, listed first.
     ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
     EXPECT_EQ(optionKeys(s), (QStringList{QStringLiteral("9001:20213"), QStringLiteral("9001:20113")}));
     EXPECT_EQ(s->optionIndex(), 1);
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() > 3; }));
+    s->seekSafely(15.5);
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() >= 16; }));
 
     // Next on the last episode of season 1: season 2's first, where it was
     // left; this episode's place is written before its session closes.
     s->nextEpisode();
-    ASSERT_TRUE(playertest::spinUntil([s] { return at(s, QStringLiteral("s2"), 0) && s->player()->position() >= 11.5; }));
-    EXPECT_GT(ContinueWatching::instance().positionFor(201, QStringLiteral("s1"), 2, QStringLiteral("9001:20113")), 2);
+    ASSERT_TRUE(playertest::spinUntil([s] { return at(s, QStringLiteral("s2"), 0) && s->player()->position() >= 14.5; }));
+    EXPECT_GE(ContinueWatching::instance().positionFor(201, QStringLiteral("s1"), 2, QStringLiteral("9001:20113")), 15);
     ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().size() == 1; }));
     EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("episode-switch")});
     EXPECT_EQ(claimedKeys().last(), QStringLiteral("9001:20121"));
@@ -275,9 +276,10 @@ TEST_F(PlayerNavigationTest, RetryStartsInPlaceBeforeAnOpenAndReopensTheRouteAft
 {
     // Refused before anything opened: Retry starts again in the same screen.
     const QString claim = QStringLiteral("/svc/api/premium/stream/claim");
-    service.script(QStringLiteral("POST"), claim, ScriptedResponse::dropped());
+    service.script(QStringLiteral("POST"), claim, ScriptedResponse::dropped().withTimes(-1));
     PlayerScreenState *s = openFilm();
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->errorRetryable(); }));
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->errorRetryable(); }, 30000));
+    service.clearScripts();
     QSignalSpy closing(s, &PlayerScreenState::closeRequested);
     s->retryStart();
     ASSERT_TRUE(playing(s));
@@ -332,8 +334,8 @@ TEST_F(PlayerNavigationTest, SleepTimerPausesOrStopsAtTheEnd)
     EXPECT_EQ(t->sleepRemainingText(), QString());
     t->seekSafely(16);
     ASSERT_TRUE(playertest::spinUntil([t] { return t->player()->isCompleted(); }, 30000));
-    ASSERT_TRUE(playertest::spinUntil([] { return !snack().isEmpty(); }));
-    EXPECT_EQ(snack(), QStringLiteral("Sleep timer | The film finished."));
+    EXPECT_TRUE(playertest::spinUntil([] { return snack() == QStringLiteral("Sleep timer | The film finished."); }))
+        << snack().toStdString();
     EXPECT_EQ(t->sleepChoice(), -1);
     EXPECT_FALSE(t->nextPromptShown());
 }
