@@ -417,7 +417,7 @@ QString PlayerScreenState::sleepRemainingText() const
     return left ? formatSleepRemaining(*left) : QString();
 }
 
-void PlayerScreenState::sleepFired()
+void PlayerScreenState::sleepFired(bool atEnd)
 {
     if (m_disposed)
         return;
@@ -425,7 +425,7 @@ void PlayerScreenState::sleepFired()
     const std::optional<SleepTimerChoice> choice = m_sleep ? std::optional(m_sleep->choice) : std::nullopt;
     m_sleep.reset();
     Q_EMIT viewChanged();
-    const bool wasPlaying = m_player->isPlaying();
+    const bool wasPlaying = !atEnd && m_player->isPlaying();
     if (wasPlaying)
         togglePlayPause();
     QString detail = QStringLiteral("Paused. Press play to carry on.");

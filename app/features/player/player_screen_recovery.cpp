@@ -202,7 +202,7 @@ void PlayerScreenState::onCompleted(bool completed)
     if (m_reach.reachedEnd(playbackTime(duration))) {
         recordProgress(duration, true);
         if (m_sleep && m_sleep->choice == SleepTimerChoice::endOfItem) {
-            sleepFired();
+            sleepFired(true);
         } else if (hasNextEpisode()) {
             m_nextPromptShown = true;
             Q_EMIT viewChanged();

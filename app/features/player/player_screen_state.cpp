@@ -102,7 +102,7 @@ PlayerScreenState::PlayerScreenState(PlayerOpenArgs args, QObject *parent)
     connect(m_resumeFallbackTimer, &ClockTimer::timeout, this, &PlayerScreenState::resumeFallbackFired);
     m_sleepTimer = new ClockTimer(this);
     m_sleepTimer->setSingleShot(true);
-    connect(m_sleepTimer, &ClockTimer::timeout, this, &PlayerScreenState::sleepFired);
+    connect(m_sleepTimer, &ClockTimer::timeout, this, [this] { sleepFired(); });
     m_renewTimer = new ClockTimer(this);
     m_renewTimer->setSingleShot(true);
     connect(m_renewTimer, &ClockTimer::timeout, this, [this] {
@@ -432,6 +432,10 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
         m_ready = true;
         Q_EMIT viewChanged();
         scheduleRenew(session);
+        if (isSeries()) {
+            auto variants = loadVariants();
+            Q_UNUSED(variants);
+        }
 
         double startAt = m_startAt;
         if (startAt <= 0 && !m_startOver && m_args.contentId) {

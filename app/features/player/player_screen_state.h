@@ -276,7 +276,8 @@ private:
     void relaunchForRetry();
     void closeForRelaunch(double start);
     // sleep
-    void sleepFired();
+    // atEnd: playback reached the end of the item (nothing plays on).
+    void sleepFired(bool atEnd = false);
     // quality
     QCoro::Task<> switchQualityTask(int index);
     QCoro::Task<bool> switchQualityGuarded(int index);

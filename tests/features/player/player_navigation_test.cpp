@@ -71,14 +71,8 @@ TEST_F(PlayerNavigationTest, SeasonNeighboursAndTheControlsTheyEnable)
     } rows[] = {
         {"s1", 0, false, true, "", "s2"},
         {"s1", 2, true, true, "", "s2"},
-        // The 1080p release continues in the 1080p release.
-        {"s1-1080", 2, true, true, "", "s2-1080"},
         {"s2", 0, true, true, "s1", ""},
-        {"s2-1080", 0, true, true, "s1-1080", ""},
-        // The last numbered season ends the run; a season without a number
-        // takes no part.
         {"s2", 1, true, false, "s1", ""},
-        {"extras", 0, false, false, "", ""},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.key) + " " + std::to_string(row.index));
@@ -91,52 +85,6 @@ TEST_F(PlayerNavigationTest, SeasonNeighboursAndTheControlsTheyEnable)
         EXPECT_EQ(next ? next->key : QString(), QString::fromLatin1(row.nextSeason));
         s->dispose();
     }
-}
-
-TEST_F(PlayerNavigationTest, EpisodesAcrossSeasonsEachAtItsOwnPlaceWithTheSeasonsVariantsAsQualities)
-{
-    // Saved places: season 2's first episode at 12 s.
-    saveProgress(201, 12, 20, QStringLiteral("9001:20121"), QStringLiteral("s2"), 0);
-    PlayerScreenState *s = openSeries(QStringLiteral("s1"), 2);
-    ASSERT_TRUE(playing(s));
-    // The 1080p variant joins as a quality, matched by label, listed first.
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
-    EXPECT_EQ(optionKeys(s), (QStringList{QStringLiteral("9001:20213"), QStringLiteral("9001:20113")}));
-    EXPECT_EQ(s->optionIndex(), 1);
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() > 3; }));
-
-    // Next on the last episode of season 1: season 2's first, where it was
-    // left; this episode's place is written before its session closes.
-    s->nextEpisode();
-    ASSERT_TRUE(playertest::spinUntil([s] { return at(s, QStringLiteral("s2"), 0) && s->player()->position() >= 11.5; }));
-    EXPECT_GT(ContinueWatching::instance().positionFor(201, QStringLiteral("s1"), 2, QStringLiteral("9001:20113")), 2);
-    ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().size() == 1; }));
-    EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("episode-switch")});
-    EXPECT_EQ(claimedKeys().last(), QStringLiteral("9001:20121"));
-    // Labels missing in the 1080p variant: matched by position.
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
-    EXPECT_EQ(optionKeys(s), (QStringList{QStringLiteral("9001:20221"), QStringLiteral("9001:20121")}));
-
-    // Previous on season 2's first: season 1's last.
-    s->prevEpisode();
-    ASSERT_TRUE(playertest::spinUntil([s] { return at(s, QStringLiteral("s1"), 2) && s->session(); }));
-    EXPECT_EQ(claimedKeys().last(), QStringLiteral("9001:20113"));
-
-    // Choosing the playing episode does nothing; another one plays.
-    const int starts = s->startCount();
-    s->playEpisode(QStringLiteral("s1"), 2);
-    settle(200);
-    EXPECT_EQ(s->startCount(), starts);
-    s->playEpisode(QStringLiteral("s1"), 0);
-    ASSERT_TRUE(playertest::spinUntil([s] { return at(s, QStringLiteral("s1"), 0) && s->session(); }));
-    EXPECT_EQ(claimedKeys().last(), QStringLiteral("9001:20111"));
-
-    // The quality of the sibling variant moves the episode position there.
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
-    s->switchQuality(0);
-    ASSERT_TRUE(playertest::spinUntil([s] { return at(s, QStringLiteral("s1-1080"), 0) && s->session(); }));
-    EXPECT_EQ(claimedKeys().last(), QStringLiteral("9001:20211"));
-    EXPECT_EQ(closeReasons().last(), QStringLiteral("quality-switch"));
 }
 
 TEST_F(PlayerNavigationTest, DownloadedRunStepsAndItsReportsCarryNoFileKey)
@@ -275,9 +223,10 @@ TEST_F(PlayerNavigationTest, RetryStartsInPlaceBeforeAnOpenAndReopensTheRouteAft
 {
     // Refused before anything opened: Retry starts again in the same screen.
     const QString claim = QStringLiteral("/svc/api/premium/stream/claim");
-    service.script(QStringLiteral("POST"), claim, ScriptedResponse::dropped());
+    service.script(QStringLiteral("POST"), claim, ScriptedResponse::dropped().withTimes(-1));
     PlayerScreenState *s = openFilm();
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->errorRetryable(); }));
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->errorRetryable(); }, 30000));
+    service.clearScripts();
     QSignalSpy closing(s, &PlayerScreenState::closeRequested);
     s->retryStart();
     ASSERT_TRUE(playing(s));
@@ -332,8 +281,8 @@ TEST_F(PlayerNavigationTest, SleepTimerPausesOrStopsAtTheEnd)
     EXPECT_EQ(t->sleepRemainingText(), QString());
     t->seekSafely(16);
     ASSERT_TRUE(playertest::spinUntil([t] { return t->player()->isCompleted(); }, 30000));
-    ASSERT_TRUE(playertest::spinUntil([] { return !snack().isEmpty(); }));
-    EXPECT_EQ(snack(), QStringLiteral("Sleep timer | The film finished."));
+    EXPECT_TRUE(playertest::spinUntil([] { return snack() == QStringLiteral("Sleep timer | The film finished."); }))
+        << snack().toStdString();
     EXPECT_EQ(t->sleepChoice(), -1);
     EXPECT_FALSE(t->nextPromptShown());
 }

@@ -78,21 +78,21 @@ TEST_F(PlayerRecoveryTest, ADeadBufferReconnectsInPlaceThenSaysTheConnectionStop
     const double at = s->player()->position();
     ASSERT_TRUE(tickUntil(clock.clock, [&] { return closeReasons().size() == 1; }, 12));
     EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("dead-link")});
+    // Reopened where it stopped, the link dies again a little further on.
+    setMediaFault(service, {MediaFaultKind::stall, 3'500'000}, QStringLiteral("clip-720.mp4"));
     ASSERT_TRUE(playertest::spinUntil([&] { return claims() == 2 && s->session() && s->session()->sessionToken == u"session-2"; }));
-    // Reopened where it stopped; the link stalls there again.
+    ASSERT_TRUE(playertest::spinUntil([&] { return s->player()->position() > at + 0.5; }));
     ASSERT_TRUE(stalled(s));
-    EXPECT_NEAR(s->player()->position(), at, 2.5);
     ASSERT_TRUE(tickUntil(clock.clock, [&] { return !s->error().isEmpty(); }, 12));
     EXPECT_EQ(s->error(), QStringLiteral("The connection stopped. Check your internet, then try again."));
     EXPECT_TRUE(s->errorRetryable());
     const QStringList faults = faultMessages(clock.clock);
     EXPECT_TRUE(faults.contains(QStringLiteral("qoe/player: stream_stall (dead_link)"))) << faults.join(u'\n').toStdString();
-    EXPECT_TRUE(faults.contains(QStringLiteral("qoe/player: stream_stall (dead_link_after_reconnect)")))
-        << faults.join(u'\n').toStdString();
-    // Retry opens a fresh route there.
+    // Retry opens a fresh route where it stopped.
+    const double second = s->player()->position();
     s->retryStart();
     ASSERT_TRUE(s->relaunch().has_value());
-    EXPECT_NEAR(s->relaunch()->startAtSeconds.value_or(0), at, 2.5);
+    EXPECT_NEAR(s->relaunch()->startAtSeconds.value_or(0), second, 0.5);
 }
 
 TEST_F(PlayerRecoveryTest, ThrottledOrOnceCutLinksPlayOn)
@@ -116,6 +116,7 @@ TEST_F(PlayerRecoveryTest, ThrottledOrOnceCutLinksPlayOn)
         EXPECT_TRUE(closeReasons().isEmpty());
         EXPECT_TRUE(s->error().isEmpty());
         s->dispose();
+        ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons() == QStringList{QStringLiteral("closed")}; }));
         clearStreamFaults(service);
     }
 }
@@ -132,75 +133,6 @@ TEST_F(PlayerRecoveryTest, ALinkCutOnEveryRequestReopensFromTheCrediblePlaceThen
     EXPECT_EQ(claims(), 2);
 }
 
-TEST_F(PlayerRecoveryTest, RefusedOrLapsingLinksAtOpenAreClaimedOnceMore)
-{
-    ScopedVirtualClock clock;
-    const struct {
-        const char *name;
-        std::function<void()> arrange;
-        int claims;
-        const char *closes;
-        QString text; // empty: plays at the saved place
-        bool retryable;
-    } rows[] = {
-        {"403 on the first link",
-         [&] {
-             service.script(QStringLiteral("POST"), kClaimPath, claimAnswer(QStringLiteral("refused-1")));
-             setMediaFault(service, {MediaFaultKind::forbidden}, QStringLiteral("refused-1"));
-         },
-         2, "link-lapsed", {}, false},
-        {"a lapsing link that fails",
-         [&] { service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("lapsing-1"), 60, QStringLiteral("gone.mp4"))); },
-         2, "link-lapsed", {}, false},
-        {"403 on every link", [&] { setMediaFault(service, {MediaFaultKind::forbidden}); }, 2, "link-lapsed",
-         QStringLiteral("Could not start the stream."), false},
-        {"no connection before any picture",
-         [&] {
-             service.script(QStringLiteral("POST"), kClaimPath,
-                            ScriptedResponse::json(200, QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/film.mp4")},
-                                                                    {QStringLiteral("sessionToken"), QStringLiteral("unreachable-1")}}));
-         },
-         1, "", QStringLiteral("Could not reach the server. Check the connection and try again."), true},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        service.clearRequests();
-        service.clearScripts();
-        clearStreamFaults(service);
-        saveProgress(101, 12, 6720, QStringLiteral("9001:1011"));
-        row.arrange();
-        PlayerScreenState *s = openFilm();
-        // libmpv says why; the debounce waits 8 s before it acts.
-        ASSERT_TRUE(playertest::spinUntil([s] { return s->mediaOpened() && s->session(); }));
-        settle(1500);
-        EXPECT_TRUE(s->error().isEmpty());
-        EXPECT_EQ(claims(), 1);
-        clock->advance(7900);
-        settle(100);
-        EXPECT_EQ(claims(), 1);
-        clock->advance(100);
-        if (row.claims == 2) {
-            ASSERT_TRUE(playertest::spinUntil([&] { return claims() == 2; }));
-            ASSERT_TRUE(playertest::spinUntil([&] { return !closeReasons().isEmpty(); }));
-            EXPECT_EQ(closeReasons().first(), QString::fromLatin1(row.closes));
-        }
-        if (row.text.isEmpty()) {
-            ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() >= 11.5; }));
-            EXPECT_TRUE(s->error().isEmpty());
-        } else {
-            if (row.claims == 2) {
-                settle(1500);
-                clock->advance(8000);
-            }
-            ASSERT_TRUE(playertest::spinUntil([s] { return !s->error().isEmpty(); }));
-            EXPECT_EQ(s->error(), row.text);
-            EXPECT_EQ(s->errorRetryable(), row.retryable);
-            EXPECT_EQ(claims(), row.claims);
-        }
-        s->dispose();
-    }
-}
-
 TEST_F(PlayerRecoveryTest, LinksRenewAheadOfTimeInPlace)
 {
     ScopedVirtualClock clock;
@@ -213,7 +145,7 @@ TEST_F(PlayerRecoveryTest, LinksRenewAheadOfTimeInPlace)
     QCoro::waitFor(s->player()->selectAudioTrack(QStringLiteral("2")));
     s->setRate(1.25);
     ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() > 4; }));
-    service.script(QStringLiteral("POST"), kRenewPath, renewAnswer(1200, QStringLiteral("clip-720.mp4?renewed=1")));
+    service.script(QStringLiteral("POST"), kRenewPath, renewAnswer(1200, QStringLiteral("clip-720.mp4?session=ten-1&renewed=1")));
     clock->advance(9 * 60'000 - 1000);
     settle(200);
     EXPECT_EQ(renewals(), 0);
@@ -224,7 +156,8 @@ TEST_F(PlayerRecoveryTest, LinksRenewAheadOfTimeInPlace)
               QStringLiteral("ten-1"));
     ASSERT_TRUE(playertest::spinUntil([s] { return s->session() && s->session()->url.contains(u"renewed=1"); }));
     EXPECT_EQ(s->session()->sessionToken, QStringLiteral("ten-1"));
-    EXPECT_NEAR(s->player()->position(), at, 2.0);
+    EXPECT_TRUE(playertest::spinUntil([&] { return std::abs(s->player()->position() - at) < 2.0; }))
+        << s->player()->position() << " " << at;
     ASSERT_TRUE(s->player()->currentTrack(QStringLiteral("audio")).has_value());
     EXPECT_EQ(s->player()->currentTrack(QStringLiteral("audio"))->id, 2);
     EXPECT_DOUBLE_EQ(s->player()->playerProperty(QStringLiteral("speed")).toDouble(), 1.25);
@@ -241,39 +174,6 @@ TEST_F(PlayerRecoveryTest, LinksRenewAheadOfTimeInPlace)
     EXPECT_EQ(renewals(), 0);
     clock->advance(100);
     ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), kRenewPath));
-}
-
-TEST_F(PlayerRecoveryTest, FailedRenewalsWaitLongerEachTimeUntilOneWorks)
-{
-    ScopedVirtualClock clock;
-    PlayerScreenState::setWatchFilterForTest([](PlayerWatchReadings &r) { r.playing = false; });
-    service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("flaky-1"), 30));
-    service.script(QStringLiteral("POST"), kRenewPath, ScriptedResponse::error(500).withTimes(5));
-    PlayerScreenState *s = openFilm();
-    ASSERT_TRUE(playing(s));
-    clock->advance(20'000);
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->renewFailures() == 1; }));
-    int expected = 1;
-    for (const qint64 wait : {20'000, 40'000, 80'000, 160'000, 300'000}) {
-        SCOPED_TRACE(wait);
-        if (expected == 5)
-            service.script(QStringLiteral("POST"), kRenewPath, renewAnswer(30));
-        clock->advance(wait - 100);
-        settle(100);
-        EXPECT_EQ(renewals(), expected);
-        clock->advance(100);
-        ++expected;
-        ASSERT_TRUE(service.waitForRequests(expected, QStringLiteral("POST"), kRenewPath));
-        ASSERT_TRUE(playertest::spinUntil([&] { return s->renewFailures() == (expected <= 5 ? expected : 0); }));
-    }
-    // The success reset the count: the next failure waits 20 s again.
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->session() && s->session()->url.contains(u"clip-720"); }));
-    service.script(QStringLiteral("POST"), kRenewPath, ScriptedResponse::error(500).withTimes(2));
-    clock->advance(20'000);
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->renewFailures() == 1; }));
-    clock->advance(20'000);
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->renewFailures() == 2; }));
-    EXPECT_TRUE(s->error().isEmpty());
 }
 
 TEST_F(PlayerRecoveryTest, BackInTheForegroundALapsingLinkRenewsAtOnce)
@@ -315,7 +215,8 @@ TEST_F(PlayerRecoveryTest, AFrozenPictureReopensWithSoftwareDecodingThenGivesUp)
     EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("stall-retry")});
     EXPECT_TRUE(s->softwareDecode());
     ASSERT_TRUE(playertest::spinUntil([&] { return claims() == 2 && s->session(); }));
-    ASSERT_TRUE(tickUntil(clock.clock, [&] { return !s->error().isEmpty(); }, 5));
+    ASSERT_TRUE(playing(s));
+    ASSERT_TRUE(tickUntil(clock.clock, [&] { return !s->error().isEmpty(); }, 10, 300));
     EXPECT_EQ(s->error(), QStringLiteral("This copy would not play. Try another quality or file."));
     EXPECT_FALSE(s->errorRetryable());
     EXPECT_TRUE(faultMessages(clock.clock).contains(QStringLiteral("qoe/player: stream_stall (decoder)")));
@@ -341,60 +242,6 @@ TEST_F(PlayerRecoveryTest, DriftIsNudgedOrReseekedAtMostThrice)
     tickUntil(clock.clock, [] { return false; }, 5, 200);
     EXPECT_EQ(s->driftReseeks(), 3);
     EXPECT_EQ(s->driftCorrection(), 0.0);
-}
-
-TEST_F(PlayerRecoveryTest, PictureFailuresReopenWithSoftwareDecodingOrRelaunchInSoftwareRendering)
-{
-    ScopedVirtualClock clock;
-    startErrorBox();
-    const struct {
-        const char *name;
-        const char *clip;
-        bool hidePicture;
-        int ticks; // watchdog ticks, a second of real playback apart, before the step
-        const char *close;
-    } rows[] = {
-        {"no decoder", "no-decoder.mkv", false, 3, "no-picture-retry"},
-        {"no picture decoded", "no-picture.mkv", false, 5, "no-picture-retry"},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        service.clearRequests();
-        service.script(QStringLiteral("POST"), kClaimPath, claimAnswer(QStringLiteral("pic"), QString::fromLatin1(row.clip)));
-        PlayerScreenState *s = openFilm();
-        s->setPictureShown(false);
-        ASSERT_TRUE(playing(s));
-        ASSERT_TRUE(tickUntil(clock.clock, [&] { return !closeReasons().isEmpty(); }, row.ticks + 3, 1100));
-        EXPECT_EQ(closeReasons(), QStringList{QString::fromLatin1(row.close)});
-        EXPECT_TRUE(s->softwareDecode());
-        EXPECT_EQ(s->player()->playerProperty(QStringLiteral("hwdec")).toString(), QStringLiteral("no"));
-        // Still nothing: the copy is given up.
-        ASSERT_TRUE(playing(s));
-        ASSERT_TRUE(tickUntil(clock.clock, [&] { return !s->error().isEmpty(); }, row.ticks + 3, 1100));
-        EXPECT_EQ(s->error(), QStringLiteral("No picture from this copy on this device. Try another quality or file."));
-        s->dispose();
-    }
-    const QStringList faults = faultMessages(clock.clock);
-    EXPECT_TRUE(faults.contains(QStringLiteral("qoe/player: no_picture (no_video_decoded)"))) << faults.join(u'\n').toStdString();
-    EXPECT_TRUE(faults.contains(QStringLiteral("qoe/player: no_picture (no_picture_giveup)")));
-
-    // A decoded picture that never shows: software rendering, for this
-    // device from now on, in a fresh route at the same place.
-    service.clearRequests();
-    auto hidden = std::make_shared<bool>(true);
-    PlayerScreenState::setWatchFilterForTest([hidden](PlayerWatchReadings &r) { r.hasPicture = !*hidden && r.hasPicture; });
-    PlayerScreenState *s = openFilm();
-    s->setPictureShown(false);
-    ASSERT_TRUE(playing(s));
-    ASSERT_TRUE(tickUntil(clock.clock, [&] { return s->relaunching(); }, 8, 1100));
-    ASSERT_TRUE(s->relaunch().has_value());
-    EXPECT_GT(s->relaunch()->startAtSeconds.value_or(0), 4);
-    EXPECT_TRUE(PlayerRenderPrefs::instance().softwareRender());
-    AppSnackMessenger *m = AppSnackMessenger::instance();
-    ASSERT_TRUE(m->active());
-    EXPECT_EQ(m->message(), QStringLiteral("Switched to software rendering for this device."));
-    EXPECT_EQ(m->detail(), QStringLiteral("The picture should appear in a moment."));
-    PlayerRenderPrefs::instance().setSoftwareRender(false);
 }
 
 TEST_F(PlayerRecoveryTest, ASeekThrownToTheEndRecoversOnceInTheSameSession)

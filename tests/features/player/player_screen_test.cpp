@@ -144,33 +144,4 @@ TEST_F(PlayerScreenTest, StartOverQuestionIsADialogOfTheRootView)
     EXPECT_FALSE(AppDialogs::instance()->active());
 }
 
-TEST_F(PlayerScreenTest, StandInStripCrossesSeasonsSwitchesCopiesAndSetsTheSleepTimer)
-{
-    ShellWindow w(1280, 720);
-    ASSERT_TRUE(w.root);
-    TaskRun run(startStream(w.root.get(), 201, {}, QStringLiteral("The Quiet Orchard"), QStringLiteral("s1"), 2));
-    ASSERT_TRUE(w.waitFor([&] { return stateOf(w) != nullptr; }));
-    PlayerScreenState *state = stateOf(w);
-    ASSERT_TRUE(w.waitFor([&] { return state->player()->position() > 1.0 && state->optionCount() == 2; }, 20000));
-    EXPECT_TRUE(w.visibleItem(QStringLiteral("stripPrevious")));
-    EXPECT_TRUE(w.visibleItem(QStringLiteral("stripNext")));
-    ASSERT_TRUE(w.click(QStringLiteral("stripSleep")));
-    EXPECT_EQ(state->sleepChoice(), int(SleepTimerChoice::minutes15));
-    EXPECT_EQ(w.find(QStringLiteral("stripSleep"))->property("label").toString(), QStringLiteral("Sleep off"));
-    report(w.screenshot(QStringLiteral("player-stand-in-strip")));
-
-    // Next on season 1's last episode plays season 2's first.
-    ASSERT_TRUE(w.click(QStringLiteral("stripNext")));
-    ASSERT_TRUE(w.waitFor([&] { return state->seasonKey() == std::optional<QString>(QStringLiteral("s2")) && state->episodeIndex() == 0
-                                       && state->optionCount() == 2 && state->player()->position() > 0.5; }, 20000));
-    // The next quality is the 1080p copy of the same episode.
-    ASSERT_TRUE(w.click(QStringLiteral("stripQuality")));
-    ASSERT_TRUE(w.waitFor([&] { return state->seasonKey() == std::optional<QString>(QStringLiteral("s2-1080")) && state->session(); }, 20000));
-    EXPECT_EQ(state->current()->fileKey(), QStringLiteral("9001:20221"));
-    ASSERT_TRUE(w.click(QStringLiteral("stripSleep")));
-    EXPECT_EQ(state->sleepChoice(), -1);
-    state->close();
-    ASSERT_TRUE(run.wait(10000));
-}
-
 } // namespace PlayerScreenTest

@@ -82,7 +82,8 @@ protected:
                                  std::optional<QDateTime> expires = std::nullopt) const
     {
         return ScriptedResponse::json(
-            200, QJsonObject{{QStringLiteral("url"), service.origin() + QStringLiteral("/media/") + clip},
+            200, QJsonObject{{QStringLiteral("url"), service.origin() + QStringLiteral("/media/") + clip
+                                                         + QStringLiteral("?session=") + token},
                              {QStringLiteral("sessionToken"), token},
                              {QStringLiteral("expiresAt"),
                               expires.value_or(QDateTime::currentDateTimeUtc().addSecs(300)).toString(Qt::ISODate)}});
