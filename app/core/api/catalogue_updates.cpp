@@ -5,7 +5,7 @@
 namespace qv {
 
 namespace {
-std::unique_ptr<CatalogueUpdates> &holder()
+std::unique_ptr<CatalogueUpdates> &catalogueUpdatesHolder()
 {
     static std::unique_ptr<CatalogueUpdates> updates;
     return updates;
@@ -14,13 +14,13 @@ std::unique_ptr<CatalogueUpdates> &holder()
 
 CatalogueUpdates &CatalogueUpdates::instance()
 {
-    auto &h = holder();
+    auto &h = catalogueUpdatesHolder();
     if (!h)
         h.reset(new CatalogueUpdates());
     return *h;
 }
 
-void CatalogueUpdates::resetInstance() { holder().reset(); }
+void CatalogueUpdates::resetInstance() { catalogueUpdatesHolder().reset(); }
 
 void CatalogueUpdates::announce(const QString &path)
 {

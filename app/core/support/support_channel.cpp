@@ -15,28 +15,28 @@
 namespace qv {
 
 namespace {
-struct State {
+struct SupportChannelState {
     QString link = QStringLiteral(QV_SUPPORT_LINK);
 };
 
-State &state()
+SupportChannelState &supportChannelState()
 {
-    static State s;
+    static SupportChannelState s;
     return s;
 }
 } // namespace
 
 bool SupportChannel::offeredHere() { return ErrorBox::surface() != QLatin1String("tv"); }
 
-QString SupportChannel::link() { return state().link; }
+QString SupportChannel::link() { return supportChannelState().link; }
 
-void SupportChannel::setLink(const QString &link) { state().link = link; }
+void SupportChannel::setLink(const QString &link) { supportChannelState().link = link; }
 
 void SupportChannel::setUrlOpener(UrlOpener opener) { qv::setUrlOpener(std::move(opener)); }
 
 QCoro::Task<> SupportChannel::open()
 {
-    const QString link = state().link;
+    const QString link = supportChannelState().link;
     if (!isLaunchableUrl(link))
         co_return;
     const QUrl url(link, QUrl::StrictMode);

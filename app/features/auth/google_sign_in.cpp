@@ -247,7 +247,7 @@ QCoro::Task<QUrl> systemBrowserFlow()
     co_return callback;
 }
 
-QString describe(const std::exception_ptr &error)
+QString describeGoogleError(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -394,7 +394,7 @@ QCoro::Task<GoogleSignInResult> GoogleSignIn::runCustomTab()
         }
     } catch (...) {
     }
-    googleLog(QStringLiteral("own-loopback flow failed: ") + describe(failure) + QStringLiteral("\n(no stack trace)"));
+    googleLog(QStringLiteral("own-loopback flow failed: ") + describeGoogleError(failure) + QStringLiteral("\n(no stack trace)"));
     co_return GoogleSignInResult::fail(
         GoogleSignInFailure::failed,
         QStringLiteral("Sign-in couldn't finish after Google. Try again, or sign in with your email and password."));
@@ -427,7 +427,7 @@ QCoro::Task<GoogleSignInResult> GoogleSignIn::adopt(QUrl callbackUrl)
     try {
         co_await AuthService::instance().refresh();
     } catch (...) {
-        googleLog(QStringLiteral("refresh after adopt failed: ") + describe(std::current_exception()));
+        googleLog(QStringLiteral("refresh after adopt failed: ") + describeGoogleError(std::current_exception()));
     }
     if (AuthService::instance().signedIn())
         co_return GoogleSignInResult{};

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr auto kArea = u"player";
+constexpr auto kMpvLibraryArea = u"player";
 
 struct LoadState {
     QMutex mutex;
@@ -29,7 +29,7 @@ struct LoadState {
     std::atomic<const MpvApi *> loaded{nullptr};
 };
 
-LoadState &state()
+LoadState &mpvLibraryState()
 {
     static LoadState s;
     return s;
@@ -40,9 +40,9 @@ void logOnAppThread(const QString &text)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread())
-        QMetaObject::invokeMethod(app, [text] { qv::log(kArea, text); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [text] { qv::log(kMpvLibraryArea, text); }, Qt::QueuedConnection);
     else
-        qv::log(kArea, text);
+        qv::log(kMpvLibraryArea, text);
 }
 
 // Runs on a worker thread.
@@ -70,7 +70,7 @@ bool openLibrary(const QString &fileName, int version)
 #undef QV_MPV_RESOLVE
     }
 
-    LoadState &s = state();
+    LoadState &s = mpvLibraryState();
     QMutexLocker lock(&s.mutex);
     if (!error.isEmpty()) {
         s.error = QStringLiteral("media engine unavailable: %1").arg(error);
@@ -85,7 +85,7 @@ bool openLibrary(const QString &fileName, int version)
 
 QFuture<bool> startLoad()
 {
-    LoadState &s = state();
+    LoadState &s = mpvLibraryState();
     QMutexLocker lock(&s.mutex);
     if (!s.attempt)
         s.attempt = QtConcurrent::run(openLibrary, s.fileName, s.version);
@@ -101,12 +101,12 @@ bool MpvLibrary::isLoaded()
 
 const MpvApi *MpvLibrary::api()
 {
-    return state().loaded.load(std::memory_order_acquire);
+    return mpvLibraryState().loaded.load(std::memory_order_acquire);
 }
 
 QString MpvLibrary::errorString()
 {
-    LoadState &s = state();
+    LoadState &s = mpvLibraryState();
     QMutexLocker lock(&s.mutex);
     return s.error;
 }
@@ -128,7 +128,7 @@ QCoro::Task<bool> MpvLibrary::load()
 
 void MpvLibrary::setLibraryNameForTesting(const QString &name, int version)
 {
-    LoadState &s = state();
+    LoadState &s = mpvLibraryState();
     QMutexLocker lock(&s.mutex);
     if (s.attempt)
         return;

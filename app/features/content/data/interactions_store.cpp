@@ -16,13 +16,13 @@ namespace qv {
 
 namespace {
 
-std::unique_ptr<InteractionsStore> &slot()
+std::unique_ptr<InteractionsStore> &interactionsStoreSlot()
 {
     static std::unique_ptr<InteractionsStore> s;
     return s;
 }
 
-std::optional<QString> currentUserId()
+std::optional<QString> interactionsUserId()
 {
     const auto &user = AuthService::instance().user();
     return user ? std::optional<QString>(user->id) : std::nullopt;
@@ -32,7 +32,7 @@ std::optional<QString> currentUserId()
 
 InteractionsStore &InteractionsStore::instance()
 {
-    auto &s = slot();
+    auto &s = interactionsStoreSlot();
     if (!s)
         s.reset(new InteractionsStore());
     return *s;
@@ -40,14 +40,14 @@ InteractionsStore &InteractionsStore::instance()
 
 void InteractionsStore::resetInstance()
 {
-    slot().reset();
+    interactionsStoreSlot().reset();
 }
 
 InteractionsStore::InteractionsStore()
 {
     for (Interaction kind : kInteractions)
         m_sets[kind] = {};
-    m_userId = currentUserId();
+    m_userId = interactionsUserId();
     connect(&AuthService::instance(), &AuthService::changed, this, &InteractionsStore::authChanged);
 }
 
@@ -63,7 +63,7 @@ const QSet<qint64> &InteractionsStore::set(Interaction kind) const
 
 bool InteractionsStore::followUser()
 {
-    const std::optional<QString> id = currentUserId();
+    const std::optional<QString> id = interactionsUserId();
     if (id == m_userId)
         return false;
     // Another account (or none): what was loaded or is loading is not theirs.
