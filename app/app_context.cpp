@@ -9,49 +9,49 @@
 namespace qv {
 
 namespace {
-struct State {
+struct AppContextState {
     QPointer<QQuickWindow> window;
     QPointer<QQmlEngine> qmlEngine;
     QPointer<BinaryMessenger> messenger;
 };
 
-State &state()
+AppContextState &appContextState()
 {
-    static State s;
+    static AppContextState s;
     return s;
 }
 } // namespace
 
 void AppContext::set(QQuickWindow *window, QQmlEngine *qmlEngine, BinaryMessenger *messenger)
 {
-    state().window = window;
-    state().qmlEngine = qmlEngine;
-    state().messenger = messenger;
+    appContextState().window = window;
+    appContextState().qmlEngine = qmlEngine;
+    appContextState().messenger = messenger;
 }
 
 void AppContext::setMessenger(BinaryMessenger *messenger)
 {
-    state().messenger = messenger;
+    appContextState().messenger = messenger;
 }
 
 void AppContext::reset()
 {
-    state() = State{};
+    appContextState() = AppContextState{};
 }
 
 BinaryMessenger *AppContext::messenger()
 {
-    return state().messenger.data();
+    return appContextState().messenger.data();
 }
 
 QQuickWindow *AppContext::window()
 {
-    return state().window.data();
+    return appContextState().window.data();
 }
 
 QQmlEngine *AppContext::qmlEngine()
 {
-    return state().qmlEngine.data();
+    return appContextState().qmlEngine.data();
 }
 
 } // namespace qv

@@ -28,3 +28,14 @@ function(qv_dirs_of out)
   list(REMOVE_DUPLICATES dirs)
   set(${out} ${dirs} PARENT_SCOPE)
 endfunction()
+
+# qv_unity(<target> <batch-size>): a unity build of the target when QV_UNITY is
+# on. Files with compile settings of their own stay out of the batches.
+function(qv_unity target batch)
+  if(QV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # A coroutine frame that holds a file-local type warns once that file
+    # is not the first of its batch; the type stays local all the same.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()

@@ -24,13 +24,13 @@ namespace qv {
 
 namespace {
 
-std::unique_ptr<ApiClient> &holder()
+std::unique_ptr<ApiClient> &apiClientHolder()
 {
     static std::unique_ptr<ApiClient> client;
     return client;
 }
 
-struct DeleteLater {
+struct ApiObjectDeleteLater {
     void operator()(QObject *o) const
     {
         if (o)
@@ -171,13 +171,13 @@ ApiClient::ApiClient() : m_client(newClient()) {}
 
 ApiClient &ApiClient::instance()
 {
-    auto &h = holder();
+    auto &h = apiClientHolder();
     if (!h)
         h.reset(new ApiClient());
     return *h;
 }
 
-void ApiClient::resetInstance() { holder().reset(); }
+void ApiClient::resetInstance() { apiClientHolder().reset(); }
 
 QNetworkAccessManager *ApiClient::newClient()
 {
@@ -294,7 +294,7 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
         // A write without a body still says so, or a peer waits for one.
         request.setRawHeader("content-length", "0");
     }
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+    std::unique_ptr<QNetworkReply, ApiObjectDeleteLater> reply(
         body ? client->sendCustomRequest(request, method, *body)
              : writes ? client->sendCustomRequest(request, method, QByteArray())
                       : client->sendCustomRequest(request, method));
@@ -395,7 +395,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendPayload(QByteArray method, QUrl u
     std::exception_ptr last;
     bool lastWasIo = false;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::unique_ptr<QNetworkAccessManager, DeleteLater> fresh;
+        std::unique_ptr<QNetworkAccessManager, ApiObjectDeleteLater> fresh;
         QNetworkAccessManager *client = m_client;
         if (lastWasIo) {
             fresh.reset(newClient());

@@ -25,7 +25,7 @@ std::unique_ptr<CatalogueCache> &catalogueCacheHolder()
 
 QString entryKey(const QString &url) { return QLatin1String(CatalogueCache::kEntryPrefix) + url; }
 
-void logLine(const QString &text) { log(u"catalogue", text); }
+void catalogueLogLine(const QString &text) { log(u"catalogue", text); }
 
 // A stored number: absent counts as 0, fractions are cut; anything else is malformed.
 std::optional<qint64> wholeOf(const QJsonValue &v)
@@ -78,7 +78,7 @@ KvStore *CatalogueCache::openStore()
         return nullptr;
     auto store = std::make_unique<KvStore>();
     if (!store->open(*path)) {
-        logLine(QStringLiteral("store unavailable: ") + store->lastError());
+        catalogueLogLine(QStringLiteral("store unavailable: ") + store->lastError());
         return nullptr;
     }
     m_store = std::move(store);
@@ -133,7 +133,7 @@ void CatalogueCache::loadNow()
                 const auto at = wholeOf(o.value(QStringLiteral("at")));
                 const auto n = wholeOf(o.value(QStringLiteral("n")));
                 if (!member.isObject() || !at || !n) {
-                    logLine(QStringLiteral("skipped a malformed index row"));
+                    catalogueLogLine(QStringLiteral("skipped a malformed index row"));
                     continue;
                 }
                 if (now - *at > kTimeToLiveMs)

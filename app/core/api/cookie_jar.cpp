@@ -18,7 +18,7 @@ namespace qv {
 
 namespace {
 
-std::unique_ptr<CookieJar> &holder()
+std::unique_ptr<CookieJar> &cookieJarHolder()
 {
     static std::unique_ptr<CookieJar> jar;
     return jar;
@@ -39,7 +39,7 @@ bool isCookieOctet(QChar c)
         || (u >= 0x5D && u <= 0x7E);
 }
 
-void logLine(const QString &text) { log(u"cookies", text); }
+void cookieLogLine(const QString &text) { log(u"cookies", text); }
 
 // The JSON text of a single string, quotes included.
 QString jsonString(const QString &s)
@@ -112,13 +112,13 @@ CookieJar::CookieJar() : m_store(std::make_shared<KeychainSecureStore>()) {}
 
 CookieJar &CookieJar::instance()
 {
-    auto &jar = holder();
+    auto &jar = cookieJarHolder();
     if (!jar)
         jar.reset(new CookieJar());
     return *jar;
 }
 
-void CookieJar::resetInstance() { holder().reset(); }
+void CookieJar::resetInstance() { cookieJarHolder().reset(); }
 
 void CookieJar::setSecureStore(std::shared_ptr<SecureStore> store) { m_store = std::move(store); }
 
@@ -144,7 +144,7 @@ bool CookieJar::readInto(const QString &text)
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
         m_cookies.clear();
-        logLine(QStringLiteral("stored cookies unreadable: ") + error.errorString());
+        cookieLogLine(QStringLiteral("stored cookies unreadable: ") + error.errorString());
         return false;
     }
     if (!doc.isObject())
@@ -153,7 +153,7 @@ bool CookieJar::readInto(const QString &text)
     QList<Cookie> read;
     auto fail = [&](const QString &why) {
         m_cookies.clear();
-        logLine(QStringLiteral("stored cookies unreadable: ") + why);
+        cookieLogLine(QStringLiteral("stored cookies unreadable: ") + why);
         return false;
     };
     for (const QString &name : jsonMemberOrder(text)) {
@@ -224,7 +224,7 @@ QCoro::Task<bool> CookieJar::save()
         error = QStringLiteral("unknown error");
     }
     if (error)
-        logLine(QStringLiteral("secure write failed: ") + *error);
+        cookieLogLine(QStringLiteral("secure write failed: ") + *error);
     if (--m_savesInFlight == 0)
         Q_EMIT savesSettled();
     co_return !error;
@@ -258,14 +258,14 @@ QCoro::Task<> CookieJar::load()
         // What the keychain holds is unknown: this run goes on signed out and
         // never writes over it.
         m_keychainHeld = true;
-        logLine(QStringLiteral("secure read failed: ") + read.error);
+        cookieLogLine(QStringLiteral("secure read failed: ") + read.error);
         ErrorBox::record(QStringLiteral("keychain read: ") + read.error, QStringLiteral("cookies"), ErrorBox::Warning);
         m_cookies.clear();
         Q_EMIT changed();
         co_return;
     }
     if (read.status == SecureStore::ReadResult::Failed) {
-        logLine(QStringLiteral("secure read failed: ") + read.error);
+        cookieLogLine(QStringLiteral("secure read failed: ") + read.error);
         m_cookies.clear();
         Q_EMIT changed();
         co_return;
@@ -296,7 +296,7 @@ QCoro::Task<> CookieJar::migrateFromPreferences()
         again->remove(QString::fromLatin1(kLegacyPref));
         again->sync();
     }
-    logLine(QStringLiteral("migrated %1 to the keystore").arg(m_cookies.size()));
+    cookieLogLine(QStringLiteral("migrated %1 to the keystore").arg(m_cookies.size()));
 }
 
 void CookieJar::store(const QList<Cookie> &cookies)
@@ -307,7 +307,7 @@ void CookieJar::store(const QList<Cookie> &cookies)
         const bool keep = (!c.expires || !(*c.expires < now)) && !c.value.isEmpty() && (!c.maxAge || *c.maxAge > 0);
         if (keep) {
             if (const auto why = Cookie::ruleViolation(c.name, c.value)) {
-                logLine(QStringLiteral("ignored a cookie the service set: ") + *why);
+                cookieLogLine(QStringLiteral("ignored a cookie the service set: ") + *why);
                 continue;
             }
             put(c);
@@ -364,11 +364,11 @@ QCoro::Task<bool> CookieJar::adopt(QString name, QString value)
                 cleaned += c;
         }
         if (cleaned.isEmpty()) {
-            logLine(QStringLiteral("refused an adopted cookie: ") + *why);
+            cookieLogLine(QStringLiteral("refused an adopted cookie: ") + *why);
             co_return false;
         }
         if (auto again = Cookie::ruleViolation(name, cleaned)) {
-            logLine(QStringLiteral("refused an adopted cookie: ") + *again);
+            cookieLogLine(QStringLiteral("refused an adopted cookie: ") + *again);
             co_return false;
         }
         value = cleaned;

@@ -101,14 +101,14 @@ QString jsonTypeName(const QJsonValue &value)
     case QJsonValue::Object: return QStringLiteral("object");
     case QJsonValue::Undefined: break;
     }
-    return QStringLiteral("absent");
+    return QStringLiteral("jsonReadAbsent");
 }
 
 namespace json {
 
 namespace {
 
-bool absent(const QJsonValue &v)
+bool jsonReadAbsent(const QJsonValue &v)
 {
     return v.isUndefined() || v.isNull();
 }
@@ -124,7 +124,7 @@ bool absent(const QJsonValue &v)
 std::optional<QString> optText(const QJsonObject &object, QStringView key)
 {
     const QJsonValue v = object.value(key);
-    if (absent(v))
+    if (jsonReadAbsent(v))
         return std::nullopt;
     if (!v.isString())
         wrongType(key, v, "string");
@@ -139,7 +139,7 @@ QString text(const QJsonObject &object, QStringView key, const QString &fallback
 bool flag(const QJsonObject &object, QStringView key, bool fallback)
 {
     const QJsonValue v = object.value(key);
-    if (absent(v))
+    if (jsonReadAbsent(v))
         return fallback;
     if (!v.isBool())
         wrongType(key, v, "bool");
@@ -149,7 +149,7 @@ bool flag(const QJsonObject &object, QStringView key, bool fallback)
 std::optional<qint64> optInt(const QJsonObject &object, QStringView key)
 {
     const QJsonValue v = object.value(key);
-    if (absent(v))
+    if (jsonReadAbsent(v))
         return std::nullopt;
     if (!v.isDouble())
         wrongType(key, v, "number");
@@ -164,7 +164,7 @@ qint64 integer(const QJsonObject &object, QStringView key, qint64 fallback)
 std::optional<double> optNumber(const QJsonObject &object, QStringView key)
 {
     const QJsonValue v = object.value(key);
-    if (absent(v))
+    if (jsonReadAbsent(v))
         return std::nullopt;
     if (!v.isDouble())
         wrongType(key, v, "number");
@@ -174,7 +174,7 @@ std::optional<double> optNumber(const QJsonObject &object, QStringView key)
 QJsonArray list(const QJsonObject &object, QStringView key)
 {
     const QJsonValue v = object.value(key);
-    if (absent(v))
+    if (jsonReadAbsent(v))
         return {};
     if (!v.isArray())
         wrongType(key, v, "list");

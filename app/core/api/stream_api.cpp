@@ -23,17 +23,17 @@ struct Prewarmed {
     bool settled = false;
 };
 
-using Slot = std::shared_ptr<Prewarmed>;
+using StreamApiSlot = std::shared_ptr<Prewarmed>;
 
-Slot &pendingSlot()
+StreamApiSlot &pendingSlot()
 {
-    static Slot slot;
+    static StreamApiSlot slot;
     return slot;
 }
 
-Slot &handedOutSlot()
+StreamApiSlot &handedOutSlot()
 {
-    static Slot slot;
+    static StreamApiSlot slot;
     return slot;
 }
 
@@ -71,7 +71,7 @@ QCoro::Task<StreamSession> freshClaim(qint64 channelId, std::optional<qint64> co
     co_return session;
 }
 
-QCoro::Task<> runPrewarm(Slot entry, qint64 channelId, std::optional<qint64> contentId, qint64 messageId,
+QCoro::Task<> runPrewarm(StreamApiSlot entry, qint64 channelId, std::optional<qint64> contentId, qint64 messageId,
                          qint64 sizeBytes, QString title)
 {
     std::optional<StreamSession> session;
@@ -89,7 +89,7 @@ QCoro::Task<> runPrewarm(Slot entry, qint64 channelId, std::optional<qint64> con
 }
 
 // Waits for the entry's claim and closes what it got as abandoned.
-QCoro::Task<> release(Slot entry)
+QCoro::Task<> release(StreamApiSlot entry)
 {
     QString token;
     try {
@@ -134,7 +134,7 @@ QCoro::Task<StreamSession> StreamApi::claim(qint64 channelId, std::optional<qint
                                             qint64 sizeBytes, QString title)
 {
     // The slot is emptied before any wait, so one entry never has two owners.
-    if (Slot entry = std::exchange(pendingSlot(), nullptr)) {
+    if (StreamApiSlot entry = std::exchange(pendingSlot(), nullptr)) {
         if (entry->key == streamFileKey(channelId, messageId)) {
             handedOutSlot() = entry;
             co_return co_await entry->claim;
@@ -187,8 +187,8 @@ void StreamApi::prewarm(qint64 channelId, std::optional<qint64> contentId, qint6
 
 QCoro::Task<> StreamApi::dropPrewarm()
 {
-    Slot pending = std::exchange(pendingSlot(), nullptr);
-    Slot handedOut = std::exchange(handedOutSlot(), nullptr);
+    StreamApiSlot pending = std::exchange(pendingSlot(), nullptr);
+    StreamApiSlot handedOut = std::exchange(handedOutSlot(), nullptr);
     if (handedOut && handedOut->settled)
         handedOut.reset();
     if (pending)

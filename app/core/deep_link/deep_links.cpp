@@ -10,27 +10,27 @@
 namespace qv {
 
 namespace {
-struct State {
+struct DeepLinkState {
     const QObject *owner = nullptr;
     DeepLinks::LinkHandler handler;
 };
 
-State &state()
+DeepLinkState &deepLinkState()
 {
-    static State s;
+    static DeepLinkState s;
     return s;
 }
 
-MethodChannel channel() { return MethodChannel(DeepLinks::kChannel, AppContext::messenger()); }
+MethodChannel deepLinkChannel() { return MethodChannel(DeepLinks::kChannel, AppContext::messenger()); }
 } // namespace
 
 void DeepLinks::setLinkHandler(const QObject *owner, LinkHandler handler)
 {
-    state().owner = owner;
-    state().handler = std::move(handler);
+    deepLinkState().owner = owner;
+    deepLinkState().handler = std::move(handler);
 }
 
-const QObject *DeepLinks::linkHandlerOwner() { return state().owner; }
+const QObject *DeepLinks::linkHandlerOwner() { return deepLinkState().owner; }
 
 std::optional<qint64> DeepLinks::contentIdOf(const QString &link)
 {
@@ -60,14 +60,14 @@ std::optional<qint64> DeepLinks::contentIdOf(const QString &link)
 void DeepLinks::deliver(const QString &link)
 {
     const std::optional<qint64> id = contentIdOf(link);
-    if (id && state().handler)
-        state().handler(*id);
+    if (id && deepLinkState().handler)
+        deepLinkState().handler(*id);
 }
 
 QCoro::Task<> DeepLinks::start()
 {
     try {
-        channel().setMethodCallHandler([](const MethodCall &call, const MethodChannel::Result &reply) {
+        deepLinkChannel().setMethodCallHandler([](const MethodCall &call, const MethodChannel::Result &reply) {
             if (call.method != QLatin1String("link")) {
                 reply(MethodResponse::notImplemented());
                 return;
@@ -80,9 +80,9 @@ QCoro::Task<> DeepLinks::start()
                 }
             }
         });
-        // The host may have no side for this channel: the call then fails
+        // The host may have no side for this deepLinkChannel: the call then fails
         // and nothing is delivered.
-        const MethodResponse initial = co_await channel().invoke(QStringLiteral("initial"));
+        const MethodResponse initial = co_await deepLinkChannel().invoke(QStringLiteral("initial"));
         if (initial.isSuccess() && initial.result.typeId() == QMetaType::QString)
             deliver(initial.result.toString());
     } catch (...) {
@@ -92,9 +92,9 @@ QCoro::Task<> DeepLinks::start()
 void DeepLinks::stop()
 {
     if (AppContext::messenger())
-        channel().setMethodCallHandler(nullptr);
-    state().owner = nullptr;
-    state().handler = nullptr;
+        deepLinkChannel().setMethodCallHandler(nullptr);
+    deepLinkState().owner = nullptr;
+    deepLinkState().handler = nullptr;
 }
 
 } // namespace qv

@@ -8,15 +8,15 @@ namespace qv {
 
 namespace {
 
-enum Slot { Find, Put, Touch, Remove, Count, Lru, Before, MaxUse };
+enum ImageIndexSlot { Find, Put, Touch, Remove, Count, Lru, Before, MaxUse };
 
-void bindText(sqlite3_stmt *statement, int index, const QString &text)
+void indexBindText(sqlite3_stmt *statement, int index, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-QString columnText(sqlite3_stmt *statement, int column)
+QString indexColumnText(sqlite3_stmt *statement, int column)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement, column)) : QString();
@@ -101,7 +101,7 @@ QList<ImageCacheIndex::Entry> ImageCacheIndex::readEntries(sqlite3_stmt *stateme
     if (!statement)
         return entries;
     while (sqlite3_step(statement) == SQLITE_ROW) {
-        entries.append({columnText(statement, 0), columnText(statement, 1), columnText(statement, 2),
+        entries.append({indexColumnText(statement, 0), indexColumnText(statement, 1), indexColumnText(statement, 2),
                         sqlite3_column_int64(statement, 3), sqlite3_column_int64(statement, 4)});
     }
     sqlite3_reset(statement);
@@ -113,7 +113,7 @@ std::optional<ImageCacheIndex::Entry> ImageCacheIndex::find(const QString &key)
     sqlite3_stmt *statement = prepare(Find, "SELECT key, url, file, bytes, used_at FROM images WHERE key = ?1");
     if (!statement)
         return std::nullopt;
-    bindText(statement, 1, key);
+    indexBindText(statement, 1, key);
     const QList<Entry> entries = readEntries(statement);
     if (entries.isEmpty())
         return std::nullopt;
@@ -126,9 +126,9 @@ void ImageCacheIndex::put(const Entry &entry)
         "INSERT OR REPLACE INTO images(key, url, file, bytes, used_at, use_order) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     if (!statement)
         return;
-    bindText(statement, 1, entry.key);
-    bindText(statement, 2, entry.url);
-    bindText(statement, 3, entry.file);
+    indexBindText(statement, 1, entry.key);
+    indexBindText(statement, 2, entry.url);
+    indexBindText(statement, 3, entry.file);
     sqlite3_bind_int64(statement, 4, entry.bytes);
     sqlite3_bind_int64(statement, 5, entry.usedAtMs);
     sqlite3_bind_int64(statement, 6, m_nextUse++);
@@ -142,7 +142,7 @@ void ImageCacheIndex::touch(const QString &key, qint64 usedAtMs)
     sqlite3_stmt *statement = prepare(Touch, "UPDATE images SET used_at = ?2, use_order = ?3 WHERE key = ?1");
     if (!statement)
         return;
-    bindText(statement, 1, key);
+    indexBindText(statement, 1, key);
     sqlite3_bind_int64(statement, 2, usedAtMs);
     sqlite3_bind_int64(statement, 3, m_nextUse++);
     sqlite3_step(statement);
@@ -154,7 +154,7 @@ void ImageCacheIndex::remove(const QString &key)
     sqlite3_stmt *statement = prepare(Remove, "DELETE FROM images WHERE key = ?1");
     if (!statement)
         return;
-    bindText(statement, 1, key);
+    indexBindText(statement, 1, key);
     sqlite3_step(statement);
     sqlite3_reset(statement);
 }

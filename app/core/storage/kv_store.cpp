@@ -7,7 +7,7 @@ namespace qv {
 namespace {
 
 // Binds a text to a statement parameter (copied by SQLite).
-void bindText(sqlite3_stmt *st, int index, const QString &text)
+void kvBindText(sqlite3_stmt *st, int index, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
@@ -24,7 +24,7 @@ private:
     sqlite3_stmt *m_st = nullptr;
 };
 
-QString columnText(sqlite3_stmt *st, int column)
+QString kvColumnText(sqlite3_stmt *st, int column)
 {
     const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
     return QString::fromUtf8(data, sqlite3_column_bytes(st, column));
@@ -91,10 +91,10 @@ std::optional<QString> KvStore::get(const QString &key)
     Statement st(m_db, "SELECT value FROM kv WHERE key = ?1");
     if (!st)
         return std::nullopt;
-    bindText(st.get(), 1, key);
+    kvBindText(st.get(), 1, key);
     if (sqlite3_step(st.get()) != SQLITE_ROW)
         return std::nullopt;
-    return columnText(st.get(), 0);
+    return kvColumnText(st.get(), 0);
 }
 
 bool KvStore::put(const QString &key, const QString &value)
@@ -105,8 +105,8 @@ bool KvStore::put(const QString &key, const QString &value)
                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     if (!st)
         return fail();
-    bindText(st.get(), 1, key);
-    bindText(st.get(), 2, value);
+    kvBindText(st.get(), 1, key);
+    kvBindText(st.get(), 2, value);
     return sqlite3_step(st.get()) == SQLITE_DONE || fail();
 }
 
@@ -117,7 +117,7 @@ bool KvStore::remove(const QString &key)
     Statement st(m_db, "DELETE FROM kv WHERE key = ?1");
     if (!st)
         return fail();
-    bindText(st.get(), 1, key);
+    kvBindText(st.get(), 1, key);
     return sqlite3_step(st.get()) == SQLITE_DONE || fail();
 }
 
@@ -134,7 +134,7 @@ QStringList KvStore::keysWithPrefix(const QString &prefix)
     sqlite3_bind_text(st.get(), 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(st.get(), 2, int(utf8.size()));
     while (sqlite3_step(st.get()) == SQLITE_ROW)
-        keys.append(columnText(st.get(), 0));
+        keys.append(kvColumnText(st.get(), 0));
     return keys;
 }
 

@@ -16,7 +16,7 @@ namespace {
 const QString kService = QStringLiteral("Quorvane");
 
 // Jobs finish inside their own signal, so they are deleted from the event loop.
-struct DeleteLater {
+struct SecureJobDeleteLater {
     void operator()(QObject *o) const
     {
         if (o)
@@ -24,7 +24,7 @@ struct DeleteLater {
     }
 };
 template <typename JobT>
-using JobPtr = std::unique_ptr<JobT, DeleteLater>;
+using JobPtr = std::unique_ptr<JobT, SecureJobDeleteLater>;
 
 // Runs the job; false when the keychain did not answer in time.
 QCoro::Task<bool> runJob(QKeychain::Job *job)
@@ -65,7 +65,7 @@ QString keychainTimedOutText()
     return QStringLiteral("the keychain did not answer within %1 seconds").arg(KeychainSecureStore::kAnswerMs / 1000);
 }
 
-QString describe(const QKeychain::Job &job)
+QString describeSecureStoreError(const QKeychain::Job &job)
 {
     const QString text = job.errorString();
     return text.isEmpty() ? QStringLiteral("keychain error %1").arg(int(job.error())) : text;
@@ -92,7 +92,7 @@ QCoro::Task<SecureStore::ReadResult> KeychainSecureStore::read(QString key)
         result.status = ReadResult::Missing;
     } else {
         result.status = ReadResult::Failed;
-        result.error = describe(*job);
+        result.error = describeSecureStoreError(*job);
     }
     co_return result;
 }
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::write(QString key, QStr
     }
     if (job->error() == QKeychain::NoError)
         co_return std::nullopt;
-    co_return describe(*job);
+    co_return describeSecureStoreError(*job);
 }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::remove(QString key)
@@ -123,7 +123,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::remove(QString key)
     }
     if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    co_return describe(*job);
+    co_return describeSecureStoreError(*job);
 }
 
 } // namespace qv

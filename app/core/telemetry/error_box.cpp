@@ -39,7 +39,7 @@ struct Report {
     quint64 seq = 0;
 };
 
-struct State {
+struct ErrorBoxState {
     bool enabled = false;
     QList<Report> pending;
     quint64 nextSeq = 0;
@@ -69,15 +69,15 @@ struct State {
     QObject *anchor = nullptr;
 };
 
-State &state()
+ErrorBoxState &errorBoxState()
 {
-    static State s;
+    static ErrorBoxState s;
     return s;
 }
 
 QObject *anchor()
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (!s.anchor)
         s.anchor = new QObject();
     return s.anchor;
@@ -123,7 +123,7 @@ QString textOf(std::exception_ptr error)
 
 std::optional<QString> spoolDir(bool create)
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     QString support;
     try {
         support = s.supportDir ? s.supportDir() : AppStorage::support().value_or(QString());
@@ -145,7 +145,7 @@ std::optional<QString> spoolDir(bool create)
 QByteArray spoolContent()
 {
     QJsonArray events;
-    for (const Report &r : state().pending)
+    for (const Report &r : errorBoxState().pending)
         events.append(r.envelope);
     return QJsonDocument(QJsonObject{{QStringLiteral("events"), events}}).toJson(QJsonDocument::Compact);
 }
@@ -205,7 +205,7 @@ std::function<void()> &spoolWriteHook()
 // Queues a spool write of the queue as it is now.
 void writeSpool()
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (!s.enabled)
         return;
     const auto dir = spoolDir(true);
@@ -238,14 +238,14 @@ void writeSpool()
 // that is already asked for takes the queue of the moment it runs.
 void persist()
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (s.writeQueued)
         return;
     s.writeQueued = true;
     QMetaObject::invokeMethod(
         anchor(),
         [] {
-            state().writeQueued = false;
+            errorBoxState().writeQueued = false;
             try {
                 writeSpool();
             } catch (const std::exception &e) {
@@ -259,7 +259,7 @@ void persist()
 
 void cap()
 {
-    QList<Report> &pending = state().pending;
+    QList<Report> &pending = errorBoxState().pending;
     while (pending.size() > ErrorBox::kMaxReports)
         pending.removeFirst();
     qint64 sum = 0;
@@ -276,7 +276,7 @@ void flushNow();
 
 void scheduleFlush()
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (!s.enabled || s.pending.isEmpty())
         return;
     const qint64 now = Clock::instance().monotonicMs();
@@ -293,7 +293,7 @@ void scheduleFlush()
         s.flushTimer = new ClockTimer(anchor());
         s.flushTimer->setSingleShot(true);
         QObject::connect(s.flushTimer, &ClockTimer::timeout, anchor(), [] {
-            state().flushDue.reset();
+            errorBoxState().flushDue.reset();
             flushNow();
         });
     }
@@ -303,7 +303,7 @@ void scheduleFlush()
 
 void raiseFloor(qint64 ms)
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     const qint64 at = Clock::instance().monotonicMs() + ms;
     if (!s.floor || *s.floor < at)
         s.floor = at;
@@ -317,7 +317,7 @@ void backOff()
 
 void capture(const QString &errorText, const QString &stack, int severity, const QString &context)
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (!s.enabled)
         return;
     try {
@@ -361,7 +361,7 @@ QCoro::Task<> uploadBatch(QJsonObject body, QString installHeader)
 
 QCoro::Task<> drain()
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     const QString id = co_await ErrorBox::installId();
     while (s.enabled && !s.pending.isEmpty()) {
         const qsizetype n = std::min<qsizetype>(ErrorBox::kBatch, s.pending.size());
@@ -397,7 +397,7 @@ QCoro::Task<> drain()
 
 QCoro::Task<> runDrain()
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     try {
         co_await drain();
     } catch (...) {
@@ -411,7 +411,7 @@ QCoro::Task<> runDrain()
 
 void flushNow()
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (s.flushTimer)
         s.flushTimer->stop();
     s.flushDue.reset();
@@ -446,7 +446,7 @@ int severityFrom(const QJsonValue &value)
 
 void loadSpool()
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     try {
         const auto dir = spoolDir(false);
         if (!dir)
@@ -497,7 +497,7 @@ bool isQmlWarning(const QMessageLogContext &context)
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     static thread_local bool inside = false;
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     const bool wanted = type == QtCriticalMsg || type == QtFatalMsg || (type == QtWarningMsg && isQmlWarning(context));
     if (wanted && !inside && s.enabled) {
         inside = true;
@@ -529,7 +529,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 [[noreturn]] void onTerminate()
 {
     static bool inside = false;
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (!inside && onUiThread()) {
         inside = true;
         const std::exception_ptr error = std::current_exception();
@@ -575,7 +575,7 @@ int ErrorBox::buildNumberOf(const QString &versionText)
 
 void ErrorBox::init()
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (s.enabled)
         return;
     s.enabled = true;
@@ -629,7 +629,7 @@ QCoro::Task<> ErrorBox::guard(QCoro::Task<> task)
 
 void ErrorBox::recordWebViewFault(const QString &kind, const QString &error, int severity)
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (s.webViewFiled.contains(kind)) {
         log(u"errorbox", QStringLiteral("dropped a repeat WebView2 %1 fault: %2").arg(kind, scrubSecrets(error)));
         return;
@@ -642,7 +642,7 @@ void ErrorBox::flushToDiskNow()
 {
     // Writes the worker has in hand land first; this one then has the last word.
     spoolWriter().waitForDone();
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (!s.enabled || s.supportPath.isEmpty())
         return;
     try {
@@ -661,7 +661,7 @@ void ErrorBox::flushToDiskNow()
 
 QCoro::Task<QString> ErrorBox::installId()
 {
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (!s.installId.isEmpty())
         co_return s.installId;
     // All of this runs synchronously on the UI thread, so the first caller
@@ -695,25 +695,25 @@ QCoro::Task<QString> ErrorBox::installId()
     co_return id;
 }
 
-void ErrorBox::setUploader(Uploader uploader) { state().uploader = std::move(uploader); }
+void ErrorBox::setUploader(Uploader uploader) { errorBoxState().uploader = std::move(uploader); }
 
-void ErrorBox::setUserIdProvider(std::function<QString()> provider) { state().userId = std::move(provider); }
+void ErrorBox::setUserIdProvider(std::function<QString()> provider) { errorBoxState().userId = std::move(provider); }
 
-void ErrorBox::setSupportDirProvider(std::function<QString()> provider) { state().supportDir = std::move(provider); }
+void ErrorBox::setSupportDirProvider(std::function<QString()> provider) { errorBoxState().supportDir = std::move(provider); }
 
-void ErrorBox::setInstallIdStore(InstallIdStore store) { state().installStore = std::move(store); }
+void ErrorBox::setInstallIdStore(InstallIdStore store) { errorBoxState().installStore = std::move(store); }
 
 QList<QJsonObject> ErrorBox::pendingEnvelopes()
 {
     QList<QJsonObject> out;
-    for (const Report &r : state().pending)
+    for (const Report &r : errorBoxState().pending)
         out.append(r.envelope);
     return out;
 }
 
 bool ErrorBox::isFlushScheduled()
 {
-    const State &s = state();
+    const ErrorBoxState &s = errorBoxState();
     return s.flushTimer && s.flushTimer->isActive();
 }
 
@@ -731,7 +731,7 @@ void ErrorBox::resetForTest()
 {
     spoolWriter().waitForDone();
     spoolWriteHook() = nullptr;
-    State &s = state();
+    ErrorBoxState &s = errorBoxState();
     if (s.handlerInstalled)
         qInstallMessageHandler(s.previousHandler);
     if (s.enabled)
@@ -739,7 +739,7 @@ void ErrorBox::resetForTest()
     if (s.terminateInstalled)
         std::set_terminate(s.previousTerminate);
     delete s.anchor;
-    s = State{};
+    s = ErrorBoxState{};
 }
 
 } // namespace qv

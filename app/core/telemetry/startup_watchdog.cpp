@@ -17,7 +17,7 @@ namespace qv {
 
 namespace {
 
-struct State {
+struct WatchdogState {
     bool armed = false;
     bool fired = false;
     bool built = false;
@@ -29,29 +29,29 @@ struct State {
     QObject *watch = nullptr;
 };
 
-State &state()
+WatchdogState &watchdogState()
 {
-    static State s;
+    static WatchdogState s;
     return s;
 }
 
 void stopWatching()
 {
-    State &s = state();
+    WatchdogState &s = watchdogState();
     delete s.watch;
     s.watch = nullptr;
 }
 
 void settleIfDone()
 {
-    State &s = state();
+    WatchdogState &s = watchdogState();
     if (s.built && s.rasterised)
         stopWatching();
 }
 
 void fire()
 {
-    State &s = state();
+    WatchdogState &s = watchdogState();
     if (!s.armed || s.fired)
         return;
     s.fired = true;
@@ -105,7 +105,7 @@ QCoro::Task<> watchTask(QCoro::Task<> task, std::shared_ptr<BoundWaiter> waiter)
 
 void StartupWatchdog::arm(QQuickWindow *window)
 {
-    State &s = state();
+    WatchdogState &s = watchdogState();
     if (s.armed)
         return;
     const QString surface = ErrorBox::surface();
@@ -127,7 +127,7 @@ void StartupWatchdog::arm(QQuickWindow *window)
     *builtOnce = QObject::connect(
         window, &QQuickWindow::afterSynchronizing, s.watch,
         [generation, builtOnce] {
-            if (state().generation != generation || !state().rootShown)
+            if (watchdogState().generation != generation || !watchdogState().rootShown)
                 return;
             QObject::disconnect(*builtOnce);
             noteFrameBuilt();
@@ -136,7 +136,7 @@ void StartupWatchdog::arm(QQuickWindow *window)
     QObject::connect(
         window, &QQuickWindow::frameSwapped, s.watch,
         [generation] {
-            if (state().generation == generation && state().rootShown)
+            if (watchdogState().generation == generation && watchdogState().rootShown)
                 noteFrameRasterised();
         },
         Qt::QueuedConnection);
@@ -177,13 +177,13 @@ QCoro::Task<> StartupWatchdog::bound(std::vector<QCoro::Task<>> tasks)
 
 void StartupWatchdog::noteFrameBuilt()
 {
-    state().built = true;
+    watchdogState().built = true;
     settleIfDone();
 }
 
 void StartupWatchdog::noteFrameRasterised()
 {
-    State &s = state();
+    WatchdogState &s = watchdogState();
     s.built = true;
     s.rasterised = true;
     settleIfDone();
@@ -191,7 +191,7 @@ void StartupWatchdog::noteFrameRasterised()
 
 void StartupWatchdog::noteRootViewShown(QQuickWindow *window)
 {
-    State &s = state();
+    WatchdogState &s = watchdogState();
     s.rootShown = true;
     // The next frame is the first that shows it.
     if (window && s.watch)
@@ -200,7 +200,7 @@ void StartupWatchdog::noteRootViewShown(QQuickWindow *window)
 
 void StartupWatchdog::noteRootViewFailed(const QString &error)
 {
-    State &s = state();
+    WatchdogState &s = watchdogState();
     log(u"startup", QStringLiteral("root view failed: %1").arg(error));
     ErrorBox::record(QStringLiteral("root view failed: %1").arg(error), QStringLiteral("startup"), ErrorBox::Fatal);
     ErrorBox::flushToDiskNow();
@@ -211,9 +211,9 @@ void StartupWatchdog::noteRootViewFailed(const QString &error)
     }
 }
 
-QString StartupWatchdog::stage() { return state().stage; }
+QString StartupWatchdog::stage() { return watchdogState().stage; }
 
-void StartupWatchdog::setStage(const QString &stage) { state().stage = stage; }
+void StartupWatchdog::setStage(const QString &stage) { watchdogState().stage = stage; }
 
 QString StartupWatchdog::environmentFacts()
 {
@@ -234,7 +234,7 @@ QString StartupWatchdog::environmentFacts()
             break;
         }
     }
-    return factsFrom(QProcessEnvironment::systemEnvironment(), life, state().stage);
+    return factsFrom(QProcessEnvironment::systemEnvironment(), life, watchdogState().stage);
 }
 
 QString StartupWatchdog::factsFrom(const QProcessEnvironment &env, const QString &life, const QString &stage)
@@ -269,18 +269,18 @@ QString StartupWatchdog::tokenise(const QString &text)
     return token;
 }
 
-bool StartupWatchdog::isArmed() { return state().armed; }
+bool StartupWatchdog::isArmed() { return watchdogState().armed; }
 
-bool StartupWatchdog::hasFired() { return state().fired; }
+bool StartupWatchdog::hasFired() { return watchdogState().fired; }
 
-bool StartupWatchdog::isWatching() { return state().watch != nullptr; }
+bool StartupWatchdog::isWatching() { return watchdogState().watch != nullptr; }
 
 void StartupWatchdog::resetForTest()
 {
     stopWatching();
-    State &s = state();
+    WatchdogState &s = watchdogState();
     const int generation = s.generation;
-    s = State{};
+    s = WatchdogState{};
     s.generation = generation; // callbacks of an earlier arming stay inert
 }
 

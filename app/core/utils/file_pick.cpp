@@ -14,22 +14,22 @@ namespace qv {
 
 namespace {
 
-struct State {
+struct FilePickState {
     bool busy = false;
     quint64 ticket = 0; // the panel that holds the lock
     ClockTimer *guard = nullptr;
     std::unique_ptr<FilePicker> picker;
 };
 
-State &state()
+FilePickState &filePickState()
 {
-    static State s;
+    static FilePickState s;
     return s;
 }
 
 void dropGuard()
 {
-    State &s = state();
+    FilePickState &s = filePickState();
     if (s.guard) {
         s.guard->stop();
         s.guard->deleteLater();
@@ -41,7 +41,7 @@ void dropGuard()
 
 std::optional<quint64> FilePick::begin()
 {
-    State &s = state();
+    FilePickState &s = filePickState();
     if (s.busy)
         return std::nullopt;
     s.busy = true;
@@ -50,7 +50,7 @@ std::optional<quint64> FilePick::begin()
     s.guard = new ClockTimer();
     s.guard->setSingleShot(true);
     QObject::connect(s.guard, &ClockTimer::timeout, s.guard, [] {
-        State &st = state();
+        FilePickState &st = filePickState();
         dropGuard();
         if (!st.busy)
             return;
@@ -64,7 +64,7 @@ std::optional<quint64> FilePick::begin()
 
 void FilePick::end(quint64 ticket)
 {
-    State &s = state();
+    FilePickState &s = filePickState();
     // A panel whose lock already expired must not release the lock of a
     // newer panel that opened meanwhile.
     if (ticket != s.ticket)
@@ -73,16 +73,16 @@ void FilePick::end(quint64 ticket)
     s.busy = false;
 }
 
-bool FilePick::isBusy() { return state().busy; }
+bool FilePick::isBusy() { return filePickState().busy; }
 
-FilePicker *FilePick::picker() { return state().picker.get(); }
+FilePicker *FilePick::picker() { return filePickState().picker.get(); }
 
-void FilePick::setPicker(std::unique_ptr<FilePicker> picker) { state().picker = std::move(picker); }
+void FilePick::setPicker(std::unique_ptr<FilePicker> picker) { filePickState().picker = std::move(picker); }
 
 void FilePick::resetForTest()
 {
     dropGuard();
-    State &s = state();
+    FilePickState &s = filePickState();
     s.busy = false;
     ++s.ticket;
 }

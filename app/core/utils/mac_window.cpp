@@ -15,7 +15,7 @@ struct Listener {
     std::function<void()> callback;
 };
 
-struct State {
+struct MacWindowState {
     bool attached = false;
     bool fullscreen = false;
     QList<Listener> willClose;
@@ -24,17 +24,17 @@ struct State {
     const QObject *player = nullptr;
 };
 
-State &state()
+MacWindowState &macWindowState()
 {
-    static State s;
+    static MacWindowState s;
     return s;
 }
 
-MethodChannel channel() { return MethodChannel(MacWindow::kChannel, AppContext::messenger()); }
+MethodChannel macWindowChannel() { return MethodChannel(MacWindow::kChannel, AppContext::messenger()); }
 
 void handleCall(const MethodCall &call, const MethodChannel::Result &reply)
 {
-    State &s = state();
+    MacWindowState &s = macWindowState();
     const QString &method = call.method;
     if (method == QLatin1String("fullscreen")) {
         // An absent or non-bool argument counts as false.
@@ -86,24 +86,24 @@ MacWindow *MacWindow::create(QQmlEngine *, QJSEngine *)
 
 void MacWindow::attach()
 {
-    State &s = state();
+    MacWindowState &s = macWindowState();
     if (s.attached || !AppContext::messenger())
         return;
     s.attached = true;
-    channel().setMethodCallHandler(handleCall);
-    // Start from the host's real state.
+    macWindowChannel().setMethodCallHandler(handleCall);
+    // Start from the host's real macWindowState.
     isFullscreen();
 }
 
 bool MacWindow::fullscreen()
 {
     attach();
-    return state().fullscreen;
+    return macWindowState().fullscreen;
 }
 
 void MacWindow::setFullscreenState(bool value)
 {
-    State &s = state();
+    MacWindowState &s = macWindowState();
     if (value == s.fullscreen)
         return;
     s.fullscreen = value;
@@ -113,7 +113,7 @@ void MacWindow::setFullscreenState(bool value)
 QCoro::Task<bool> MacWindow::isFullscreen()
 {
     attach();
-    const MethodResponse answer = co_await channel().invoke(QStringLiteral("isFullscreen"));
+    const MethodResponse answer = co_await macWindowChannel().invoke(QStringLiteral("isFullscreen"));
     if (!answer.isSuccess())
         co_return false;
     const bool value = answer.result.typeId() == QMetaType::Bool && answer.result.toBool();
@@ -124,7 +124,7 @@ QCoro::Task<bool> MacWindow::isFullscreen()
 QCoro::Task<> MacWindow::send(QString method, QVariant argument)
 {
     // The answer is awaited only to keep the order; a failure counts as done.
-    co_await channel().invoke(method, argument);
+    co_await macWindowChannel().invoke(method, argument);
 }
 
 QCoro::Task<> MacWindow::setFullscreen(bool enter)
@@ -159,7 +159,7 @@ QCoro::Task<> MacWindow::activate()
 
 void MacWindow::attachPlayer(CommandHandler handler, const QObject *player)
 {
-    State &s = state();
+    MacWindowState &s = macWindowState();
     s.playerHandler = std::move(handler);
     s.player = player;
     attach();
@@ -168,7 +168,7 @@ void MacWindow::attachPlayer(CommandHandler handler, const QObject *player)
 
 void MacWindow::detachPlayer(const QObject *player)
 {
-    State &s = state();
+    MacWindowState &s = macWindowState();
     if (!player || player != s.player)
         return;
     s.player = nullptr;
@@ -179,7 +179,7 @@ void MacWindow::detachPlayer(const QObject *player)
 MacWindow::ListenerId MacWindow::addWillCloseListener(std::function<void()> listener)
 {
     attach();
-    State &s = state();
+    MacWindowState &s = macWindowState();
     const ListenerId id = ++s.nextId;
     s.willClose.append(Listener{id, std::move(listener)});
     return id;
@@ -187,7 +187,7 @@ MacWindow::ListenerId MacWindow::addWillCloseListener(std::function<void()> list
 
 void MacWindow::removeWillCloseListener(ListenerId id)
 {
-    QList<Listener> &listeners = state().willClose;
+    QList<Listener> &listeners = macWindowState().willClose;
     for (qsizetype i = 0; i < listeners.size(); ++i) {
         if (listeners.at(i).id == id) {
             listeners.removeAt(i);
@@ -198,10 +198,10 @@ void MacWindow::removeWillCloseListener(ListenerId id)
 
 void MacWindow::resetForTest()
 {
-    State &s = state();
+    MacWindowState &s = macWindowState();
     if (s.attached && AppContext::messenger())
-        channel().setMethodCallHandler(nullptr);
-    s = State{};
+        macWindowChannel().setMethodCallHandler(nullptr);
+    s = MacWindowState{};
 }
 
 } // namespace qv

@@ -53,7 +53,7 @@ bool isKnownTag(const QString &tag)
     return tag == u"path" || tag == u"circle" || tag == u"rect";
 }
 
-QString number(double v)
+QString iconNumber(double v)
 {
     return QString::number(v, 'g', 6);
 }
@@ -130,7 +130,7 @@ QByteArray toSvg(const IconData &icon, const QColor &color, std::optional<double
     xml.writeAttribute(QStringLiteral("height"), QStringLiteral("24"));
     xml.writeAttribute(QStringLiteral("fill"), QStringLiteral("none"));
     const QString rgb = color.name(QColor::HexRgb);
-    const QString opacity = number(color.alphaF());
+    const QString opacity = iconNumber(color.alphaF());
     for (const IconElement &e : icon) {
         xml.writeStartElement(e.tag);
         for (auto it = e.attrs.begin(); it != e.attrs.end(); ++it) {
@@ -139,7 +139,7 @@ QByteArray toSvg(const IconData &icon, const QColor &color, std::optional<double
                 continue;
             QString value = it.value();
             if (name == u"strokeWidth" && strokeWidth)
-                value = number(*strokeWidth);
+                value = iconNumber(*strokeWidth);
             if ((name == u"stroke" || name == u"fill") && value == kCurrentColor) {
                 value = rgb;
                 xml.writeAttribute(name + QStringLiteral("-opacity"), opacity);

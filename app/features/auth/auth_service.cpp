@@ -17,7 +17,7 @@ namespace qv {
 
 namespace {
 
-std::unique_ptr<AuthService> &slot()
+std::unique_ptr<AuthService> &authServiceSlot()
 {
     static std::unique_ptr<AuthService> s;
     return s;
@@ -29,7 +29,7 @@ std::function<void()> &launchCheck()
     return check;
 }
 
-QString describe(const std::exception_ptr &error)
+QString describeAuthError(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -51,7 +51,7 @@ void authLog(const QString &text)
 
 AuthService &AuthService::instance()
 {
-    auto &s = slot();
+    auto &s = authServiceSlot();
     if (!s)
         s.reset(new AuthService());
     return *s;
@@ -66,7 +66,7 @@ AuthService *AuthService::create(QQmlEngine *, QJSEngine *)
 
 void AuthService::resetInstance()
 {
-    slot().reset();
+    authServiceSlot().reset();
 }
 
 void AuthService::setLaunchCheck(std::function<void()> check)
@@ -143,7 +143,7 @@ QCoro::Task<> AuthService::refresh(bool fresh)
             setUser(std::move(user));
         }
     } catch (...) {
-        authLog(QStringLiteral("get-session failed: ") + describe(std::current_exception()));
+        authLog(QStringLiteral("get-session failed: ") + describeAuthError(std::current_exception()));
     }
     m_loading = false;
     Q_EMIT changed();
@@ -183,7 +183,7 @@ QCoro::Task<> AuthService::signOut()
     try {
         co_await api().postJson(QStringLiteral("/api/auth/sign-out"));
     } catch (...) {
-        authLog(QStringLiteral("sign-out request failed: ") + describe(std::current_exception()));
+        authLog(QStringLiteral("sign-out request failed: ") + describeAuthError(std::current_exception()));
     }
     co_await CookieJar::instance().clear();
     co_await ContinueWatching::instance().clearLocal();

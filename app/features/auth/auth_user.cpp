@@ -10,7 +10,7 @@ namespace qv {
 
 namespace {
 
-bool absent(const QJsonValue &v)
+bool authUserAbsent(const QJsonValue &v)
 {
     return v.isUndefined() || v.isNull();
 }
@@ -19,7 +19,7 @@ bool absent(const QJsonValue &v)
 std::optional<QString> firstText(const QJsonObject &o, std::initializer_list<QStringView> keys)
 {
     for (QStringView key : keys) {
-        if (!absent(o.value(key)))
+        if (!authUserAbsent(o.value(key)))
             return json::optText(o, key);
     }
     return std::nullopt;
@@ -32,7 +32,7 @@ AuthUser AuthUser::fromJson(const QJsonValue &value)
     const QJsonObject o = json::object(value, u"user");
     AuthUser u;
     const QJsonValue id = o.value(u"id");
-    u.id = absent(id) ? QString() : jsonTextForm(id);
+    u.id = authUserAbsent(id) ? QString() : jsonTextForm(id);
     u.name = firstText(o, {u"name", u"displayUsername", u"username"}).value_or(QString());
     u.username = firstText(o, {u"username", u"displayUsername"});
     u.email = json::optText(o, u"email");

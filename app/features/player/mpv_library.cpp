@@ -29,7 +29,7 @@ struct LoadState {
     std::atomic<const MpvApi *> loaded{nullptr};
 };
 
-LoadState &state()
+LoadState &mpvLibraryState()
 {
     static LoadState s;
     return s;
@@ -70,7 +70,7 @@ bool openLibrary(const QString &fileName, int version)
 #undef QV_MPV_RESOLVE
     }
 
-    LoadState &s = state();
+    LoadState &s = mpvLibraryState();
     QMutexLocker lock(&s.mutex);
     if (!error.isEmpty()) {
         s.error = QStringLiteral("media engine unavailable: %1").arg(error);
@@ -85,7 +85,7 @@ bool openLibrary(const QString &fileName, int version)
 
 QFuture<bool> startLoad()
 {
-    LoadState &s = state();
+    LoadState &s = mpvLibraryState();
     QMutexLocker lock(&s.mutex);
     if (!s.attempt)
         s.attempt = QtConcurrent::run(openLibrary, s.fileName, s.version);
@@ -101,12 +101,12 @@ bool MpvLibrary::isLoaded()
 
 const MpvApi *MpvLibrary::api()
 {
-    return state().loaded.load(std::memory_order_acquire);
+    return mpvLibraryState().loaded.load(std::memory_order_acquire);
 }
 
 QString MpvLibrary::errorString()
 {
-    LoadState &s = state();
+    LoadState &s = mpvLibraryState();
     QMutexLocker lock(&s.mutex);
     return s.error;
 }
@@ -128,7 +128,7 @@ QCoro::Task<bool> MpvLibrary::load()
 
 void MpvLibrary::setLibraryNameForTesting(const QString &name, int version)
 {
-    LoadState &s = state();
+    LoadState &s = mpvLibraryState();
     QMutexLocker lock(&s.mutex);
     if (s.attempt)
         return;

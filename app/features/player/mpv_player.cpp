@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr auto kArea = u"player";
+constexpr auto kMpvPlayerArea = u"player";
 const QString kDisposed = QStringLiteral("Player has been disposed");
 
 // libmpv's functions; only called where a handle exists, so the library is open.
-const MpvApi &lib()
+const MpvApi &mpvPlayerLib()
 {
     return *MpvLibrary::api();
 }
@@ -148,15 +148,15 @@ void destroyHandle(mpv_handle *h)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [h] { lib().mpv_terminate_destroy(h); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [h] { mpvPlayerLib().mpv_terminate_destroy(h); }, Qt::QueuedConnection);
         return;
     }
-    lib().mpv_terminate_destroy(h);
+    mpvPlayerLib().mpv_terminate_destroy(h);
 }
 
 QString mpvErrorText(int code)
 {
-    return QString::fromUtf8(lib().mpv_error_string(code));
+    return QString::fromUtf8(mpvPlayerLib().mpv_error_string(code));
 }
 
 QString endReason(mpv_end_file_reason reason)
@@ -255,7 +255,7 @@ QCoro::Task<> MpvPlayer::awaitStart()
 
 void MpvPlayer::createHandle(const QVariantMap &extraOptions)
 {
-    mpv_handle *raw = lib().mpv_create();
+    mpv_handle *raw = mpvPlayerLib().mpv_create();
     if (!raw) {
         fail(QStringLiteral("The media engine could not be created."));
         return;
@@ -281,14 +281,14 @@ void MpvPlayer::createHandle(const QVariantMap &extraOptions)
         {"load-auto-profiles", "no", false},
     };
     for (const Option &o : fixed) {
-        const int err = lib().mpv_set_option_string(raw, o.name, o.value);
+        const int err = mpvPlayerLib().mpv_set_option_string(raw, o.name, o.value);
         if (err < 0 && o.required) {
             fail(QStringLiteral("The media engine rejected %1: %2").arg(QLatin1String(o.name), mpvErrorText(err)));
             return;
         }
     }
     for (auto it = extraOptions.begin(); it != extraOptions.end(); ++it) {
-        const int err = lib().mpv_set_option_string(raw, it.key().toUtf8().constData(),
+        const int err = mpvPlayerLib().mpv_set_option_string(raw, it.key().toUtf8().constData(),
                                                     it.value().toString().toUtf8().constData());
         if (err < 0) {
             fail(QStringLiteral("The media engine rejected %1: %2").arg(it.key(), mpvErrorText(err)));
@@ -296,16 +296,16 @@ void MpvPlayer::createHandle(const QVariantMap &extraOptions)
         }
     }
 
-    lib().mpv_request_log_messages(raw, "warn");
+    mpvPlayerLib().mpv_request_log_messages(raw, "warn");
     for (const QString &name : std::as_const(m_observed))
-        lib().mpv_observe_property(raw, 0, name.toUtf8().constData(), MPV_FORMAT_NODE);
+        mpvPlayerLib().mpv_observe_property(raw, 0, name.toUtf8().constData(), MPV_FORMAT_NODE);
 
-    const int err = lib().mpv_initialize(raw);
+    const int err = mpvPlayerLib().mpv_initialize(raw);
     if (err < 0) {
         fail(QStringLiteral("The media engine could not start: %1").arg(mpvErrorText(err)));
         return;
     }
-    lib().mpv_set_wakeup_callback(raw, [](void *self) { static_cast<MpvPlayer *>(self)->scheduleDrain(); }, this);
+    mpvPlayerLib().mpv_set_wakeup_callback(raw, [](void *self) { static_cast<MpvPlayer *>(self)->scheduleDrain(); }, this);
     m_handle = std::move(h);
     scheduleDrain();
 }
@@ -319,7 +319,7 @@ void MpvPlayer::fail(const QString &error, bool logIt)
 {
     m_error = error;
     if (logIt)
-        qv::log(kArea, error);
+        qv::log(kMpvPlayerArea, error);
     // Queued, so that whoever connects right after construction hears it.
     QMetaObject::invokeMethod(this, [this, error] { Q_EMIT failed(error); }, Qt::QueuedConnection);
 }
@@ -332,10 +332,10 @@ void MpvPlayer::dispose()
     Q_EMIT disposing();
     if (m_handle) {
         mpv_handle *h = m_handle.get();
-        lib().mpv_set_wakeup_callback(h, nullptr, nullptr);
+        mpvPlayerLib().mpv_set_wakeup_callback(h, nullptr, nullptr);
         // A render context may keep the core alive for a moment: silence it now.
         const char *stop[] = {"stop", nullptr};
-        lib().mpv_command(h, stop);
+        mpvPlayerLib().mpv_command(h, stop);
         m_handle.reset();
     }
     failPending(kDisposed);
@@ -364,7 +364,7 @@ void MpvPlayer::drainEvents()
         return;
     QPointer<MpvPlayer> self(this);
     while (self && m_handle == h) {
-        const mpv_event *event = lib().mpv_wait_event(h.get(), 0);
+        const mpv_event *event = mpvPlayerLib().mpv_wait_event(h.get(), 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -417,7 +417,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         QString error;
         if (e->reason == MPV_END_FILE_REASON_ERROR) {
             error = mpvErrorText(e->error);
-            qv::log(kArea, QStringLiteral("playback failed: %1").arg(error));
+            qv::log(kMpvPlayerArea, QStringLiteral("playback failed: %1").arg(error));
         } else if (e->reason == MPV_END_FILE_REASON_EOF) {
             updateCompleted(true);
         }
@@ -552,7 +552,7 @@ QCoro::Task<QVariant> MpvPlayer::command(QVariantList args)
     NodeBuilder node{QVariant(args)};
     quint64 id = 0;
     std::shared_ptr<MpvReply> reply = newReply(&id);
-    const int err = lib().mpv_command_node_async(m_handle.get(), id, node.node());
+    const int err = mpvPlayerLib().mpv_command_node_async(m_handle.get(), id, node.node());
     if (err < 0) {
         m_pending.remove(id);
         throw PlayerException(mpvErrorText(err), err);
@@ -572,7 +572,7 @@ QCoro::Task<> MpvPlayer::setPlayerProperty(QString name, QVariant value)
     NodeBuilder node{value};
     quint64 id = 0;
     std::shared_ptr<MpvReply> reply = newReply(&id);
-    const int err = lib().mpv_set_property_async(m_handle.get(), id, name.toUtf8().constData(),
+    const int err = mpvPlayerLib().mpv_set_property_async(m_handle.get(), id, name.toUtf8().constData(),
                                                  MPV_FORMAT_NODE, node.node());
     if (err < 0) {
         m_pending.remove(id);
@@ -586,10 +586,10 @@ QVariant MpvPlayer::playerProperty(const QString &name) const
     if (!m_handle)
         return {};
     mpv_node node{};
-    if (lib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0)
+    if (mpvPlayerLib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_NODE, &node) < 0)
         return {};
     QVariant v = nodeToVariant(node);
-    lib().mpv_free_node_contents(&node);
+    mpvPlayerLib().mpv_free_node_contents(&node);
     return v;
 }
 
@@ -599,7 +599,7 @@ QCoro::Task<> MpvPlayer::open(QString location, double startSeconds, bool play)
     if (!m_handle)
         throwUnusable();
     if (!isAllowedLocation(location)) {
-        qv::log(kArea, QString::fromLatin1("refused to open an unsupported location"));
+        qv::log(kMpvPlayerArea, QString::fromLatin1("refused to open an unsupported location"));
         throw PlayerException(QString::fromLatin1("This media location is not supported."));
     }
     // A newer open replaces the one still waiting.
@@ -684,17 +684,17 @@ std::optional<QString> MpvPlayer::stringProperty(const QString &name) const
     if (!m_handle)
         return std::nullopt;
     char *value = nullptr;
-    if (lib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_STRING, &value) < 0)
+    if (mpvPlayerLib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_STRING, &value) < 0)
         return std::nullopt;
     QString out = QString::fromUtf8(value);
-    lib().mpv_free(value);
+    mpvPlayerLib().mpv_free(value);
     return out;
 }
 
 std::optional<bool> MpvPlayer::flagProperty(const QString &name) const
 {
     int value = 0;
-    if (!m_handle || lib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_FLAG, &value) < 0)
+    if (!m_handle || mpvPlayerLib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_FLAG, &value) < 0)
         return std::nullopt;
     return value != 0;
 }
@@ -702,7 +702,7 @@ std::optional<bool> MpvPlayer::flagProperty(const QString &name) const
 std::optional<qint64> MpvPlayer::intProperty(const QString &name) const
 {
     int64_t value = 0;
-    if (!m_handle || lib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_INT64, &value) < 0)
+    if (!m_handle || mpvPlayerLib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_INT64, &value) < 0)
         return std::nullopt;
     return qint64(value);
 }
@@ -710,7 +710,7 @@ std::optional<qint64> MpvPlayer::intProperty(const QString &name) const
 std::optional<double> MpvPlayer::doubleProperty(const QString &name) const
 {
     double value = 0;
-    if (!m_handle || lib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_DOUBLE, &value) < 0)
+    if (!m_handle || mpvPlayerLib().mpv_get_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_DOUBLE, &value) < 0)
         return std::nullopt;
     return value;
 }
@@ -721,7 +721,7 @@ int MpvPlayer::setStringProperty(const QString &name, const QString &value)
         return MPV_ERROR_UNINITIALIZED;
     QByteArray utf8 = value.toUtf8();
     char *data = utf8.data();
-    return lib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_STRING, &data);
+    return mpvPlayerLib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_STRING, &data);
 }
 
 int MpvPlayer::setFlagProperty(const QString &name, bool value)
@@ -729,7 +729,7 @@ int MpvPlayer::setFlagProperty(const QString &name, bool value)
     if (!m_handle)
         return MPV_ERROR_UNINITIALIZED;
     int flag = value ? 1 : 0;
-    return lib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_FLAG, &flag);
+    return mpvPlayerLib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_FLAG, &flag);
 }
 
 int MpvPlayer::setIntProperty(const QString &name, qint64 value)
@@ -737,14 +737,14 @@ int MpvPlayer::setIntProperty(const QString &name, qint64 value)
     if (!m_handle)
         return MPV_ERROR_UNINITIALIZED;
     int64_t v = value;
-    return lib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_INT64, &v);
+    return mpvPlayerLib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_INT64, &v);
 }
 
 int MpvPlayer::setDoubleProperty(const QString &name, double value)
 {
     if (!m_handle)
         return MPV_ERROR_UNINITIALIZED;
-    return lib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_DOUBLE, &value);
+    return mpvPlayerLib().mpv_set_property(m_handle.get(), name.toUtf8().constData(), MPV_FORMAT_DOUBLE, &value);
 }
 
 void MpvPlayer::observeProperty(const QString &name)
@@ -758,6 +758,6 @@ void MpvPlayer::observeProperty(const QString &name)
     }
     if (!m_handle)
         return;
-    if (lib().mpv_observe_property(m_handle.get(), 0, name.toUtf8().constData(), MPV_FORMAT_NODE) >= 0)
+    if (mpvPlayerLib().mpv_observe_property(m_handle.get(), 0, name.toUtf8().constData(), MPV_FORMAT_NODE) >= 0)
         m_observed.append(name);
 }

@@ -89,7 +89,7 @@ bool isReleaseWord(const QString &lowerWord)
 
 ReleaseBody releaseBodyCut(const QString &name)
 {
-    const rt::LoweredText lowered(QStringView(name).trimmed());
+    const rt::LoweredText lowered(rt::trimmedName(name));
     const BodyView cut = bodyOfLowered(lowered.view());
     return {cut.body.toString(), cut.markerFound};
 }
@@ -103,7 +103,7 @@ QString releaseBody(const QString &name)
 
 ReleaseReading readRelease(const QString &name, bool lowTrust, const std::optional<QString> &source)
 {
-    const QStringView trimmed = QStringView(name).trimmed();
+    const QStringView trimmed = rt::trimmedName(name);
     const rt::LoweredText lowered(trimmed);
     const rt::NameFacts facts = rt::readName(lowered.view());
     const QStringView body = bodyOfLowered(lowered.view()).body;
@@ -184,7 +184,7 @@ int runtimeFitRank(const QString &name, std::optional<qint64> durationSeconds,
 
 std::optional<QString> parseEncoder(const QString &name)
 {
-    const QStringView trimmed = QStringView(name).trimmed();
+    const QStringView trimmed = rt::trimmedName(name);
     if (trimmed.isEmpty())
         return std::nullopt;
     switch (rt::fixedGroupRank(trimmed)) {

@@ -1,6 +1,7 @@
 #include "release_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -162,6 +163,47 @@ bool equalsCaseless(QStringView text, QLatin1StringView lower)
     return true;
 }
 
+// Which ASCII character may follow which, as bit masks: every term the walks
+// look for is two characters or longer, so a pair that starts none lets a
+// walk move on without looking further.
+struct AsciiPairs {
+    std::uint64_t next[128][2] = {};
+};
+
+// `pairs`: two-character starts separated by blanks ("av hd ...").
+constexpr AsciiPairs asciiPairs(const char *pairs)
+{
+    AsciiPairs p;
+    while (pairs[0] && pairs[1]) {
+        const uchar first = uchar(pairs[0]), second = uchar(pairs[1]);
+        p.next[first][second / 64] |= std::uint64_t(1) << (second % 64);
+        pairs += pairs[2] ? 3 : 2;
+    }
+    return p;
+}
+
+// Whether a term of `pairs` may start at `at`. A character outside ASCII
+// after an ASCII one answers `otherNext`.
+inline bool mayStartTerm(const AsciiPairs &pairs, QStringView text, qsizetype at, bool otherNext)
+{
+    const char16_t c = text[at].unicode();
+    if (c >= 128 || at + 1 >= text.size())
+        return false;
+    const char16_t next = text[at + 1].unicode();
+    if (next >= 128)
+        return otherNext;
+    return (pairs.next[c][next / 64] >> (next % 64)) & 1;
+}
+
+// The starts of readName's terms: heights, "10bit", codecs, "4k", "uhd",
+// "main10" and the fixed groups.
+constexpr AsciiPairs kNameTermPairs = asciiPairs(
+    "10 14 21 36 48 4k 54 57 72 x2 h2 h. he hi av ma uh pa ps ga yt yi");
+
+// The starts of readBody's terms: sources, codecs, HDR and longer cuts.
+constexpr AsciiPairs kBodyTermPairs = asciiPairs(
+    "av bl bd br ca dv di do ex fi hd hl pd re sc sa ts tc te ul un we xv");
+
 } // namespace
 
 bool isReleaseWordView(QStringView lowerWord)
@@ -256,6 +298,15 @@ NameFacts readName(QStringView t)
     const qsizetype n = t.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = t[i].unicode();
+        // An explicit "<height>p" word starts at a digit after a non-word character.
+        if (!explicitHeight && isAsciiDigit(c) && (i == 0 || !isWordChar(t[i - 1].unicode()))) {
+            bool withP = false;
+            explicitHeight = heightWordEnd(t, i, &withP) >= 0 && withP;
+        }
+        // Most pairs of characters start nothing this walk looks for; a
+        // letter outside ASCII after one may start a fixed group ("pſa").
+        if (!mayStartTerm(kNameTermPairs, t, i, true))
+            continue;
         switch (c) {
         case u'1':
             if (literalAt(t, i, QLatin1StringView("1080")))
@@ -334,11 +385,6 @@ NameFacts readName(QStringView t)
             break;
         default:
             break;
-        }
-        // An explicit "<height>p" word starts at a digit after a non-word character.
-        if (!explicitHeight && isAsciiDigit(c) && (i == 0 || !isWordChar(t[i - 1].unicode()))) {
-            bool withP = false;
-            explicitHeight = heightWordEnd(t, i, &withP) >= 0 && withP;
         }
     }
 
@@ -476,6 +522,9 @@ unsigned readBody(QStringView t)
     unsigned facts = 0;
     const qsizetype n = t.size();
     for (qsizetype i = 0; i < n; ++i) {
+        // Most pairs of characters start nothing this walk looks for.
+        if (!mayStartTerm(kBodyTermPairs, t, i, false))
+            continue;
         switch (t[i].unicode()) {
         case u'a':
             if (wordAt(t, i, L("av1")))

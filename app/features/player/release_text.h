@@ -19,6 +19,16 @@ inline bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 inline bool isAsciiAlnum(char16_t c) { return isWordChar(c) && c != u'_'; }
 inline bool isBlank(char16_t c) { return c == u' ' || (c >= 0x09 && c <= 0x0d); }
 
+// A name without the blanks around it, as QStringView::trimmed(); most names
+// have none, which a look at both ends tells without a call.
+inline QStringView trimmedName(QStringView text)
+{
+    const auto inner = [](char16_t c) { return c > u' ' && c < 0x80; };
+    if (!text.isEmpty() && inner(text.front().unicode()) && inner(text.back().unicode()))
+        return text;
+    return text.trimmed();
+}
+
 // Whether a lower-cased word is a source, codec, audio, edition or language
 // word, never taken for a release group.
 bool isReleaseWordView(QStringView lowerWord);

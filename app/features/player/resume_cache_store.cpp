@@ -23,7 +23,7 @@ namespace qv {
 
 namespace {
 
-std::unique_ptr<ResumeCacheStore> &slot()
+std::unique_ptr<ResumeCacheStore> &resumeCacheSlot()
 {
     static std::unique_ptr<ResumeCacheStore> store;
     return store;
@@ -103,13 +103,13 @@ ResumeCacheStore::ResumeCacheStore()
 
 ResumeCacheStore &ResumeCacheStore::instance()
 {
-    auto &s = slot();
+    auto &s = resumeCacheSlot();
     if (!s)
         s.reset(new ResumeCacheStore());
     return *s;
 }
 
-void ResumeCacheStore::resetInstance() { slot().reset(); }
+void ResumeCacheStore::resetInstance() { resumeCacheSlot().reset(); }
 
 bool ResumeCacheStore::isPlainFileName(const QString &name)
 {

@@ -23,13 +23,13 @@
 #include <mutex>
 
 namespace {
-constexpr auto kArea = u"player";
+constexpr auto kVideoViewArea = u"player";
 // Into a framebuffer object libmpv draws the right way up for Qt Quick's FBO
 // texture; only a window's default framebuffer would need flipping.
 constexpr int kFlipY = 0;
 
 // libmpv's functions; only called for a player's handle, so the library is open.
-const MpvApi &lib()
+const MpvApi &videoViewLib()
 {
     return *MpvLibrary::api();
 }
@@ -135,17 +135,17 @@ public:
             {MPV_RENDER_PARAM_API_TYPE, apiSw},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        const int err = lib().mpv_render_context_create(&m_ctx, m_handle.get(), m_software ? swParams : glParams);
+        const int err = videoViewLib().mpv_render_context_create(&m_ctx, m_handle.get(), m_software ? swParams : glParams);
         if (err < 0) {
             m_ctx = nullptr;
             m_failed = true;
             const QString text = QStringLiteral("The video output could not start: %1")
-                                     .arg(QString::fromUtf8(lib().mpv_error_string(err)));
+                                     .arg(QString::fromUtf8(videoViewLib().mpv_error_string(err)));
             if (m_relay)
                 m_relay->contextFailed(m_generation, text);
             return false;
         }
-        lib().mpv_render_context_set_update_callback(m_ctx, &VideoRenderRelay::onMpvUpdate, m_relay.get());
+        videoViewLib().mpv_render_context_set_update_callback(m_ctx, &VideoRenderRelay::onMpvUpdate, m_relay.get());
         m_relay->contextCreated(m_generation);
         return true;
     }
@@ -164,8 +164,8 @@ public:
     void release()
     {
         if (m_ctx) {
-            lib().mpv_render_context_set_update_callback(m_ctx, nullptr, nullptr);
-            lib().mpv_render_context_free(m_ctx);
+            videoViewLib().mpv_render_context_set_update_callback(m_ctx, nullptr, nullptr);
+            videoViewLib().mpv_render_context_free(m_ctx);
             m_ctx = nullptr;
             if (m_relay)
                 m_relay->contextReleased(m_generation);
@@ -185,7 +185,7 @@ private:
     void reportSwap()
     {
         if (m_ctx && std::exchange(m_renderedSinceSwap, false))
-            lib().mpv_render_context_report_swap(m_ctx);
+            videoViewLib().mpv_render_context_report_swap(m_ctx);
     }
 
     bool m_software;
@@ -216,7 +216,7 @@ public:
         if (m_image.size() != size)
             m_image = QImage(size, QImage::Format_RGBX8888);
         if (m_context.ensure()) {
-            const uint64_t flags = lib().mpv_render_context_update(m_context.get());
+            const uint64_t flags = videoViewLib().mpv_render_context_update(m_context.get());
             int wh[2] = {size.width(), size.height()};
             char format[] = "rgb0";
             size_t stride = size_t(m_image.bytesPerLine());
@@ -229,7 +229,7 @@ public:
                 {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
                 {MPV_RENDER_PARAM_INVALID, nullptr},
             };
-            if (lib().mpv_render_context_render(m_context.get(), params) >= 0)
+            if (videoViewLib().mpv_render_context_render(m_context.get(), params) >= 0)
                 m_context.noteRendered(flags);
             else
                 m_image.fill(Qt::black);
@@ -273,7 +273,7 @@ public:
             f->glClear(GL_COLOR_BUFFER_BIT);
             return;
         }
-        const uint64_t flags = lib().mpv_render_context_update(m_context.get());
+        const uint64_t flags = videoViewLib().mpv_render_context_update(m_context.get());
         mpv_opengl_fbo target{int(fbo->handle()), fbo->width(), fbo->height(), 0};
         int flip = kFlipY;
         int block = 0;
@@ -283,7 +283,7 @@ public:
             {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (lib().mpv_render_context_render(m_context.get(), params) >= 0)
+        if (videoViewLib().mpv_render_context_render(m_context.get(), params) >= 0)
             m_context.noteRendered(flags);
     }
 
@@ -372,7 +372,7 @@ void VideoView::setSoftwareRender(bool on)
     if (m_softwareRender == on)
         return;
     if (m_mode != 0)
-        qv::log(kArea, QStringLiteral("the render mode of a video view that is already drawing stays as it is"));
+        qv::log(kVideoViewArea, QStringLiteral("the render mode of a video view that is already drawing stays as it is"));
     m_softwareRender = on;
     Q_EMIT softwareRenderChanged();
 }
@@ -402,7 +402,7 @@ void VideoView::onContextFailed(quint64 generation, const QString &error)
 {
     if (generation != m_generation)
         return;
-    qv::log(kArea, error);
+    qv::log(kVideoViewArea, error);
     setRenderReady(false);
     if (m_error != error) {
         m_error = error;
@@ -440,7 +440,7 @@ QSGNode *VideoView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
     if (m_mode == 0) {
         const bool gl = win->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
         if (!gl && !m_softwareRender)
-            qv::log(kArea, QStringLiteral("the scene graph does not run on OpenGL: video is drawn in software"));
+            qv::log(kVideoViewArea, QStringLiteral("the scene graph does not run on OpenGL: video is drawn in software"));
         m_mode = (gl && !m_softwareRender) ? 1 : 2;
     }
     if (m_mode == 1)

@@ -6,7 +6,7 @@ namespace qv {
 
 namespace {
 
-std::unique_ptr<InteractionEvents> &slot()
+std::unique_ptr<InteractionEvents> &interactionEventsSlot()
 {
     static std::unique_ptr<InteractionEvents> s;
     return s;
@@ -46,7 +46,7 @@ QString InteractionChange::toString() const
 
 InteractionEvents &InteractionEvents::instance()
 {
-    auto &s = slot();
+    auto &s = interactionEventsSlot();
     if (!s)
         s.reset(new InteractionEvents());
     return *s;
@@ -54,7 +54,7 @@ InteractionEvents &InteractionEvents::instance()
 
 void InteractionEvents::resetInstance()
 {
-    slot().reset();
+    interactionEventsSlot().reset();
 }
 
 void InteractionEvents::announce(const InteractionChange &change)

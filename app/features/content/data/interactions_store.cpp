@@ -22,7 +22,7 @@ std::unique_ptr<InteractionsStore> &interactionsStoreSlot()
     return s;
 }
 
-std::optional<QString> currentUserId()
+std::optional<QString> interactionsUserId()
 {
     const auto &user = AuthService::instance().user();
     return user ? std::optional<QString>(user->id) : std::nullopt;
@@ -47,7 +47,7 @@ InteractionsStore::InteractionsStore()
 {
     for (Interaction kind : kInteractions)
         m_sets[kind] = {};
-    m_userId = currentUserId();
+    m_userId = interactionsUserId();
     connect(&AuthService::instance(), &AuthService::changed, this, &InteractionsStore::authChanged);
 }
 
@@ -63,7 +63,7 @@ const QSet<qint64> &InteractionsStore::set(Interaction kind) const
 
 bool InteractionsStore::followUser()
 {
-    const std::optional<QString> id = currentUserId();
+    const std::optional<QString> id = interactionsUserId();
     if (id == m_userId)
         return false;
     // Another account (or none): what was loaded or is loading is not theirs.

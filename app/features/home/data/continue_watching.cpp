@@ -18,7 +18,7 @@ namespace qv {
 
 namespace {
 
-std::unique_ptr<ContinueWatching> &slot()
+std::unique_ptr<ContinueWatching> &continueWatchingSlot()
 {
     static std::unique_ptr<ContinueWatching> s;
     return s;
@@ -230,7 +230,7 @@ bool isFinished(qint64 position, qint64 duration)
 
 ContinueWatching &ContinueWatching::instance()
 {
-    auto &s = slot();
+    auto &s = continueWatchingSlot();
     if (!s)
         s.reset(new ContinueWatching());
     return *s;
@@ -238,7 +238,7 @@ ContinueWatching &ContinueWatching::instance()
 
 void ContinueWatching::resetInstance()
 {
-    slot().reset();
+    continueWatchingSlot().reset();
 }
 
 void ContinueWatching::setHooks(ReportHook report, RemoveHook remove, ClearHook clear)

@@ -20,7 +20,7 @@ namespace qv {
 
 namespace {
 
-std::unique_ptr<PlaybackProgressSync> &slot()
+std::unique_ptr<PlaybackProgressSync> &progressSyncSlot()
 {
     static std::unique_ptr<PlaybackProgressSync> s;
     return s;
@@ -47,7 +47,7 @@ QJsonValue orNull(const std::optional<QString> &v)
     return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null);
 }
 
-std::optional<QString> currentUserId()
+std::optional<QString> progressSyncUserId()
 {
     const auto &user = AuthService::instance().user();
     return user ? std::optional<QString>(user->id) : std::nullopt;
@@ -57,7 +57,7 @@ std::optional<QString> currentUserId()
 
 PlaybackProgressSync &PlaybackProgressSync::instance()
 {
-    auto &s = slot();
+    auto &s = progressSyncSlot();
     if (!s)
         s.reset(new PlaybackProgressSync());
     return *s;
@@ -65,7 +65,7 @@ PlaybackProgressSync &PlaybackProgressSync::instance()
 
 void PlaybackProgressSync::resetInstance()
 {
-    slot().reset();
+    progressSyncSlot().reset();
 }
 
 PlaybackProgressSync::~PlaybackProgressSync() = default;
@@ -96,7 +96,7 @@ void PlaybackProgressSync::start()
 
 void PlaybackProgressSync::authChanged()
 {
-    const std::optional<QString> id = currentUserId();
+    const std::optional<QString> id = progressSyncUserId();
     if (id == m_userId)
         return;
     m_userId = id;
@@ -273,7 +273,7 @@ QCoro::Task<> PlaybackProgressSync::drain()
     while (!m_order.isEmpty()) {
         const qint64 id = m_order.takeFirst();
         Job job = m_jobs.take(id);
-        if (!m_userId || m_userId != currentUserId())
+        if (!m_userId || m_userId != progressSyncUserId())
             continue;
         co_await runJob(id, std::move(job));
     }

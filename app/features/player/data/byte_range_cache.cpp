@@ -11,7 +11,7 @@ namespace qv {
 
 namespace {
 
-std::optional<qint64> number(const QJsonObject &object, QStringView key)
+std::optional<qint64> rangeNumber(const QJsonObject &object, QStringView key)
 {
     const QJsonValue v = object.value(key);
     if (!v.isDouble())
@@ -70,8 +70,8 @@ CachedRun CachedRun::fromJson(const QJsonObject &object)
 {
     CachedRun run;
     run.kind = cachedRunKindFromName(string(object, u"kind"));
-    run.start = number(object, u"start").value_or(-1);
-    run.length = number(object, u"length").value_or(-1);
+    run.start = rangeNumber(object, u"start").value_or(-1);
+    run.length = rangeNumber(object, u"length").value_or(-1);
     run.fileName = string(object, u"fileName");
     return run;
 }
@@ -106,7 +106,7 @@ CacheEntry CacheEntry::fromJson(const QJsonObject &object)
 {
     CacheEntry entry;
     entry.fileKey = string(object, u"fileKey");
-    entry.totalBytes = number(object, u"totalBytes").value_or(0);
+    entry.totalBytes = rangeNumber(object, u"totalBytes").value_or(0);
     const QJsonValue runs = object.value(u"runs");
     if (runs.isArray()) {
         for (const QJsonValue &run : runs.toArray()) {
@@ -114,9 +114,9 @@ CacheEntry CacheEntry::fromJson(const QJsonObject &object)
                 entry.runs.append(CachedRun::fromJson(run.toObject()));
         }
     }
-    entry.createdAtMs = number(object, u"createdAtMs").value_or(0);
-    entry.touchedAtMs = number(object, u"touchedAtMs").value_or(0);
-    entry.servingSinceMs = number(object, u"servingSinceMs");
+    entry.createdAtMs = rangeNumber(object, u"createdAtMs").value_or(0);
+    entry.touchedAtMs = rangeNumber(object, u"touchedAtMs").value_or(0);
+    entry.servingSinceMs = rangeNumber(object, u"servingSinceMs");
     return entry;
 }
 

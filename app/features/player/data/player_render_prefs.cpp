@@ -19,7 +19,7 @@ bool storedFlag(const QVariant &value)
     return value.typeId() == QMetaType::QString && value.toString() == QLatin1String("true");
 }
 
-std::unique_ptr<PlayerRenderPrefs> &slot()
+std::unique_ptr<PlayerRenderPrefs> &renderPrefsSlot()
 {
     static std::unique_ptr<PlayerRenderPrefs> prefs;
     return prefs;
@@ -29,13 +29,13 @@ std::unique_ptr<PlayerRenderPrefs> &slot()
 
 PlayerRenderPrefs &PlayerRenderPrefs::instance()
 {
-    auto &s = slot();
+    auto &s = renderPrefsSlot();
     if (!s)
         s.reset(new PlayerRenderPrefs);
     return *s;
 }
 
-void PlayerRenderPrefs::resetInstance() { slot().reset(); }
+void PlayerRenderPrefs::resetInstance() { renderPrefsSlot().reset(); }
 
 PlayerRenderPrefs *PlayerRenderPrefs::create(QQmlEngine *, QJSEngine *)
 {
