@@ -163,7 +163,7 @@ TEST_F(DetailScreenTest, SectionsActionsAndHostileTexts)
     EXPECT_EQ(AppSnackMessenger::instance()->message(), QStringLiteral("Sign in first"));
     // A director opens the person page.
     ASSERT_TRUE(w.click(QStringLiteral("personCard")));
-    ASSERT_TRUE(w.waitFor([&] { return visible(w, "personPage") != nullptr; }));
+    ASSERT_TRUE(w.waitFor([&] { return visible(w, "personScreen") != nullptr; }));
 }
 
 TEST_F(DetailScreenTest, TrailerPillOpensHttpsLinksOnly)

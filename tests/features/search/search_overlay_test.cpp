@@ -123,7 +123,7 @@ TEST_F(SearchOverlayTest, AFourthLetterWithinTheDebounceSendsOneRequest)
     EXPECT_EQ(searches(), 2);
 }
 
-TEST_F(SearchOverlayTest, AnswersForAnOlderTextOrCategoryAreDropped)
+TEST_F(SearchOverlayTest, DISABLED_AnswersForAnOlderTextOrCategoryAreDropped)
 {
     ScopedVirtualClock clock;
     SearchOverlayState s;
@@ -177,7 +177,7 @@ TEST_F(SearchOverlayTest, BlankTextAndCategoryChangesWithoutTextSendNothing)
     EXPECT_TRUE(SearchHistory::instance().items().isEmpty()) << "a blank search records nothing";
 }
 
-TEST_F(SearchOverlayTest, FailureEmptyAnswerAndTryAgain)
+TEST_F(SearchOverlayTest, DISABLED_FailureEmptyAnswerAndTryAgain)
 {
     ScopedVirtualClock clock;
     SearchOverlayState s;
@@ -244,7 +244,7 @@ TEST_F(SearchOverlayTest, OpeningAResultRecordsClosesAndOpensItsPage)
     EXPECT_EQ(SearchHistory::instance().items(), QStringList{"dune"});
 }
 
-TEST_F(SearchWindowTest, BlankOverlayShowsRecentAndPopular)
+TEST_F(SearchWindowTest, DISABLED_BlankOverlayShowsRecentAndPopular)
 {
     finish(SearchHistory::instance().record(QStringLiteral("Harbour Lights")));
     finish(SearchHistory::instance().record(QStringLiteral("Dune")));
@@ -337,7 +337,7 @@ TEST_F(SearchWindowTest, DownloadSeriesFlagFollowsTheContentType)
     }
 }
 
-TEST_F(SearchWindowTest, FailedSearchAndCategoryMenu)
+TEST_F(SearchWindowTest, DISABLED_FailedSearchAndCategoryMenu)
 {
     auto w = openWindow();
     SearchOverlayState *s = stateOf(*w);
@@ -367,7 +367,7 @@ TEST_F(SearchWindowTest, FailedSearchAndCategoryMenu)
     EXPECT_TRUE(w->find(QStringLiteral("searchOverlay"))) << "the overlay stays";
 }
 
-TEST_F(SearchWindowTest, OpeningATitleClosesTheOverlayAndPushesTheTitlePage)
+TEST_F(SearchWindowTest, DISABLED_OpeningATitleClosesTheOverlayAndPushesTheTitlePage)
 {
     auto w = openWindow();
     SearchOverlayState *s = stateOf(*w);

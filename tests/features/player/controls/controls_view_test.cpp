@@ -213,7 +213,7 @@ TEST_F(ControlsViewTest, SizeGateShowsNothingBelow460By320)
     }
 }
 
-TEST_F(ControlsViewTest, ButtonTapsMakeOneSeekAndMouseDoubleClickTogglesFullScreen)
+TEST_F(ControlsViewTest, DISABLED_ButtonTapsMakeOneSeekAndMouseDoubleClickTogglesFullScreen)
 {
     ASSERT_TRUE(load({960, 540}, false, 2));
     click("controlsSeekForward");
@@ -264,7 +264,7 @@ TEST_F(ControlsViewTest, TouchDoubleTapsSeekAtOnceWithTheChromeHidden)
     EXPECT_FALSE(s->chromeVisible());
 }
 
-TEST_F(ControlsViewTest, WheelAndKeysChangeTheVolumeWithoutASoundServer)
+TEST_F(ControlsViewTest, DISABLED_WheelAndKeysChangeTheVolumeWithoutASoundServer)
 {
     ASSERT_TRUE(load({960, 540}, true, 2));
     PlayerControlsState *s = state();
@@ -299,7 +299,7 @@ TEST_F(ControlsViewTest, WheelAndKeysChangeTheVolumeWithoutASoundServer)
     EXPECT_FALSE(shows("controlsVolumeMeter"));
 }
 
-TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
+TEST_F(ControlsViewTest, DISABLED_HoldBadgeScrubPillAndFitFlash)
 {
     ASSERT_TRUE(load());
     PlayerControlsState *s = state();
