@@ -150,12 +150,16 @@ TEST_F(HomeScreenTest, RefreshIsSpacedThirtySecondsAndAFailedOneKeepsTheFeed)
     HomeScreenState *s = stateOf(*w);
     ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
 
-    // Windows of tests running beside this one can take the focus: ask again while waiting.
-    ASSERT_TRUE(w->waitFor([&] {
-        if (!w->window.isActive())
-            w->window.requestActivate();
-        return w->window.isActive();
-    }));
+    // Windows of tests running beside this one can take the focus: ask again while
+    // waiting, before every key press.
+    const auto activate = [&] {
+        return w->waitFor([&] {
+            if (!w->window.isActive())
+                w->window.requestActivate();
+            return w->window.isActive();
+        });
+    };
+    ASSERT_TRUE(activate());
     // A failed refresh keeps the feed and can be repeated at once.
     service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"), ScriptedResponse::error(404));
     const int first = homeRequests();
@@ -167,6 +171,7 @@ TEST_F(HomeScreenTest, RefreshIsSpacedThirtySecondsAndAFailedOneKeepsTheFeed)
     AppSnackMessenger::instance()->hideCurrent();
 
     int asked = homeRequests();
+    ASSERT_TRUE(activate());
     w->key(Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(service.waitForRequests(asked + 1, QStringLiteral("GET"), QStringLiteral("/svc/api/home")));
     w->settle(100);
