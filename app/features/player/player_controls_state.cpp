@@ -1,7 +1,6 @@
 #include "player_controls_state.h"
 
 #include "app_motion.h"
-#include "audio_boost.h"
 #include "clock.h"
 #include "desktop_controls_link.h"
 #include "mpv_player.h"
@@ -42,13 +41,14 @@ PlayerControlsState::LevelSeed &controlsLevelSeed()
     return seed;
 }
 
-// The player's own level, kept by its audio boost so a boost in force and
-// the level never multiply.
+// libmpv's own volume at 100 x level, as the audio boost sets it without a
+// boost in force.
 QCoro::Task<> controlsPlayerLevel(QPointer<PlayerBackend> player, double level)
 {
     if (!player)
         co_return;
-    auto setting = audioBoostFor(player)->setLevel(std::clamp(level, 0.0, 1.0));
+    const QString percent = QString::number(100.0 * std::clamp(level, 0.0, 1.0), 'f', 2);
+    auto setting = player->command({QStringLiteral("set"), QStringLiteral("volume"), percent});
     co_await setting;
 }
 
@@ -887,8 +887,7 @@ QCoro::Task<> PlayerControlsState::readVolume()
     } else {
         // No system level yet (no sound server, or audio output not started):
         // start from the level the player itself plays at.
-        const double seed = controlsLevelSeed() && player ? controlsLevelSeed()(player)
-                                                       : (player ? audioBoostFor(player)->level() : 1.0);
+        const double seed = controlsLevelSeed() && player ? controlsLevelSeed()(player) : 1.0;
         self->m_volume = controlsClamp01(seed);
     }
     self->changed();
