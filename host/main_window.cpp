@@ -6,7 +6,7 @@
 #include "host_timers.h"
 #include "host_window_channel.h"
 #include "method_channel.h"
-#include "floating_aspect.h"
+#include "shape_keeper.h"
 #include "pointer_drag.h"
 
 #include <QtCore/QSettings>
@@ -136,7 +136,7 @@ bool MainWindow::start(const QString &appLibrary)
     });
 
     m_pointerDrag = new PointerDrag(window, this);
-    m_pipAspect = new FloatingAspect(window, this);
+    m_pipAspect = new ShapeKeeper(window, this);
     connect(window, &QWindow::windowStateChanged, this, &MainWindow::windowStateChanged);
     for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
         connect(window, changed, this, &MainWindow::saveFrame);

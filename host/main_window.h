@@ -18,7 +18,7 @@
 
 class FullScreenGuard;
 class HostWindowChannel;
-class FloatingAspect;
+class ShapeKeeper;
 class PointerDrag;
 class QSettings;
 
@@ -116,7 +116,7 @@ private:
     FullScreenGuard *m_fullScreen = nullptr;
     std::unique_ptr<qv::MethodChannel> m_pipChannel;
     PointerDrag *m_pointerDrag = nullptr;
-    FloatingAspect *m_pipAspect = nullptr;
+    ShapeKeeper *m_pipAspect = nullptr;
     // At most one step to run once the current full-screen transition ends.
     std::function<void()> m_pendingAfterTransition;
     bool m_pipActive = false;

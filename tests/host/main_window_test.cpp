@@ -5,7 +5,7 @@
 #include "host_window_channel.h"
 #include "main_window.h"
 #include "method_channel.h"
-#include "floating_aspect.h"
+#include "shape_keeper.h"
 #include "single_instance.h"
 #include "virtual_host_timers.h"
 
@@ -524,7 +524,7 @@ TEST(MainWindow, FloatingWindowSettlesAtSixteenByNine)
         {QRect(1000, 24, 200, 100), QRect(880, 24, 320, 180)},
     };
     for (const auto &shape : shapes)
-        EXPECT_EQ(FloatingAspect::settledFrame(shape.frame), shape.settled) << shape.frame.width();
+        EXPECT_EQ(ShapeKeeper::settledFrame(shape.frame), shape.settled) << shape.frame.width();
 
     VirtualHostTimers timers;
     HostSettings settings;

@@ -365,7 +365,8 @@ TEST_F(ControlsViewTest, KeySeeksCoalesceAgainstLibmpv)
     ASSERT_TRUE(spinUntil([&] {
         return std::abs(player->playerProperty(QStringLiteral("time-pos")).toDouble() - (from + 9)) < 0.3;
     })) << "time-pos " << player->playerProperty(QStringLiteral("time-pos")).toDouble();
-    EXPECT_FALSE(keys.seekPending());
+    // The seek's own answer can come a moment after the position moved.
+    EXPECT_TRUE(spinUntil([&] { return !keys.seekPending(); }));
     // The controls woke through the link on every key.
     EXPECT_TRUE(state()->chromeVisible());
 }

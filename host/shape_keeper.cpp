@@ -1,25 +1,25 @@
-#include "floating_aspect.h"
+#include "shape_keeper.h"
 
 #include "host_timers.h"
 #include "window_frame.h"
 
 #include <algorithm>
 
-FloatingAspect::FloatingAspect(QWindow *window, QObject *parent) : QObject(parent), m_window(window)
+ShapeKeeper::ShapeKeeper(QWindow *window, QObject *parent) : QObject(parent), m_window(window)
 {
     if (!window)
         return;
-    connect(window, &QWindow::widthChanged, this, &FloatingAspect::sizeChanged);
-    connect(window, &QWindow::heightChanged, this, &FloatingAspect::sizeChanged);
+    connect(window, &QWindow::widthChanged, this, &ShapeKeeper::sizeChanged);
+    connect(window, &QWindow::heightChanged, this, &ShapeKeeper::sizeChanged);
 }
 
-void FloatingAspect::setActive(bool active)
+void ShapeKeeper::setActive(bool active)
 {
     m_active = active;
     ++m_changes;
 }
 
-QRect FloatingAspect::settledFrame(const QRect &frame)
+QRect ShapeKeeper::settledFrame(const QRect &frame)
 {
     const int width = std::max(frame.width(), WindowFrame::kPipMinimumSize.width());
     const int height = std::max(int(qRound(width * 9.0 / 16.0)), WindowFrame::kPipMinimumSize.height());
@@ -27,7 +27,7 @@ QRect FloatingAspect::settledFrame(const QRect &frame)
     return QRect(right - width, frame.y(), width, height);
 }
 
-void FloatingAspect::sizeChanged()
+void ShapeKeeper::sizeChanged()
 {
     if (!m_active)
         return;

@@ -6,7 +6,7 @@
 #include <QtCore/QRect>
 #include <QtGui/QWindow>
 
-class FloatingAspect : public QObject {
+class ShapeKeeper : public QObject {
     Q_OBJECT
 public:
     // Quiet time after the last size change before the window is reshaped.
@@ -14,7 +14,7 @@ public:
 
     // Follows `window`'s size; the window must outlive this object or be
     // destroyed with it.
-    explicit FloatingAspect(QWindow *window, QObject *parent = nullptr);
+    explicit ShapeKeeper(QWindow *window, QObject *parent = nullptr);
 
     // Reshapes only while active; turning it off drops a pending reshape.
     void setActive(bool active);
