@@ -31,12 +31,12 @@ using qvtest::spinUntil;
 
 namespace {
 
-const QString kWindow = QStringLiteral("quorvane/window");
+const QString kHostTestWindow = QStringLiteral("quorvane/window");
 
 MethodResponse ask(qv::BinaryMessenger *appEnd, const QString &method)
 {
     std::optional<MethodResponse> answer;
-    MethodChannel(kWindow, appEnd).invokeMethod(method, {}, [&](const MethodResponse &r) { answer = r; });
+    MethodChannel(kHostTestWindow, appEnd).invokeMethod(method, {}, [&](const MethodResponse &r) { answer = r; });
     EXPECT_TRUE(spinUntil([&] { return answer.has_value(); }));
     return answer.value_or(MethodResponse::error(QStringLiteral("no answer")));
 }
@@ -93,7 +93,7 @@ TEST(HostWindowChannel, KeepsThePlayerFlagAndDefersWindowEffects)
         {QVariant(QStringLiteral("true")), false}, // not a boolean reads as false
         {QVariant(1), false},
     };
-    MethodChannel app(kWindow, link.app());
+    MethodChannel app(kHostTestWindow, link.app());
     for (const auto &c : playerCases) {
         std::optional<MethodResponse> answer;
         app.invokeMethod(QStringLiteral("setPlayerOpen"), c.argument, [&](const MethodResponse &r) { answer = r; });
@@ -154,7 +154,7 @@ TEST(HostWindowChannel, SendsWillCloseWhenTheWindowCloses)
     qv::MessengerLink link;
     HostWindowChannel channel(&window, link.host());
     QList<MethodCall> appSaw;
-    MethodChannel(kWindow, link.app()).setMethodCallHandler([&](const MethodCall &c, const MethodChannel::Result &reply) {
+    MethodChannel(kHostTestWindow, link.app()).setMethodCallHandler([&](const MethodCall &c, const MethodChannel::Result &reply) {
         appSaw << c;
         reply(MethodResponse::success());
     });

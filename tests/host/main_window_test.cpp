@@ -37,12 +37,12 @@ namespace {
 
 // Loading App into a window takes seconds on a busy machine: every wait here
 // is for a condition, with a ceiling far above what it needs.
-bool spinUntil(const std::function<bool()> &cond, int capMs = 60000)
+bool spinUntilLong(const std::function<bool()> &cond, int capMs = 60000)
 {
     return qvtest::spinUntil(cond, capMs);
 }
 
-const QString kWindow = QStringLiteral("quorvane/window");
+const QString kMainTestWindow = QStringLiteral("quorvane/window");
 
 bool fullScreen(QWindow *window)
 {
@@ -71,7 +71,7 @@ bool startHost(MainWindow &host)
         return false;
     }
     QQuickWindow *window = host.window();
-    return spinUntil([&] {
+    return spinUntilLong([&] {
         return window->isExposed() && window->findChild<QQuickItem *>(QStringLiteral("quorvaneApp"));
     });
 }
@@ -84,7 +84,7 @@ struct AppEndRecorder {
         // App attaches its own handler on first use; make sure it is in place
         // before replacing it.
         qv::MacWindow::instance()->fullscreen();
-        MethodChannel(kWindow, host.messengers()->app())
+        MethodChannel(kMainTestWindow, host.messengers()->app())
             .setMethodCallHandler([this](const MethodCall &call, const MethodChannel::Result &reply) {
                 calls << call;
                 reply(MethodResponse::success());
@@ -126,13 +126,13 @@ MethodResponse askOn(MainWindow &host, const QString &channel, const QString &me
     MethodChannel(channel, host.messengers()->app()).invokeMethod(method, argument, [&](const MethodResponse &r) {
         answer = r;
     });
-    EXPECT_TRUE(spinUntil([&] { return answer.has_value(); })) << method.toStdString();
+    EXPECT_TRUE(spinUntilLong([&] { return answer.has_value(); })) << method.toStdString();
     return answer.value_or(MethodResponse::error(QStringLiteral("no answer")));
 }
 
 void askHost(MainWindow &host, const QString &method, const QVariant &argument)
 {
-    EXPECT_TRUE(askOn(host, kWindow, method, argument).isSuccess()) << method.toStdString();
+    EXPECT_TRUE(askOn(host, kMainTestWindow, method, argument).isSuccess()) << method.toStdString();
 }
 
 } // namespace
@@ -145,9 +145,9 @@ TEST(MainWindow, FirstLaunchGoesFullScreen)
     QQuickWindow *window = host.window();
     const QRect available = window->screen()->availableGeometry();
 
-    ASSERT_TRUE(spinUntil([&] { return fullScreen(window); }));
+    ASSERT_TRUE(spinUntilLong([&] { return fullScreen(window); }));
     // App heard it, and the next launch will be in full screen as well.
-    ASSERT_TRUE(spinUntil([&] { return qv::MacWindow::instance()->fullscreen(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return qv::MacWindow::instance()->fullscreen(); }));
     EXPECT_EQ(settings.value(MainWindow::kFullScreenKey).toString(), QStringLiteral("true"));
     // The windowed frame behind it is the default one; full screen keeps it unsaved.
     EXPECT_EQ(window->geometry(), MainWindow::defaultFrame(available));
@@ -168,7 +168,7 @@ TEST(MainWindow, RestoresAndSavesTheWindowedFrame)
 
     // Every move and resize is kept.
     window->setGeometry(QRect(120, 80, 1100, 720));
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(spinUntilLong([&] {
         return WindowFrame::savedFrame(settings.value(MainWindow::kFrameKey), {QRect(0, 0, 1920, 1080)})
             == QRect(120, 80, 1100, 720);
     }));
@@ -211,7 +211,7 @@ TEST(MainWindow, TheFrameIsWrittenOnceAMoveSettlesAndAtClose)
     for (int step = 1; step <= 20; ++step) {
         const QRect frame(40 + step * 5, 30 + step * 3, 1000, 700);
         window->setGeometry(frame);
-        ASSERT_TRUE(spinUntil([&] { return announced == frame; }));
+        ASSERT_TRUE(spinUntilLong([&] { return announced == frame; }));
         timers.advance(MainWindow::kFrameSettleMs / 2);
         EXPECT_EQ(onDisk(), QRect(40, 30, 1000, 700)) << "step " << step;
     }
@@ -220,7 +220,7 @@ TEST(MainWindow, TheFrameIsWrittenOnceAMoveSettlesAndAtClose)
 
     // A resize right before the window closes is not lost.
     window->setGeometry(QRect(200, 100, 1200, 800));
-    ASSERT_TRUE(spinUntil([&] { return announced == QRect(200, 100, 1200, 800); }));
+    ASSERT_TRUE(spinUntilLong([&] { return announced == QRect(200, 100, 1200, 800); }));
     EXPECT_EQ(onDisk(), QRect(140, 90, 1000, 700));
     window->close();
     EXPECT_EQ(onDisk(), QRect(200, 100, 1200, 800));
@@ -238,7 +238,7 @@ TEST(MainWindow, FullScreenNoticesAndRequestsFromApp)
     // Two requests at once: one transition, announced at its start and its end.
     askHost(host, QStringLiteral("setFullscreen"), true);
     askHost(host, QStringLiteral("setFullscreen"), true);
-    ASSERT_TRUE(spinUntil([&] { return fullScreen(window); }));
+    ASSERT_TRUE(spinUntilLong([&] { return fullScreen(window); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(app.fullscreenNotices(), (QList<QVariant>{true, true}));
 
@@ -249,7 +249,7 @@ TEST(MainWindow, FullScreenNoticesAndRequestsFromApp)
 
     // Once the transition ended a request is honoured at once, within 2.0 seconds.
     askHost(host, QStringLiteral("setFullscreen"), false);
-    ASSERT_TRUE(spinUntil([&] { return !fullScreen(window); }));
+    ASSERT_TRUE(spinUntilLong([&] { return !fullScreen(window); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(app.fullscreenNotices(), (QList<QVariant>{true, true, false, false}));
     EXPECT_EQ(settings.value(MainWindow::kFullScreenKey).toString(), QStringLiteral("false"));
@@ -301,7 +301,7 @@ TEST(MainWindow, PlaybackMenuFollowsThePlayer)
     QObject player;
     QStringList received;
     qv::MacWindow::attachPlayer([&](const QString &command) { received << command; }, &player);
-    ASSERT_TRUE(spinUntil([&] { return allEnabled(true); }));
+    ASSERT_TRUE(spinUntilLong([&] { return allEnabled(true); }));
     QStringList expected;
     for (const auto &c : commands) {
         QMetaObject::invokeMethod(action(c.action), "trigger");
@@ -310,16 +310,16 @@ TEST(MainWindow, PlaybackMenuFollowsThePlayer)
     // The menu's Close closes the player, not the window.
     QMetaObject::invokeMethod(action("close"), "trigger");
     expected << QStringLiteral("close");
-    ASSERT_TRUE(spinUntil([&] { return received.size() == expected.size(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return received.size() == expected.size(); }));
     EXPECT_EQ(received, expected);
     EXPECT_TRUE(window->isVisible());
 
     // The player closes: the items are disabled again and Close closes the window.
     qv::MacWindow::detachPlayer(&player);
-    ASSERT_TRUE(spinUntil([&] { return allEnabled(false); }));
+    ASSERT_TRUE(spinUntilLong([&] { return allEnabled(false); }));
     QMetaObject::invokeMethod(action("playbackMute"), "trigger");
     QMetaObject::invokeMethod(action("close"), "trigger");
-    ASSERT_TRUE(spinUntil([&] { return finished.count() == 1; }));
+    ASSERT_TRUE(spinUntilLong([&] { return finished.count() == 1; }));
     EXPECT_EQ(received, expected);
 }
 
@@ -357,10 +357,10 @@ TEST(MainWindow, PictureInPictureFromWindowedAndBack)
     const QRect pip = WindowFrame::pipFrame(window->geometry(), window->screen()->availableGeometry());
 
     askHost(host, QStringLiteral("enterPip"), QVariant());
-    ASSERT_TRUE(spinUntil([&] { return host.pipActive() && window->geometry() == pip; }));
+    ASSERT_TRUE(spinUntilLong([&] { return host.pipActive() && window->geometry() == pip; }));
     EXPECT_EQ(window->minimumSize(), QSize(320, 180));
     EXPECT_TRUE(window->flags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
-    ASSERT_TRUE(spinUntil([&] { return app.windowMessages() == QStringList{QStringLiteral("mode true")}; }));
+    ASSERT_TRUE(spinUntilLong([&] { return app.windowMessages() == QStringList{QStringLiteral("mode true")}; }));
 
     // In the mode: a second "enterPip" and App's full-screen requests are
     // ignored, moves are not saved, "dragMove" answers without harm.
@@ -376,15 +376,15 @@ TEST(MainWindow, PictureInPictureFromWindowedAndBack)
 
     // Leaving restores exactly the earlier frame and window.
     askHost(host, QStringLiteral("exitPip"), QVariant());
-    ASSERT_TRUE(spinUntil([&] { return !host.pipActive(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return !host.pipActive(); }));
     // The window system applies the frame in its own time.
-    EXPECT_TRUE(spinUntil([&] { return window->geometry() == QRect(100, 100, 1000, 700); })) << window->geometry().width();
+    EXPECT_TRUE(spinUntilLong([&] { return window->geometry() == QRect(100, 100, 1000, 700); })) << window->geometry().width();
     EXPECT_EQ(window->minimumSize(), QSize(900, 600));
     EXPECT_FALSE(window->flags().testAnyFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
 
     // "exitPip" outside the mode sends nothing.
     const QStringList both{QStringLiteral("mode true"), QStringLiteral("mode false")};
-    ASSERT_TRUE(spinUntil([&] { return app.windowMessages() == both; }));
+    ASSERT_TRUE(spinUntilLong([&] { return app.windowMessages() == both; }));
     askHost(host, QStringLiteral("exitPip"), QVariant());
     QCoreApplication::processEvents();
     EXPECT_EQ(app.windowMessages(), both);
@@ -400,22 +400,22 @@ TEST(MainWindow, PictureInPictureFromFullScreenLeavesItFirst)
     host.requestFullScreenToggle();
     ASSERT_TRUE(fullScreen(window));
     // Let App hear the entry before the recorder takes its end of the channel.
-    ASSERT_TRUE(spinUntil([&] { return qv::MacWindow::instance()->fullscreen(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return qv::MacWindow::instance()->fullscreen(); }));
     AppEndRecorder app(host);
     app.recordPip(host);
 
     // The pip channel's "enter" answers true and toggles the mode.
     EXPECT_EQ(askOn(host, QStringLiteral("quorvane/pip"), QStringLiteral("enter"), QVariant()).result, QVariant(true));
-    ASSERT_TRUE(spinUntil([&] { return host.pipActive(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return host.pipActive(); }));
     EXPECT_FALSE(fullScreen(window));
     const QStringList expected{QStringLiteral("fullscreen false"), QStringLiteral("fullscreen false"),
                                QStringLiteral("mode true")};
-    ASSERT_TRUE(spinUntil([&] { return app.windowMessages().size() >= 3; }));
+    ASSERT_TRUE(spinUntilLong([&] { return app.windowMessages().size() >= 3; }));
     EXPECT_EQ(app.windowMessages(), expected);
     EXPECT_EQ(settings.value(MainWindow::kFullScreenKey).toString(), QStringLiteral("false"));
 
     EXPECT_TRUE(askOn(host, QStringLiteral("quorvane/pip"), QStringLiteral("enter"), QVariant()).isSuccess());
-    ASSERT_TRUE(spinUntil([&] { return !host.pipActive(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return !host.pipActive(); }));
 
     const MethodResponse playing = askOn(host, QStringLiteral("quorvane/pip"), QStringLiteral("setPlaying"),
                                          QVariantMap{{QStringLiteral("playing"), true}});
@@ -471,7 +471,7 @@ TEST(MainWindow, FloatingWindowFollowsThePointerWhereTheSystemWillNotMoveIt)
     QQuickWindow *window = host.window();
     host.enterDesktopPip();
     const QRect pip = WindowFrame::pipFrame(QRect(100, 100, 1000, 700), window->screen()->availableGeometry());
-    ASSERT_TRUE(spinUntil([&] { return window->geometry() == pip; }));
+    ASSERT_TRUE(spinUntilLong([&] { return window->geometry() == pip; }));
 
     const QPoint grab(240, 130);
     const QPoint start = window->mapToGlobal(grab);
@@ -482,10 +482,10 @@ TEST(MainWindow, FloatingWindowFollowsThePointerWhereTheSystemWillNotMoveIt)
     QCoreApplication::processEvents();
 
     pointerTo(start + QPoint(-200, 50));
-    ASSERT_TRUE(spinUntil([&] { return window->position() == pip.topLeft() + QPoint(-200, 50); }));
+    ASSERT_TRUE(spinUntilLong([&] { return window->position() == pip.topLeft() + QPoint(-200, 50); }));
     QCoreApplication::processEvents();
     pointerTo(start + QPoint(-420, 300));
-    ASSERT_TRUE(spinUntil([&] { return window->position() == pip.topLeft() + QPoint(-420, 300); }));
+    ASSERT_TRUE(spinUntilLong([&] { return window->position() == pip.topLeft() + QPoint(-420, 300); }));
     EXPECT_EQ(window->size(), pip.size());
 
     // Release ends it: the pointer moves on, the window stays.
@@ -505,7 +505,7 @@ TEST(MainWindow, FloatingWindowFollowsThePointerWhereTheSystemWillNotMoveIt)
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grab);
     askHost(host, QStringLiteral("dragMove"), QVariant());
     askHost(host, QStringLiteral("exitPip"), QVariant());
-    ASSERT_TRUE(spinUntil([&] { return !host.pipActive() && window->geometry() == QRect(100, 100, 1000, 700); }));
+    ASSERT_TRUE(spinUntilLong([&] { return !host.pipActive() && window->geometry() == QRect(100, 100, 1000, 700); }));
     pointerTo(window->mapToGlobal(grab) + QPoint(60, 60));
     QCoreApplication::processEvents();
     EXPECT_EQ(window->geometry(), QRect(100, 100, 1000, 700));
@@ -540,7 +540,7 @@ TEST(MainWindow, FloatingWindowSettlesAtSixteenByNine)
     // item follows the reports, the window's own size does not wait for them).
     auto resizeTo = [&](const QRect &frame) {
         window->setGeometry(frame);
-        return spinUntil([&] { return window->contentItem()->size() == QSizeF(frame.size()); });
+        return spinUntilLong([&] { return window->contentItem()->size() == QSizeF(frame.size()); });
     };
     ASSERT_TRUE(resizeTo(QRect(1000, 24, 640, 300)));
     timers.advance(100);
@@ -550,7 +550,7 @@ TEST(MainWindow, FloatingWindowSettlesAtSixteenByNine)
     QCoreApplication::processEvents();
     EXPECT_EQ(window->geometry(), QRect(1000, 24, 700, 500));
     timers.advance(1);
-    ASSERT_TRUE(spinUntil([&] { return window->geometry() == QRect(1000, 24, 700, 394); }));
+    ASSERT_TRUE(spinUntilLong([&] { return window->geometry() == QRect(1000, 24, 700, 394); }));
 
     // Outside the mode the window keeps the shape it is given.
     host.exitDesktopPip(true, false);
@@ -578,7 +578,7 @@ TEST(MainWindow, MenuBarHiddenInFullScreenAndFloatingWhileItsShortcutsAct)
     qv::MacWindow::attachPlayer([&](const QString &command) { received << command; }, &player);
     QObject *close = window->findChild<QObject *>(QStringLiteral("close"));
     ASSERT_TRUE(close);
-    ASSERT_TRUE(spinUntil([&] { return window->property("playerOpen").toBool(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return window->property("playerOpen").toBool(); }));
 
     const struct {
         Qt::Key key;
@@ -595,7 +595,7 @@ TEST(MainWindow, MenuBarHiddenInFullScreenAndFloatingWhileItsShortcutsAct)
     // Windows of tests running beside this one can take the keyboard focus
     // at any moment: take it back before every key.
     auto takeFocus = [&] {
-        return spinUntil([&] {
+        return spinUntilLong([&] {
             if (QGuiApplication::focusWindow() != window)
                 window->requestActivate();
             return QGuiApplication::focusWindow() == window;
@@ -609,31 +609,31 @@ TEST(MainWindow, MenuBarHiddenInFullScreenAndFloatingWhileItsShortcutsAct)
             QTest::keyClick(window, k.key, k.modifiers);
             expected << QString::fromLatin1(k.command);
         }
-        EXPECT_TRUE(spinUntil([&] { return received.size() >= expected.size(); }));
+        EXPECT_TRUE(spinUntilLong([&] { return received.size() >= expected.size(); }));
         QCoreApplication::processEvents();
         return expected;
     };
 
     host.requestFullScreenToggle();
     ASSERT_TRUE(fullScreen(window));
-    ASSERT_TRUE(spinUntil([&] { return !menuBar->isVisible(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return !menuBar->isVisible(); }));
     QStringList expected = pressAll();
     EXPECT_EQ(received, expected);
 
     host.toggleFullScreen();
     ASSERT_FALSE(fullScreen(window));
-    ASSERT_TRUE(spinUntil([&] { return menuBar->isVisible(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return menuBar->isVisible(); }));
 
     host.enterDesktopPip();
     ASSERT_TRUE(host.pipActive());
-    ASSERT_TRUE(spinUntil([&] { return !menuBar->isVisible(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return !menuBar->isVisible(); }));
     expected = pressAll();
     EXPECT_EQ(received, expected);
     // The window is App's alone: no bar above its content.
     EXPECT_EQ(window->contentItem()->height(), window->height());
 
     host.exitDesktopPip(true, false);
-    ASSERT_TRUE(spinUntil([&] { return menuBar->isVisible(); }));
+    ASSERT_TRUE(spinUntilLong([&] { return menuBar->isVisible(); }));
     qv::MacWindow::detachPlayer(&player);
 }
 
@@ -667,7 +667,7 @@ TEST(MainWindow, ASecondStartHandsOverToTheRunningClient)
         second.setProcessEnvironment(environment);
         second.start(QStringLiteral(QV_BIN_DIR "/quorvane"), {});
         EXPECT_TRUE(second.waitForStarted());
-        EXPECT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_TRUE(spinUntilLong([&] { return second.state() == QProcess::NotRunning; }, 20000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     };
@@ -676,7 +676,7 @@ TEST(MainWindow, ASecondStartHandsOverToTheRunningClient)
     host.enterDesktopPip();
     ASSERT_TRUE(host.pipActive());
     startAgain();
-    ASSERT_TRUE(spinUntil([&] { return fullScreen(window) && app.windowMessages().size() >= 4; }));
+    ASSERT_TRUE(spinUntilLong([&] { return fullScreen(window) && app.windowMessages().size() >= 4; }));
     EXPECT_FALSE(host.pipActive());
     EXPECT_EQ(window->geometry(), QRect(100, 100, 1000, 700));
     const QStringList toFullScreen{QStringLiteral("mode true"), QStringLiteral("mode false"),
@@ -693,7 +693,7 @@ TEST(MainWindow, ASecondStartHandsOverToTheRunningClient)
     host.toggleFullScreen();
     ASSERT_FALSE(fullScreen(window));
     startAgain();
-    ASSERT_TRUE(spinUntil([&] { return fullScreen(window) && app.windowMessages().size() >= 8; }));
+    ASSERT_TRUE(spinUntilLong([&] { return fullScreen(window) && app.windowMessages().size() >= 8; }));
     EXPECT_EQ(app.windowMessages().mid(4),
               (QStringList{QStringLiteral("fullscreen false"), QStringLiteral("fullscreen false"),
                            QStringLiteral("fullscreen true"), QStringLiteral("fullscreen true")}));

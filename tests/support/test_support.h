@@ -10,7 +10,7 @@
 namespace qvtest {
 
 // Spins the event loop until cond() holds or capMs of real time pass.
-inline bool spinUntil(const std::function<bool()> &cond, int capMs = 10000)
+inline bool spinUntil(const std::function<bool()> &cond, int capMs = 20000)
 {
     QDeadlineTimer deadline(capMs);
     while (!cond()) {

@@ -9,12 +9,12 @@ using qvtest::EndpointTest;
 
 namespace {
 
-QJsonObject row(int id, const QString &title)
+QJsonObject contentRow(int id, const QString &title)
 {
     return {{u"content_id"_qs, id}, {u"title"_qs, title}};
 }
 
-QList<qint64> idsOf(const QList<ApiContent> &items)
+QList<qint64> contentIdsOf(const QList<ApiContent> &items)
 {
     QList<qint64> ids;
     for (const auto &item : items)
@@ -81,10 +81,10 @@ TEST_F(ContentApiTest, SearchSendsTheTextAsGiven)
     EXPECT_TRUE(run(fetchSearch(u"   "_qs)).isEmpty());
     EXPECT_EQ(service.requestCount(), 0);
 
-    QJsonObject bad = row(3, u"C"_qs);
+    QJsonObject bad = contentRow(3, u"C"_qs);
     bad.insert(u"poster"_qs, 5);
-    answer(u"GET"_qs, u"/api/search"_qs, QJsonObject{{u"results"_qs, QJsonArray{row(1, u"A"_qs), bad, row(2, u"B"_qs)}}});
-    EXPECT_EQ(idsOf(run(fetchSearch(u" orchard "_qs))), (QList<qint64>{1, 2}));
+    answer(u"GET"_qs, u"/api/search"_qs, QJsonObject{{u"results"_qs, QJsonArray{contentRow(1, u"A"_qs), bad, contentRow(2, u"B"_qs)}}});
+    EXPECT_EQ(contentIdsOf(run(fetchSearch(u" orchard "_qs))), (QList<qint64>{1, 2}));
     const auto first = only(u"GET"_qs, u"/api/search"_qs);
     EXPECT_EQ(first.query.queryItemValue(u"q"_qs, QUrl::FullyDecoded), u" orchard "_qs);
     EXPECT_EQ(first.query.queryItemValue(u"limit"_qs), u"20"_qs);
@@ -97,7 +97,7 @@ TEST_F(ContentApiTest, SearchSendsTheTextAsGiven)
     EXPECT_EQ(second.query.queryItemValue(u"q"_qs, QUrl::FullyDecoded), u"a&content_type=X#b"_qs);
     EXPECT_EQ(second.query.allQueryItemValues(u"content_type"_qs), QStringList{u"ANIME"_qs});
 
-    answer(u"GET"_qs, u"/api/search"_qs, QJsonArray{row(1, u"A"_qs)});
+    answer(u"GET"_qs, u"/api/search"_qs, QJsonArray{contentRow(1, u"A"_qs)});
     EXPECT_THROW(run(fetchSearch(u"list"_qs)), JsonTypeError);
     answer(u"GET"_qs, u"/api/search"_qs, QJsonObject{{u"results"_qs, u"x"_qs}});
     EXPECT_THROW(run(fetchSearch(u"text"_qs)), JsonTypeError);
@@ -105,17 +105,17 @@ TEST_F(ContentApiTest, SearchSendsTheTextAsGiven)
 
 TEST_F(ContentApiTest, BrowsePassesTheFilterAndCountsKeptRows)
 {
-    QJsonObject bad = row(3, u"C"_qs);
+    QJsonObject bad = contentRow(3, u"C"_qs);
     bad.insert(u"genres"_qs, u"Drama"_qs);
-    answer(u"GET"_qs, u"/api/content/browse"_qs, QJsonObject{{u"items"_qs, QJsonArray{row(1, u"A"_qs), bad}}});
+    answer(u"GET"_qs, u"/api/content/browse"_qs, QJsonObject{{u"items"_qs, QJsonArray{contentRow(1, u"A"_qs), bad}}});
     const ApiPage page = run(fetchBrowse({{u"genre"_qs, u"Drama"_qs}, {u"sort"_qs, u"new"_qs}}));
     EXPECT_EQ(only(u"GET"_qs, u"/api/content/browse"_qs).target, "/svc/api/content/browse?genre=Drama&sort=new");
-    EXPECT_EQ(idsOf(page.items), QList<qint64>{1});
+    EXPECT_EQ(contentIdsOf(page.items), QList<qint64>{1});
     EXPECT_EQ(page.total, 1);
     EXPECT_FALSE(page.capped);
 
     answer(u"GET"_qs, u"/api/content/browse"_qs,
-           QJsonObject{{u"items"_qs, QJsonArray{row(1, u"A"_qs)}}, {u"total"_qs, 1000}, {u"capped"_qs, true}});
+           QJsonObject{{u"items"_qs, QJsonArray{contentRow(1, u"A"_qs)}}, {u"total"_qs, 1000}, {u"capped"_qs, true}});
     const ApiPage capped = run(fetchBrowse({{u"page"_qs, u"2"_qs}}));
     EXPECT_EQ(capped.total, 1000);
     EXPECT_TRUE(capped.capped);

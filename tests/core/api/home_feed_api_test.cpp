@@ -13,12 +13,12 @@ using qvtest::EndpointTest;
 
 namespace {
 
-QJsonObject row(int id, const QString &title, const QString &type = QStringLiteral("MOVIE"))
+QJsonObject feedRow(int id, const QString &title, const QString &type = QStringLiteral("MOVIE"))
 {
     return {{u"content_id"_qs, id}, {u"title"_qs, title}, {u"content_type"_qs, type}, {u"poster"_qs, u"/p.jpg"_qs}};
 }
 
-QList<qint64> idsOf(const QList<ApiContent> &items)
+QList<qint64> feedIdsOf(const QList<ApiContent> &items)
 {
     QList<qint64> ids;
     for (const auto &item : items)
@@ -51,17 +51,17 @@ TEST_F(HomeFeedApiTest, HomeRowsTailSlicesAndDefaultSlug)
 {
     const QJsonArray rows{
         QJsonObject{{u"key"_qs, u"trending"_qs}, {u"name"_qs, u"Trending"_qs},
-                    {u"byType"_qs, QJsonObject{{u"movie"_qs, QJsonArray{}}, {u"series"_qs, QJsonArray{row(7, u"S"_qs, u"SERIES"_qs)}}}},
+                    {u"byType"_qs, QJsonObject{{u"movie"_qs, QJsonArray{}}, {u"series"_qs, QJsonArray{feedRow(7, u"S"_qs, u"SERIES"_qs)}}}},
                     {u"defaultSlug"_qs, QJsonValue::Null}, {u"selectedBucket"_qs, u"day"_qs}},
         QJsonObject{{u"key"_qs, u"franchises"_qs}, {u"kind"_qs, u"franchises"_qs}},
         QJsonObject{{u"key"_qs, u"a"_qs}, {u"byType"_qs, QJsonObject{}}},
-        QJsonObject{{u"key"_qs, u"b"_qs}, {u"content"_qs, QJsonArray{row(1, u"One"_qs)}}},
+        QJsonObject{{u"key"_qs, u"b"_qs}, {u"content"_qs, QJsonArray{feedRow(1, u"One"_qs)}}},
     };
     answer(u"GET"_qs, u"/api/home"_qs, QJsonObject{{u"rows"_qs, rows}});
     const HomeData home = run(fetchHome());
     ASSERT_EQ(home.rows.size(), 4);
     EXPECT_EQ(home.rows[0].defaultSlug, u"day"_qs);
-    EXPECT_EQ(idsOf(home.rows[0].firstSlice()), QList<qint64>{7});
+    EXPECT_EQ(feedIdsOf(home.rows[0].firstSlice()), QList<qint64>{7});
     EXPECT_TRUE(home.rows[2].firstSlice().isEmpty());
     ASSERT_EQ(home.tail().size(), 2);
     EXPECT_EQ(home.tail()[0].key, u"a"_qs);
@@ -75,14 +75,14 @@ TEST_F(HomeFeedApiTest, HomeRowsTailSlicesAndDefaultSlug)
 
 TEST_F(HomeFeedApiTest, AMalformedRowFailsTheHomeButIsSkippedInARail)
 {
-    QJsonObject bad = row(9, u"x"_qs);
+    QJsonObject bad = feedRow(9, u"x"_qs);
     bad.insert(u"title"_qs, 12);
     struct Case {
         const char *what;
         QJsonValue answer;
     } failing[] = {
-        {"row item with a numeric title", QJsonObject{{u"rows"_qs, QJsonArray{QJsonObject{{u"content"_qs, QJsonArray{bad}}}}}}},
-        {"row that is not an object", QJsonObject{{u"rows"_qs, QJsonArray{3}}}},
+        {"feedRow item with a numeric title", QJsonObject{{u"rows"_qs, QJsonArray{QJsonObject{{u"content"_qs, QJsonArray{bad}}}}}}},
+        {"feedRow that is not an object", QJsonObject{{u"rows"_qs, QJsonArray{3}}}},
         {"bucket that is not an object", QJsonObject{{u"rows"_qs, QJsonArray{QJsonObject{{u"buckets"_qs, QJsonArray{u"x"_qs}}}}}}},
         {"franchise with a text id",
          QJsonObject{{u"rows"_qs, QJsonArray{QJsonObject{{u"franchises"_qs, QJsonArray{QJsonObject{{u"id"_qs, u"4"_qs}}}}}}}}},
@@ -95,10 +95,10 @@ TEST_F(HomeFeedApiTest, AMalformedRowFailsTheHomeButIsSkippedInARail)
     }
 
     answer(u"GET"_qs, u"/api/home/latest"_qs,
-           QJsonObject{{u"byType"_qs, QJsonObject{{u"movie"_qs, QJsonArray{row(1, u"A"_qs), bad, 5, row(2, u"B"_qs)}}}}});
+           QJsonObject{{u"byType"_qs, QJsonObject{{u"movie"_qs, QJsonArray{feedRow(1, u"A"_qs), bad, 5, feedRow(2, u"B"_qs)}}}}});
     const ContentBySlice latest = run(fetchLatest(12));
     EXPECT_EQ(only(u"GET"_qs, u"/api/home/latest"_qs).target, "/svc/api/home/latest?limit=12");
-    EXPECT_EQ(idsOf(sliceItems(latest, u"movie"_qs)), (QList<qint64>{1, 2}));
+    EXPECT_EQ(feedIdsOf(sliceItems(latest, u"movie"_qs)), (QList<qint64>{1, 2}));
     EXPECT_TRUE(logged().filter(u"[api] skipped a malformed row: "_qs).size() == 1) << logged().join(u'\n').toStdString();
 }
 
@@ -116,7 +116,7 @@ TEST_F(HomeFeedApiTest, RailsSendWindowAndLimit)
     answer(u"GET"_qs, u"/api/home/trending"_qs, QJsonObject{{u"byType"_qs, QJsonObject{{u"movie"_qs, 3}}}});
     EXPECT_THROW(run(fetchTrending(10, u"month"_qs)), JsonTypeError);
 
-    answer(u"GET"_qs, u"/api/home/top-rated"_qs, QJsonObject{{u"content"_qs, QJsonArray{row(1, u"A"_qs), row(2, u"B"_qs)}}});
+    answer(u"GET"_qs, u"/api/home/top-rated"_qs, QJsonObject{{u"content"_qs, QJsonArray{feedRow(1, u"A"_qs), feedRow(2, u"B"_qs)}}});
     const ApiPage top = run(fetchTopRated(24));
     EXPECT_EQ(only(u"GET"_qs, u"/api/home/top-rated"_qs).target, "/svc/api/home/top-rated?limit=24");
     EXPECT_EQ(top.total, 2);
@@ -125,7 +125,7 @@ TEST_F(HomeFeedApiTest, RailsSendWindowAndLimit)
 
 TEST_F(HomeFeedApiTest, WatchTypeAnswerShapesAndEncodedSlug)
 {
-    const QJsonArray rows{row(1, u"A"_qs), row(2, u"B"_qs)};
+    const QJsonArray rows{feedRow(1, u"A"_qs), feedRow(2, u"B"_qs)};
     struct Case {
         const char *what;
         QJsonValue answer;
@@ -140,19 +140,19 @@ TEST_F(HomeFeedApiTest, WatchTypeAnswerShapesAndEncodedSlug)
         ApiClient::instance().clearCache();
         service.clearRequests();
         answer(u"GET"_qs, u"/api/watch-type/"_qs + slug, c.answer);
-        EXPECT_EQ(idsOf(run(fetchWatchType(slug))), (QList<qint64>{1, 2})) << c.what;
+        EXPECT_EQ(feedIdsOf(run(fetchWatchType(slug))), (QList<qint64>{1, 2})) << c.what;
         EXPECT_EQ(only(u"GET"_qs, u"/api/watch-type/"_qs + slug).target,
                   "/svc/api/watch-type/sci%20fi%2F..%2Fx%3Fy%23z?limit=24");
     }
     ApiClient::instance().clearCache();
-    QJsonObject bad = row(3, u"C"_qs);
+    QJsonObject bad = feedRow(3, u"C"_qs);
     bad.insert(u"is_anime"_qs, 1);
-    answer(u"GET"_qs, u"/api/watch-type/anime"_qs, QJsonArray{row(1, u"A"_qs), bad});
+    answer(u"GET"_qs, u"/api/watch-type/anime"_qs, QJsonArray{feedRow(1, u"A"_qs), bad});
     EXPECT_THROW(run(fetchWatchType(u"anime"_qs)), JsonTypeError);
 
-    answer(u"GET"_qs, u"/api/watch-type/anime"_qs, QJsonObject{{u"content"_qs, QJsonArray{row(1, u"A"_qs), bad}}, {u"total"_qs, 40}});
+    answer(u"GET"_qs, u"/api/watch-type/anime"_qs, QJsonObject{{u"content"_qs, QJsonArray{feedRow(1, u"A"_qs), bad}}, {u"total"_qs, 40}});
     const ApiPage page = run(fetchWatchTypePage(u"anime"_qs, 48));
-    EXPECT_EQ(idsOf(page.items), QList<qint64>{1}); // read leniently
+    EXPECT_EQ(feedIdsOf(page.items), QList<qint64>{1}); // read leniently
     EXPECT_EQ(page.total, 40);
     EXPECT_EQ(received(u"GET"_qs, u"/api/watch-type/anime"_qs).last().target, "/svc/api/watch-type/anime?limit=48");
 }
@@ -160,16 +160,16 @@ TEST_F(HomeFeedApiTest, WatchTypeAnswerShapesAndEncodedSlug)
 TEST_F(HomeFeedApiTest, WatchTypeListingReplacesTheLimit)
 {
     answer(u"GET"_qs, u"/api/watch-type/movies/content"_qs,
-           QJsonObject{{u"content"_qs, QJsonArray{row(1, u"A"_qs), u"skip"_qs, row(2, u"B"_qs)}}});
+           QJsonObject{{u"content"_qs, QJsonArray{feedRow(1, u"A"_qs), u"skip"_qs, feedRow(2, u"B"_qs)}}});
     const ApiPage page = run(fetchWatchTypeListing(u"movies"_qs, {{u"limit"_qs, u"10"_qs}, {u"genre"_qs, u"3 4"_qs}}));
     const auto request = only(u"GET"_qs, u"/api/watch-type/movies/content"_qs);
     EXPECT_EQ(request.query.queryItemValue(u"genre"_qs, QUrl::FullyDecoded), u"3 4"_qs);
     EXPECT_EQ(request.query.allQueryItemValues(u"limit"_qs), QStringList{u"48"_qs});
-    EXPECT_EQ(idsOf(page.items), (QList<qint64>{1, 2}));
+    EXPECT_EQ(feedIdsOf(page.items), (QList<qint64>{1, 2}));
     EXPECT_EQ(page.total, 2);
 
     ApiClient::instance().clearCache();
-    answer(u"GET"_qs, u"/api/watch-type/movies/content"_qs, QJsonArray{row(1, u"A"_qs)});
+    answer(u"GET"_qs, u"/api/watch-type/movies/content"_qs, QJsonArray{feedRow(1, u"A"_qs)});
     const ApiPage empty = run(fetchWatchTypeListing(u"movies"_qs, {}));
     EXPECT_TRUE(empty.items.isEmpty());
     EXPECT_EQ(empty.total, 0);
@@ -232,12 +232,12 @@ TEST_F(HomeFeedApiTest, NextWatchShelvesAndProgress)
     ApiClient::instance().clearCache();
     answer(u"GET"_qs, u"/api/me/recommendations"_qs,
            QJsonObject{{u"progress"_qs, QJsonObject{{u"watched"_qs, u"4"_qs}}},
-                       {u"shelves"_qs, QJsonArray{1, QJsonObject{{u"key"_qs, u"k"_qs}, {u"items"_qs, QJsonArray{u"x"_qs, row(5, u"E"_qs)}}}}}});
+                       {u"shelves"_qs, QJsonArray{1, QJsonObject{{u"key"_qs, u"k"_qs}, {u"items"_qs, QJsonArray{u"x"_qs, feedRow(5, u"E"_qs)}}}}}});
     const NextWatchData read = run(fetchNextWatch());
     EXPECT_EQ(read.progress, (NextWatchProgress{4, 10, 0, 5}));
     ASSERT_EQ(read.shelves.size(), 1);
     EXPECT_EQ(read.shelves[0].key, u"k"_qs);
-    EXPECT_EQ(idsOf(read.shelves[0].items), QList<qint64>{5});
+    EXPECT_EQ(feedIdsOf(read.shelves[0].items), QList<qint64>{5});
 
     ApiClient::instance().clearCache();
     answer(u"GET"_qs, u"/api/me/recommendations"_qs, QJsonObject{{u"eligible"_qs, true}});
@@ -264,11 +264,11 @@ TEST(HomeFeedRecords, SizedBackdropSetsOnlyTheFirstLowerCaseWidth)
 
 TEST(HomeFeedRecords, TrendingAndContinueCards)
 {
-    ApiContent a = ApiContent::fromJson(row(1, u"A"_qs));
+    ApiContent a = ApiContent::fromJson(feedRow(1, u"A"_qs));
     a.backdropUrl = u"/b1.jpg"_qs;
     a.meanRating = 7.5;
     a.releaseDate = u"2019-04-26"_qs;
-    const ApiContent b = ApiContent::fromJson(row(2, u"B"_qs, u"SERIES"_qs));
+    const ApiContent b = ApiContent::fromJson(feedRow(2, u"B"_qs, u"SERIES"_qs));
     const QList<TrendingItem> cards = TrendingItem::ranked({a, b});
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards[0], (TrendingItem{1, u"A"_qs, 7.5, 2019, u"/b1.jpg"_qs, 1, u"MOVIE"_qs}));

@@ -10,7 +10,7 @@ using qvtest::ScriptedResponse;
 
 namespace {
 
-QJsonObject row(int id, const QString &title)
+QJsonObject listRow(int id, const QString &title)
 {
     return {{u"content_id"_qs, id}, {u"title"_qs, title}};
 }
@@ -93,15 +93,15 @@ TEST_F(ListApiTest, ListAndFranchisePages)
 {
     answer(u"GET"_qs, u"/api/lists/77"_qs,
            QJsonObject{{u"id"_qs, 77}, {u"name"_qs, u"L"_qs}, {u"visibility"_qs, u"public"_qs}, {u"hasMore"_qs, false},
-                       {u"content"_qs, QJsonArray{row(1, u"A"_qs), QJsonObject{{u"title"_qs, 3}}, row(2, u"B"_qs)}}});
+                       {u"content"_qs, QJsonArray{listRow(1, u"A"_qs), QJsonObject{{u"title"_qs, 3}}, listRow(2, u"B"_qs)}}});
     const ApiListDetail list = run(fetchListDetail(77));
     EXPECT_EQ(only(u"GET"_qs, u"/api/lists/77"_qs).target, "/svc/api/lists/77?limit=60");
     EXPECT_EQ(list.name, u"L"_qs);
-    EXPECT_EQ(list.items.size(), 2); // the malformed row is skipped
+    EXPECT_EQ(list.items.size(), 2); // the malformed listRow is skipped
 
     const QString slug = u"star wars/../lists?x=1"_qs;
     answer(u"GET"_qs, u"/api/franchise/"_qs + slug,
-           QJsonObject{{u"id"_qs, 3}, {u"name"_qs, u"Saga"_qs}, {u"slug"_qs, slug}, {u"content"_qs, QJsonArray{row(1, u"A"_qs)}}});
+           QJsonObject{{u"id"_qs, 3}, {u"name"_qs, u"Saga"_qs}, {u"slug"_qs, slug}, {u"content"_qs, QJsonArray{listRow(1, u"A"_qs)}}});
     const ApiFranchiseDetail franchise = run(fetchFranchiseDetail(slug));
     EXPECT_EQ(only(u"GET"_qs, u"/api/franchise/"_qs + slug).target,
               "/svc/api/franchise/star%20wars%2F..%2Flists%3Fx%3D1");

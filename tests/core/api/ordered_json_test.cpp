@@ -18,7 +18,7 @@ using qvtest::ScriptedResponse;
 
 namespace {
 
-QByteArray row(int id, const char *type = "MOVIE")
+QByteArray orderedRow(int id, const char *type = "MOVIE")
 {
     return QByteArray(R"({"content_id":)") + QByteArray::number(id) + R"(,"title":"T)" + QByteArray::number(id)
         + R"(","content_type":")" + type + R"("})";
@@ -33,7 +33,7 @@ QByteArray byType(const QList<std::pair<QByteArray, QList<int>>> &slices)
             out += ',';
         out += '"' + name + "\": [";
         for (qsizetype i = 0; i < ids.size(); ++i)
-            out += (i ? "," : "") + row(ids[i]);
+            out += (i ? "," : "") + orderedRow(ids[i]);
         out += ']';
     }
     return out + '}';

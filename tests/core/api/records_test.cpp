@@ -34,7 +34,7 @@ struct LogCapture {
     ~LogCapture() { setLogSink(nullptr); }
 };
 
-QList<qint64> idsOf(const QList<ApiContent> &items)
+QList<qint64> recordIdsOf(const QList<ApiContent> &items)
 {
     QList<qint64> ids;
     for (const ApiContent &c : items)
@@ -276,14 +276,14 @@ TEST(ApiPage, PageAnswers)
     LogCapture log;
     const ApiPage page = ApiPage::fromJson(
         parse(R"({"items": [{"content_id": 1}, {"content_id": 2, "title": 5}, {"content_id": 3}]})"));
-    EXPECT_EQ(idsOf(page.items), (QList<qint64>{1, 3}));
+    EXPECT_EQ(recordIdsOf(page.items), (QList<qint64>{1, 3}));
     EXPECT_EQ(page.total, 2); // rows skipped as malformed are not counted
     EXPECT_FALSE(page.capped);
 
     const ApiPage counted = ApiPage::fromJson(parse(R"({"items": [], "total": 5000.0, "capped": true})"));
     EXPECT_EQ(counted.total, 5000);
     EXPECT_TRUE(counted.capped);
-    EXPECT_EQ(idsOf(ApiPage::fromJson(parse(R"({"results": [{"content_id": 4}]})"), u"results").items),
+    EXPECT_EQ(recordIdsOf(ApiPage::fromJson(parse(R"({"results": [{"content_id": 4}]})"), u"results").items),
               (QList<qint64>{4}));
 
     for (const char *bad : {"[]", R"({"items": {}})", R"({"total": "5"})", R"({"capped": 1})"})
@@ -297,7 +297,7 @@ TEST(ContentList, SkipsMalformedRowsWithALogLine)
     LogCapture log;
     const QList<ApiContent> rows = contentList(parse(
         R"([{"content_id": 1}, 7, "text", {"content_id": 2, "is_anime": 1}, {"content_id": 3}])"));
-    EXPECT_EQ(idsOf(rows), (QList<qint64>{1, 3}));
+    EXPECT_EQ(recordIdsOf(rows), (QList<qint64>{1, 3}));
     ASSERT_EQ(log.lines.size(), 1);
     EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("[api] skipped a malformed row: ")))
         << log.lines[0].toStdString();
@@ -310,7 +310,7 @@ TEST(ContentList, ShapeOfTheList)
     EXPECT_THROW(contentList(QJsonValue(QStringLiteral("rows"))), JsonTypeError);
     EXPECT_TRUE(contentList(QJsonValue(QJsonValue::Null)).isEmpty());
     EXPECT_TRUE(contentList(QJsonValue(QJsonValue::Undefined)).isEmpty());
-    EXPECT_EQ(idsOf(contentList(parse(R"([5, "x", {"content_id": 4}])"))), (QList<qint64>{4}));
+    EXPECT_EQ(recordIdsOf(contentList(parse(R"([5, "x", {"content_id": 4}])"))), (QList<qint64>{4}));
 }
 
 TEST(ContentList, UniqueByIdKeepsFirstOfEachIdAndAllZeroIds)
@@ -323,7 +323,7 @@ TEST(ContentList, UniqueByIdKeepsFirstOfEachIdAndAllZeroIds)
         items.append(c);
     }
     const QList<ApiContent> kept = uniqueById(items);
-    EXPECT_EQ(idsOf(kept), (QList<qint64>{5, 0, 7, 0}));
+    EXPECT_EQ(recordIdsOf(kept), (QList<qint64>{5, 0, 7, 0}));
     EXPECT_EQ(kept[0].title, QStringLiteral("0")); // the first 5, not the later one
     EXPECT_EQ(kept[3].title, QStringLiteral("4"));
 }

@@ -16,7 +16,7 @@ using namespace qv;
 
 namespace {
 
-bool spinUntil(const std::function<bool()> &cond, int capMs = 10000)
+bool dialogSpinUntil(const std::function<bool()> &cond, int capMs = 10000)
 {
     QDeadlineTimer deadline(capMs);
     while (!cond()) {
@@ -44,13 +44,13 @@ QObject *findDialog(QQuickWindow &window, const char *className)
 }
 
 template<typename T>
-struct Outcome {
+struct DialogOutcome {
     bool done = false;
     std::optional<T> value;
 };
 
 template<typename T>
-QCoro::Task<> collect(QCoro::Task<std::optional<T>> task, Outcome<T> *out)
+QCoro::Task<> collect(QCoro::Task<std::optional<T>> task, DialogOutcome<T> *out)
 {
     out->value = co_await std::move(task);
     out->done = true;
@@ -67,13 +67,13 @@ TEST(QuickFilePicker, AnswersWhatTheDialogReturns)
     auto picker = makeQuickFilePicker(&engine, &window);
 
     // Cancelled: nothing.
-    Outcome<QString> cancelled;
+    DialogOutcome<QString> cancelled;
     auto first = collect(picker->pickFile(QStringLiteral("Subtitle file"), {QStringLiteral("Subtitles (*.srt *.vtt)")}), &cancelled);
     QObject *dialog = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (dialog = findDialog(window, "QQuickFileDialogImpl")) != nullptr; }));
+    ASSERT_TRUE(dialogSpinUntil([&] { return (dialog = findDialog(window, "QQuickFileDialogImpl")) != nullptr; }));
     EXPECT_EQ(dialog->property("title").toString(), QStringLiteral("Subtitle file"));
     QMetaObject::invokeMethod(dialog, "reject");
-    ASSERT_TRUE(spinUntil([&] { return cancelled.done; }));
+    ASSERT_TRUE(dialogSpinUntil([&] { return cancelled.done; }));
     EXPECT_FALSE(cancelled.value.has_value());
 
     // A folder chosen: its local path. The dialog opens on the start folder;
@@ -81,13 +81,13 @@ TEST(QuickFilePicker, AnswersWhatTheDialogReturns)
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Films")));
     const QString films = dir.filePath(QStringLiteral("Films"));
-    Outcome<QString> chosen;
+    DialogOutcome<QString> chosen;
     auto second = collect(picker->pickFolder(QStringLiteral("Download folder"), dir.path()), &chosen);
-    ASSERT_TRUE(spinUntil([&] { return (dialog = findDialog(window, "QQuickFolderDialogImpl")) != nullptr; }));
-    ASSERT_TRUE(spinUntil([&] { return dialog->property("currentFolder").toUrl() == QUrl::fromLocalFile(dir.path()); }));
+    ASSERT_TRUE(dialogSpinUntil([&] { return (dialog = findDialog(window, "QQuickFolderDialogImpl")) != nullptr; }));
+    ASSERT_TRUE(dialogSpinUntil([&] { return dialog->property("currentFolder").toUrl() == QUrl::fromLocalFile(dir.path()); }));
     dialog->setProperty("selectedFolder", QUrl::fromLocalFile(films));
     QMetaObject::invokeMethod(dialog, "accept");
-    ASSERT_TRUE(spinUntil([&] { return chosen.done; }));
+    ASSERT_TRUE(dialogSpinUntil([&] { return chosen.done; }));
     ASSERT_TRUE(chosen.value.has_value());
     EXPECT_EQ(*chosen.value, films);
 }

@@ -15,7 +15,7 @@ using namespace qv;
 
 namespace {
 
-bool spinUntil(const std::function<bool()> &cond, int capMs = 5000)
+bool macSpinUntil(const std::function<bool()> &cond, int capMs = 5000)
 {
     QDeadlineTimer deadline(capMs);
     while (!cond()) {
@@ -79,7 +79,7 @@ TEST_F(MacWindowTest, FirstReadOfFullscreenAsksTheHostOnce)
     hostFullscreen = true;
     QSignalSpy changed(MacWindow::instance(), &MacWindow::fullscreenChanged);
     EXPECT_FALSE(MacWindow::instance()->fullscreen()); // not answered yet
-    ASSERT_TRUE(spinUntil([] { return MacWindow::instance()->fullscreen(); }));
+    ASSERT_TRUE(macSpinUntil([] { return MacWindow::instance()->fullscreen(); }));
     MacWindow::instance()->fullscreen();
     flushChannel();
     EXPECT_EQ(methods(), QStringList{QStringLiteral("isFullscreen")});

@@ -40,7 +40,7 @@ TEST(Gallery, RendersEveryComponentIntoAPng)
     AppMotion::instance()->setReducedMotion(false);
     ScopedVirtualClock clock;
 
-    QFile file(QStringLiteral(QV_TEST_SOURCE_DIR "/gallery.qml"));
+    QFile file(QStringLiteral(QV_TESTS_SOURCE_DIR "/core/widgets/gallery.qml"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     qvtest::Scene scene;
     ASSERT_TRUE(scene.load(file.readAll(), QSize(1280, 940)));

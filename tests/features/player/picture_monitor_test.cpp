@@ -18,7 +18,7 @@ struct State {
     std::optional<int> width = 1920;
 };
 
-PictureAction feed(PictureMonitor &m, qint64 positionMs, const State &s = {})
+PictureAction feedPictures(PictureMonitor &m, qint64 positionMs, const State &s = {})
 {
     return m.tick(s.decoderError, s.hasPicture, s.playing, positionMs, s.softwareDecode,
                   s.softwareRender, s.userPaused, s.width);
@@ -30,7 +30,7 @@ std::pair<PictureAction, qint64> runUntilAction(PictureMonitor &m, qint64 fromMs
                                                 qint64 untilMs, const State &s = {})
 {
     for (qint64 ms = fromMs; ms <= untilMs; ms += stepMs) {
-        const PictureAction a = feed(m, ms, s);
+        const PictureAction a = feedPictures(m, ms, s);
         if (a != PictureAction::none)
             return {a, ms};
     }
@@ -100,18 +100,18 @@ TEST(PictureMonitor, EachRepairIsAnsweredOnceThenGivesUp)
     State s;
     EXPECT_EQ(runUntilAction(m, 0, 4000, 8000, s).first, PictureAction::retrySoftwareRender);
     // Same state again: already answered.
-    EXPECT_EQ(feed(m, 12000, s), PictureAction::none);
-    EXPECT_EQ(feed(m, 16000, s), PictureAction::none);
+    EXPECT_EQ(feedPictures(m, 12000, s), PictureAction::none);
+    EXPECT_EQ(feedPictures(m, 16000, s), PictureAction::none);
     // The count is kept, so the next repair comes on the next tick.
     s.softwareRender = true;
-    EXPECT_EQ(feed(m, 20000, s), PictureAction::retrySoftwareDecode);
-    EXPECT_EQ(feed(m, 24000, s), PictureAction::none);
+    EXPECT_EQ(feedPictures(m, 20000, s), PictureAction::retrySoftwareDecode);
+    EXPECT_EQ(feedPictures(m, 24000, s), PictureAction::none);
     s.softwareDecode = true;
-    EXPECT_EQ(feed(m, 28000, s), PictureAction::giveUp);
+    EXPECT_EQ(feedPictures(m, 28000, s), PictureAction::giveUp);
     EXPECT_TRUE(m.gaveUp());
     s.softwareDecode = false;
     s.softwareRender = false;
-    EXPECT_EQ(feed(m, 32000, s), PictureAction::none);
+    EXPECT_EQ(feedPictures(m, 32000, s), PictureAction::none);
 
     m.reset();
     EXPECT_FALSE(m.gaveUp());
@@ -140,9 +140,9 @@ TEST(PictureMonitor, OnlyTimePlayedInSmallStepsCounts)
         State s;
         s.softwareRender = true;
         s.softwareDecode = true; // any action would be giveUp
-        EXPECT_EQ(feed(m, c.fromMs, s), PictureAction::none);
+        EXPECT_EQ(feedPictures(m, c.fromMs, s), PictureAction::none);
         EXPECT_EQ(m.noPictureMs(), 0); // the first tick only notes the position
-        feed(m, c.toMs, s);
+        feedPictures(m, c.toMs, s);
         EXPECT_EQ(m.noPictureMs(), c.counted);
         EXPECT_EQ(m.lastMs(), c.toMs);
     }
@@ -157,14 +157,14 @@ TEST(PictureMonitor, PausesAndPicturesKeepItQuiet)
     stopped.playing = false;
     // Positions that move while paused or stopped are only noted.
     for (qint64 ms = 0; ms <= 40000; ms += 4000)
-        EXPECT_EQ(feed(m, ms, (ms / 4000) % 2 ? paused : stopped), PictureAction::none);
+        EXPECT_EQ(feedPictures(m, ms, (ms / 4000) % 2 ? paused : stopped), PictureAction::none);
     EXPECT_EQ(m.noPictureMs(), 0);
     EXPECT_EQ(m.lastMs(), 40000);
 
     // Once a picture appeared, later ticks without one say nothing.
     State picture;
     picture.hasPicture = true;
-    EXPECT_EQ(feed(m, 44000, picture), PictureAction::none);
+    EXPECT_EQ(feedPictures(m, 44000, picture), PictureAction::none);
     EXPECT_TRUE(m.pictureSeen());
     State dark;
     dark.decoderError = true;

@@ -42,10 +42,7 @@ inline bool haveMedia()
     return QFileInfo::exists(media("clip-360.mp4")) && QFileInfo::exists(media("broken.mp4"));
 }
 
-inline bool spinUntil(const std::function<bool()> &condition, int capMs = 20000)
-{
-    return qvtest::spinUntil(condition, capMs);
-}
+using qvtest::spinUntil;
 
 struct Outcome {
     bool done = false;

@@ -11,8 +11,8 @@ using namespace qv;
 
 namespace {
 
-const std::optional<QString> none = std::nullopt;
-std::optional<QString> some(const char *text) { return QString::fromUtf8(text); }
+const std::optional<QString> rankingNone = std::nullopt;
+std::optional<QString> rankingSome(const char *text) { return QString::fromUtf8(text); }
 
 StreamCandidate candidate(qint64 id, const char *name, std::optional<QString> resolution = std::nullopt,
                           qint64 sizeBytes = 1'000'000'000)
@@ -27,7 +27,7 @@ StreamCandidate candidate(qint64 id, const char *name, std::optional<QString> re
     return c;
 }
 
-QList<qint64> idsOf(const QList<StreamCandidate> &candidates)
+QList<qint64> rankingIdsOf(const QList<StreamCandidate> &candidates)
 {
     QList<qint64> ids;
     for (const StreamCandidate &c : candidates)
@@ -152,19 +152,19 @@ TEST(NameReaders, GradeSourceBurdenHdrEdition)
     };
     for (const Case &c : cases) {
         const QString name = QString::fromUtf8(c.name);
-        EXPECT_EQ(releaseGrade(name, false, none), c.grade) << c.name;
-        EXPECT_EQ(releaseSourceRank(name, none), c.source) << c.name;
+        EXPECT_EQ(releaseGrade(name, false, rankingNone), c.grade) << c.name;
+        EXPECT_EQ(releaseSourceRank(name, rankingNone), c.source) << c.name;
         EXPECT_EQ(decodeBurdenRank(name), c.burden) << c.name;
         EXPECT_EQ(isHdrRelease(name), c.hdr) << c.name;
         EXPECT_EQ(editionNameRank(name), c.edition) << c.name;
     }
     // The service's source label and low-trust mark.
     const QString plain = QStringLiteral("Film.2019.1080p.x264");
-    EXPECT_EQ(releaseGrade(plain, true, none), 3);
-    EXPECT_EQ(releaseGrade(plain, false, some("low")), 3);
-    EXPECT_EQ(releaseSourceRank(plain, some("BluRay")), 0);
-    EXPECT_EQ(releaseSourceRank(plain, some("WEB")), 1);
-    EXPECT_EQ(releaseSourceRank(QStringLiteral("Film.2019.WEB-Rip"), some("bluray")), 0);
+    EXPECT_EQ(releaseGrade(plain, true, rankingNone), 3);
+    EXPECT_EQ(releaseGrade(plain, false, rankingSome("low")), 3);
+    EXPECT_EQ(releaseSourceRank(plain, rankingSome("BluRay")), 0);
+    EXPECT_EQ(releaseSourceRank(plain, rankingSome("WEB")), 1);
+    EXPECT_EQ(releaseSourceRank(QStringLiteral("Film.2019.WEB-Rip"), rankingSome("bluray")), 0);
 }
 
 // Real release names that were read wrong: "4k" or "uhd" inside another word,
@@ -178,31 +178,31 @@ TEST(NameReaders, RealReleaseNamesReadRight)
         int grade;
     };
     const Case cases[] = {
-        {"Movie.2019.1080p.BluRay.DD5.1.384kbps.x264-GRP.mkv", some("1080p"), 1080, 0},
-        {"Documentary.2018.WEB.AAC.64kbps.x264-GRP.mp4", none, std::nullopt, 0},
-        {"The.Lighthouse.2019.1080p.WEB-DL.DD5.1.H264-SiLUHD.mkv", some("1080p"), 1080, 0},
-        {"Nomadland.2020.WEBRip.AAC2.0.x264-SiLUHD", none, std::nullopt, 0},
-        {"Aliens.1986.1080p.4K.REMASTERED.BluRay.x264-GRP.mkv", some("1080p"), 1080, 0},
-        {"Jaws.1975.4K.RESTORED.1080p.BluRay.DTS.x264.mkv", some("1080p"), 1080, 0},
-        {"Heat.1995.REMASTERED.UHD.BluRay.1080p.x265-GRP", some("1080p"), 1080, 0},
-        {"The.Thing.1982.4K.REMASTERED.480p.BluRay.x264", some("480p"), 480, 0},
-        {"Dune.2021.4K.HDR.DV.2160p.WEB.H265-GRP.mkv", some("2160p"), 2160, 0},
-        {"Dune.2021.4K.HDR.DV.WEB.H265-GRP.mkv", some("2160p"), 2160, 0},
-        {"Interstellar.2014.UHD.BluRay.x265-GRP.mkv", some("2160p"), 2160, 0},
-        {"Arrival.2016.DVDSCR.x264-GRP.mkv", none, std::nullopt, 3},
-        {"Joker.2019.DVD-SCR.480p.x264.mkv", some("480p"), 480, 3},
-        {"Tenet.2020.720p.DVDScr.x264-GRP", some("720p"), 720, 3},
+        {"Movie.2019.1080p.BluRay.DD5.1.384kbps.x264-GRP.mkv", rankingSome("1080p"), 1080, 0},
+        {"Documentary.2018.WEB.AAC.64kbps.x264-GRP.mp4", rankingNone, std::nullopt, 0},
+        {"The.Lighthouse.2019.1080p.WEB-DL.DD5.1.H264-SiLUHD.mkv", rankingSome("1080p"), 1080, 0},
+        {"Nomadland.2020.WEBRip.AAC2.0.x264-SiLUHD", rankingNone, std::nullopt, 0},
+        {"Aliens.1986.1080p.4K.REMASTERED.BluRay.x264-GRP.mkv", rankingSome("1080p"), 1080, 0},
+        {"Jaws.1975.4K.RESTORED.1080p.BluRay.DTS.x264.mkv", rankingSome("1080p"), 1080, 0},
+        {"Heat.1995.REMASTERED.UHD.BluRay.1080p.x265-GRP", rankingSome("1080p"), 1080, 0},
+        {"The.Thing.1982.4K.REMASTERED.480p.BluRay.x264", rankingSome("480p"), 480, 0},
+        {"Dune.2021.4K.HDR.DV.2160p.WEB.H265-GRP.mkv", rankingSome("2160p"), 2160, 0},
+        {"Dune.2021.4K.HDR.DV.WEB.H265-GRP.mkv", rankingSome("2160p"), 2160, 0},
+        {"Interstellar.2014.UHD.BluRay.x265-GRP.mkv", rankingSome("2160p"), 2160, 0},
+        {"Arrival.2016.DVDSCR.x264-GRP.mkv", rankingNone, std::nullopt, 3},
+        {"Joker.2019.DVD-SCR.480p.x264.mkv", rankingSome("480p"), 480, 3},
+        {"Tenet.2020.720p.DVDScr.x264-GRP", rankingSome("720p"), 720, 3},
     };
     for (const Case &c : cases) {
         const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(parseResolution(name), c.resolution) << c.name;
         EXPECT_EQ(resolutionHeight(parseResolution(name)), c.height) << c.name;
-        EXPECT_EQ(releaseGrade(name, false, none), c.grade) << c.name;
+        EXPECT_EQ(releaseGrade(name, false, rankingNone), c.grade) << c.name;
     }
     // The same readings straight from labels and in the stream order's height tier.
-    EXPECT_EQ(resolutionHeight(some("1080p 4K")), 1080);
-    EXPECT_EQ(resolutionHeight(some("4K")), 2160);
-    EXPECT_EQ(resolutionHeight(some("384kbps")), 384);
+    EXPECT_EQ(resolutionHeight(rankingSome("1080p 4K")), 1080);
+    EXPECT_EQ(resolutionHeight(rankingSome("4K")), 2160);
+    EXPECT_EQ(resolutionHeight(rankingSome("384kbps")), 384);
     StreamRankInput in;
     in.name = QStringLiteral("Movie.2019.1080p.BluRay.DD5.1.384kbps.x264-GRP.mkv");
     EXPECT_EQ(streamRankTerms(in)[6], 1);
@@ -211,18 +211,18 @@ TEST(NameReaders, RealReleaseNamesReadRight)
 TEST(NameReaders, ParseEncoder)
 {
     const std::pair<const char *, std::optional<QString>> cases[] = {
-        {"Film [YTS.MX].mp4", some("YTS")},
-        {"Film.2019.720p.BluRay.x264-SPARKS.mkv", some("SPARKS")},
-        {"Film.2019-x265", none},
-        {"Film.2019.1080p.WEB-DL", none},
-        {"Film.2019.1080p.x265-Pahe.in.mkv", some("Pahe")},
-        {"Film.2019.1080p.WEBRip.x265-GalaxyRG265", some("GalaxyRG")},
-        {"Film.2019.1080p.YIFY", some("YTS")},
-        {"Film.2019.720p.x265-PSA", some("PSA")},
-        {"Film.2019.1080p-Grp2 [rartv] [eztv].avi", some("Grp2")},
-        {"Film.2019.Paheko-ABC", some("ABC")}, // "pahe" must stand alone
-        {"Film.2019-1GRP", none},
-        {"   ", none},
+        {"Film [YTS.MX].mp4", rankingSome("YTS")},
+        {"Film.2019.720p.BluRay.x264-SPARKS.mkv", rankingSome("SPARKS")},
+        {"Film.2019-x265", rankingNone},
+        {"Film.2019.1080p.WEB-DL", rankingNone},
+        {"Film.2019.1080p.x265-Pahe.in.mkv", rankingSome("Pahe")},
+        {"Film.2019.1080p.WEBRip.x265-GalaxyRG265", rankingSome("GalaxyRG")},
+        {"Film.2019.1080p.YIFY", rankingSome("YTS")},
+        {"Film.2019.720p.x265-PSA", rankingSome("PSA")},
+        {"Film.2019.1080p-Grp2 [rartv] [eztv].avi", rankingSome("Grp2")},
+        {"Film.2019.Paheko-ABC", rankingSome("ABC")}, // "pahe" must stand alone
+        {"Film.2019-1GRP", rankingNone},
+        {"   ", rankingNone},
     };
     for (const auto &[name, group] : cases)
         EXPECT_EQ(parseEncoder(QString::fromUtf8(name)), group) << name;
@@ -240,27 +240,27 @@ TEST(NameReaders, SeparatorsAndWordEdges)
         std::optional<QString> encoder;
     };
     const Case cases[] = {
-        {"Film.2019.Blu Ray", 0, 0, false, 1, none},
-        {"Film.2019.BD-Remux", 2, 0, false, 1, none},
-        {"Film.2019.Web Rip", 0, 2, false, 1, none},
-        {"Film.2019.WEB - Rip", 0, 1, false, 1, none},
-        {"Film.2019_CAM_1080p", 0, 4, false, 1, none}, // "_" joins words
-        {"Film.2019.TS.x264", 3, 4, false, 1, none},   // .x264 reads as an extension
-        {"Film.2019.Director's Cut", 0, 4, false, 0, none},
-        {"Film.2019.Directors_Cut", 0, 4, false, 0, none},
-        {"Film.2019.Ultimate-Edition", 0, 4, false, 1, some("Edition")}, // read as a group
-        {"Film.2019.Dolby Vision", 0, 4, true, 1, none},
-        {"Film.2019.HDR10Plus", 0, 4, true, 1, none},
-        {"Film.2019.HDRip", 0, 3, false, 1, none},
-        {"Film.2019.1080p.x264-GRP [rarbg]", 0, 4, false, 1, some("GRP")},
-        {"Film.2019 - GRP", 0, 4, false, 1, none},
-        {"Film.2019.1080p.\u03a9-GRP.mkv", 0, 4, false, 1, some("GRP")},
-        {"Film.2019.720p.DVD-Rip-KiNGS", 0, 3, false, 1, some("KiNGS")},
+        {"Film.2019.Blu Ray", 0, 0, false, 1, rankingNone},
+        {"Film.2019.BD-Remux", 2, 0, false, 1, rankingNone},
+        {"Film.2019.Web Rip", 0, 2, false, 1, rankingNone},
+        {"Film.2019.WEB - Rip", 0, 1, false, 1, rankingNone},
+        {"Film.2019_CAM_1080p", 0, 4, false, 1, rankingNone}, // "_" joins words
+        {"Film.2019.TS.x264", 3, 4, false, 1, rankingNone},   // .x264 reads as an extension
+        {"Film.2019.Director's Cut", 0, 4, false, 0, rankingNone},
+        {"Film.2019.Directors_Cut", 0, 4, false, 0, rankingNone},
+        {"Film.2019.Ultimate-Edition", 0, 4, false, 1, rankingSome("Edition")}, // read as a group
+        {"Film.2019.Dolby Vision", 0, 4, true, 1, rankingNone},
+        {"Film.2019.HDR10Plus", 0, 4, true, 1, rankingNone},
+        {"Film.2019.HDRip", 0, 3, false, 1, rankingNone},
+        {"Film.2019.1080p.x264-GRP [rarbg]", 0, 4, false, 1, rankingSome("GRP")},
+        {"Film.2019 - GRP", 0, 4, false, 1, rankingNone},
+        {"Film.2019.1080p.\u03a9-GRP.mkv", 0, 4, false, 1, rankingSome("GRP")},
+        {"Film.2019.720p.DVD-Rip-KiNGS", 0, 3, false, 1, rankingSome("KiNGS")},
     };
     for (const Case &c : cases) {
         const QString name = QString::fromUtf8(c.name);
-        EXPECT_EQ(releaseGrade(name, false, none), c.grade) << c.name;
-        EXPECT_EQ(releaseSourceRank(name, none), c.source) << c.name;
+        EXPECT_EQ(releaseGrade(name, false, rankingNone), c.grade) << c.name;
+        EXPECT_EQ(releaseSourceRank(name, rankingNone), c.source) << c.name;
         EXPECT_EQ(isHdrRelease(name), c.hdr) << c.name;
         EXPECT_EQ(editionNameRank(name), c.edition) << c.name;
         EXPECT_EQ(parseEncoder(name), c.encoder) << c.name;
@@ -345,12 +345,12 @@ TEST(StreamTerms, TierTables)
         qint64 tier, paheOrPsa;
     };
     const Height heights[] = {
-        {some("720p"), "Film-PSA", 0, 0},      {some("999"), "Film-PSA", 0, 0},
-        {some("1080p"), "Film-Pahe", 1, 0},    {some("1439"), "Film", 1, 1},
-        {some("480p"), "Film-PSA", 2, 1},      {some("699"), "Film", 2, 1},
-        {some("1440p"), "Film", 3, 1},         {some("4k"), "Film", 3, 1},
-        {some("360p"), "Film", 4, 1},          {none, "Film-PSA", 4, 0},
-        {none, "Film.720p-PSA", 0, 0},         {some("SD"), "Film.1080p", 1, 1},
+        {rankingSome("720p"), "Film-PSA", 0, 0},      {rankingSome("999"), "Film-PSA", 0, 0},
+        {rankingSome("1080p"), "Film-Pahe", 1, 0},    {rankingSome("1439"), "Film", 1, 1},
+        {rankingSome("480p"), "Film-PSA", 2, 1},      {rankingSome("699"), "Film", 2, 1},
+        {rankingSome("1440p"), "Film", 3, 1},         {rankingSome("4k"), "Film", 3, 1},
+        {rankingSome("360p"), "Film", 4, 1},          {rankingNone, "Film-PSA", 4, 0},
+        {rankingNone, "Film.720p-PSA", 0, 0},         {rankingSome("SD"), "Film.1080p", 1, 1},
     };
     for (const Height &h : heights) {
         auto setup = [&](StreamRankInput &in) {
@@ -400,9 +400,9 @@ TEST(RankedCandidates, SevenTwentyFirst)
     // A 1080p file of grade 0 ranks first; the 720p file of grade 0 ranked
     // third moves to the front.
     QList<StreamCandidate> input = {
-        candidate(1, "Film.2019.1080p.BluRay.x264.mkv", some("1080p")),
-        candidate(2, "Film.2019.1080p.WEBRip.x264.mkv", some("1080p")),
-        candidate(3, "Film.2019.720p.HDTV.x264.mkv", some("720p")),
+        candidate(1, "Film.2019.1080p.BluRay.x264.mkv", rankingSome("1080p")),
+        candidate(2, "Film.2019.1080p.WEBRip.x264.mkv", rankingSome("1080p")),
+        candidate(3, "Film.2019.720p.HDTV.x264.mkv", rankingSome("720p")),
     };
     // Without the move the order would be 1, 2, 3 (source ranks 0, 2, 3).
     QList<std::pair<StreamCandidate, RankTerms>> ranked;
@@ -410,21 +410,21 @@ TEST(RankedCandidates, SevenTwentyFirst)
         ranked.append({input[i], termsOf(input[i], i)});
     sortByRankTerms(ranked);
     EXPECT_EQ(ranked[2].first.messageId, 3);
-    EXPECT_EQ(idsOf(rankedCandidates(input)), (QList<qint64>{3, 1, 2}));
+    EXPECT_EQ(rankingIdsOf(rankedCandidates(input)), (QList<qint64>{3, 1, 2}));
 
     // A 720p camera copy (grade 3) never jumps a grade-0 1080p file.
     input[2].name = QStringLiteral("Film.2019.720p.HDCAM.x264.mkv");
-    EXPECT_EQ(idsOf(rankedCandidates(input)), (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(rankingIdsOf(rankedCandidates(input)), (QList<qint64>{1, 2, 3}));
 
     // A first choice under 1000 lines, or of unknown height, stays.
     const QList<StreamCandidate> small = {candidate(1, "Film.2019.BluRay.480p.mkv"),
                                           candidate(2, "Film.2019.720p.HDTV.mkv")};
-    EXPECT_EQ(idsOf(rankedCandidates(small)), (QList<qint64>{1, 2}));
+    EXPECT_EQ(rankingIdsOf(rankedCandidates(small)), (QList<qint64>{1, 2}));
     const QList<StreamCandidate> unknown = {candidate(1, "Film.2019.BluRay.mkv"),
                                             candidate(2, "Film.2019.720p.HDTV.mkv")};
-    EXPECT_EQ(idsOf(rankedCandidates(unknown)), (QList<qint64>{1, 2}));
+    EXPECT_EQ(rankingIdsOf(rankedCandidates(unknown)), (QList<qint64>{1, 2}));
     EXPECT_TRUE(rankedCandidates({}).isEmpty());
-    EXPECT_EQ(idsOf(rankedCandidates({candidate(9, "x")})), (QList<qint64>{9}));
+    EXPECT_EQ(rankingIdsOf(rankedCandidates({candidate(9, "x")})), (QList<qint64>{9}));
 }
 
 TEST(SevenTwentyFirst, GenericAdjustment)
@@ -466,12 +466,12 @@ TEST(RankingProperties, ShuffledInputGivesTheSameOrder)
 {
     for (quint32 seed : {1u, 2u, 3u, 4u, 5u}) {
         const QList<StreamCandidate> base = randomCandidates(300, seed, true);
-        const QList<qint64> expected = idsOf(rankedCandidates(base));
+        const QList<qint64> expected = rankingIdsOf(rankedCandidates(base));
         QRandomGenerator rng(seed * 7919);
         QList<StreamCandidate> shuffled = base;
         for (int round = 0; round < 20; ++round) {
             std::shuffle(shuffled.begin(), shuffled.end(), rng);
-            ASSERT_EQ(idsOf(rankedCandidates(shuffled)), expected) << "seed " << seed << " round " << round;
+            ASSERT_EQ(rankingIdsOf(rankedCandidates(shuffled)), expected) << "seed " << seed << " round " << round;
         }
     }
 }

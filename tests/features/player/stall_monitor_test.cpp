@@ -18,7 +18,7 @@ struct Tick {
     bool isStream = true;
 };
 
-StallAction feed(StallMonitor &m, const Tick &t)
+StallAction feedStall(StallMonitor &m, const Tick &t)
 {
     return m.tick(playbackTime(t.buffer), playbackTime(t.duration), t.playing,
                   playbackTime(t.position), t.isStream);
@@ -29,7 +29,7 @@ std::vector<StallAction> repeat(StallMonitor &m, const Tick &t, int count)
 {
     std::vector<StallAction> answers;
     for (int i = 0; i < count; ++i)
-        answers.push_back(feed(m, t));
+        answers.push_back(feedStall(m, t));
     return answers;
 }
 
@@ -58,8 +58,8 @@ TEST(StallMonitor, FrozenPositionRetriesSoftwareThenGivesUpForGood)
 
     // From then on nothing is answered, whatever happens.
     EXPECT_EQ(repeat(m, frozen, 5), std::vector<StallAction>(5, StallAction::none));
-    EXPECT_EQ(feed(m, {601, 610}), StallAction::none);
-    EXPECT_EQ(feed(m, {602, 602.5}), StallAction::none);
+    EXPECT_EQ(feedStall(m, {601, 610}), StallAction::none);
+    EXPECT_EQ(feedStall(m, {602, 602.5}), StallAction::none);
     EXPECT_EQ(m.deadEnd(playbackTime(602)), StallAction::none);
 
     m.reset();
@@ -84,7 +84,7 @@ TEST(StallMonitor, PausesAndMovementRestartTheFrozenCount)
         StallMonitor m;
         const Tick frozen{600, 700, 6000, true, false};
         EXPECT_EQ(repeat(m, frozen, 3), std::vector<StallAction>(3, StallAction::none));
-        EXPECT_EQ(feed(m, c.interruption), StallAction::none);
+        EXPECT_EQ(feedStall(m, c.interruption), StallAction::none);
         EXPECT_EQ(m.frozenSeconds(), 0);
         const Tick after{c.interruption.position, 700, 6000, true, false};
         // Three more unchanged ticks are needed again.
@@ -102,8 +102,8 @@ TEST(StallMonitor, DeadStreamBufferReconnectsThenReportsTheConnectionLost)
     StallMonitor m;
     // Stuck 1.5 s before an unchanged buffer end: the first unchanged tick
     // notes the buffer end, the eighth tick with it unchanged reconnects.
-    EXPECT_EQ(feed(m, {100, 101.5}), StallAction::none);
-    EXPECT_EQ(feed(m, {100, 101.5}), StallAction::none);
+    EXPECT_EQ(feedStall(m, {100, 101.5}), StallAction::none);
+    EXPECT_EQ(feedStall(m, {100, 101.5}), StallAction::none);
     EXPECT_EQ(m.lastBufferEnd(), playbackTime(101.5));
     EXPECT_EQ(repeat(m, {100, 101.5}, 8), noneThen(7, StallAction::reconnect));
     EXPECT_TRUE(m.reconnected());
@@ -111,8 +111,8 @@ TEST(StallMonitor, DeadStreamBufferReconnectsThenReportsTheConnectionLost)
     EXPECT_EQ(m.frozenSeconds(), 0);
 
     // Playback resumes, moves less than 60 s past the reconnect and dies again.
-    EXPECT_EQ(feed(m, {130, 131}), StallAction::none);
-    EXPECT_EQ(feed(m, {159.9, 161}), StallAction::none);
+    EXPECT_EQ(feedStall(m, {130, 131}), StallAction::none);
+    EXPECT_EQ(feedStall(m, {159.9, 161}), StallAction::none);
     EXPECT_TRUE(m.reconnected());
     EXPECT_EQ(repeat(m, {159.9, 161}, 9), noneThen(8, StallAction::lostConnection));
 }
@@ -121,9 +121,9 @@ TEST(StallMonitor, ReconnectIsForgottenSixtySecondsPastIt)
 {
     StallMonitor m;
     EXPECT_EQ(m.deadEnd(playbackTime(100)), StallAction::reconnect);
-    EXPECT_EQ(feed(m, {159, 170}), StallAction::none);
+    EXPECT_EQ(feedStall(m, {159, 170}), StallAction::none);
     EXPECT_TRUE(m.reconnected());
-    EXPECT_EQ(feed(m, {160, 170}), StallAction::none);
+    EXPECT_EQ(feedStall(m, {160, 170}), StallAction::none);
     EXPECT_FALSE(m.reconnected());
     EXPECT_EQ(m.deadEnd(playbackTime(161)), StallAction::reconnect);
     EXPECT_EQ(m.reconnectedAt(), playbackTime(161));
@@ -167,10 +167,10 @@ TEST(StallMonitor, WhatCountsAsADeadBuffer)
 TEST(StallMonitor, MovingBufferEndIsNotDead)
 {
     StallMonitor m;
-    feed(m, {100, 100.5});
+    feedStall(m, {100, 100.5});
     // Data still arrives, slowly: the buffer end creeps on, the position waits.
     for (int i = 1; i <= 20; ++i)
-        EXPECT_EQ(feed(m, {100, 100.5 + i * 0.05}), StallAction::none);
+        EXPECT_EQ(feedStall(m, {100, 100.5 + i * 0.05}), StallAction::none);
     EXPECT_EQ(m.deadBufferSeconds(), 0);
     EXPECT_EQ(m.frozenSeconds(), 0);
 }

@@ -52,8 +52,8 @@ FrameCheck checkFrame(const QImage &frame)
 }
 
 // One window with a VideoView loaded from QML, as the player screen has it.
-struct Scene {
-    explicit Scene(bool software)
+struct VideoScene {
+    explicit VideoScene(bool software)
     {
         window = std::make_unique<QQuickWindow>();
         window->resize(640, 360);
@@ -72,7 +72,7 @@ struct Scene {
         view->setSize(QSizeF(640, 360));
     }
 
-    ~Scene()
+    ~VideoScene()
     {
         delete view;
         window.reset();
@@ -124,7 +124,7 @@ protected:
 
 TEST_P(VideoViewTest, ShowsTheClipTheRightWayUp)
 {
-    Scene scene(software());
+    VideoScene scene(software());
     ASSERT_TRUE(scene.view);
     MpvPlayer player(nullptr, viewTestOptions());
     QSignalSpy ready(scene.view, &VideoView::ready);
@@ -155,7 +155,7 @@ TEST_P(VideoViewTest, ShowsTheClipTheRightWayUp)
 
 TEST_P(VideoViewTest, ANewPlayerGetsItsOwnRenderContext)
 {
-    Scene scene(software());
+    VideoScene scene(software());
     ASSERT_TRUE(scene.view);
     QSignalSpy ready(scene.view, &VideoView::ready);
     ASSERT_TRUE(scene.show());
@@ -178,7 +178,7 @@ TEST_P(VideoViewTest, TearingDownMidPlaybackInAnyOrderLeavesNothingBehind)
 {
     enum class First { Player, View, Window };
     auto cycle = [&](First first) {
-        auto scene = std::make_unique<Scene>(software());
+        auto scene = std::make_unique<VideoScene>(software());
         ASSERT_TRUE(scene->view);
         auto player = std::make_unique<MpvPlayer>(nullptr, viewTestOptions());
         scene->view->setPlayer(player.get());
@@ -225,7 +225,7 @@ TEST(VideoView, DrawsInSoftwareWhenTheSceneGraphIsNotOpenGL)
     if (!haveMedia())
         GTEST_SKIP() << "test media missing in " QV_TEST_MEDIA_DIR;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    Scene scene(false);
+    VideoScene scene(false);
     ASSERT_TRUE(scene.view);
     MpvPlayer player(nullptr, viewTestOptions());
     scene.view->setPlayer(&player);

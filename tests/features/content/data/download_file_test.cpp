@@ -8,8 +8,8 @@ using namespace qv;
 
 namespace {
 
-const std::optional<QString> none = std::nullopt;
-std::optional<QString> some(const char *text) { return QString::fromUtf8(text); }
+const std::optional<QString> downloadNone = std::nullopt;
+std::optional<QString> downloadSome(const char *text) { return QString::fromUtf8(text); }
 
 DownloadFile file(qint64 id, const char *name, std::optional<QString> resolution = std::nullopt)
 {
@@ -23,7 +23,7 @@ DownloadFile file(qint64 id, const char *name, std::optional<QString> resolution
     return f;
 }
 
-QList<qint64> idsOf(const QList<DownloadFile> &files)
+QList<qint64> downloadIdsOf(const QList<DownloadFile> &files)
 {
     QList<qint64> ids;
     for (const DownloadFile &f : files)
@@ -50,11 +50,11 @@ TEST(DownloadFile, FromApiFile)
     api.duration = 5400;
     api.languages = {"English", "Hindi"};
     const DownloadFile d = DownloadFile::fromApiFile(api, QStringLiteral("https://t.me/bot?start=4"));
-    EXPECT_EQ(d.telegramUrl, some("https://t.me/bot?start=4"));
+    EXPECT_EQ(d.telegramUrl, downloadSome("https://t.me/bot?start=4"));
     EXPECT_EQ(d.id, 4);
-    EXPECT_EQ(d.resolutionLabel, some("1080p"));
-    EXPECT_EQ(d.audioLanguage, some("English"));
-    EXPECT_EQ(d.audioShort, some("EN"));
+    EXPECT_EQ(d.resolutionLabel, downloadSome("1080p"));
+    EXPECT_EQ(d.audioLanguage, downloadSome("English"));
+    EXPECT_EQ(d.audioShort, downloadSome("EN"));
     EXPECT_FALSE(d.lowTrust);
     EXPECT_EQ(d.tags, (QStringList{"BluRay", "For TV", "x264", "x265", "Subtitle"}));
     EXPECT_EQ(d.channelId, 7);
@@ -70,10 +70,10 @@ TEST(DownloadFile, FromApiFile)
         QStringList tags;
     };
     const Case cases[] = {
-        {{"hi"}, some("low"), some("HI"), true, {}},
-        {{"e"}, some("Blu-Ray"), some("E"), false, {}}, // "Blu-Ray" is no BluRay badge
-        {{}, some("BlueRay"), none, false, {"BluRay"}},
-        {{}, none, none, false, {}},
+        {{"hi"}, downloadSome("low"), downloadSome("HI"), true, {}},
+        {{"e"}, downloadSome("Blu-Ray"), downloadSome("E"), false, {}}, // "Blu-Ray" is no BluRay badge
+        {{}, downloadSome("BlueRay"), downloadNone, false, {"BluRay"}},
+        {{}, downloadNone, downloadNone, false, {}},
     };
     for (const Case &c : cases) {
         ApiFile plain;
@@ -116,7 +116,7 @@ TEST(DownloadFile, DeliverableAndSizeLabel)
 
 TEST(DownloadTerms, EveryTermAndTheHeightTiers)
 {
-    DownloadFile f = file(3, "Film.2019.1080p.WEB-DL.x264-PSA.mkv", some("1080p"));
+    DownloadFile f = file(3, "Film.2019.1080p.WEB-DL.x264-PSA.mkv", downloadSome("1080p"));
     f.engSubtitle = true;
     f.duration = 7800;
     EXPECT_EQ(downloadRankTerms(f, 5, 120), (RankTerms{0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 1, 0, 1'000'000'000, 5}));
@@ -130,8 +130,8 @@ TEST(DownloadTerms, EveryTermAndTheHeightTiers)
 
     // Download height tiers: 1000-1439, 700-999, 1440+, 400-699, the rest.
     const std::pair<std::optional<QString>, qint64> tiers[] = {
-        {some("1080p"), 0}, {some("720p"), 1}, {some("2160p"), 2}, {some("480p"), 3},
-        {some("360p"), 4},  {none, 4},
+        {downloadSome("1080p"), 0}, {downloadSome("720p"), 1}, {downloadSome("2160p"), 2}, {downloadSome("480p"), 3},
+        {downloadSome("360p"), 4},  {downloadNone, 4},
     };
     for (const auto &[label, tier] : tiers)
         EXPECT_EQ(downloadRankTerms(file(1, "Film", label), 0, std::nullopt)[5], tier)
@@ -148,15 +148,15 @@ TEST(DownloadTerms, EveryTermAndTheHeightTiers)
 TEST(DownloadOrder, RankedForDownloadPrefersFullHd)
 {
     QList<DownloadFile> files = {
-        file(1, "Film.2019.720p.BluRay.x264.mkv", some("720p")),
-        file(2, "Film.2019.2160p.BluRay.x264.mkv", some("2160p")),
-        file(3, "Film.2019.1080p.BluRay.x264.mkv", some("1080p")),
-        file(4, "Film.2019.1080p.HDCAM.x264.mkv", some("1080p")),
-        file(5, "Film.2019.480p.BluRay.x264.mkv", some("480p")),
+        file(1, "Film.2019.720p.BluRay.x264.mkv", downloadSome("720p")),
+        file(2, "Film.2019.2160p.BluRay.x264.mkv", downloadSome("2160p")),
+        file(3, "Film.2019.1080p.BluRay.x264.mkv", downloadSome("1080p")),
+        file(4, "Film.2019.1080p.HDCAM.x264.mkv", downloadSome("1080p")),
+        file(5, "Film.2019.480p.BluRay.x264.mkv", downloadSome("480p")),
     };
     files[4].messageId.reset(); // not deliverable: always last
     files[4].fileName = QStringLiteral("Film.2019.1080p.BluRay.x264.mkv");
-    EXPECT_EQ(idsOf(rankedForDownload(files, std::nullopt)), (QList<qint64>{3, 1, 2, 4, 5}));
+    EXPECT_EQ(downloadIdsOf(rankedForDownload(files, std::nullopt)), (QList<qint64>{3, 1, 2, 4, 5}));
 
     // The stream launcher keeps a 720p file in front of a 1080p first choice.
     const QList<DownloadFile> ranked = rankedForDownload(files, std::nullopt);
@@ -165,7 +165,7 @@ TEST(DownloadOrder, RankedForDownloadPrefersFullHd)
         withTerms.append({ranked[i], downloadRankTerms(ranked[i], i, std::nullopt)});
     const QList<DownloadFile> adjusted = sevenTwentyFirst<DownloadFile>(
         withTerms, [](const DownloadFile &d) { return d.height(); });
-    EXPECT_EQ(idsOf(adjusted), (QList<qint64>{1, 3, 2, 4, 5}));
+    EXPECT_EQ(downloadIdsOf(adjusted), (QList<qint64>{1, 3, 2, 4, 5}));
 
     EXPECT_TRUE(rankedForDownload({}, 90).isEmpty());
 }

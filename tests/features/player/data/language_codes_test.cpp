@@ -7,8 +7,8 @@
 using namespace qv;
 
 namespace {
-const std::optional<QString> none = std::nullopt;
-std::optional<QString> some(const char *text) { return QString::fromUtf8(text); }
+const std::optional<QString> languageNone = std::nullopt;
+std::optional<QString> languageSome(const char *text) { return QString::fromUtf8(text); }
 } // namespace
 
 TEST(LanguageCodes, TableShape)
@@ -34,26 +34,26 @@ TEST(LanguageCodes, CanonicalLanguage)
 {
     const std::pair<std::optional<QString>, std::optional<QString>> cases[] = {
         // two- and three-letter codes, regions, numbering tails, names
-        {some("en-US"), some("eng")}, {some("eng_2"), some("eng")}, {some("eng-2"), some("eng")},
-        {some("English"), some("eng")}, {some("en"), some("eng")}, {some(" ENG "), some("eng")},
-        {some("fra"), some("fre")}, {some("fr"), some("fre")}, {some("fre"), some("fre")},
-        {some("zh-Hans"), some("chi")}, {some("zho"), some("chi")}, {some("zh"), some("chi")},
-        {some("jap"), some("jpn")}, {some("ja"), some("jpn")},
+        {languageSome("en-US"), languageSome("eng")}, {languageSome("eng_2"), languageSome("eng")}, {languageSome("eng-2"), languageSome("eng")},
+        {languageSome("English"), languageSome("eng")}, {languageSome("en"), languageSome("eng")}, {languageSome(" ENG "), languageSome("eng")},
+        {languageSome("fra"), languageSome("fre")}, {languageSome("fr"), languageSome("fre")}, {languageSome("fre"), languageSome("fre")},
+        {languageSome("zh-Hans"), languageSome("chi")}, {languageSome("zho"), languageSome("chi")}, {languageSome("zh"), languageSome("chi")},
+        {languageSome("jap"), languageSome("jpn")}, {languageSome("ja"), languageSome("jpn")},
         // both ISO 639-2 forms go to the first code of the name
-        {some("deu"), some("ger")}, {some("ces"), some("cze")}, {some("nld"), some("dut")},
-        {some("ron"), some("rum")}, {some("ell"), some("gre")}, {some("slk"), some("slo")},
-        {some("fas"), some("per")}, {some("ice"), some("isl")}, {some("tgl"), some("fil")},
-        {some("msa"), some("may")}, {some("scc"), some("srp")},
-        {some("Norwegian Bokmål"), some("nob")}, {some("persian"), some("per")},
-        {some("pt"), some("por")}, {some("pt-BR"), some("por")}, {some("fa"), some("per")},
-        {some("nor"), some("nor")}, {some("Scottish Gaelic"), some("gla")},
+        {languageSome("deu"), languageSome("ger")}, {languageSome("ces"), languageSome("cze")}, {languageSome("nld"), languageSome("dut")},
+        {languageSome("ron"), languageSome("rum")}, {languageSome("ell"), languageSome("gre")}, {languageSome("slk"), languageSome("slo")},
+        {languageSome("fas"), languageSome("per")}, {languageSome("ice"), languageSome("isl")}, {languageSome("tgl"), languageSome("fil")},
+        {languageSome("msa"), languageSome("may")}, {languageSome("scc"), languageSome("srp")},
+        {languageSome("Norwegian Bokmål"), languageSome("nob")}, {languageSome("persian"), languageSome("per")},
+        {languageSome("pt"), languageSome("por")}, {languageSome("pt-BR"), languageSome("por")}, {languageSome("fa"), languageSome("per")},
+        {languageSome("nor"), languageSome("nor")}, {languageSome("Scottish Gaelic"), languageSome("gla")},
         // markers and unknowns
-        {some("no"), none}, {some("und"), none}, {some("mul"), none}, {some("original"), none},
-        {some("auto"), none}, {some("zxx"), none}, {some("und-2"), none}, {some("   "), none},
-        {none, none}, {some("xx"), none}, {some("english (sdh)"), none}, {some("klingon"), none},
+        {languageSome("no"), languageNone}, {languageSome("und"), languageNone}, {languageSome("mul"), languageNone}, {languageSome("original"), languageNone},
+        {languageSome("auto"), languageNone}, {languageSome("zxx"), languageNone}, {languageSome("und-2"), languageNone}, {languageSome("   "), languageNone},
+        {languageNone, languageNone}, {languageSome("xx"), languageNone}, {languageSome("english (sdh)"), languageNone}, {languageSome("klingon"), languageNone},
     };
     for (const auto &[in, out] : cases)
-        EXPECT_EQ(canonicalLanguage(in), out) << in.value_or("<none>").toStdString();
+        EXPECT_EQ(canonicalLanguage(in), out) << in.value_or("<languageNone>").toStdString();
 
     EXPECT_EQ(canonicalLanguages({"en", "eng", "xx", "fr"}), (QStringList{"eng", "fre"}));
     EXPECT_EQ(canonicalLanguages({"und", "Hindi", "hi", "en-GB"}), (QStringList{"hin", "eng"}));
@@ -62,14 +62,14 @@ TEST(LanguageCodes, CanonicalLanguage)
 TEST(LanguageCodes, LanguageName)
 {
     const std::pair<std::optional<QString>, std::optional<QString>> cases[] = {
-        {some("eng"), some("English")}, {some("eng-2"), some("English 2")},
-        {some("fre_3"), some("French 3")}, {some("xyz"), some("XYZ")},
-        {some("pt-br"), some("PT-BR")}, {some("fas"), some("Persian")},
-        {some("nob"), some("Norwegian Bokmål")}, {some(" EN "), some("English")},
-        {some("auto"), none}, {some("und"), none}, {some(""), none}, {none, none},
+        {languageSome("eng"), languageSome("English")}, {languageSome("eng-2"), languageSome("English 2")},
+        {languageSome("fre_3"), languageSome("French 3")}, {languageSome("xyz"), languageSome("XYZ")},
+        {languageSome("pt-br"), languageSome("PT-BR")}, {languageSome("fas"), languageSome("Persian")},
+        {languageSome("nob"), languageSome("Norwegian Bokmål")}, {languageSome(" EN "), languageSome("English")},
+        {languageSome("auto"), languageNone}, {languageSome("und"), languageNone}, {languageSome(""), languageNone}, {languageNone, languageNone},
     };
     for (const auto &[in, out] : cases)
-        EXPECT_EQ(languageName(in), out) << in.value_or("<none>").toStdString();
+        EXPECT_EQ(languageName(in), out) << in.value_or("<languageNone>").toStdString();
 }
 
 TEST(LanguageCodes, AudioTagsOfFileNamesAndLabels)

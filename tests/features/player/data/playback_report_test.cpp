@@ -20,7 +20,7 @@ namespace {
 
 const QString kIngest = QStringLiteral("/svc/api/errors/ingest");
 
-std::optional<QString> some(const char *text) { return QString::fromUtf8(text); }
+std::optional<QString> reportSome(const char *text) { return QString::fromUtf8(text); }
 
 } // namespace
 
@@ -32,12 +32,12 @@ TEST(PlaybackReport, DetailNamesFileContentAndEpisode)
         std::optional<QString> fileKey;
         const char *detail;
     } cases[] = {
-        {42, some("  S01 E03 "), some("11:22"), "file=11:22 content=42 ep=S01E03"},
+        {42, reportSome("  S01 E03 "), reportSome("11:22"), "file=11:22 content=42 ep=S01E03"},
         {std::nullopt, std::nullopt, std::nullopt, "file=local"},
-        {0, some("S01E03"), std::nullopt, "file=local ep=S01E03"},
-        {-3, some(" \t "), some("9:1"), "file=9:1"},
-        {7, some(""), std::nullopt, "file=local content=7"},
-        {7, some("S02\u00a0E\t0\n1"), some("1:2"), "file=1:2 content=7 ep=S02E01"}, // any white space goes
+        {0, reportSome("S01E03"), std::nullopt, "file=local ep=S01E03"},
+        {-3, reportSome(" \t "), reportSome("9:1"), "file=9:1"},
+        {7, reportSome(""), std::nullopt, "file=local content=7"},
+        {7, reportSome("S02\u00a0E\t0\n1"), reportSome("1:2"), "file=1:2 content=7 ep=S02E01"}, // any white space goes
     };
     for (const auto &c : cases)
         EXPECT_EQ(PlaybackReport::detailFor(c.contentId, c.label, c.fileKey), QString::fromUtf8(c.detail)) << c.detail;
@@ -53,9 +53,9 @@ TEST(PlaybackReport, ReportsReachTheServiceAsPlayerFaults)
     ApiClient::resetInstance();
     ErrorBox::init();
 
-    PlaybackReport::send(PlaybackProblem::unplayable, 42, some("S01 E03"), some("11:22"));
-    PlaybackReport::send(PlaybackProblem::subtitleDrift, 42, some("S01 E03"), some("11:22"));
-    PlaybackReport::send(PlaybackProblem::unplayable, 42, some("S01E03"), some("11:22")); // same key: held back
+    PlaybackReport::send(PlaybackProblem::unplayable, 42, reportSome("S01 E03"), reportSome("11:22"));
+    PlaybackReport::send(PlaybackProblem::subtitleDrift, 42, reportSome("S01 E03"), reportSome("11:22"));
+    PlaybackReport::send(PlaybackProblem::unplayable, 42, reportSome("S01E03"), reportSome("11:22")); // same key: held back
     PlaybackReport::send(PlaybackProblem::unplayable, 5, std::nullopt, std::nullopt);
     clock->advance(ErrorBox::kFlushDelayMs);
     ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), kIngest));

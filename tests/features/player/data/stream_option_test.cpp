@@ -10,8 +10,8 @@ using namespace qv;
 
 namespace {
 
-const std::optional<QString> none = std::nullopt;
-std::optional<QString> some(const char *text) { return QString::fromUtf8(text); }
+const std::optional<QString> optionNone = std::nullopt;
+std::optional<QString> optionSome(const char *text) { return QString::fromUtf8(text); }
 
 StreamOption option(qint64 id, const char *name, std::optional<QString> resolution = std::nullopt,
                     QStringList languages = {})
@@ -26,7 +26,7 @@ StreamOption option(qint64 id, const char *name, std::optional<QString> resoluti
     return o;
 }
 
-QList<qint64> idsOf(const QList<StreamOption> &options)
+QList<qint64> optionIdsOf(const QList<StreamOption> &options)
 {
     QList<qint64> ids;
     for (const StreamOption &o : options)
@@ -40,60 +40,60 @@ TEST(StreamOptionReaders, ParseResolutionAndHeight)
 {
     const std::pair<std::optional<QString>, std::optional<QString>> resolutions[] = {
         // "720" anywhere wins before every other test, even inside 1720.
-        {some("Show.1720.1080p.mkv"), some("720p")}, {some("Film.720p.x264"), some("720p")},
-        {some("Film.4K.HDR"), some("2160p")}, {some("Film.UHD.BluRay"), some("2160p")},
-        {some("Film.2160p"), some("2160p")}, {some("Film.1440p"), some("1440p")},
-        {some("Film.1080p.1440"), some("1440p")}, {some("Film.1080P"), some("1080p")},
-        {some("Film.576p"), some("576p")}, {some("Film.540p"), some("540p")},
-        {some("Film.480p"), some("480p")}, {some("Film.360p"), some("360p")},
-        {some("x264"), none}, {some(""), none}, {none, none},
+        {optionSome("Show.1720.1080p.mkv"), optionSome("720p")}, {optionSome("Film.720p.x264"), optionSome("720p")},
+        {optionSome("Film.4K.HDR"), optionSome("2160p")}, {optionSome("Film.UHD.BluRay"), optionSome("2160p")},
+        {optionSome("Film.2160p"), optionSome("2160p")}, {optionSome("Film.1440p"), optionSome("1440p")},
+        {optionSome("Film.1080p.1440"), optionSome("1440p")}, {optionSome("Film.1080P"), optionSome("1080p")},
+        {optionSome("Film.576p"), optionSome("576p")}, {optionSome("Film.540p"), optionSome("540p")},
+        {optionSome("Film.480p"), optionSome("480p")}, {optionSome("Film.360p"), optionSome("360p")},
+        {optionSome("x264"), optionNone}, {optionSome(""), optionNone}, {optionNone, optionNone},
     };
     for (const auto &[in, out] : resolutions)
-        EXPECT_EQ(parseResolution(in), out) << in.value_or("<none>").toStdString();
+        EXPECT_EQ(parseResolution(in), out) << in.value_or("<optionNone>").toStdString();
 
     const std::pair<std::optional<QString>, std::optional<int>> heights[] = {
-        {some("1080p"), 1080}, {some("UHD"), 2160}, {some("4k"), 2160}, {some("720P"), 720},
-        {some("Film.2019.576p"), 2019}, {some("12345678"), 12345}, {some("p"), std::nullopt},
-        {some("42"), std::nullopt}, {some(""), std::nullopt}, {none, std::nullopt},
+        {optionSome("1080p"), 1080}, {optionSome("UHD"), 2160}, {optionSome("4k"), 2160}, {optionSome("720P"), 720},
+        {optionSome("Film.2019.576p"), 2019}, {optionSome("12345678"), 12345}, {optionSome("p"), std::nullopt},
+        {optionSome("42"), std::nullopt}, {optionSome(""), std::nullopt}, {optionNone, std::nullopt},
     };
     for (const auto &[in, out] : heights)
-        EXPECT_EQ(resolutionHeight(in), out) << in.value_or("<none>").toStdString();
+        EXPECT_EQ(resolutionHeight(in), out) << in.value_or("<optionNone>").toStdString();
 }
 
 TEST(StreamOptionReaders, CodecAndContainer)
 {
     const std::pair<std::optional<QString>, std::optional<QString>> codecs[] = {
-        {some("Film.H.264.mkv"), some("h264")}, {some("Film.AV1"), some("av1")},
-        {some("Film.x265.AVC"), some("h264")}, {some("Film.HEVC"), some("hevc")},
-        {some("film.h265"), some("hevc")}, {some("Film.XviD"), none}, {none, none},
+        {optionSome("Film.H.264.mkv"), optionSome("h264")}, {optionSome("Film.AV1"), optionSome("av1")},
+        {optionSome("Film.x265.AVC"), optionSome("h264")}, {optionSome("Film.HEVC"), optionSome("hevc")},
+        {optionSome("film.h265"), optionSome("hevc")}, {optionSome("Film.XviD"), optionNone}, {optionNone, optionNone},
     };
     for (const auto &[in, out] : codecs)
-        EXPECT_EQ(parseCodec(in), out) << in.value_or("<none>").toStdString();
+        EXPECT_EQ(parseCodec(in), out) << in.value_or("<optionNone>").toStdString();
 
     const std::pair<std::optional<QString>, std::optional<QString>> containers[] = {
-        {some("Film.AVI"), none}, {some("Film.MKV "), some("mkv")}, {some("a.mp4"), some("mp4")},
-        {some("a.M4V"), some("m4v")}, {some("a.webm"), none}, {some("mkv"), none}, {none, none},
+        {optionSome("Film.AVI"), optionNone}, {optionSome("Film.MKV "), optionSome("mkv")}, {optionSome("a.mp4"), optionSome("mp4")},
+        {optionSome("a.M4V"), optionSome("m4v")}, {optionSome("a.webm"), optionNone}, {optionSome("mkv"), optionNone}, {optionNone, optionNone},
     };
     for (const auto &[in, out] : containers)
-        EXPECT_EQ(parseContainer(in), out) << in.value_or("<none>").toStdString();
-    EXPECT_EQ(containerName(some("mkv")), some("MKV"));
-    EXPECT_EQ(containerName(none), none);
+        EXPECT_EQ(parseContainer(in), out) << in.value_or("<optionNone>").toStdString();
+    EXPECT_EQ(containerName(optionSome("mkv")), optionSome("MKV"));
+    EXPECT_EQ(containerName(optionNone), optionNone);
 }
 
 TEST(StreamOptionReaders, BitrateAndSizeLabels)
 {
     const std::pair<std::optional<qint64>, std::optional<QString>> bitrates[] = {
-        {999, some("999 kbps")}, {1000, some("1.0 Mbps")}, {4500, some("4.5 Mbps")},
-        {9960, some("10.0 Mbps")}, {10000, some("10 Mbps")}, {12000, some("12 Mbps")},
-        {0, none}, {-5, none}, {std::nullopt, none},
+        {999, optionSome("999 kbps")}, {1000, optionSome("1.0 Mbps")}, {4500, optionSome("4.5 Mbps")},
+        {9960, optionSome("10.0 Mbps")}, {10000, optionSome("10 Mbps")}, {12000, optionSome("12 Mbps")},
+        {0, optionNone}, {-5, optionNone}, {std::nullopt, optionNone},
     };
     for (const auto &[in, out] : bitrates)
         EXPECT_EQ(formatBitrate(in), out) << in.value_or(-999);
 
     const std::pair<std::optional<qint64>, std::optional<QString>> sizes[] = {
-        {524288, some("1 MB")}, {1073741823, some("1024 MB")}, {1073741824, some("1.0 GB")},
-        {1610612736, some("1.5 GB")}, {16106127360, some("15 GB")}, {700 * 1048576LL, some("700 MB")},
-        {1, some("0 MB")}, {0, none}, {std::nullopt, none},
+        {524288, optionSome("1 MB")}, {1073741823, optionSome("1024 MB")}, {1073741824, optionSome("1.0 GB")},
+        {1610612736, optionSome("1.5 GB")}, {16106127360, optionSome("15 GB")}, {700 * 1048576LL, optionSome("700 MB")},
+        {1, optionSome("0 MB")}, {0, optionNone}, {std::nullopt, optionNone},
     };
     for (const auto &[in, out] : sizes)
         EXPECT_EQ(formatSize(in), out) << in.value_or(-999);
@@ -111,23 +111,23 @@ TEST(StreamOption, BuiltFromAFile)
     f.languages = {"en", "ta", "xx"};
     const StreamOption o = StreamOption::fromFile(f);
     EXPECT_EQ(o.fileKey(), QStringLiteral("5:6"));
-    EXPECT_EQ(o.resolution(), some("1080p"));
+    EXPECT_EQ(o.resolution(), optionSome("1080p"));
     EXPECT_EQ(o.audioLanguages, (QStringList{"eng", "tam", "hin"}));
     EXPECT_EQ(o.audioTags.codes, (QStringList{"hin", "eng"}));
     EXPECT_EQ(o.bitrateKbps, std::nullopt);
-    EXPECT_EQ(o.label, none);
-    EXPECT_EQ(o.codecLabel(), some("H.264 · MKV"));
-    EXPECT_EQ(o.encoder(), some("GRP"));
+    EXPECT_EQ(o.label, optionNone);
+    EXPECT_EQ(o.codecLabel(), optionSome("H.264 · MKV"));
+    EXPECT_EQ(o.encoder(), optionSome("GRP"));
     EXPECT_EQ(o.sizeLabel(), QStringLiteral("2.0 GB"));
-    EXPECT_EQ(o.audioLine(true), some("English · Tamil · Hindi"));
+    EXPECT_EQ(o.audioLine(true), optionSome("English · Tamil · Hindi"));
 
     ApiFile bare;
     bare.fileName = QStringLiteral("film.avi");
     const StreamOption b = StreamOption::fromFile(bare);
     EXPECT_EQ(b.fileKey(), QStringLiteral("0:0"));
-    EXPECT_EQ(b.codecLabel(), none);
+    EXPECT_EQ(b.codecLabel(), optionNone);
     EXPECT_EQ(b.sizeLabel(), QString());
-    EXPECT_EQ(b.audioLine(true), none);
+    EXPECT_EQ(b.audioLine(true), optionNone);
 }
 
 TEST(StreamOption, BuiltFromACandidate)
@@ -141,28 +141,28 @@ TEST(StreamOption, BuiltFromACandidate)
     c.languages = {"ko", "Korean", "eng"};
     const StreamOption o = StreamOption::fromCandidate(c);
     EXPECT_EQ(o.fileKey(), QStringLiteral("3:4"));
-    EXPECT_EQ(o.resolutionLabel, none);
-    EXPECT_EQ(o.resolution(), some("2160p")); // no label from the service: read from the name
-    EXPECT_EQ(o.bitrateLabel(), some("15 Mbps"));
+    EXPECT_EQ(o.resolutionLabel, optionNone);
+    EXPECT_EQ(o.resolution(), optionSome("2160p")); // no label from the service: read from the name
+    EXPECT_EQ(o.bitrateLabel(), optionSome("15 Mbps"));
     EXPECT_EQ(o.audioLanguages, (QStringList{"kor", "eng"}));
     EXPECT_TRUE(o.audioTags.dual);
-    EXPECT_EQ(o.audioLine(false), some("Dual audio"));
-    EXPECT_EQ(o.codecLabel(), some("HEVC · MP4"));
+    EXPECT_EQ(o.audioLine(false), optionSome("Dual audio"));
+    EXPECT_EQ(o.codecLabel(), optionSome("HEVC · MP4"));
     EXPECT_EQ(o.sizeLabel(), QStringLiteral("0 MB"));
 
     c.resolution = QStringLiteral("720p");
-    EXPECT_EQ(StreamOption::fromCandidate(c).resolution(), some("720p"));
+    EXPECT_EQ(StreamOption::fromCandidate(c).resolution(), optionSome("720p"));
 }
 
 TEST(StreamOption, ResolutionFallsBackFromNameToLabel)
 {
     StreamOption o = option(1, "Episode.mkv");
-    EXPECT_EQ(o.resolution(), none);
+    EXPECT_EQ(o.resolution(), optionNone);
     o.label = QStringLiteral("Season 1 [1080p x265]");
-    EXPECT_EQ(o.resolution(), some("1080p"));
-    EXPECT_EQ(o.codecLabel(), some("HEVC · MKV")); // codec read from the label
+    EXPECT_EQ(o.resolution(), optionSome("1080p"));
+    EXPECT_EQ(o.codecLabel(), optionSome("HEVC · MKV")); // codec read from the label
     o.name = QStringLiteral("Episode.480p.mkv");
-    EXPECT_EQ(o.resolution(), some("480p"));
+    EXPECT_EQ(o.resolution(), optionSome("480p"));
 }
 
 TEST(StreamOption, BuiltFromAnEpisodeAndItsVariant)
@@ -179,30 +179,30 @@ TEST(StreamOption, BuiltFromAnEpisodeAndItsVariant)
     EXPECT_EQ(o.audioTags.codes, o.audioLanguages);
     EXPECT_TRUE(o.audioTags.dual);  // from the label
     EXPECT_TRUE(o.audioTags.multi); // from the name
-    EXPECT_EQ(o.resolutionLabel, some("1080p")); // the label has none: from the name
+    EXPECT_EQ(o.resolutionLabel, optionSome("1080p")); // the label has optionNone: from the name
     EXPECT_EQ(o.label, v.label);
-    EXPECT_EQ(o.seasonKey, some("s1-hi"));
+    EXPECT_EQ(o.seasonKey, optionSome("s1-hi"));
     EXPECT_EQ(o.bitrateKbps, std::nullopt);
     EXPECT_EQ(o.sizeLabel(), QStringLiteral("300 MB"));
 
     v.label = QStringLiteral("Season 1 720p");
-    EXPECT_EQ(StreamOption::fromEpisode(e, v).resolutionLabel, some("720p"));
+    EXPECT_EQ(StreamOption::fromEpisode(e, v).resolutionLabel, optionSome("720p"));
 }
 
 TEST(StreamOptionLists, GroupByResolution)
 {
     const QList<StreamOption> options = {
-        option(1, "a", some("720p")), option(2, "b"), option(3, "c", some("2160p")),
-        option(4, "d", some("720p")), option(5, "e.1080p.mkv"),
+        option(1, "a", optionSome("720p")), option(2, "b"), option(3, "c", optionSome("2160p")),
+        option(4, "d", optionSome("720p")), option(5, "e.1080p.mkv"),
     };
     const QList<ResolutionGroup> groups = groupByResolution(options);
     ASSERT_EQ(groups.size(), 4);
-    EXPECT_EQ(groups[0].label, some("2160P"));
-    EXPECT_EQ(groups[1].label, some("1080P"));
-    EXPECT_EQ(groups[2].label, some("720P"));
-    EXPECT_EQ(idsOf(groups[2].options), (QList<qint64>{1, 4}));
-    EXPECT_EQ(groups[3].label, none);
-    EXPECT_EQ(idsOf(groups[3].options), (QList<qint64>{2}));
+    EXPECT_EQ(groups[0].label, optionSome("2160P"));
+    EXPECT_EQ(groups[1].label, optionSome("1080P"));
+    EXPECT_EQ(groups[2].label, optionSome("720P"));
+    EXPECT_EQ(optionIdsOf(groups[2].options), (QList<qint64>{1, 4}));
+    EXPECT_EQ(groups[3].label, optionNone);
+    EXPECT_EQ(optionIdsOf(groups[3].options), (QList<qint64>{2}));
     EXPECT_TRUE(groupByResolution({}).isEmpty());
 }
 
@@ -210,39 +210,39 @@ TEST(StreamOptionLists, AudioLinesAndSeeding)
 {
     StreamOption dual = option(3, "c");
     dual.audioTags.dual = true;
-    const QList<StreamOption> same = {option(1, "a", none, {"eng"}), option(2, "b", none, {"eng"})};
+    const QList<StreamOption> same = {option(1, "a", optionNone, {"eng"}), option(2, "b", optionNone, {"eng"})};
     EXPECT_FALSE(rungAudioDiffers(same, true));
-    const QList<StreamOption> differ = {option(1, "a", none, {"eng"}), option(2, "b", none, {"hin"})};
+    const QList<StreamOption> differ = {option(1, "a", optionNone, {"eng"}), option(2, "b", optionNone, {"hin"})};
     EXPECT_TRUE(rungAudioDiffers(differ, true));
-    EXPECT_FALSE(rungAudioDiffers(differ, false)); // no tags: both lines are none
+    EXPECT_FALSE(rungAudioDiffers(differ, false)); // no tags: both lines are optionNone
     EXPECT_TRUE(rungAudioDiffers({option(1, "a"), dual}, false));
     EXPECT_FALSE(rungAudioDiffers({}, true));
 
     EXPECT_FALSE(audioLanguagesWorthDrawing({"eng"}));
     EXPECT_TRUE(audioLanguagesWorthDrawing({"eng", "hin"}));
 
-    EXPECT_EQ(seededAudioLanguage(some("hin"), {"eng", "hin"}), QStringLiteral("hin"));
-    EXPECT_EQ(seededAudioLanguage(some("kor"), {"eng", "hin"}), QStringLiteral("eng"));
-    EXPECT_EQ(seededAudioLanguage(none, {"hin"}), QStringLiteral("eng"));
+    EXPECT_EQ(seededAudioLanguage(optionSome("hin"), {"eng", "hin"}), QStringLiteral("hin"));
+    EXPECT_EQ(seededAudioLanguage(optionSome("kor"), {"eng", "hin"}), QStringLiteral("eng"));
+    EXPECT_EQ(seededAudioLanguage(optionNone, {"hin"}), QStringLiteral("eng"));
 }
 
 TEST(StreamOptionLists, AudioChoices)
 {
-    const StreamOption current = option(1, "cur", some("1080p"), {"eng"});
-    const StreamOption hindi720 = option(2, "h720", some("720p"), {"hin"});
-    const StreamOption hindi1080 = option(3, "h1080", some("1080p"), {"hin", "tam"});
+    const StreamOption current = option(1, "cur", optionSome("1080p"), {"eng"});
+    const StreamOption hindi720 = option(2, "h720", optionSome("720p"), {"hin"});
+    const StreamOption hindi1080 = option(3, "h1080", optionSome("1080p"), {"hin", "tam"});
     const QList<AudioTrackInfo> tracks = {
-        {"auto", some("eng")}, {"no", none}, {"1", some("en")}, {"2", some("eng")}, {"3", some("und")},
+        {"auto", optionSome("eng")}, {"no", optionNone}, {"1", optionSome("en")}, {"2", optionSome("eng")}, {"3", optionSome("und")},
     };
 
     // Hindi points at the option of the current height.
     QList<AudioChoice> rows = audioChoices({current, hindi720, hindi1080}, current, tracks);
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0], (AudioChoice{"eng", true, "English", std::nullopt, some("1")}));
+    EXPECT_EQ(rows[0], (AudioChoice{"eng", true, "English", std::nullopt, optionSome("1")}));
     EXPECT_EQ(rows[1].code, QStringLiteral("hin"));
     EXPECT_FALSE(rows[1].inCurrentFile);
     EXPECT_EQ(rows[1].option->messageId, 3);
-    EXPECT_EQ(rows[1].trackId, none);
+    EXPECT_EQ(rows[1].trackId, optionNone);
     EXPECT_EQ(rows[2].code, QStringLiteral("tam"));
     EXPECT_EQ(rows[2].label, QStringLiteral("Tamil"));
 
@@ -253,7 +253,7 @@ TEST(StreamOptionLists, AudioChoices)
 
     // Languages the current option declares but no track carries are in the
     // file without a track; unknown codes are labelled upper-cased.
-    const StreamOption declared = option(4, "d", some("720p"), {"eng", "xyz"});
+    const StreamOption declared = option(4, "d", optionSome("720p"), {"eng", "xyz"});
     rows = audioChoices({declared}, declared, {});
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[1], (AudioChoice{"xyz", true, "XYZ", std::nullopt, std::nullopt}));
