@@ -22,10 +22,8 @@ PlayerKeys {
 
     readonly property real rate: read("rate", 1.0)
     property real rateBeforeHold: 1.0
-    // Cancel hides the prompt until the screen lowers its flag.
-    property bool promptDismissed: false
-    readonly property bool promptFlag: read("nextPromptShown", false)
-    onPromptFlagChanged: if (!promptFlag) promptDismissed = false
+    readonly property bool episodeWording: read("isSeries", false) || read("hasNextEpisode", false)
+                                           || read("hasPrevEpisode", false)
     readonly property var sleepKeys: ["endOfItem", "minutes15", "minutes30", "minutes45", "minutes60"]
 
     anchors.fill: parent
@@ -54,7 +52,7 @@ PlayerKeys {
             link: controlsLink
             title: keys.read("title", "")
             hasQuality: keys.read("optionCount", 0) > 0
-            hasEpisodes: false
+            hasEpisodes: keys.read("isSeries", false)
             hasPrevEpisode: keys.read("hasPrevEpisode", false)
             hasNextEpisode: keys.read("hasNextEpisode", false)
             sleepTimerArmed: keys.read("sleepChoice", -1) >= 0
@@ -91,11 +89,11 @@ PlayerKeys {
         objectName: "autoNextHolder"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 120
-        active: keys.read("nextPromptShown", false) && !keys.promptDismissed
+        anchors.bottomMargin: 24
+        active: keys.read("nextPromptShown", false)
         sourceComponent: AutoNextPrompt {
-            onPlay: keys.call("nextEpisode")
-            onCancel: keys.promptDismissed = true
+            onPlay: keys.call("promptPlay")
+            onCancel: keys.call("promptCancel")
         }
     }
 
@@ -136,7 +134,7 @@ PlayerKeys {
         SleepTimerPanel {
             width: 210
             choice: keys.read("sleepChoice", -1) >= 0 ? keys.sleepKeys[keys.read("sleepChoice", -1)] : ""
-            isEpisode: keys.read("hasNextEpisode", false) || keys.read("hasPrevEpisode", false)
+            isEpisode: keys.episodeWording
             remainingText: keys.has("sleepRemainingText") ? keys.screenState.sleepRemainingText() : ""
             onAnswered: (record) => {
                 panelPopup.close()
