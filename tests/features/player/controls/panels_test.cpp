@@ -44,8 +44,7 @@ protected:
         QObject *popup = scene->root->findChild<QObject *>(QStringLiteral("popup"));
         if (!popup || !QMetaObject::invokeMethod(popup, "open"))
             return false;
-        return spinUntil([&] { return !findVisual(scene->window->contentItem(), QStringLiteral("panelTitle")).isEmpty() ||
-                                      !findVisual(scene->window->contentItem(), QStringLiteral("autoNextText")).isEmpty(); });
+        return spinUntil([&] { return popup->property("opened").toBool(); });
     }
     QList<QQuickItem *> all(const char *name) const
     {
@@ -142,7 +141,7 @@ TEST_F(PanelsTest, SleepPanelRowsWordingAndAnswers)
     EXPECT_FALSE(answers().at(1).toMap().contains(QStringLiteral("choice")));
 }
 
-TEST_F(PanelsTest, DISABLED_ADisabledRowIsMutedAndIgnoresTaps)
+TEST_F(PanelsTest, ADisabledRowIsMutedAndIgnoresTaps)
 {
     ASSERT_TRUE(load(QStringLiteral("Column { width: 210; PickerRow { label: 'Locked'; enabled: false;"
                                     " tapAction: function() { root.answers = root.answers.concat(['tap']) } } }")));
