@@ -146,6 +146,9 @@ protected:
     }
     void shoot(const char *name)
     {
+        // The picture under the controls, once the view has drawn it.
+        if (auto *video = scene->root->findChild<VideoView *>())
+            spinUntil([&] { return video->hasPicture(); }, 5000);
         settle();
         const QString dir = QStringLiteral(QV_BIN_DIR "/../screenshots");
         QDir().mkpath(dir);
@@ -336,7 +339,9 @@ TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
     QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, to);
     ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - target) < 0.3; }))
         << "position " << player->position();
-    EXPECT_FALSE(s->scrubbing());
+    // The scrub ends with the seek's own answer, which can come a moment
+    // after the position moved.
+    EXPECT_TRUE(spinUntil([&] { return !s->scrubbing(); }));
 
     // Hold: 2x badge after 500 ms.
     QList<bool> holds;
