@@ -171,7 +171,11 @@ TEST_F(PanelsTest, PromptCountsDownAndAnswersOnce)
     // Five seconds: play, once.
     ASSERT_TRUE(load(prompt, {420, 200}));
     EXPECT_EQ(texts("autoNextText"), QStringList{QStringLiteral("Next episode in 5 seconds")});
-    EXPECT_TRUE(all("autoNextPlayNow").first()->hasActiveFocus());
+    // Neighbouring tests' windows may take the focus: ask for it again while waiting.
+    EXPECT_TRUE(spinUntil([&] {
+        scene->window->requestActivate();
+        return all("autoNextPlayNow").first()->hasActiveFocus();
+    }));
     shoot("prompt");
     clock->advance(4000);
     EXPECT_EQ(texts("autoNextText"), QStringList{QStringLiteral("Next episode in 1 seconds")});
