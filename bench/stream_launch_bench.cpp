@@ -8,9 +8,9 @@
 // player's open call (openPlayer, replaced here by a recorder), beside the
 // floor of the same service round trips made bare in the launcher's shape
 // (the link probe and the progress refresh beside the catalogue read, then
-// the file list); on loopback and with the probe throttled to its 2.5 s
-// limit. The route's 160 ms fade and everything after open() are the first
-// figure's.
+// the file list once all three ended); on loopback and with the probe
+// throttled to its 2.5 s limit. The route's 160 ms fade and everything after
+// open() are the first figure's. QV_BENCH_PRESS_ONLY=1 runs this one alone.
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_stream_launch_bench [runs]
@@ -301,7 +301,8 @@ QCoro::Task<> pressReads(qint64 contentId)
     } catch (...) {
     }
     pressMarks().catalogueMs = pressMarks().at();
-    while (pressMarks().refreshMs < 0) {
+    // As the launcher: the file list after the refresh and the probe ended.
+    while (pressMarks().refreshMs < 0 || pressMarks().probeMs < 0) {
         auto pause = QCoro::sleepFor(std::chrono::milliseconds(1));
         co_await pause;
     }
@@ -366,7 +367,7 @@ void pressFigures(QTextStream &out, const QString &label, int runs, qint64 conte
             floor.push_back(*f);
             probe.push_back(marks.probeMs);
             catalogue.push_back(marks.catalogueMs);
-            files.push_back(marks.filesMs - std::max(marks.catalogueMs, marks.refreshMs));
+            files.push_back(marks.filesMs - std::max({marks.catalogueMs, marks.refreshMs, marks.probeMs}));
         }
         if (const auto l = pressLaunchRun(contentId))
             launch.push_back(*l);
