@@ -53,6 +53,7 @@ Rectangle {
                 flat: true
                 text: "Cancel"
                 palette.buttonText: "white"
+                font: AppTypography.headStyle(14).font
                 focusPolicy: Qt.NoFocus
                 onClicked: countdown.cancel()
             }
@@ -61,6 +62,7 @@ Rectangle {
                 objectName: "autoNextPlayNow"
                 text: "Play now"
                 highlighted: true
+                font: AppTypography.headStyle(14).font
                 onClicked: countdown.playNow()
                 Keys.onReturnPressed: countdown.playNow()
             }

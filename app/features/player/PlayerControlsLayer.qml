@@ -22,10 +22,8 @@ PlayerKeys {
 
     readonly property real rate: read("rate", 1.0)
     property real rateBeforeHold: 1.0
-    // Cancel hides the prompt until the screen lowers its flag.
-    property bool promptDismissed: false
-    readonly property bool promptFlag: read("nextPromptShown", false)
-    onPromptFlagChanged: if (!promptFlag) promptDismissed = false
+    readonly property bool episodeWording: read("isSeries", false) || read("hasNextEpisode", false)
+                                           || read("hasPrevEpisode", false)
     readonly property var sleepKeys: ["endOfItem", "minutes15", "minutes30", "minutes45", "minutes60"]
 
     anchors.fill: parent
@@ -41,7 +39,7 @@ PlayerKeys {
     onExitFullscreenRequested: call("setFullscreen", false)
     onCycleSubtitleRequested: call("cycleSubtitle")
     onCycleAudioRequested: call("cycleAudio")
-    onShortcutsRequested: openPanel(shortcutsPanel)
+    onShortcutsRequested: openShortcuts()
     onCloseRequested: call("close")
     onReaderSeek: (target) => call("noteReaderSeek", target)
 
@@ -52,9 +50,9 @@ PlayerKeys {
         sourceComponent: PlayerControls {
             player: keys.player
             link: controlsLink
-            title: keys.read("title", "")
+            title: keys.read("heading", keys.read("title", ""))
             hasQuality: keys.read("optionCount", 0) > 0
-            hasEpisodes: false
+            hasEpisodes: keys.read("hasEpisodes", keys.read("isSeries", false))
             hasPrevEpisode: keys.read("hasPrevEpisode", false)
             hasNextEpisode: keys.read("hasNextEpisode", false)
             sleepTimerArmed: keys.read("sleepChoice", -1) >= 0
@@ -65,19 +63,21 @@ PlayerKeys {
             onPlayPauseRequested: keys.call("togglePlayPause")
             onQualityRequested: keys.call("showQuality")
             onTracksRequested: keys.call("showTracks")
-            onSpeedRequested: keys.openPanel(speedPanel)
+            onSpeedRequested: keys.has("showSpeed") ? keys.call("showSpeed") : keys.openPanel(speedPanel)
             onCycleFitRequested: keys.call("cycleFit")
             onEpisodesRequested: keys.call("showEpisodes")
             onPrevEpisodeRequested: keys.call("prevEpisode")
             onNextEpisodeRequested: keys.call("nextEpisode")
-            onSeeked: (position) => keys.call("noteReaderSeek", position)
+            onSeeked: (position) => keys.call(keys.has("seekedFromControls") ? "seekedFromControls" : "noteReaderSeek", position)
             onPipRequested: keys.call("enterPip")
             onFullscreenToggleRequested: keys.call("toggleFullscreen")
             onShortcutsRequested: keys.showShortcuts()
-            onSleepTimerRequested: keys.openPanel(sleepPanel)
+            onSleepTimerRequested: keys.has("showSleepTimer") ? keys.call("showSleepTimer") : keys.openPanel(sleepPanel)
             onChromeChanged: (shown) => keys.call("setChromeShown", shown)
             onHoldSpeed: (engaged) => {
-                if (engaged) {
+                if (keys.has("holdSpeed")) {
+                    keys.call("holdSpeed", engaged)
+                } else if (engaged) {
                     keys.rateBeforeHold = keys.rate
                     keys.call("setRate", 2.0)
                 } else {
@@ -91,15 +91,22 @@ PlayerKeys {
         objectName: "autoNextHolder"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 120
-        active: keys.read("nextPromptShown", false) && !keys.promptDismissed
+        anchors.bottomMargin: 24
+        active: keys.read("nextPromptShown", false)
         sourceComponent: AutoNextPrompt {
-            onPlay: keys.call("nextEpisode")
-            onCancel: keys.promptDismissed = true
+            onPlay: keys.call("promptPlay")
+            onCancel: keys.call("promptCancel")
         }
     }
 
-    // Until the player's side-panel host exists the panels open in a popup.
+    function openShortcuts() {
+        if (has("showShortcuts"))
+            call("showShortcuts")
+        else
+            openPanel(shortcutsPanel)
+    }
+
+    // Where the screen offers no side-panel host the panels open in a popup.
     function openPanel(component) {
         panelPopup.contentComponent = component
         panelPopup.open()
@@ -136,7 +143,7 @@ PlayerKeys {
         SleepTimerPanel {
             width: 210
             choice: keys.read("sleepChoice", -1) >= 0 ? keys.sleepKeys[keys.read("sleepChoice", -1)] : ""
-            isEpisode: keys.read("hasNextEpisode", false) || keys.read("hasPrevEpisode", false)
+            isEpisode: keys.episodeWording
             remainingText: keys.has("sleepRemainingText") ? keys.screenState.sleepRemainingText() : ""
             onAnswered: (record) => {
                 panelPopup.close()

@@ -21,18 +21,25 @@ QString boostFilterText(double boost)
            QStringLiteral(":limit=0.95:level=disabled:attack=5:release=50:latency=1]");
 }
 
+// Runs the command on any player and reads the property back as text:
+// libmpv's own text form where the player is libmpv, else what the player
+// answers for it.
 QCoro::Task<QVariant> boostRunOnPlayer(QPointer<PlayerBackend> player, QVariantList command)
 {
-    auto *mpv = qobject_cast<MpvPlayer *>(player.data());
-    if (!mpv)
+    if (!player || player->isDisposed())
         throw std::runtime_error("Audio processing unavailable");
-    auto running = mpv->command(command);
+    auto running = player->command(command);
     co_await running;
     if (!player)
         throw std::runtime_error("Audio processing unavailable");
     const bool isSet = command.value(0).toString() == u"set";
     const QString property = isSet ? command.value(1).toString() : QStringLiteral("af");
-    co_return QVariant(mpv->stringProperty(property).value_or(QString()));
+    QString text;
+    if (auto *mpv = qobject_cast<MpvPlayer *>(player.data()))
+        text = mpv->stringProperty(property).value_or(QString());
+    else
+        text = player->playerProperty(property).toString();
+    co_return QVariant(text);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "player_controls_state.h"
 
 #include "app_motion.h"
+#include "audio_boost.h"
 #include "clock.h"
 #include "desktop_controls_link.h"
 #include "mpv_player.h"
@@ -29,26 +30,14 @@ constexpr double controlsHoldSlop = 18;
 constexpr double controlsTopBand = 48;
 constexpr double controlsDragSlop = 4;
 
-PlayerControlsState::LevelFallback &controlsLevelFallback()
-{
-    static PlayerControlsState::LevelFallback fallback;
-    return fallback;
-}
-
-PlayerControlsState::LevelSeed &controlsLevelSeed()
-{
-    static PlayerControlsState::LevelSeed seed;
-    return seed;
-}
-
-// libmpv's own volume at 100 x level, as the audio boost sets it without a
-// boost in force.
+// The player's own level, kept by its audio boost so that a boost in force
+// and the level never multiply.
 QCoro::Task<> controlsPlayerLevel(QPointer<PlayerBackend> player, double level)
 {
-    if (!player)
+    AudioBoost *boost = audioBoostFor(player);
+    if (!boost)
         co_return;
-    const QString percent = QString::number(100.0 * std::clamp(level, 0.0, 1.0), 'f', 2);
-    auto setting = player->command({QStringLiteral("set"), QStringLiteral("volume"), percent});
+    auto setting = boost->setLevel(std::clamp(level, 0.0, 1.0));
     co_await setting;
 }
 
@@ -65,16 +54,6 @@ double controlsClamp01(double v)
 }
 
 } // namespace
-
-void PlayerControlsState::setLevelFallback(LevelFallback fallback)
-{
-    controlsLevelFallback() = std::move(fallback);
-}
-
-void PlayerControlsState::setLevelSeed(LevelSeed seed)
-{
-    controlsLevelSeed() = std::move(seed);
-}
 
 PlayerControlsState::PlayerControlsState(QObject *parent)
     : QObject(parent)
@@ -846,7 +825,6 @@ QCoro::Task<> PlayerControlsState::applyVolume(double level)
     }
     if (!self)
         co_return;
-    LevelFallback fallback = controlsLevelFallback() ? controlsLevelFallback() : LevelFallback(controlsPlayerLevel);
     double playerLevel = level;
     if (made) {
         // The player's own level returns to full only when the previous
@@ -859,7 +837,7 @@ QCoro::Task<> PlayerControlsState::applyVolume(double level)
         self->m_fellBack = true;
     }
     try {
-        auto setting = fallback(player, playerLevel);
+        auto setting = controlsPlayerLevel(player, playerLevel);
         co_await setting;
     } catch (...) {
         // The player's own level is best effort.
@@ -887,7 +865,8 @@ QCoro::Task<> PlayerControlsState::readVolume()
     } else {
         // No system level yet (no sound server, or audio output not started):
         // start from the level the player itself plays at.
-        const double seed = controlsLevelSeed() && player ? controlsLevelSeed()(player) : 1.0;
+        AudioBoost *boost = audioBoostFor(player);
+        const double seed = boost ? boost->level() : 1.0;
         self->m_volume = controlsClamp01(seed);
     }
     self->changed();

@@ -161,15 +161,6 @@ public:
 
     Q_INVOKABLE QString clock(double seconds) const;
 
-    // The player's own level, used when the system volume cannot be set, and
-    // the level it holds. They belong to the player's audio boost; until that
-    // is wired here they default to setting libmpv's "volume" (100 x level,
-    // two decimals) and to 1.0.
-    using LevelFallback = std::function<QCoro::Task<>(QPointer<PlayerBackend>, double)>;
-    using LevelSeed = std::function<double(PlayerBackend *)>;
-    static void setLevelFallback(LevelFallback fallback);
-    static void setLevelSeed(LevelSeed seed);
-
 Q_SIGNALS:
     void playerChanged();
     void linkChanged();

@@ -95,6 +95,8 @@ class QV_APP_EXPORT PlayerScreenState : public QObject {
     Q_PROPERTY(bool nextPromptShown READ nextPromptShown NOTIFY viewChanged)
     // The armed SleepTimerChoice as a number, -1 when the timer is off.
     Q_PROPERTY(int sleepChoice READ sleepChoice NOTIFY viewChanged)
+    // next-episode prompt and controls
+    Q_PROPERTY(bool isSeries READ isSeries CONSTANT)
 
 public:
     enum class Lifecycle { resumed, inactive, hidden, paused };
@@ -153,7 +155,7 @@ public:
     // A seek of the user: noted for the jump-to-end check, then made without
     // failing when the player is gone.
     Q_INVOKABLE void seekSafely(double seconds);
-    void noteReaderSeek(double target);
+    Q_INVOKABLE void noteReaderSeek(double target);
 
     // ---- episodes
     bool hasNextEpisode() const;
@@ -172,6 +174,14 @@ public:
     int episodeIndex() const { return m_episodeIndex; }
     std::optional<LocalEpisodeRun> localRun() const { return m_localRun; }
     bool nextPromptShown() const { return m_nextPromptShown; }
+
+    // ---- next-episode prompt (player_screen_prompt.cpp)
+    // Play now or the countdown's end: lowers the prompt, then moves to the
+    // next episode, or with a sleep timer set to the end of the item runs
+    // the timer's end instead.
+    Q_INVOKABLE void promptPlay();
+    // Cancel: lowers the prompt.
+    Q_INVOKABLE void promptCancel();
 
     // ---- quality
     QList<StreamOption> options() const { return m_options; }

@@ -6,6 +6,7 @@
 #include "app_motion.h"
 #include "desktop_controls_link.h"
 #include "player_controls_state.h"
+#include "audio_boost.h"
 #include "system_volume.h"
 #include "virtual_clock.h"
 
@@ -344,6 +345,13 @@ TEST_F(ControlsStateTest, FailedSystemChangesFallBackAndASuccessReturnsThePlayer
     // One return to full after the fallback, then the system alone.
     EXPECT_EQ(fallbackVolumes(), (QList<double>{95.0, 100.0}));
     EXPECT_EQ(systemSets->size(), 3);
+    EXPECT_DOUBLE_EQ(audioBoostFor(&player)->level(), 1.0);
+
+    // Controls without a player keep their level and reach no player.
+    PlayerControlsState bare;
+    bare.setVolume(0.3);
+    advance(0);
+    EXPECT_DOUBLE_EQ(bare.volume(), 0.3);
 }
 
 TEST_F(ControlsStateTest, HoldForSpeedEngagesAfter500msUntilReleaseMoveOrDisposal)

@@ -1,7 +1,8 @@
 #pragma once
 // A player whose state the controls' tests set by hand, for runs on the
 // virtual clock (libmpv's own time cannot follow it). It records every seek
-// and property write; a seek can be held open until the test releases it.
+// and property write (a "set" command is read back as libmpv would); a
+// seek can be held open until the test releases it.
 #include "player_backend.h"
 
 #include <QtCore/QList>
@@ -59,6 +60,9 @@ public:
     QCoro::Task<QVariant> command(QVariantList args) override
     {
         commands << args;
+        // As libmpv: a "set" is read back afterwards.
+        if (args.value(0).toString() == QStringLiteral("set"))
+            properties.insert(args.value(1).toString(), args.value(2));
         co_return QVariant();
     }
     QVariant playerProperty(const QString &name) const override { return properties.value(name); }

@@ -146,6 +146,9 @@ protected:
     }
     void shoot(const char *name)
     {
+        // The picture under the controls, once the view has drawn it.
+        if (auto *video = scene->root->findChild<VideoView *>())
+            spinUntil([&] { return video->hasPicture(); }, 5000);
         settle();
         const QString dir = QStringLiteral(QV_BIN_DIR "/../screenshots");
         QDir().mkpath(dir);
@@ -213,12 +216,14 @@ TEST_F(ControlsViewTest, SizeGateShowsNothingBelow460By320)
     }
 }
 
-TEST_F(ControlsViewTest, DISABLED_ButtonTapsMakeOneSeekAndMouseDoubleClickTogglesFullScreen)
+TEST_F(ControlsViewTest, ButtonTapsMakeOneSeekAndMouseDoubleClickTogglesFullScreen)
 {
     ASSERT_TRUE(load({960, 540}, false, 2));
-    click("controlsSeekForward");
+    // Each tap adds to the pending target (the 20 s clip is too short for
+    // three forward taps): 12, then 2, then 12.
     click("controlsSeekForward");
     click("controlsSeekBack");
+    click("controlsSeekForward");
     EXPECT_EQ(named("controlsSeekFlashText")->property("text").toString(), QStringLiteral("+10s"));
     shoot("tap-flash");
     EXPECT_NEAR(player->position(), 2.0, 0.05);  // nothing sought yet
@@ -264,7 +269,7 @@ TEST_F(ControlsViewTest, TouchDoubleTapsSeekAtOnceWithTheChromeHidden)
     EXPECT_FALSE(s->chromeVisible());
 }
 
-TEST_F(ControlsViewTest, DISABLED_WheelAndKeysChangeTheVolumeWithoutASoundServer)
+TEST_F(ControlsViewTest, WheelAndKeysChangeTheVolumeWithoutASoundServer)
 {
     ASSERT_TRUE(load({960, 540}, true, 2));
     PlayerControlsState *s = state();
@@ -278,11 +283,15 @@ TEST_F(ControlsViewTest, DISABLED_WheelAndKeysChangeTheVolumeWithoutASoundServer
     EXPECT_FALSE(shows("controlsVolumeMeter"));
     shoot("volume-column");
 
-    // Hidden chrome: a wheel notch shows the meter with the percentage.
+    // Hidden chrome: a wheel notch shows the meter with the percentage. The
+    // pointer rests where it turns the wheel (hovering in place does not
+    // wake the chrome).
+    const QPointF at(480, 270);
+    QTest::mouseMove(scene->window.get(), at.toPoint());
+    QCoreApplication::processEvents();
     clock->advance(3200);
     QCoreApplication::processEvents();
     ASSERT_FALSE(s->chromeVisible());
-    const QPointF at(480, 270);
     QWheelEvent wheel(at, scene->window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(scene->window.get(), &wheel);
@@ -299,7 +308,7 @@ TEST_F(ControlsViewTest, DISABLED_WheelAndKeysChangeTheVolumeWithoutASoundServer
     EXPECT_FALSE(shows("controlsVolumeMeter"));
 }
 
-TEST_F(ControlsViewTest, DISABLED_HoldBadgeScrubPillAndFitFlash)
+TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
 {
     ASSERT_TRUE(load());
     PlayerControlsState *s = state();
@@ -315,9 +324,10 @@ TEST_F(ControlsViewTest, DISABLED_HoldBadgeScrubPillAndFitFlash)
     // Scrub: the pill with the target and its distance.
     QQuickItem *bar = named("controlsSeekBar");
     const QPointF from = bar->mapToScene(QPointF(bar->width() * 0.3, bar->height() / 2));
-    const QPointF to = bar->mapToScene(QPointF(bar->width() * 0.75, bar->height() / 2));
+    const QPoint to = bar->mapToScene(QPointF(bar->width() * 0.76, bar->height() / 2)).toPoint();
+    const double target = player->duration() * bar->mapFromScene(QPointF(to)).x() / bar->width();  // about 15.2 s
     QTest::mousePress(scene->window.get(), Qt::LeftButton, {}, from.toPoint());
-    QTest::mouseMove(scene->window.get(), to.toPoint());
+    QTest::mouseMove(scene->window.get(), to);
     QCoreApplication::processEvents();
     EXPECT_TRUE(s->scrubbing());
     EXPECT_TRUE(shows("controlsSeekPill"));
@@ -326,10 +336,12 @@ TEST_F(ControlsViewTest, DISABLED_HoldBadgeScrubPillAndFitFlash)
     EXPECT_TRUE(delta == QStringLiteral("+9s") || delta == QStringLiteral("+8s")) << delta.toStdString();
     shoot("scrub");
     EXPECT_FALSE(shows("controlsTopBar"));
-    QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, to.toPoint());
-    ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - 15.0) < 0.3; }))
+    QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - target) < 0.3; }))
         << "position " << player->position();
-    EXPECT_FALSE(s->scrubbing());
+    // The scrub ends with the seek's own answer, which can come a moment
+    // after the position moved.
+    EXPECT_TRUE(spinUntil([&] { return !s->scrubbing(); }));
 
     // Hold: 2x badge after 500 ms.
     QList<bool> holds;

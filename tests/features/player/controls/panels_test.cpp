@@ -44,8 +44,7 @@ protected:
         QObject *popup = scene->root->findChild<QObject *>(QStringLiteral("popup"));
         if (!popup || !QMetaObject::invokeMethod(popup, "open"))
             return false;
-        return spinUntil([&] { return !findVisual(scene->window->contentItem(), QStringLiteral("panelTitle")).isEmpty() ||
-                                      !findVisual(scene->window->contentItem(), QStringLiteral("autoNextText")).isEmpty(); });
+        return spinUntil([&] { return popup->property("opened").toBool(); });
     }
     QList<QQuickItem *> all(const char *name) const
     {
@@ -142,7 +141,7 @@ TEST_F(PanelsTest, SleepPanelRowsWordingAndAnswers)
     EXPECT_FALSE(answers().at(1).toMap().contains(QStringLiteral("choice")));
 }
 
-TEST_F(PanelsTest, DISABLED_ADisabledRowIsMutedAndIgnoresTaps)
+TEST_F(PanelsTest, ADisabledRowIsMutedAndIgnoresTaps)
 {
     ASSERT_TRUE(load(QStringLiteral("Column { width: 210; PickerRow { label: 'Locked'; enabled: false;"
                                     " tapAction: function() { root.answers = root.answers.concat(['tap']) } } }")));
@@ -172,7 +171,11 @@ TEST_F(PanelsTest, PromptCountsDownAndAnswersOnce)
     // Five seconds: play, once.
     ASSERT_TRUE(load(prompt, {420, 200}));
     EXPECT_EQ(texts("autoNextText"), QStringList{QStringLiteral("Next episode in 5 seconds")});
-    EXPECT_TRUE(all("autoNextPlayNow").first()->hasActiveFocus());
+    // Neighbouring tests' windows may take the focus: ask for it again while waiting.
+    EXPECT_TRUE(spinUntil([&] {
+        scene->window->requestActivate();
+        return all("autoNextPlayNow").first()->hasActiveFocus();
+    }));
     shoot("prompt");
     clock->advance(4000);
     EXPECT_EQ(texts("autoNextText"), QStringList{QStringLiteral("Next episode in 1 seconds")});

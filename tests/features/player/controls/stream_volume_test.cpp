@@ -40,9 +40,12 @@ protected:
                       QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=qvnull"),
                       QStringLiteral("-L"),
                       QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=%1").arg(socket)});
-        ASSERT_TRUE(daemon.waitForStarted(10000));
-        ASSERT_TRUE(playertest::spinUntil([&] { return pactl({QStringLiteral("info")}).contains("Server String"); }, 15000))
-            << daemon.readAll().toStdString();
+        // A daemon that cannot start here (no permission, no runtime
+        // support) is a reason to skip, not a failure of the client.
+        if (!daemon.waitForStarted(10000))
+            GTEST_SKIP() << "pulseaudio did not start";
+        if (!playertest::spinUntil([&] { return pactl({QStringLiteral("info")}).contains("Server String"); }, 15000))
+            GTEST_SKIP() << "pulseaudio did not answer: " << daemon.readAll().toStdString();
         qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
     }
     void TearDown() override

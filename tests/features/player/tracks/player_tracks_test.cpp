@@ -197,7 +197,9 @@ TEST(AudioBoostRules, ControlReportsTheFallbackAndFailures)
     ASSERT_TRUE(qvtest::spinUntil([&] { return !control.applying(); }));
     EXPECT_EQ(control.hint(), QStringLiteral("Boost could not be applied. Normal volume still works."));
     EXPECT_EQ(control.heading(), QStringLiteral("Audio boost: 100%"));
+    // The level goes to any player through its command interface.
     finishVoid(audioBoostFor(&fake)->setLevel(0.5));
-    EXPECT_TRUE(fake.calls.isEmpty()); // nothing reaches a player that is not libmpv
+    ASSERT_FALSE(fake.calls.isEmpty());
+    EXPECT_EQ(fake.calls.last(), QStringLiteral("set|volume|50.00"));
     EXPECT_EQ(audioBoostFor(&fake)->level(), 0.5);
 }
