@@ -138,15 +138,21 @@ TEST_F(ReviewsViewTest, BlockCardsAndThread)
     QQuickItem *stars = w.visibleItem(QStringLiteral("rateStars"));
     ASSERT_TRUE(stars);
     const QPointF fifth = stars->mapToScene(QPointF(stars->width() * 0.95, stars->height() / 2));
-    // The pointer enters the window first, then moves over the star.
+    // The pointer enters the window first, then moves over the star. (A
+    // window of a neighbouring test on the shared display can take the
+    // first moves: they are sent again, a pixel apart, until one lands.)
+    int nudge = 0;
+    const auto hoverAt = [&](QPoint at, double expected) {
+        return w.waitFor([&] {
+            QTest::mouseMove(&w.window, at + QPoint(nudge++ % 2, 0));
+            w.settle(30);
+            return stars->property("shown").toDouble() == expected;
+        }, 3000);
+    };
     QTest::mouseMove(&w.window, QPoint(5, 5));
     w.settle();
-    QTest::mouseMove(&w.window, fifth.toPoint());
-    w.settle();
-    EXPECT_EQ(stars->property("shown").toDouble(), 5.0);
-    QTest::mouseMove(&w.window, QPoint(5, 5));
-    w.settle();
-    EXPECT_EQ(stars->property("shown").toDouble(), 3.5);
+    EXPECT_TRUE(hoverAt(fifth.toPoint(), 5.0));
+    EXPECT_TRUE(hoverAt(QPoint(5, 5), 3.5));
 
     state->editText(QString(3901, u'w'));
     state->card(10103)->toggleSpoiler();
