@@ -6,9 +6,11 @@
 #include "../../shell/shell_test_support.h"
 
 #include "hero_state.h"
+#include "virtual_clock.h"
 #include "web_trailer_player.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtQml/QQmlComponent>
 
 namespace {
@@ -132,6 +134,30 @@ TEST_F(WebTrailerTest, AnIdThatFailsEndsAtPlayTrailer)
     EXPECT_EQ(qv::HeroState::engineFailures(), 0);
     w.settle(300);
     w.screenshot(QStringLiteral("title-trailer-play-button"));
+}
+
+TEST_F(WebTrailerTest, AClipThatBuffersForEverFailsAtThirtySeconds)
+{
+    qv::VirtualClock clock;
+    qv::Clock::setInstance(&clock);
+    const auto restore = qScopeGuard([] { qv::Clock::setInstance(nullptr); });
+    finish(qv::AuthService::instance().refresh());
+    qvtest::ShellWindow w(1000, 600);
+    QQuickItem *hero = makeHero(w, QStringLiteral("qvbuff00101"));
+    ASSERT_TRUE(hero);
+    qv::HeroState *state = stateOf(hero);
+    clock.advance(0);
+    ASSERT_EQ(state->stage(), qv::TrailerStage::starting);
+    // The stand-in's clip answers with headers and then nothing.
+    ASSERT_TRUE(w.waitFor([&] { return service.requestCount(QStringLiteral("GET"), QStringLiteral("/trailer-hold/qvbuff00101.mp4")) > 0; },
+                          30000));
+    w.settle(500);
+    clock.advance(14000);
+    EXPECT_EQ(state->stage(), qv::TrailerStage::starting);
+    clock.advance(16000);
+    EXPECT_EQ(state->stage(), qv::TrailerStage::failed);
+    EXPECT_TRUE(state->showPlayTrailer());
+    EXPECT_FALSE(state->hasPlayer());
 }
 
 TEST(WebTrailerRules, NavigationStaysOnThePageAndTheEmbedPath)
