@@ -17,6 +17,7 @@
 #include "error_box.h"
 #include "file_pick.h"
 #include "interactions_store.h"
+#include "hero_state.h"
 #include "log.h"
 #include "mac_window.h"
 #include "mpv_library.h"
@@ -27,6 +28,7 @@
 #include "root_view.h"
 #include "startup_watchdog.h"
 #include "update_check.h"
+#include "web_trailer_player.h"
 
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -66,6 +68,8 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
         // within 64 MiB.
         qv::AppImageCache::installAsDefault(*engine);
         qv::FilePick::setPicker(qv::makeQuickFilePicker(engine, window));
+        // Title pages play their trailers in a web view.
+        qv::HeroState::setPlayerFactory([](QQuickItem *parent) -> qv::TrailerPlayer * { return qv::WebTrailerPlayer::create(parent); });
 
         // 7-8: launch work, bounded so that the first frame never waits
         // for more than five seconds.

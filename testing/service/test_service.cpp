@@ -6,6 +6,7 @@
 #include "tracks_routes.h"
 #include "stream_fault_routes.h"
 #include "episode_routes.h"
+#include "trailer_routes.h"
 #include "update_routes.h"
 #include "loopback_http_server.h"
 
@@ -800,6 +801,8 @@ struct TestService::Private
         if (auto r = contentRoute(request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
             return replyOf(*r);
         if (auto r = episodeRoute(request, QStringLiteral("http://127.0.0.1:%1").arg(port)))
+            return replyOf(*r);
+        if (auto r = trailerRoute(request, QStringLiteral("http://127.0.0.1:%1").arg(port)))
             return replyOf(*r);
         const bool read = request.method == u"GET" || request.method == u"HEAD";
         if (read) {

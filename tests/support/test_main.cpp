@@ -30,6 +30,8 @@ int main(int argc, char **argv)
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("QuorvaneTests"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));
+    // As in the host: web views (the trailer) share the window's OpenGL context.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     auto app = std::make_unique<QGuiApplication>(argc, argv);
     // libmpv needs the C numeric locale; Qt may have changed it.
     std::setlocale(LC_NUMERIC, "C");

@@ -113,7 +113,7 @@ TEST_F(DetailScreenTest, CompactHeroIsSixteenByNine)
 TEST_F(DetailScreenTest, SkeletonsWhileLoading)
 {
     service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/105"),
-                   ScriptedResponse::json(200, QByteArray("{}")).withDelay(3000));
+                   ScriptedResponse::json(200, QByteArray("{}")).withDelay(8000));
     ShellWindow w(1280, 900);
     open(w, 105, QStringLiteral("Northern Lights II"));
     ASSERT_TRUE(visible(w, "detailSkeleton"));

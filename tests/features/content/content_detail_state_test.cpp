@@ -147,14 +147,15 @@ TEST_F(DetailStateTest, FailedReloadKeepsTheRecordAndAnnouncementsReloadOnlyThei
     EXPECT_EQ(service.requestCount(), 1);
 }
 
-TEST_F(DetailStateTest, DISABLED_ReviewsCollapseRules)
+TEST_F(DetailStateTest, ReviewsCollapseRules)
 {
-    // Sample titles hold id % 9 reviews on one page: 106 has 7, 107 has 8.
+    // Sample titles hold id % 9 reviews on one page: 106 has 7, 107 has 8,
+    // 108 none, 109 one.
     struct Case {
         qint64 id;
         int visible;
         bool showMore;
-    } cases[] = {{106, 7, false}, {107, 5, true}, {109, 0, false}};
+    } cases[] = {{106, 7, false}, {107, 5, true}, {108, 0, false}, {109, 1, false}};
     for (const Case &c : cases) {
         auto &s = open(c.id);
         ASSERT_TRUE(settled());

@@ -351,7 +351,7 @@ TEST_F(ReviewWritesTest, CardVotesAndSpoilerGate)
     EXPECT_EQ(openUserProfile(nullptr, QStringLiteral("Ada"), QStringLiteral(" @ ")), nullptr);
 }
 
-TEST_F(ReviewWritesTest, DISABLED_ThreadsLoadPostAndVote)
+TEST_F(ReviewWritesTest, ThreadsLoadPostAndVote)
 {
     signIn();
     ReviewCardState card;
@@ -370,11 +370,14 @@ TEST_F(ReviewWritesTest, DISABLED_ThreadsLoadPostAndVote)
     EXPECT_EQ(thread->phase(), QStringLiteral("empty"));
     EXPECT_EQ(card.replyLabel(), QStringLiteral("Reply"));
 
-    // Reopening loads anew.
+    // Reopening loads anew. (The client reuses a read's answer for two
+    // minutes; a fresh start of the client reads the service's replies.)
     card.toggleReplies();
     EXPECT_FALSE(card.replyThread());
+    ApiClient::instance().forgetAnswers();
     card.toggleReplies();
     thread = card.replyThread();
+    EXPECT_EQ(thread->phase(), QStringLiteral("loading"));
     ASSERT_TRUE(spinUntil([&] { return thread->phase() == u"shown"; }));
     ASSERT_EQ(thread->rows().size(), 2);
     auto *removed = qobject_cast<ReplyState *>(thread->rows()[1]);

@@ -18,6 +18,21 @@ using namespace qvtest;
 
 namespace {
 
+// The item of that name below `root` (Repeater delegates have no QObject
+// parent, so the item tree is walked).
+QQuickItem *reviewsViewItemBelow(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = reviewsViewItemBelow(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 class ReviewsViewTest : public ServiceFixture {
 protected:
     void SetUp() override
@@ -79,7 +94,7 @@ Rectangle {
 
 } // namespace
 
-TEST_F(ReviewsViewTest, DISABLED_BlockCardsAndThread)
+TEST_F(ReviewsViewTest, BlockCardsAndThread)
 {
     signIn();
     ShellWindow w(640, 1500);
@@ -100,9 +115,11 @@ TEST_F(ReviewsViewTest, DISABLED_BlockCardsAndThread)
         review(10103, QStringLiteral("Hana Valdez"), QStringLiteral("The twist lands in the last reel."), 0, 1, true, std::nullopt)});
     w.settle();
     ASSERT_TRUE(w.visibleItem(QStringLiteral("reviewsHistogram")));
+    ASSERT_TRUE(w.visibleItem(QStringLiteral("rateValue")));
     EXPECT_EQ(w.visibleItem(QStringLiteral("rateValue"))->property("text").toString(), QStringLiteral("3.5"));
     EXPECT_EQ(w.findAll(QStringLiteral("reviewCard")).size(), 3);
     // Service texts are shown as they are and fetch nothing.
+    ASSERT_FALSE(w.findAll(QStringLiteral("reviewBody")).isEmpty());
     EXPECT_EQ(w.findAll(QStringLiteral("reviewBody")).first()->property("text").toString(),
               QStringLiteral("<img src=\"http://127.0.0.1:9/x.png\"> Quietly devastating."));
 
@@ -111,8 +128,9 @@ TEST_F(ReviewsViewTest, DISABLED_BlockCardsAndThread)
     ASSERT_TRUE(threaded);
     threaded->toggleReplies();
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("reply101021")) != nullptr; }));
-    auto *removedUp = w.visibleItem(QStringLiteral("reply101021"))->findChild<QQuickItem *>(QStringLiteral("replyUp"));
+    auto *removedUp = reviewsViewItemBelow(w.visibleItem(QStringLiteral("reply101021")), QStringLiteral("replyUp"));
     EXPECT_TRUE(!removedUp || !removedUp->isVisible());
+    ASSERT_TRUE(reviewsViewItemBelow(w.visibleItem(QStringLiteral("reply101020")), QStringLiteral("replyUp")));
     w.screenshot(QStringLiteral("reviews-block"));
     EXPECT_EQ(service.requestCount(QStringLiteral("GET"), QStringLiteral("/x.png")), 0);
 
@@ -120,17 +138,27 @@ TEST_F(ReviewsViewTest, DISABLED_BlockCardsAndThread)
     QQuickItem *stars = w.visibleItem(QStringLiteral("rateStars"));
     ASSERT_TRUE(stars);
     const QPointF fifth = stars->mapToScene(QPointF(stars->width() * 0.95, stars->height() / 2));
-    QTest::mouseMove(&w.window, fifth.toPoint());
-    w.settle();
-    EXPECT_EQ(stars->property("shown").toDouble(), 5.0);
+    // The pointer enters the window first, then moves over the star. (A
+    // window of a neighbouring test on the shared display can take the
+    // first moves: they are sent again, a pixel apart, until one lands.)
+    int nudge = 0;
+    const auto hoverAt = [&](QPoint at, double expected) {
+        return w.waitFor([&] {
+            QTest::mouseMove(&w.window, at + QPoint(nudge++ % 2, 0));
+            w.settle(30);
+            return stars->property("shown").toDouble() == expected;
+        }, 3000);
+    };
     QTest::mouseMove(&w.window, QPoint(5, 5));
     w.settle();
-    EXPECT_EQ(stars->property("shown").toDouble(), 3.5);
+    EXPECT_TRUE(hoverAt(fifth.toPoint(), 5.0));
+    EXPECT_TRUE(hoverAt(QPoint(5, 5), 3.5));
 
     state->editText(QString(3901, u'w'));
     state->card(10103)->toggleSpoiler();
     threaded->toggleReplies();
     w.settle();
+    ASSERT_TRUE(w.visibleItem(QStringLiteral("composerCount")));
     EXPECT_EQ(w.visibleItem(QStringLiteral("composerCount"))->property("text").toString(), QStringLiteral("3901/4000"));
     ASSERT_TRUE(w.visibleItem(QStringLiteral("spoilerText")));
     w.screenshot(QStringLiteral("reviews-block-long-text-open-gate"));
@@ -147,7 +175,7 @@ TEST_F(ReviewsViewTest, DISABLED_BlockCardsAndThread)
     w.screenshot(QStringLiteral("reviews-average-row-no-reviews"));
 }
 
-TEST_F(ReviewsViewTest, DISABLED_StarsDrawHalvesAndFollowThePointerAfterBusy)
+TEST_F(ReviewsViewTest, StarsDrawHalvesAndFollowThePointerAfterBusy)
 {
     ShellWindow w(640, 300);
     QQmlComponent component(&w.engine);
@@ -171,12 +199,15 @@ Rectangle {
     w.settle();
     auto *stars = page->property("stars").value<QQuickItem *>();
     auto *small = page->property("small").value<QQuickItem *>();
+    ASSERT_TRUE(stars && small);
     EXPECT_EQ(stars->width(), 232);
     EXPECT_EQ(stars->height(), 54);
     auto fills = [](QQuickItem *control) {
         QList<double> out;
-        for (int i = 0; i < 5; ++i)
-            out << control->findChild<QQuickItem *>(QStringLiteral("star%1").arg(i))->property("fill").toDouble();
+        for (int i = 0; i < 5; ++i) {
+            QQuickItem *star = reviewsViewItemBelow(control, QStringLiteral("star%1").arg(i));
+            out << (star ? star->property("fill").toDouble() : -1);
+        }
         return out;
     };
     EXPECT_EQ(fills(small), (QList<double>{1, 1, 1, 0.5, 0}));
@@ -208,7 +239,7 @@ Rectangle {
     EXPECT_EQ(stars->property("shown").toDouble(), 1.5);
 }
 
-TEST_F(ReviewsViewTest, DISABLED_ListSheetStates)
+TEST_F(ReviewsViewTest, ListSheetStates)
 {
     signIn();
     ShellWindow w(900, 800);
@@ -235,6 +266,9 @@ TEST_F(ReviewsViewTest, DISABLED_ListSheetStates)
     EXPECT_FALSE(answer->has_value());
 
     answer.reset();
+    // The client reuses a read's answer for two minutes: forget the first
+    // load's so that the second sheet meets the failure.
+    ApiClient::instance().forgetAnswers();
     service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/lists"), ScriptedResponse::error(422));
     TaskRun second(run(root, 107));
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("listSheetError")) != nullptr; }));
@@ -242,7 +276,7 @@ TEST_F(ReviewsViewTest, DISABLED_ListSheetStates)
     ASSERT_TRUE(w.click(QStringLiteral("listSheetRetry")));
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("listRow1")) != nullptr; }));
     service.script(QStringLiteral("POST"), QStringLiteral("/svc/api/lists/1/items"),
-                   ScriptedResponse::json(200, QByteArray("{}")).withDelay(800));
+                   ScriptedResponse::json(200, QByteArray("{}")).withDelay(2500));
     ASSERT_TRUE(w.click(QStringLiteral("listRow1")));
     ASSERT_TRUE(w.click(QStringLiteral("listRow2")));
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("listPending")) != nullptr; }));
