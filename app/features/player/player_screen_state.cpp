@@ -170,6 +170,7 @@ void PlayerScreenState::begin()
     connect(m_player, &PlayerBackend::videoParamsChanged, this, &PlayerScreenState::onVideoParams);
     QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
     loadTrackPrefs();
+    beginScreenView();
 }
 
 void PlayerScreenState::dispose()
@@ -181,6 +182,7 @@ void PlayerScreenState::dispose()
         MacWindow::removeWillCloseListener(m_willCloseListener);
         MacWindow::detachPlayer(this);
         recordProgress();
+        disposeScreenView();
     }
     disconnect(m_player, nullptr, this, nullptr);
     if (m_window)
