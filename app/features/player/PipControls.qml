@@ -160,17 +160,20 @@ Item {
             }
         }
 
-        Row {
+        Item {
             objectName: "pipVolumeRow"
             anchors.right: parent.right
             anchors.rightMargin: 10
             y: 10
             height: 44
-            spacing: 6
+            width: 20 + 6 + 96
             AppIcon {
                 objectName: "pipSpeaker"
                 readonly property int waves: pip.volumeWaves
+                anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
+                width: 20
+                height: 20
                 size: 20
                 strokeWidth: 2
                 color: "white"
@@ -185,6 +188,7 @@ Item {
                 id: volumeSlider
                 objectName: "pipVolume"
                 width: 96
+                anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 from: 0; to: 100
                 value: Math.max(0, Math.min(100, pip.volume))
@@ -258,16 +262,16 @@ Item {
             tap: root.nextEpisodeAction
         }
 
-        Row {
+        Item {
             objectName: "pipSeekRow"
             x: 10
             width: parent.width - 20
             height: 44
             y: parent.height - height
-            spacing: 8
             Text {
                 id: positionText
                 objectName: "pipPosition"
+                anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 text: ControlsTexts.clock(root.dragging ? Math.round(root.dragFraction * root.duration) / 1000
                                                               : (root.player ? root.player.position : 0))
@@ -278,7 +282,11 @@ Item {
             Slider {
                 id: seekBar
                 objectName: "pipSeekBar"
-                width: parent.width - positionText.width - durationText.width - 16
+                anchors.left: positionText.right
+                anchors.leftMargin: 8
+                anchors.right: durationText.left
+                anchors.rightMargin: 8
+                height: 16
                 anchors.verticalCenter: parent.verticalCenter
                 padding: 0
                 from: 0; to: 1
@@ -320,6 +328,7 @@ Item {
             Text {
                 id: durationText
                 objectName: "pipDuration"
+                anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: ControlsTexts.clock(root.duration / 1000)
                 color: "white"

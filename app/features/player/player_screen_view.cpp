@@ -116,6 +116,15 @@ void PlayerScreenState::beginScreenView()
                 reply(MethodResponse::notImplemented());
             });
     }
+    // The picture fills the rectangle the fit gives the video view; the
+    // fit itself keeps or changes the aspect.
+    auto stretching = PlayerLifetime::runSafely(m_player->setPlayerProperty(QStringLiteral("keepaspect"), false));
+    [](QCoro::Task<bool> t) -> QCoro::Task<> {
+        try {
+            co_await t;
+        } catch (...) {
+        }
+    }(std::move(stretching));
     updateControlsShown();
 }
 
