@@ -173,6 +173,15 @@ TEST_F(ScreenViewShotsTest, PictureFitsAndSidePanels)
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, QPoint(60, 300));
     ASSERT_TRUE(w.waitFor([&] { return !panelOpen(w); }));
 
+    // Hidden (or minimised) pauses the picture; showing it again does not
+    // play on.
+    ASSERT_TRUE(s->player()->isPlaying());
+    w.window.hide();
+    ASSERT_TRUE(w.waitFor([&] { return !s->player()->isPlaying(); }));
+    w.window.show();
+    w.settle(300);
+    EXPECT_FALSE(s->player()->isPlaying());
+
     s->close();
     ASSERT_TRUE(run->wait(10000));
 }
