@@ -8,6 +8,9 @@
 #include "../shell/shell_test_support.h"
 
 #include "app_context.h"
+#include "app_snack_bar.h"
+#include "error_box.h"
+#include "qoe_fault.h"
 #include "binary_messenger.h"
 #include "mac_window.h"
 #include "method_channel.h"
@@ -184,6 +187,47 @@ TEST_F(ScreenViewShotsTest, PictureFitsAndSidePanels)
 
     s->close();
     ASSERT_TRUE(run->wait(10000));
+}
+
+TEST_F(ScreenViewShotsTest, AProblemReportIsSentEvenAfterTheScreenClosed)
+{
+    ErrorBox::init();
+    ShellWindow w(1280, 720);
+    ASSERT_TRUE(w.root);
+    std::unique_ptr<TaskRun> run;
+    PlayerScreenState *s = playFilm(w, run);
+    ASSERT_TRUE(s);
+
+    // With the screen open: the report and the note.
+    s->showQuality();
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("reportUnplayable")) != nullptr; }));
+    w.settle(300);
+    ASSERT_TRUE(w.click(QStringLiteral("reportUnplayable")));
+    ASSERT_TRUE(w.waitFor([&] { return AppSnackMessenger::instance()->message() == QStringLiteral("Reported"); }));
+    EXPECT_EQ(AppSnackMessenger::instance()->detail(),
+              QStringLiteral("Thank you \u2014 the file it happened on went with it."));
+    ASSERT_TRUE(w.waitFor([&] { return !panelOpen(w); }));
+    const int notes = AppSnackMessenger::instance()->serial();
+
+    // The screen closes while the panel is up: the report still goes, with
+    // no note.
+    QoeFault::resetForTest();
+    const QString ingest = QStringLiteral("/svc/api/errors/ingest");
+    const int sent = service.requestCount(QStringLiteral("POST"), ingest);
+    s->showQuality();
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("reportUnplayable")) != nullptr; }));
+    w.settle(300);
+    s->close();
+    ASSERT_TRUE(run->wait(10000));
+    ASSERT_TRUE(w.click(QStringLiteral("reportUnplayable")));
+    ASSERT_TRUE(service.waitForRequests(sent + 1, QStringLiteral("POST"), ingest, 15000));
+    QStringList messages;
+    for (const RecordedRequest &r : service.requests(QStringLiteral("POST"), ingest))
+        messages << QString::fromUtf8(r.body);
+    EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("content=101"))) << messages.join(u'\n').toStdString();
+    w.settle(300);
+    EXPECT_EQ(AppSnackMessenger::instance()->serial(), notes);
+    ErrorBox::resetForTest();
 }
 
 TEST_F(ScreenViewShotsTest, FloatingControlsAndKeysFocus)
