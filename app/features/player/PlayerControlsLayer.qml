@@ -41,7 +41,7 @@ PlayerKeys {
     onExitFullscreenRequested: call("setFullscreen", false)
     onCycleSubtitleRequested: call("cycleSubtitle")
     onCycleAudioRequested: call("cycleAudio")
-    onShortcutsRequested: has("showShortcuts") ? call("showShortcuts") : openPanel(shortcutsPanel)
+    onShortcutsRequested: openPanel(shortcutsPanel)
     onCloseRequested: call("close")
     onReaderSeek: (target) => call("noteReaderSeek", target)
 
@@ -54,7 +54,7 @@ PlayerKeys {
             link: controlsLink
             title: keys.read("title", "")
             hasQuality: keys.read("optionCount", 0) > 0
-            hasEpisodes: keys.read("hasEpisodes", false)
+            hasEpisodes: false
             hasPrevEpisode: keys.read("hasPrevEpisode", false)
             hasNextEpisode: keys.read("hasNextEpisode", false)
             sleepTimerArmed: keys.read("sleepChoice", -1) >= 0
@@ -65,16 +65,16 @@ PlayerKeys {
             onPlayPauseRequested: keys.call("togglePlayPause")
             onQualityRequested: keys.call("showQuality")
             onTracksRequested: keys.call("showTracks")
-            onSpeedRequested: keys.has("showSpeed") ? keys.call("showSpeed") : keys.openPanel(speedPanel)
+            onSpeedRequested: keys.openPanel(speedPanel)
             onCycleFitRequested: keys.call("cycleFit")
             onEpisodesRequested: keys.call("showEpisodes")
             onPrevEpisodeRequested: keys.call("prevEpisode")
             onNextEpisodeRequested: keys.call("nextEpisode")
-            onSeeked: (position) => keys.call(keys.has("seekedFromControls") ? "seekedFromControls" : "noteReaderSeek", position)
+            onSeeked: (position) => keys.call("noteReaderSeek", position)
             onPipRequested: keys.call("enterPip")
             onFullscreenToggleRequested: keys.call("toggleFullscreen")
             onShortcutsRequested: keys.showShortcuts()
-            onSleepTimerRequested: keys.has("showSleepTimer") ? keys.call("showSleepTimer") : keys.openPanel(sleepPanel)
+            onSleepTimerRequested: keys.openPanel(sleepPanel)
             onChromeChanged: (shown) => keys.call("setChromeShown", shown)
             onHoldSpeed: (engaged) => {
                 if (engaged) {

@@ -109,8 +109,6 @@ class QV_APP_EXPORT PlayerScreenState : public QObject {
     Q_PROPERTY(bool pipMode READ pipMode NOTIFY viewChanged)
     Q_PROPERTY(QString pipLabel READ pipLabel NOTIFY viewChanged)
     Q_PROPERTY(bool isLocal READ isLocal CONSTANT)
-    // A series is in force: the episode browser can open.
-    Q_PROPERTY(bool hasEpisodes READ isSeries CONSTANT)
 
 public:
     enum class Lifecycle { resumed, inactive, hidden, paused };
@@ -289,8 +287,6 @@ public:
     Q_INVOKABLE void showSpeed();
     Q_INVOKABLE void showSleepTimer();
     Q_INVOKABLE void showShortcuts();
-    Q_INVOKABLE void showEpisodes();
-    QCoro::Task<> pickEpisode();
     QCoro::Task<> pickQuality();
     QCoro::Task<> pickSpeed();
     QCoro::Task<> pickSleepTimer();

@@ -7,7 +7,6 @@
 
 #include "app_context.h"
 #include "app_snack_bar.h"
-#include "episode_browser_state.h"
 #include "keep_awake.h"
 #include "log.h"
 #include "mac_window.h"
@@ -59,15 +58,6 @@ QQuickItem *screenViewKeysBelow(QQuickItem *item)
         if (QQuickItem *found = screenViewKeysBelow(child))
             return found;
     return nullptr;
-}
-
-// The browser's season loader: the screen's, while it lives.
-QCoro::Task<QList<StreamEpisode>> screenViewLoadSeason(QPointer<PlayerScreenState> self, QString seasonKey)
-{
-    if (!self)
-        throw std::runtime_error("the player has closed");
-    auto loading = self->loadSeason(std::move(seasonKey));
-    co_return co_await loading;
 }
 
 } // namespace
@@ -502,26 +492,6 @@ QCoro::Task<> PlayerScreenState::pickShortcuts()
     co_await showing;
 }
 
-QCoro::Task<> PlayerScreenState::pickEpisode()
-{
-    if (!isSeries() || !m_seasonKey || !m_args.contentId)
-        co_return;
-    QPointer<PlayerScreenState> self(this);
-    EpisodeBrowserArgs args;
-    args.title = m_args.title;
-    args.catalogue = m_args.series->catalogue;
-    args.contentId = m_args.contentId;
-    args.initialSeasonKey = *m_seasonKey;
-    args.playingSeasonKey = *m_seasonKey;
-    args.playingIndex = m_episodeIndex;
-    args.loadSeason = [self](QString seasonKey) { return screenViewLoadSeason(self, std::move(seasonKey)); };
-    auto showing = showEpisodeBrowser(m_page, std::move(args));
-    const std::optional<EpisodePick> pick = co_await showing;
-    if (pick && self && !self->m_disposed)
-        self->playEpisode(pick->seasonKey, pick->index);
-}
-
-void PlayerScreenState::showEpisodes() { screenViewQuietly(pickEpisode()); }
 void PlayerScreenState::showQuality() { screenViewQuietly(pickQuality()); }
 void PlayerScreenState::showTracks() { screenViewQuietly(pickTracks()); }
 void PlayerScreenState::showSpeed() { screenViewQuietly(pickSpeed()); }
