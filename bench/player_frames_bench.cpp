@@ -1,181 +1,109 @@
-// Frames of the player's picture with the overlay controls over it, beside
-// the floor of the bare VideoView in the same window: clip-720 playing at
-// 1280x720, a small spinner keeping both windows drawing every frame. The
-// overlay case keeps the chrome shown with the seek row moving for the
-// first half and runs a scripted scrub (the pill following a sliding
-// fraction) for the second. Runs alternate; medians of frames/s and of
-// libmpv's dropped video frames are printed with the ratio to the floor.
-//
-// Run by hand under a display, e.g.
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_player_frames_bench [runs] [seconds]
-#include "app_fonts.h"
-#include "app_theme.h"
-#include "mpv_library.h"
+// Frame pacing of the floating player's controls over playing video, under
+// Xvfb with OpenGL. Floor: clip-720 in a bare VideoView with one small item
+// animating all the time. Case: the same with the floating controls laid
+// over it and hovered. Prints frames/s, the 95th-percentile frame interval,
+// the video frames libmpv dropped, and case / floor.
+// Run: bench_player_frames_bench (DISPLAY set, LIBGL_ALWAYS_SOFTWARE=1).
 #include "mpv_player.h"
 #include "qml_module.h"
-#include "video_view.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QTextStream>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QMouseEvent>
 #include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
-#include <QCoro/QCoroTask>
-
 #include <algorithm>
-#include <cmath>
 #include <functional>
+#include <cstdio>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
 
-constexpr int kFramesWidth = 1280;
-constexpr int kFramesHeight = 720;
+struct PlayerFramesFigures {
+    double fps = 0;
+    double p95Ms = 0;
+    qint64 dropped = 0;
+};
 
-const char *const kFramesScene = R"QML(
-import QtQuick
-import Quorvane
-
-Item {
-    id: root
-    property var player: null
-    property bool overlay: false
-    width: 1280
-    height: 720
-
-    VideoView {
-        objectName: "framesVideo"
-        anchors.fill: parent
-        player: root.player
-    }
-    Loader {
-        objectName: "framesOverlay"
-        anchors.fill: parent
-        active: root.overlay
-        sourceComponent: PlayerControls {
-            player: root.player
-            title: "The Lighthouse Keeper"
-            hasQuality: true
-        }
-    }
-    // Keeps the window drawing every frame in both cases.
-    Rectangle {
-        width: 2
-        height: 2
-        color: "#101010"
-        NumberAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite }
-    }
-}
-)QML";
-
-bool framesSpin(const std::function<bool()> &done, int ms)
+bool playerFramesSpin(const std::function<bool()> &done, int capMs)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
-        if (t.elapsed() > ms)
+        if (t.elapsed() > capMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
 }
 
-struct FramesRun {
-    double fps = 0;
-    qint64 dropped = 0;
-};
-
-qint64 framesDropped(MpvPlayer *player)
+PlayerFramesFigures playerFramesMeasure(QQmlEngine &engine, const QByteArray &qml, bool hover)
 {
-    return player->playerProperty(QStringLiteral("frame-drop-count")).toLongLong()
-        + player->playerProperty(QStringLiteral("decoder-frame-drop-count")).toLongLong();
-}
-
-std::optional<FramesRun> framesRun(QQmlEngine &engine, const QString &clip, bool overlay, int seconds)
-{
-    QQmlComponent component(&engine);
-    component.setData(kFramesScene, QUrl(QStringLiteral("qrc:/player_frames_bench.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    auto *root = qobject_cast<QQuickItem *>(object.get());
-    if (!root) {
-        QTextStream(stderr) << component.errorString();
-        return std::nullopt;
-    }
+    PlayerFramesFigures out;
+    auto player = std::make_unique<MpvPlayer>(nullptr, QVariantMap{{QStringLiteral("ao"), QStringLiteral("null")},
+                                                                       {QStringLiteral("loop-file"), QStringLiteral("inf")}});
+    engine.rootContext()->setContextProperty(QStringLiteral("benchPlayer"), player.get());
     QQuickWindow window;
-    window.resize(kFramesWidth, kFramesHeight);
-    window.setColor(Qt::black);
-    root->setParentItem(window.contentItem());
-    auto *player = new MpvPlayer(nullptr, {{QStringLiteral("ao"), QStringLiteral("null")}});
-    root->setProperty("player", QVariant::fromValue<QObject *>(player));
-    root->setProperty("overlay", overlay);
-    window.show();
-    auto *video = root->findChild<VideoView *>(QStringLiteral("framesVideo"));
-    std::optional<FramesRun> result;
-    if (video && framesSpin([&] { return video->isRenderReady(); }, 20000)) {
-        auto opening = player->open(clip, 0, true);
-        [](QCoro::Task<> t) -> QCoro::Task<> {
-            try {
-                co_await t;
-            } catch (...) {
-            }
-        }(std::move(opening));
-        if (framesSpin([&] { return video->hasPicture() && player->position() > 0.2; }, 20000)) {
-            QObject *controls = nullptr;
-            if (overlay) {
-                auto *loader = root->findChild<QObject *>(QStringLiteral("framesOverlay"));
-                QObject *item = loader ? loader->property("item").value<QObject *>() : nullptr;
-                controls = item ? item->property("controls").value<QObject *>() : nullptr;
-            }
-            int frames = 0;
-            const auto counting = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { ++frames; });
-            const qint64 droppedBefore = framesDropped(player);
-            QElapsedTimer clock;
-            clock.start();
-            const qint64 total = qint64(seconds) * 1000;
-            bool scrubbing = false;
-            qint64 lastWake = -1000;
-            while (clock.elapsed() < total) {
-                const qint64 at = clock.elapsed();
-                if (controls && at < total / 2 && at - lastWake >= 1000) {
-                    // The chrome stays up while the seek row follows playback.
-                    QMetaObject::invokeMethod(controls, "wake");
-                    lastWake = at;
-                } else if (controls && at >= total / 2) {
-                    if (!scrubbing) {
-                        QMetaObject::invokeMethod(controls, "barPressed", Q_ARG(bool, true));
-                        scrubbing = true;
-                    }
-                    const double fraction = 0.5 + 0.4 * std::sin(double(at) / 400.0);
-                    QMetaObject::invokeMethod(controls, "scrubTo", Q_ARG(double, fraction));
-                }
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-            }
-            const double elapsed = double(clock.nsecsElapsed()) / 1e9;
-            QObject::disconnect(counting);
-            result = FramesRun{frames / elapsed, framesDropped(player) - droppedBefore};
-        }
+    window.resize(480, 270);
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl());
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return out;
     }
-    object.reset();
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(480, 270));
+    window.show();
+    QQuickItem *video = root->findChild<QQuickItem *>(QStringLiteral("benchVideo"));
+    if (!video || !playerFramesSpin([&] { return video->property("renderReady").toBool(); }, 10000))
+        return out;
+    auto opening = player->open(QDir(QStringLiteral(QV_TEST_MEDIA_DIR)).filePath(QStringLiteral("clip-720.mp4")));
+    Q_UNUSED(opening);
+    if (!playerFramesSpin([&] { return player->position() > 1.0; }, 15000))
+        return out;
+    if (hover) {
+        const QPointF at(120, 190);
+        QMouseEvent move(QEvent::MouseMove, at, at, window.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+        QCoreApplication::sendEvent(&window, &move);
+        playerFramesSpin([] { return false; }, 400);
+        QQuickItem *controls = root->findChild<QQuickItem *>(QStringLiteral("pipControls"));
+        std::printf("controls hovered: %s\n", controls && controls->property("hovered").toBool() ? "yes" : "no");
+    }
+    const QVariant droppedBefore = player->playerProperty(QStringLiteral("frame-drop-count"));
+    std::vector<qint64> stamps;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { stamps.push_back(clock.nsecsElapsed()); },
+                     Qt::DirectConnection);
+    playerFramesSpin([] { return false; }, 5000);
+    QObject::disconnect(&window, &QQuickWindow::frameSwapped, nullptr, nullptr);
+    out.dropped = player->playerProperty(QStringLiteral("frame-drop-count")).toLongLong() - droppedBefore.toLongLong();
+    if (stamps.size() > 2) {
+        std::vector<double> intervals;
+        for (size_t i = 1; i < stamps.size(); ++i)
+            intervals.push_back(double(stamps[i] - stamps[i - 1]) / 1e6);
+        out.fps = double(stamps.size() - 1) * 1e9 / double(stamps.back() - stamps.front());
+        std::sort(intervals.begin(), intervals.end());
+        out.p95Ms = intervals[size_t(double(intervals.size() - 1) * 0.95)];
+    }
+    root.reset();
     player->dispose();
-    delete player;
-    QCoreApplication::processEvents();
-    return result;
+    return out;
 }
 
-template<typename T>
-double framesMedian(std::vector<T> v)
+void playerFramesPrint(const char *name, const PlayerFramesFigures &f)
 {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t mid = v.size() / 2;
-    return v.size() % 2 ? double(v[mid]) : (double(v[mid - 1]) + double(v[mid])) / 2;
+    std::printf("%-6s %6.1f frames/s  p95 %6.2f ms  dropped video frames %lld\n", name, f.fps, f.p95Ms,
+                static_cast<long long>(f.dropped));
 }
 
 } // namespace
@@ -184,47 +112,34 @@ int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
-    QTextStream out(stdout);
-    const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
-    const int seconds = argc > 2 ? qMax(2, QByteArray(argv[2]).toInt()) : 6;
-    auto loading = MpvLibrary::load();
-    if (!QCoro::waitFor(std::move(loading))) {
-        out << "player frames bench: the player cannot load libmpv\n";
-        return 1;
-    }
-    qv::loadAppFonts();
-    qv::installAppTheme();
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
     QQmlEngine engine;
     qv::registerQmlModule(engine);
-    const QString clip = QDir(QStringLiteral(QV_TEST_MEDIA_DIR)).filePath(QStringLiteral("clip-720.mp4"));
-    std::vector<double> floorFps, overlayFps;
-    std::vector<qint64> floorDrops, overlayDrops;
-    for (int i = 0; i < runs; ++i) {
-        const auto f = framesRun(engine, clip, false, seconds);
-        const auto o = framesRun(engine, clip, true, seconds);
-        if (f) {
-            floorFps.push_back(f->fps);
-            floorDrops.push_back(f->dropped);
-        }
-        if (o) {
-            overlayFps.push_back(o->fps);
-            overlayDrops.push_back(o->dropped);
-        }
-        out << QStringLiteral("  run %1: floor %2 frames/s (%3 dropped), overlay %4 frames/s (%5 dropped)\n")
-                   .arg(i + 1)
-                   .arg(f ? f->fps : 0, 0, 'f', 1).arg(f ? f->dropped : -1)
-                   .arg(o ? o->fps : 0, 0, 'f', 1).arg(o ? o->dropped : -1);
-        out.flush();
-    }
-    const double f = framesMedian(floorFps);
-    const double o = framesMedian(overlayFps);
-    out << QStringLiteral("clip-720 at %1x%2, %3 s per run, medians of %4 runs:\n")
-               .arg(kFramesWidth).arg(kFramesHeight).arg(seconds).arg(runs);
-    out << QStringLiteral("  floor (bare VideoView):         %1 frames/s, %2 video frames dropped\n")
-               .arg(f, 0, 'f', 1).arg(framesMedian(floorDrops), 0, 'f', 1);
-    out << QStringLiteral("  overlay (chrome, seek row, scrub): %1 frames/s, %2 video frames dropped\n")
-               .arg(o, 0, 'f', 1).arg(framesMedian(overlayDrops), 0, 'f', 1);
-    out << QStringLiteral("  ratio: %1 (target at least 0.9, and at least 60 frames/s)\n").arg(f > 0 ? o / f : 0, 0, 'f', 2);
-    out.flush();
-    return floorFps.empty() || overlayFps.empty() ? 1 : 0;
+
+    const PlayerFramesFigures floor = playerFramesMeasure(engine, R"(
+import QtQuick
+import Quorvane
+Rectangle {
+    color: "black"
+    VideoView { objectName: "benchVideo"; anchors.fill: parent; player: benchPlayer }
+    Rectangle { x: 10; y: 10; width: 12; height: 12; color: "white"
+        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }
+})", false);
+    const PlayerFramesFigures hovered = playerFramesMeasure(engine, R"(
+import QtQuick
+import Quorvane
+Rectangle {
+    color: "black"
+    VideoView { objectName: "benchVideo"; anchors.fill: parent; player: benchPlayer }
+    Rectangle { x: 10; y: 10; width: 12; height: 12; color: "white"
+        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }
+    PipControls { anchors.fill: parent; player: benchPlayer; label: "S01E05" }
+})", true);
+    playerFramesPrint("floor", floor);
+    playerFramesPrint("pip", hovered);
+    std::printf("pip / floor frames/s: %.3f (target >= 0.9 and >= 60 frames/s)\n",
+                floor.fps > 0 ? hovered.fps / floor.fps : 0.0);
+    return 0;
 }

@@ -69,6 +69,7 @@ AppFontsReport loadAppFonts()
         {AppTypography::kProseFamily, sans},
         {QStringLiteral("Fraunces"), serif},
         {QStringLiteral("RobotoMono"), QStringList{QStringLiteral("Roboto Mono")} + mono},
+        {QStringLiteral("JetBrainsMono"), QStringList{QStringLiteral("JetBrains Mono")} + mono},
     };
     const QStringList known = QFontDatabase::families();
     for (const Mapping &m : mappings) {

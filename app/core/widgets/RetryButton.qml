@@ -9,6 +9,8 @@ Tactile {
     property string label
     property bool autofocus: false
     property var action: null
+    // The accent-filled form, for the step most wanted.
+    property bool emphasized: false
     readonly property bool focusHighlight: activeFocus
 
     function activate() {
@@ -37,7 +39,7 @@ Tactile {
         objectName: "retryPill"
         anchors.fill: parent
         radius: height / 2
-        color: AppColors.surface
+        color: root.emphasized ? AppColors.accent : AppColors.surface
         border.width: root.focusHighlight ? 2 : 1
         border.color: root.focusHighlight ? AppColors.accent : AppColors.outline
 
@@ -45,7 +47,7 @@ Tactile {
             id: labelText
             anchors.centerIn: parent
             text: root.label
-            color: AppColors.text
+            color: root.emphasized ? "black" : AppColors.text
             font: AppTypography.headStyle(14, { letterSpacing: 0 }).font
         }
     }

@@ -2,17 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import Quorvane
 
-// The full-screen player route: the video, a spinner while the start is
-// under way, and the failure message with Close and, where it helps, Retry.
-// It fades in and out over 160 ms.
+// The player route over a black page, bottom to top: the picture (a spinner
+// until the start is done; the failure with Close and, where it helps,
+// Retry instead of it), the buffer readout, the keys scope with the overlay
+// controls and the next-episode prompt, and in the floating window its own
+// controls. It fades in and out over 160 ms.
 Rectangle {
     id: root
     objectName: "playerScreen"
 
     property PlayerScreenState screenState
-
-    readonly property bool failed: screenState !== null && screenState.error.length > 0
-    readonly property bool loading: screenState !== null && !screenState.ready && !failed
+    readonly property var layers: screenState ? screenState.layers : ({})
 
     color: "black"
     opacity: 0
@@ -47,94 +47,101 @@ Rectangle {
             fadeIn.stop()
             fadeOut.start()
         }
-    }
-
-    Component.onCompleted: if (screenState) screenState.watchWindow(Window.window)
-
-    // Kept drawing from the start: its render context must exist before the
-    // media opens.
-    VideoView {
-        id: video
-        objectName: "playerVideo"
-        anchors.fill: parent
-        player: root.screenState ? root.screenState.player : null
-        softwareRender: root.screenState ? root.screenState.softwareRender : false
-        onReady: if (root.screenState) root.screenState.videoReady()
-        onHasPictureChanged: if (root.screenState) root.screenState.setPictureShown(hasPicture)
-        Component.onCompleted: {
-            if (!root.screenState)
-                return
-            root.screenState.setPictureShown(hasPicture)
-            if (renderReady)
-                root.screenState.videoReady()
-        }
-    }
-
-    // The controls, their keys, panels and the next-episode prompt.
-    PlayerControlsLayer {
-        screenState: root.screenState
-    }
-
-    // Stand-in controls until the player's own controls come: previous and
-    // next episode, the next quality, a 15-minute sleep timer.
-    Row {
-        objectName: "playerStandInStrip"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 28
-        spacing: 10
-        visible: root.screenState !== null && !root.failed && root.screenState.ready
-
-        RetryButton {
-            objectName: "stripPrevious"
-            label: "Previous"
-            visible: root.screenState !== null && root.screenState.hasPrevEpisode
-            action: function() { root.screenState.prevEpisode() }
-        }
-        RetryButton {
-            objectName: "stripNext"
-            label: "Next"
-            visible: root.screenState !== null && root.screenState.hasNextEpisode
-            action: function() { root.screenState.nextEpisode() }
-        }
-        RetryButton {
-            objectName: "stripQuality"
-            label: "Next quality"
-            visible: root.screenState !== null && root.screenState.optionCount > 1
-            action: function() {
-                const s = root.screenState
-                s.switchQuality((s.optionIndex + 1) % s.optionCount)
+        // The host's menu commands that the keys and the controls carry out.
+        function onWindowCommandReceived(command) {
+            switch (command) {
+            case "playPause": keys.link.wake(); break
+            case "seekBack": keys.seekFromKey(-10); break
+            case "seekForward": keys.seekFromKey(10); break
+            case "jumpBack": keys.seekFromKey(-60); break
+            case "jumpForward": keys.seekFromKey(60); break
+            case "volumeUp": keys.link.volumeBy(0.05); break
+            case "volumeDown": keys.link.volumeBy(-0.05); break
+            case "mute": keys.link.toggleMute(); break
+            case "cycleSubtitle": root.screenState.cycleSubtitle(); break
+            case "cycleAudio": root.screenState.cycleAudio(); break
+            case "shortcuts": root.screenState.showShortcuts(); break
             }
         }
-        RetryButton {
-            objectName: "stripSleep"
-            label: root.screenState !== null && root.screenState.sleepChoice >= 0 ? "Sleep off" : "Sleep 15 min"
-            // 1: fifteen minutes; -1: off.
-            action: function() { root.screenState.armSleep(root.screenState.sleepChoice >= 0 ? -1 : 1) }
+    }
+
+    Component.onCompleted: if (screenState) screenState.attachView(root)
+
+    // Kept drawing from the start: its render context must exist before the
+    // media opens. It lies where the picture fit puts it.
+    Item {
+        objectName: "playerPicture"
+        anchors.fill: parent
+        clip: true
+        visible: root.layers.picture !== false
+
+        VideoView {
+            id: video
+            objectName: "playerVideo"
+            readonly property rect area: root.screenState
+                ? (root.screenState.fitLabel, root.screenState.videoAspect,
+                   root.screenState.pictureRect(root.width, root.height))
+                : Qt.rect(0, 0, root.width, root.height)
+            x: area.x
+            y: area.y
+            width: area.width
+            height: area.height
+            player: root.screenState ? root.screenState.player : null
+            softwareRender: root.screenState ? root.screenState.softwareRender : false
+            onReady: if (root.screenState) root.screenState.videoReady()
+            onHasPictureChanged: if (root.screenState) root.screenState.setPictureShown(hasPicture)
+            Component.onCompleted: {
+                if (!root.screenState)
+                    return
+                root.screenState.setPictureShown(hasPicture)
+                if (renderReady)
+                    root.screenState.videoReady()
+            }
         }
     }
 
-    SubtitleLayer { anchors.fill: parent; tracks: root.screenState ? root.screenState.tracks : null }
-    BufferReadout { x: 16; y: 66; width: parent.width - 32; player: root.screenState ? root.screenState.player : null; connecting: root.loading }
+    SubtitleLayer {
+        anchors.fill: parent
+        tracks: root.screenState ? root.screenState.tracks : null
+        chromeVisible: root.screenState !== null && root.screenState.chromeVisible && root.layers.controls === true
+    }
+
+    BufferReadout {
+        x: 16
+        y: 66
+        width: parent.width - 32
+        visible: root.layers.bufferReadout === true
+        player: root.screenState ? root.screenState.player : null
+        connecting: root.layers.spinner === true
+        compact: root.screenState !== null && root.screenState.chromeVisible
+    }
+
+    // The "player-keys" scope, the overlay controls, their prompt.
+    PlayerControlsLayer {
+        id: keys
+        screenState: root.screenState
+        pip: root.layers.pipControls === true
+    }
 
     BusySpinner {
         objectName: "playerSpinner"
         anchors.centerIn: parent
-        size: 36
-        strokeWidth: 2.5
-        visible: root.loading
+        size: 26
+        strokeWidth: 2
+        color: AppColors.accent
+        visible: root.layers.spinner === true
     }
 
     Rectangle {
         anchors.fill: parent
-        visible: root.failed
+        visible: root.layers.errorPanel === true
         color: "black"
 
         Column {
             objectName: "playerFailure"
             anchors.centerIn: parent
-            width: Math.min(520, root.width - 64)
-            spacing: 22
+            width: root.width - 80
+            spacing: 20
 
             Text {
                 objectName: "playerFailureText"
@@ -143,26 +150,41 @@ Rectangle {
                 text: root.screenState ? root.screenState.error : ""
                 textFormat: Text.PlainText
                 color: AppColors.text
-                font: AppTypography.headStyle(17).font
+                font: AppTypography.bodyStyle(14).font
                 wrapMode: Text.Wrap
             }
-
-            Row {
+            RetryButton {
+                objectName: "playerRetry"
                 anchors.horizontalCenter: parent.horizontalCenter
-                spacing: 12
-
-                RetryButton {
-                    objectName: "playerRetry"
-                    visible: root.screenState !== null && root.screenState.errorRetryable
-                    label: "Retry"
-                    action: function() { root.screenState.retryStart() }
-                }
-                RetryButton {
-                    objectName: "playerClose"
-                    label: "Close"
-                    action: function() { root.screenState.close() }
-                }
+                visible: root.layers.retry === true
+                emphasized: true
+                label: "Retry"
+                action: function() { root.screenState.retryStart() }
             }
+            RetryButton {
+                objectName: "playerClose"
+                anchors.horizontalCenter: parent.horizontalCenter
+                emphasized: root.layers.retry !== true
+                label: "Close"
+                action: function() { root.screenState.close() }
+            }
+        }
+    }
+
+    Loader {
+        objectName: "pipControlsHolder"
+        anchors.fill: parent
+        active: root.layers.pipControls === true
+        sourceComponent: PipControls {
+            player: root.screenState.player
+            label: root.screenState.pipLabel
+            closeAction: function() { root.screenState.closeFromPip() }
+            restoreAction: function() { root.screenState.exitPip() }
+            // The screen's own toggle, so that a pause made here is
+            // remembered as the viewer's.
+            playPauseAction: function() { root.screenState.togglePlayPause() }
+            prevEpisodeAction: root.screenState.hasPrevEpisode ? function() { root.screenState.prevEpisode() } : null
+            nextEpisodeAction: root.screenState.hasNextEpisode ? function() { root.screenState.nextEpisode() } : null
         }
     }
 }

@@ -11,6 +11,8 @@ PanelCard {
 
     readonly property QualityPanelState qualityState: quality
     signal done()
+    // {option: index or -1, problem: PlaybackProblem or -1}
+    signal answered(var record)
 
     width: 440
     height: Math.min(implicitHeight, 640)
@@ -20,7 +22,7 @@ PanelCard {
 
     QualityPanelState {
         id: quality
-        onAnswered: panel.done()
+        onAnswered: (option, problem) => { panel.answered({option: option, problem: problem}); panel.done() }
     }
 
     component Badge: Rectangle {

@@ -103,7 +103,9 @@ QCoro::Task<> openPlayer(QQuickItem *context, PlayerOpenArgs args)
     QPointer<QQuickItem> navigator = playerRootNavigator(context);
     if (!navigator)
         throw std::runtime_error("no window to show the player in");
-    const bool wasFullscreen = MacWindow::instance()->fullscreen();
+    // The host is asked (a failed question counts as not in full screen).
+    auto asking = MacWindow::isFullscreen();
+    const bool wasFullscreen = co_await asking;
     if (!wasFullscreen) {
         auto entering = MacWindow::setFullscreen(true);
         co_await entering;

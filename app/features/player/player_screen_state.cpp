@@ -91,7 +91,16 @@ PlayerScreenState::PlayerScreenState(PlayerOpenArgs args, QObject *parent)
         m_audioLanguage = code;
         m_audioLanguageNoted = true;
     });
-    m_tracks->setLink({{}, [this](const StreamOption &option) { switchQualityTo(option); },
+    // The title's audio choices: the playing file's tracks, then the
+    // languages the other options offer.
+    const auto titleAudioChoices = [this] {
+        QList<AudioTrackInfo> tracks;
+        for (const PlayerTrack &t : m_player->tracksOfType(QStringLiteral("audio")))
+            tracks.append(AudioTrackInfo{QString::number(t.id), t.language.isEmpty() ? std::nullopt
+                                                                                    : std::optional(t.language)});
+        return audioChoices(m_options, current(), tracks);
+    };
+    m_tracks->setLink({titleAudioChoices, [this](const StreamOption &option) { switchQualityTo(option); },
                        [this](PlaybackProblem problem) { reportProblem(problem); }, {}, {}});
     m_startOver = m_args.startOver;
     m_progressTimer = new ClockTimer(this);
@@ -170,6 +179,7 @@ void PlayerScreenState::begin()
     connect(m_player, &PlayerBackend::videoParamsChanged, this, &PlayerScreenState::onVideoParams);
     QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
     loadTrackPrefs();
+    beginScreenView();
 }
 
 void PlayerScreenState::dispose()
@@ -181,6 +191,7 @@ void PlayerScreenState::dispose()
         MacWindow::removeWillCloseListener(m_willCloseListener);
         MacWindow::detachPlayer(this);
         recordProgress();
+        disposeScreenView();
     }
     disconnect(m_player, nullptr, this, nullptr);
     if (m_window)
@@ -302,12 +313,8 @@ void PlayerScreenState::loadTrackPrefs()
     if (!m_audioLanguageNoted) {
         const std::optional<QString> stored =
             canonicalLanguage(prefs->string(QStringLiteral("player.audio.language")));
-        QList<AudioTrackInfo> tracks;
-        for (const PlayerTrack &t : m_player->tracksOfType(QStringLiteral("audio")))
-            tracks.append(AudioTrackInfo{QString::number(t.id), t.language.isEmpty() ? std::nullopt
-                                                                                    : std::optional(t.language)});
         QStringList codes;
-        for (const AudioChoice &c : audioChoices(m_options, current(), tracks))
+        for (const AudioChoice &c : m_tracks->audioChoiceList())
             codes.append(c.code);
         const QString seeded = seededAudioLanguage(stored, codes);
         if (seeded != m_audioLanguage) {

@@ -27,6 +27,7 @@
 #include "series_playback.h"
 #include "sleep_timer.h"
 #include "stall_monitor.h"
+#include "video_fit.h"
 #include "shared_result.h"
 #include "stream_api.h"
 #include "stream_records.h"
@@ -36,6 +37,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
+#include <QtCore/QRectF>
+#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
@@ -48,6 +51,7 @@ namespace qv {
 
 class ClockTimer;
 class PlayerTracks;
+class KeepAwake;
 
 // What the watchdog tick reads from the player and the video view. Tests
 // can alter the readings of the real player (hold its position, hide its
@@ -97,6 +101,16 @@ class QV_APP_EXPORT PlayerScreenState : public QObject {
     Q_PROPERTY(int sleepChoice READ sleepChoice NOTIFY viewChanged)
     // next-episode prompt and controls
     Q_PROPERTY(bool isSeries READ isSeries CONSTANT)
+    // ---- the screen's view, window and picture-in-picture (player_screen_view.cpp)
+    Q_PROPERTY(QVariantMap layers READ layers NOTIFY viewChanged)
+    Q_PROPERTY(QString heading READ heading NOTIFY viewChanged)
+    Q_PROPERTY(QString fitLabel READ fitLabel NOTIFY viewChanged)
+    Q_PROPERTY(QString fitDetail READ fitDetail NOTIFY viewChanged)
+    Q_PROPERTY(bool chromeVisible READ chromeVisible NOTIFY viewChanged)
+    Q_PROPERTY(bool windowFullscreen READ windowFullscreen NOTIFY viewChanged)
+    Q_PROPERTY(bool pipMode READ pipMode NOTIFY viewChanged)
+    Q_PROPERTY(QString pipLabel READ pipLabel NOTIFY viewChanged)
+    Q_PROPERTY(bool isLocal READ isLocal CONSTANT)
 
 public:
     enum class Lifecycle { resumed, inactive, hidden, paused };
@@ -239,8 +253,61 @@ public:
     // audio output and the null video output).
     static void setPlayerOptionsForTest(const QVariantMap &options);
 
+    // ---- the screen's view, window and picture-in-picture (player_screen_view.cpp)
+    // The layers drawn over the black page, from the session's state.
+    QVariantMap layers() const;
+    QString heading() const;
+    VideoFit fit() const { return m_fit; }
+    QString fitLabel() const;
+    QString fitDetail() const;
+    bool chromeVisible() const { return m_chromeVisible; }
+    bool windowFullscreen() const { return m_windowFullscreen; }
+    bool enteredFullscreen() const { return m_enteredFullscreen; }
+    bool pipMode() const { return m_pipMode; }
+    QString pipLabel() const;
+    // The screen's page: the panels' context; its "player-keys" scope takes
+    // the focus back; its window is followed (minimised pauses).
+    Q_INVOKABLE void attachView(QQuickItem *page);
+    // Where the picture lies on a page of that size.
+    Q_INVOKABLE QRectF pictureRect(double width, double height) const;
+    Q_INVOKABLE void cycleFit();
+    Q_INVOKABLE void holdSpeed(bool held);
+    Q_INVOKABLE void setChromeShown(bool visible);
+    // A seek made by the controls: noted, and below two minutes the watch
+    // progress is written at once.
+    Q_INVOKABLE void seekedFromControls(double target);
+    Q_INVOKABLE void setFullscreen(bool on);
+    Q_INVOKABLE void toggleFullscreen();
+    void onWindowFullscreen();
+    Q_INVOKABLE void enterPip();
+    Q_INVOKABLE void exitPip();
+    // The floating window's close: back to a normal window, then the route
+    // closes.
+    Q_INVOKABLE void closeFromPip();
+    // The host's "mode" on "quorvane/pip"; anything but true is false.
+    void onPipMode(const QVariant &flag);
+    void setPipPlaying(bool playing);
+    // The Linux host has no automatic picture-in-picture: changes nothing.
+    void setPipAutoEnter(bool on);
+    Q_INVOKABLE void cycleSubtitle();
+    Q_INVOKABLE void cycleAudio();
+    // Side panels, through showPlayerPanel at the screen's widths.
+    Q_INVOKABLE void showQuality();
+    Q_INVOKABLE void showTracks();
+    Q_INVOKABLE void showSpeed();
+    Q_INVOKABLE void showSleepTimer();
+    Q_INVOKABLE void showShortcuts();
+    QCoro::Task<> pickQuality();
+    QCoro::Task<> pickSpeed();
+    QCoro::Task<> pickSleepTimer();
+    QCoro::Task<> pickTracks();
+    QCoro::Task<> pickShortcuts();
+    // Whether the display is being kept awake now.
+    bool keepingAwake() const;
+
 Q_SIGNALS:
     void viewChanged();
+
     // The route should close (Close, the host's "close").
     void closeRequested();
     void windowCommandReceived(const QString &command);
@@ -409,6 +476,26 @@ private:
     quint64 m_willCloseListener = 0;
     QPointer<QQuickWindow> m_window;
     bool m_inBackground = false;
+
+    // ---- the screen's view, window and picture-in-picture (player_screen_view.cpp)
+    void beginScreenView();
+    void disposeScreenView();
+    void updateControlsShown();
+    void reclaimKeys();
+    void updateKeepAwake();
+    QCoro::Task<std::optional<QVariant>> panel(QString panelFile, QVariantMap properties, double maxWidth,
+                                               std::function<void(QQuickItem *)> prepare = {});
+    VideoFit m_fit = VideoFit::best;
+    bool m_chromeVisible = true;
+    bool m_controlsShown = false;
+    std::optional<double> m_rateBeforeHold;
+    bool m_windowFullscreen = true;
+    bool m_enteredFullscreen = false;
+    bool m_pipMode = false;
+    QPointer<QQuickItem> m_page;
+    QMetaObject::Connection m_reclaimConnection;
+    QMetaObject::Connection m_fullscreenListener;
+    KeepAwake *m_keepAwake = nullptr;
 };
 
 } // namespace qv

@@ -12,6 +12,7 @@
 #include "log.h"
 #include "search_overlay.h"
 #include "stack_navigation.h"
+#include "subtitle_prefs.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
@@ -82,6 +83,8 @@ void AppShellState::componentComplete()
     DownloadsTabOpener::set(this, [this] { openDownloadsTab(); });
     DeepLinks::setLinkHandler(this, [this](qint64 contentId) { openLinkedTitle(contentId); });
     startTask(DeepLinks::start());
+    // Subtitle languages follow the account from the start.
+    startTask(SubtitleLanguagePrefs::syncFromServer());
     restoreRail();
     applyDesktopHandlers();
 }

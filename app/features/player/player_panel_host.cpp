@@ -1,0 +1,100 @@
+#include "player_panel_host.h"
+
+#include "app_context.h"
+#include "log.h"
+
+#include <QtCore/QPointer>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QCoro/QCoroSignal>
+
+namespace qv {
+
+namespace {
+
+class PlayerPanelWatch : public QObject {
+    Q_OBJECT
+public:
+    QVariant answer;
+    bool answered = false;
+public Q_SLOTS:
+    void take(const QVariant &value, bool given)
+    {
+        answer = value;
+        answered = given;
+        Q_EMIT settled();
+    }
+Q_SIGNALS:
+    void settled();
+};
+
+QQuickItem *findPlayerKeysBelow(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == u"playerKeys")
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findPlayerKeysBelow(child))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+QUrl playerQmlUrl(const QString &fileName)
+{
+    return QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/player/") + fileName);
+}
+
+QCoro::Task<std::optional<QVariant>> showPlayerPanel(QQuickItem *context, QUrl panel, QVariantMap properties,
+                                                     double maxWidth, std::function<void(QQuickItem *)> prepare)
+{
+    QPointer<QQuickItem> page = context;
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    if (!engine)
+        engine = AppContext::qmlEngine();
+    QQuickWindow *window = context ? context->window() : nullptr;
+    if (!window)
+        window = AppContext::window();
+    if (!engine || !window)
+        co_return std::nullopt;
+    QQmlComponent component(engine, playerQmlUrl(QStringLiteral("PlayerPanelHost.qml")));
+    QPointer<QObject> host = component.createWithInitialProperties(
+        {{QStringLiteral("parent"), QVariant::fromValue(window->contentItem())},
+         {QStringLiteral("maxWidth"), maxWidth}});
+    if (!host) {
+        log(u"player", QStringLiteral("panel failed: ") + component.errorString());
+        co_return std::nullopt;
+    }
+    QQmlEngine::setObjectOwnership(host, QQmlEngine::CppOwnership);
+    PlayerPanelWatch watch;
+    QObject::connect(host, SIGNAL(finished(QVariant,bool)), &watch, SLOT(take(QVariant,bool)));
+    QVariant content;
+    QMetaObject::invokeMethod(host, "load", Q_RETURN_ARG(QVariant, content), Q_ARG(QVariant, panel),
+                              Q_ARG(QVariant, properties));
+    auto *item = content.value<QQuickItem *>();
+    if (!item) {
+        log(u"player", QStringLiteral("panel failed: ") + panel.toString());
+        host->deleteLater();
+        co_return std::nullopt;
+    }
+    if (prepare)
+        prepare(item);
+    QMetaObject::invokeMethod(host, "open");
+    co_await qCoro(&watch, &PlayerPanelWatch::settled);
+    if (host)
+        host->deleteLater();
+    if (QQuickItem *keys = findPlayerKeysBelow(page))
+        keys->forceActiveFocus();
+    if (!watch.answered)
+        co_return std::nullopt;
+    const QVariant answer = watch.answer;
+    co_return answer;
+}
+
+} // namespace qv
+
+#include "player_panel_host.moc"

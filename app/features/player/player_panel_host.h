@@ -1,0 +1,32 @@
+#pragma once
+// The host of the player's side panels: a panel slides in at the right edge
+// of the window over the dimmed picture, at most `maxWidth` wide and never
+// wider than 46 % of the window, and answers what it picked. A tap outside
+// it, Escape or its close button answer nothing. When it closes, the
+// keyboard focus goes back to the player's "player-keys" scope.
+#include "app_export.h"
+
+#include <QtCore/QUrl>
+#include <QtCore/QVariant>
+#include <QtCore/QVariantMap>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QQuickItem;
+
+namespace qv {
+
+// `panel` is the QML file of the content, made with `properties`; `prepare`
+// sees the content before the panel opens. The content answers through its
+// `chosen(value)` or `answered(record)` signal; its `done()` closes it
+// without an answer.
+QV_APP_EXPORT QCoro::Task<std::optional<QVariant>>
+showPlayerPanel(QQuickItem *context, QUrl panel, QVariantMap properties, double maxWidth,
+                std::function<void(QQuickItem *)> prepare = {});
+
+// The URL of a QML file of the player's folder.
+QV_APP_EXPORT QUrl playerQmlUrl(const QString &fileName);
+
+} // namespace qv
