@@ -115,7 +115,13 @@ Rectangle {
     }
 
     SubtitleLayer { anchors.fill: parent; tracks: root.screenState ? root.screenState.tracks : null }
-    BufferReadout { x: 16; y: 66; width: parent.width - 32; player: root.screenState ? root.screenState.player : null; connecting: root.loading }
+    BufferReadout {
+        x: 16; y: 66; width: parent.width - 32
+        player: root.screenState ? root.screenState.player : null
+        connecting: root.loading
+        fileKey: root.screenState ? root.screenState.playingFileKey : ""
+        totalBytes: root.screenState ? root.screenState.playingSizeBytes : 0
+    }
 
     BusySpinner {
         objectName: "playerSpinner"

@@ -42,6 +42,7 @@
 #include <functional>
 #include <optional>
 
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 namespace qv {
@@ -95,6 +96,11 @@ class QV_APP_EXPORT PlayerScreenState : public QObject {
     Q_PROPERTY(bool nextPromptShown READ nextPromptShown NOTIFY viewChanged)
     // The armed SleepTimerChoice as a number, -1 when the timer is off.
     Q_PROPERTY(int sleepChoice READ sleepChoice NOTIFY viewChanged)
+    // episode browser and buffer readout: a series offers its episodes; the
+    // playing file's key (a local file's path) and size in bytes (0 unknown).
+    Q_PROPERTY(bool hasEpisodes READ hasEpisodes NOTIFY viewChanged)
+    Q_PROPERTY(QString playingFileKey READ playingFileKey NOTIFY viewChanged)
+    Q_PROPERTY(qint64 playingSizeBytes READ playingSizeBytes NOTIFY viewChanged)
 
 public:
     enum class Lifecycle { resumed, inactive, hidden, paused };
@@ -145,6 +151,8 @@ public:
     // Renews at once when the held link lapses within two minutes.
     void renewIfLapsing();
     int renewFailures() const { return m_renewFailures; }
+    // libmpv said something is wrong and the 8-second wait is running.
+    bool errorDebounceRunning() const;
     bool softwareDecode() const { return m_softwareDecode; }
     double driftCorrection() const { return m_driftCorrection; }
     int driftReseeks() const { return m_driftReseeks; }
@@ -172,6 +180,14 @@ public:
     int episodeIndex() const { return m_episodeIndex; }
     std::optional<LocalEpisodeRun> localRun() const { return m_localRun; }
     bool nextPromptShown() const { return m_nextPromptShown; }
+
+    // ---- episode browser
+    bool hasEpisodes() const { return isSeries() && m_seasonKey.has_value(); }
+    // Pushes the episode browser over the player (on the root navigator of
+    // `context`, else of the watched window); a picked episode plays.
+    Q_INVOKABLE void showEpisodes(QQuickItem *context = nullptr);
+    QString playingFileKey() const { return fileKey().value_or(localPath().value_or(QString())); }
+    qint64 playingSizeBytes() const;
 
     // ---- quality
     QList<StreamOption> options() const { return m_options; }
@@ -272,6 +288,9 @@ private:
                                               int index) const;
     void hideNextPrompt();
     void forgetWatchedBuckets();
+    // episode browser
+    QCoro::Task<> showEpisodesTask(QPointer<QQuickItem> context);
+    void prefetchEpisodeMeta();
     // retry
     void relaunchForRetry();
     void closeForRelaunch(double start);
