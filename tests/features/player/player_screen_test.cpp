@@ -198,6 +198,9 @@ TEST_F(PlayerScreenTest, TheStandInStripCrossesSeasonsSwitchesCopiesAndSetsTheSl
 
 TEST_F(PlayerScreenTest, EpisodesOpensTheBrowserOverThePlayerAndItsPickPlays)
 {
+    // The service stands in for the episode guide.
+    qputenv("QUORVANE_GUIDE", service.origin().toUtf8());
+    qputenv("QUORVANE_TVMAZE", service.origin().toUtf8());
     ShellWindow w(1280, 720);
     ASSERT_TRUE(w.root);
     TaskRun run(startStream(w.root.get(), 201, {}, QStringLiteral("The Quiet Orchard"), QStringLiteral("s1"), 0));
@@ -205,6 +208,11 @@ TEST_F(PlayerScreenTest, EpisodesOpensTheBrowserOverThePlayerAndItsPickPlays)
     PlayerScreenState *state = stateOf(w);
     ASSERT_TRUE(w.waitFor([&] { return state->player()->position() > 0.5; }, 20000));
     EXPECT_TRUE(state->hasEpisodes());
+    // The start looked the playing season's titles and stills up ahead.
+    const QString guide = QStringLiteral("/contents/201/episode-guide");
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), guide));
+    EXPECT_EQ(service.requests(QStringLiteral("GET"), guide).first().query.queryItemValue(QStringLiteral("season")),
+              QStringLiteral("1"));
     // The readout is keyed by the playing file and knows its size.
     QQuickItem *readout = w.find(QStringLiteral("bufferReadout"));
     ASSERT_TRUE(readout);
@@ -223,8 +231,12 @@ TEST_F(PlayerScreenTest, EpisodesOpensTheBrowserOverThePlayerAndItsPickPlays)
     EXPECT_EQ(state->seasonKey(), std::optional<QString>(QStringLiteral("s1")));
     ASSERT_TRUE(w.waitFor([&] { return lastClaimedKey() == u"9001:20113"; }));
     EXPECT_EQ(readout->property("fileKey").toString(), QStringLiteral("9001:20113"));
+    // The browser found the season's metadata the start had asked for.
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), guide), 1);
     state->close();
     ASSERT_TRUE(run.wait(10000));
+    qunsetenv("QUORVANE_GUIDE");
+    qunsetenv("QUORVANE_TVMAZE");
 }
 
 TEST_F(PlayerScreenTest, TheWatchdogsGiveUpMessages)
