@@ -9,6 +9,7 @@
 #include "episode_browser_state.h"
 #include "episode_meta_resolver.h"
 #include "player_lifetime.h"
+#include "player_route.h"
 #include "premium_stream_api.h"
 #include "season_encode.h"
 #include "stream_api.h"
@@ -33,18 +34,6 @@ void closeNavigatedSession(const QString &token, StreamCloseReason reason)
 QString episodeMatchLabel(const QString &label)
 {
     return label.trimmed().toLower();
-}
-
-QQuickItem *rootNavigatorBelow(QQuickItem *item)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == u"appNavigator")
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = rootNavigatorBelow(child))
-            return found;
-    return nullptr;
 }
 
 QCoro::Task<QList<StreamEpisode>> loadSeasonForBrowser(QPointer<PlayerScreenState> screen, QString seasonKey)
@@ -301,17 +290,12 @@ void PlayerScreenState::showEpisodes(QQuickItem *context)
     for (QQuickWindow *window : windows) {
         if (at)
             break;
-        at = rootNavigatorBelow(window->contentItem());
+        at = playerNavigatorOf(window->contentItem());
     }
     if (!at)
         return;
     auto showing = showEpisodesTask(at);
-    [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    }(std::move(showing));
+    Q_UNUSED(showing);
 }
 
 QCoro::Task<> PlayerScreenState::showEpisodesTask(QPointer<QQuickItem> context)
@@ -327,8 +311,14 @@ QCoro::Task<> PlayerScreenState::showEpisodesTask(QPointer<QQuickItem> context)
         return loadSeasonForBrowser(self, std::move(seasonKey));
     };
     QPointer<PlayerScreenState> self(this);
-    auto browsing = showEpisodeBrowser(context, std::move(args));
-    const std::optional<EpisodePick> pick = co_await browsing;
+    std::optional<EpisodePick> pick;
+    // Started from a button: nothing may reach the event loop.
+    try {
+        auto browsing = showEpisodeBrowser(context, std::move(args));
+        pick = co_await browsing;
+    } catch (...) {
+        co_return;
+    }
     if (!self || m_disposed || !pick)
         co_return;
     // The browser loaded the season through this screen, so it is cached.

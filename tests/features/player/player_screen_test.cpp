@@ -15,6 +15,8 @@
 #include "virtual_clock.h"
 #include "video_view.h"
 
+#include <QtTest/QSignalSpy>
+
 #include <iostream>
 
 // A namespace of this file's own, so that its using-directives stay here
@@ -184,8 +186,18 @@ TEST_F(PlayerScreenTest, TheStandInStripCrossesSeasonsSwitchesCopiesAndSetsTheSl
     ASSERT_TRUE(w.click(QStringLiteral("stripNext")));
     ASSERT_TRUE(w.waitFor([&] { return state->seasonKey() == std::optional<QString>(QStringLiteral("s2")) && state->episodeIndex() == 0; }));
     ASSERT_TRUE(w.waitFor([&] { return state->ready() && state->player()->position() > 0.5 && state->optionCount() == 2; }, 20000));
+    // The strip lays the button it just showed out before it takes clicks.
+    ASSERT_TRUE(w.waitFor([&] {
+        QQuickItem *next = w.visibleItem(QStringLiteral("stripNext"));
+        QQuickItem *quality = w.visibleItem(QStringLiteral("stripQuality"));
+        return next && quality && quality->x() > next->x();
+    }));
+    QSignalSpy frames(&w.window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(w.waitFor([&] { return frames.count() >= 2; }));
     ASSERT_TRUE(w.click(QStringLiteral("stripQuality")));
-    ASSERT_TRUE(w.waitFor([&] { return state->seasonKey() == std::optional<QString>(QStringLiteral("s2-1080")) && !state->switching() && state->session(); }, 20000));
+    ASSERT_TRUE(w.waitFor([&] { return state->seasonKey() == std::optional<QString>(QStringLiteral("s2-1080")) && !state->switching() && state->session(); }, 20000))
+        << state->seasonKey().value_or(QString()).toStdString() << " option " << state->optionIndex() << "/" << state->optionCount()
+        << " switching " << state->switching() << " error " << state->error().toStdString() << " claims " << lastClaimedKey().toStdString();
     EXPECT_EQ(state->episodeIndex(), 0);
     ASSERT_TRUE(w.waitFor([&] { return state->ready() && state->player()->position() > 0.5; }, 20000));
     ASSERT_TRUE(w.click(QStringLiteral("stripPrevious")));
