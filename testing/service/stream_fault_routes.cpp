@@ -108,7 +108,8 @@ bool applyStreamFaultOption(TestService &service, const QString &name)
     else if (name == u"throttle")
         setMediaFault(service, {MediaFaultKind::throttle, 0, false, 200 * 1024});
     else if (name == u"403")
-        setMediaFault(service, {MediaFaultKind::forbidden});
+        // The first session's link only: the player claims anew and plays.
+        setMediaFault(service, {MediaFaultKind::forbidden}, QStringLiteral("session-1"));
     else if (name == u"lapse")
         lapseStreamSession(service);
     else

@@ -42,8 +42,11 @@ void lapseStreamSession(TestService &service, const QString &token = {});
 // "now" of the session calls (expiry of claims and renewals).
 void setStreamClock(TestService &service, std::function<QDateTime()> now);
 QDateTime streamNow(const TestService &service);
-// Applies a fault of the command line: "stall", "cut", "throttle", "403" or
-// "lapse". False for an unknown name.
+// Applies a fault of the command line: "stall" (every link goes silent after
+// 1 MiB), "cut" (the first request that reaches 1 MiB is cut), "throttle"
+// (200 KiB/s), "403" (the first session's link is refused) or "lapse" (no
+// renewal succeeds, so links lapse at their expiry). False for an unknown
+// name.
 bool applyStreamFaultOption(TestService &service, const QString &name);
 
 // The answer of a faulty stream call, or nothing when no fault applies.

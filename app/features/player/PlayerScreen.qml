@@ -114,6 +114,8 @@ Rectangle {
         player: root.screenState ? root.screenState.player : null
         connecting: root.layers.spinner === true
         compact: root.screenState !== null && root.screenState.chromeVisible
+        fileKey: root.screenState ? root.screenState.playingFileKey : ""
+        totalBytes: root.screenState ? root.screenState.playingSizeBytes : 0
     }
 
     // The "player-keys" scope, the overlay controls, their prompt.

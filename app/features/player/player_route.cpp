@@ -133,4 +133,9 @@ QCoro::Task<> openPlayer(QQuickItem *context, PlayerOpenArgs args)
         std::rethrow_exception(failure);
 }
 
+QQuickItem *playerNavigatorOf(QQuickItem *context)
+{
+    return playerRootNavigator(context);
+}
+
 } // namespace qv

@@ -26,6 +26,10 @@ QV_APP_EXPORT QCoro::Task<> openPlayer(QQuickItem *context, PlayerOpenArgs args)
 // downloaded episode, and start-over off.
 QV_APP_EXPORT PlayerOpenArgs relaunchedArgs(const PlayerOpenArgs &opened, const PlayerRelaunch &relaunch);
 
+// The root view's navigator the player route is pushed on, for an item of
+// its window (or of a root view placed into a window by hand).
+QV_APP_EXPORT QQuickItem *playerNavigatorOf(QQuickItem *context);
+
 // Tests of the launch: what openPlayer does instead of showing the route.
 using PlayerOpener = std::function<QCoro::Task<>(QQuickItem *context, PlayerOpenArgs args)>;
 QV_APP_EXPORT void setPlayerOpenerForTest(PlayerOpener opener);

@@ -1,17 +1,25 @@
 // The player screen's moves around the playing file: next and previous
-// episode (across seasons and downloaded runs), the same episode in the
-// season's other releases, Retry and the relaunch of the route, the sleep
-// timer, the rate and the problem report.
+// episode (across seasons and downloaded runs), the episode browser, the same
+// episode in the season's other releases, Retry and the relaunch of the
+// route, the sleep timer, the rate and the problem report.
 #include "player_screen_state.h"
 
 #include "app_snack_bar.h"
 #include "clock.h"
+#include "episode_browser_state.h"
+#include "episode_meta_resolver.h"
 #include "player_lifetime.h"
+#include "player_route.h"
 #include "premium_stream_api.h"
 #include "season_encode.h"
 #include "stream_api.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
 #include <algorithm>
+#include <stdexcept>
 
 namespace qv {
 
@@ -26,6 +34,15 @@ void closeNavigatedSession(const QString &token, StreamCloseReason reason)
 QString episodeMatchLabel(const QString &label)
 {
     return label.trimmed().toLower();
+}
+
+QCoro::Task<QList<StreamEpisode>> loadSeasonForBrowser(QPointer<PlayerScreenState> screen, QString seasonKey)
+{
+    if (!screen || screen->isDisposed())
+        throw std::runtime_error("the player closed");
+    auto loading = screen->loadSeason(seasonKey);
+    const QList<StreamEpisode> episodes = co_await loading;
+    co_return episodes;
 }
 
 } // namespace
@@ -233,6 +250,79 @@ QCoro::Task<> PlayerScreenState::stepLocalRun(int delta)
     m_videoAspect.reset();
     Q_EMIT viewChanged();
     start();
+}
+
+// ---------------------------------------------------------------- episode browser
+
+// The Episodes button pushes the browser over the player with the player's
+// own season loader; a picked episode plays here. The playing season's
+// titles and stills are looked up ahead, while the first episode starts.
+qint64 PlayerScreenState::playingSizeBytes() const
+{
+    if (isLocal())
+        return 0;
+    const std::optional<StreamOption> c = current();
+    return c && c->sizeBytes > 0 ? c->sizeBytes : 0;
+}
+
+void PlayerScreenState::prefetchEpisodeMeta()
+{
+    if (!m_args.series || !m_seasonKey)
+        return;
+    const std::optional<SeasonVariant> variant = m_args.series->catalogue.variant(*m_seasonKey);
+    EpisodeMetaResolver::instance().prefetch(m_args.contentId, variant ? variant->season : std::nullopt,
+                                             m_args.title);
+}
+
+void PlayerScreenState::showEpisodes(QQuickItem *context)
+{
+    if (m_disposed || !hasEpisodes())
+        return;
+    // The root view's navigator, found through the item tree of the watched
+    // window (or, for a screen built before it had one, of any window).
+    QPointer<QQuickItem> at = context;
+    QList<QQuickWindow *> windows;
+    if (m_window)
+        windows.append(m_window);
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (auto *quick = qobject_cast<QQuickWindow *>(window); quick && quick != m_window)
+            windows.append(quick);
+    for (QQuickWindow *window : windows) {
+        if (at)
+            break;
+        at = playerNavigatorOf(window->contentItem());
+    }
+    if (!at)
+        return;
+    auto showing = showEpisodesTask(at);
+    Q_UNUSED(showing);
+}
+
+QCoro::Task<> PlayerScreenState::showEpisodesTask(QPointer<QQuickItem> context)
+{
+    EpisodeBrowserArgs args;
+    args.title = m_args.title;
+    args.catalogue = m_args.series->catalogue;
+    args.contentId = m_args.contentId;
+    args.initialSeasonKey = *m_seasonKey;
+    args.playingSeasonKey = *m_seasonKey;
+    args.playingIndex = m_episodeIndex;
+    args.loadSeason = [self = QPointer<PlayerScreenState>(this)](QString seasonKey) {
+        return loadSeasonForBrowser(self, std::move(seasonKey));
+    };
+    QPointer<PlayerScreenState> self(this);
+    std::optional<EpisodePick> pick;
+    // Started from a button: nothing may reach the event loop.
+    try {
+        auto browsing = showEpisodeBrowser(context, std::move(args));
+        pick = co_await browsing;
+    } catch (...) {
+        co_return;
+    }
+    if (!self || m_disposed || !pick)
+        co_return;
+    // The browser loaded the season through this screen, so it is cached.
+    playEpisode(pick->seasonKey, pick->index);
 }
 
 // ---------------------------------------------------------------- variants

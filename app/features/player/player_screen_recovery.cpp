@@ -232,6 +232,8 @@ void PlayerScreenState::onDeadEnd()
 
 // ---------------------------------------------------------------- error texts
 
+bool PlayerScreenState::errorDebounceRunning() const { return m_mpvErrorTimer && m_mpvErrorTimer->isActive(); }
+
 void PlayerScreenState::noteMpvError(const QString &text)
 {
     if (m_disposed)

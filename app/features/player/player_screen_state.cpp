@@ -11,9 +11,11 @@
 #include "mac_window.h"
 #include "player_lifetime.h"
 #include "player_render_prefs.h"
+#include "playback_recovery_rules.h"
 #include "player_tracks.h"
 #include "qoe_fault.h"
 #include "stream_api.h"
+#include "stream_link.h"
 
 #include <QtCore/QFileInfo>
 #include <QtQuick/QQuickWindow>
@@ -165,6 +167,16 @@ void PlayerScreenState::begin()
     connect(m_player, &PlayerBackend::playingChanged, this, &PlayerScreenState::onPlaying);
     connect(m_player, &PlayerBackend::completedChanged, this, &PlayerScreenState::onCompleted);
     connect(m_player, &PlayerBackend::errorText, this, &PlayerScreenState::noteMpvError);
+    // libmpv's warnings that say why a link failed (a 403, a refused or lost
+    // connection) join its error texts.
+    connect(m_player, &MpvPlayer::logMessage, this,
+            [this](const QString &prefix, const QString &level, const QString &text) {
+                if (level != u"warn")
+                    return;
+                const QString line = prefix == u"ffmpeg" ? text : prefix + QStringLiteral(": ") + text;
+                if (mpvErrorIsForbidden(line) || mpvErrorIsNetwork(line))
+                    noteMpvError(line);
+            });
     m_willCloseListener = MacWindow::addWillCloseListener([self = QPointer(this)] {
         if (self)
             self->recordProgress();
@@ -180,6 +192,7 @@ void PlayerScreenState::begin()
     QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
     loadTrackPrefs();
     beginScreenView();
+    prefetchEpisodeMeta();
 }
 
 void PlayerScreenState::dispose()

@@ -45,6 +45,7 @@
 #include <functional>
 #include <optional>
 
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 namespace qv {
@@ -111,6 +112,11 @@ class QV_APP_EXPORT PlayerScreenState : public QObject {
     Q_PROPERTY(bool pipMode READ pipMode NOTIFY viewChanged)
     Q_PROPERTY(QString pipLabel READ pipLabel NOTIFY viewChanged)
     Q_PROPERTY(bool isLocal READ isLocal CONSTANT)
+    // episode browser and buffer readout: a series offers its episodes; the
+    // playing file's key (a local file's path) and size in bytes (0 unknown).
+    Q_PROPERTY(bool hasEpisodes READ hasEpisodes NOTIFY viewChanged)
+    Q_PROPERTY(QString playingFileKey READ playingFileKey NOTIFY viewChanged)
+    Q_PROPERTY(qint64 playingSizeBytes READ playingSizeBytes NOTIFY viewChanged)
 
 public:
     enum class Lifecycle { resumed, inactive, hidden, paused };
@@ -161,6 +167,8 @@ public:
     // Renews at once when the held link lapses within two minutes.
     void renewIfLapsing();
     int renewFailures() const { return m_renewFailures; }
+    // libmpv said something is wrong and the 8-second wait is running.
+    bool errorDebounceRunning() const;
     bool softwareDecode() const { return m_softwareDecode; }
     double driftCorrection() const { return m_driftCorrection; }
     int driftReseeks() const { return m_driftReseeks; }
@@ -196,6 +204,13 @@ public:
     Q_INVOKABLE void promptPlay();
     // Cancel: lowers the prompt.
     Q_INVOKABLE void promptCancel();
+    // ---- episode browser
+    bool hasEpisodes() const { return isSeries() && m_seasonKey.has_value(); }
+    // Pushes the episode browser over the player (on the root navigator of
+    // `context`, else of the watched window); a picked episode plays.
+    Q_INVOKABLE void showEpisodes(QQuickItem *context = nullptr);
+    QString playingFileKey() const { return fileKey().value_or(localPath().value_or(QString())); }
+    qint64 playingSizeBytes() const;
 
     // ---- quality
     QList<StreamOption> options() const { return m_options; }
@@ -349,6 +364,9 @@ private:
                                               int index) const;
     void hideNextPrompt();
     void forgetWatchedBuckets();
+    // episode browser
+    QCoro::Task<> showEpisodesTask(QPointer<QQuickItem> context);
+    void prefetchEpisodeMeta();
     // retry
     void relaunchForRetry();
     void closeForRelaunch(double start);

@@ -244,24 +244,21 @@ TEST(BufferHud, RealPlayerOverThrottledMediaShowsThenLeavesAsPlaybackMoves)
     hud.setPlayer(&player);
     hud.setConnecting(true);
     bool seenConnecting = false;
-    bool seenWaiting = false;
     QObject::connect(&hud, &BufferHudState::viewChanged, &hud, [&] {
-        if (!hud.shown())
-            return;
-        if (hud.connecting())
+        if (hud.shown() && hud.connecting())
             seenConnecting = true;
-        else
-            seenWaiting = true;
     });
+    // The card shows "Connecting…" from its first sample on, however quickly
+    // the open then goes.
+    ASSERT_TRUE(playertest::spinUntil([&] { return seenConnecting; }, 5000));
+    EXPECT_EQ(hud.heading(), QStringLiteral("Connecting\u2026"));
     auto opened = playertest::start(player.open(service.origin() + QStringLiteral("/media/clip-720.mp4")));
     ASSERT_TRUE(playertest::spinUntil([&] { return opened->done; }, 30000));
     ASSERT_FALSE(opened->error) << opened->error->toStdString();
     hud.setConnecting(false);
-    EXPECT_TRUE(seenConnecting);
     // Throttled, playback soon waits for data; once it moves the card leaves.
     ASSERT_TRUE(playertest::spinUntil([&] { return player.position() > 2.0; }, 60000));
     ASSERT_TRUE(playertest::spinUntil([&] { return !hud.shown(); }, 5000));
-    EXPECT_TRUE(seenConnecting || seenWaiting);
     player.dispose();
 }
 

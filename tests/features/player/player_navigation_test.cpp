@@ -87,6 +87,55 @@ TEST_F(PlayerNavigationTest, SeasonNeighboursAndTheControlsTheyEnable)
     }
 }
 
+TEST_F(PlayerNavigationTest, EpisodesCrossSeasonsInTheContinuingReleaseAndOfferTheirOtherCopies)
+{
+    // Season 1 ends: the last episode lists its 1080p copy first (matched
+    // by label), and next plays episode 1 of season 2 in 720p.
+    PlayerScreenState *s = openSeries(QStringLiteral("s1"), 2);
+    ASSERT_TRUE(playing(s));
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
+    EXPECT_EQ(optionKeys(s), (QStringList{QStringLiteral("9001:20213"), QStringLiteral("9001:20113")}));
+    EXPECT_EQ(s->optionIndex(), 1);
+    // Far enough in to be worth a record, short of the end.
+    s->seekSafely(15.5);
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() > 16; }));
+    const double reached = s->player()->position();
+    s->nextEpisode();
+    ASSERT_TRUE(playertest::spinUntil([&] { return at(s, QStringLiteral("s2"), 0) && s->startCount() == 2; }));
+    // The episode left keeps its own place.
+    ASSERT_TRUE(playertest::spinUntil([] { return ContinueWatching::instance().markFor(201, QStringLiteral("s1"), 2).has_value(); }));
+    EXPECT_GE(double(ContinueWatching::instance().markFor(201, QStringLiteral("s1"), 2)->position), std::floor(reached) - 1);
+    ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons() == QStringList{QStringLiteral("episode-switch")}; }));
+    ASSERT_TRUE(playertest::spinUntil([&] { return claimedKeys().last() == u"9001:20121" && s->session(); }));
+    ASSERT_TRUE(playing(s));
+    // Season 2's 1080p copies carry no labels: matched by position.
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
+    EXPECT_EQ(optionKeys(s), (QStringList{QStringLiteral("9001:20221"), QStringLiteral("9001:20121")}));
+
+    // Back across the season to its last episode.
+    s->prevEpisode();
+    ASSERT_TRUE(playertest::spinUntil([&] { return at(s, QStringLiteral("s1"), 2) && s->startCount() == 3; }));
+    ASSERT_TRUE(playing(s));
+    // The playing episode picked again does nothing.
+    s->playEpisode(QStringLiteral("s1"), 2);
+    settle(100);
+    EXPECT_EQ(s->startCount(), 3);
+
+    // The 1080p copy moves the place to its release; next then stays there.
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
+    s->switchQuality(0);
+    ASSERT_TRUE(playertest::spinUntil([&] { return at(s, QStringLiteral("s1-1080"), 2) && !s->switching() && s->session(); }));
+    ASSERT_TRUE(playing(s));
+    s->nextEpisode();
+    ASSERT_TRUE(playertest::spinUntil([&] { return at(s, QStringLiteral("s2-1080"), 0) && s->session(); }));
+    ASSERT_TRUE(playertest::spinUntil([&] { return claimedKeys().last() == u"9001:20221"; }));
+    // The last numbered season ends the run; the extras take no part.
+    s->nextEpisode();
+    ASSERT_TRUE(playertest::spinUntil([&] { return at(s, QStringLiteral("s2-1080"), 1) && s->session(); }));
+    EXPECT_FALSE(s->hasNextEpisode());
+    EXPECT_FALSE(s->seasonNeighbour(+1).has_value());
+}
+
 TEST_F(PlayerNavigationTest, DownloadedRunStepsAndItsReportsCarryNoFileKey)
 {
     LocalEpisodeRun run;
@@ -251,7 +300,7 @@ TEST_F(PlayerNavigationTest, RetryStartsInPlaceBeforeAnOpenAndReopensTheRouteAft
     EXPECT_EQ(fresh->sleepChoice(), -1);
 }
 
-TEST_F(PlayerNavigationTest, DISABLED_SleepTimerPausesOrStopsAtTheEnd)
+TEST_F(PlayerNavigationTest, SleepTimerPausesOrStopsAtTheEnd)
 {
     ScopedVirtualClock clock;
     // A paused-looking player: the watchdog leaves the long virtual waits alone.
@@ -271,7 +320,10 @@ TEST_F(PlayerNavigationTest, DISABLED_SleepTimerPausesOrStopsAtTheEnd)
     EXPECT_EQ(snack(), QStringLiteral("Sleep timer | Paused. Press play to carry on."));
     EXPECT_EQ(s->sleepChoice(), -1);
     EXPECT_EQ(s->sleepRemainingText(), QString());
+    // The bar leaves on the clock's time.
     AppSnackMessenger::instance()->hideCurrent();
+    clock->advance(AppSnackMessenger::kExitMs);
+    ASSERT_TRUE(snack().isEmpty()) << snack().toStdString();
     s->dispose();
 
     // End of the item: the film plays out, then the timer speaks.

@@ -7,7 +7,9 @@
 
 #include "app_snack_bar.h"
 #include "player_render_prefs.h"
+#include "player_route.h"
 
+#include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
 
 // A namespace of this file's own, so that its using-directives stay here
@@ -263,6 +265,208 @@ TEST_F(PlayerRecoveryTest, ASeekThrownToTheEndRecoversOnceInTheSameSession)
     ASSERT_TRUE(playertest::spinUntil([s] { return s->player()->position() >= 327 || s->player()->isCompleted(); }, 30000));
     settle(1500);
     EXPECT_GE(s->player()->position(), 320);
+}
+
+TEST_F(PlayerRecoveryTest, ALinkRefusedOrLapsingAtOpenIsClaimedAnewOnce)
+{
+    ScopedVirtualClock clock;
+    linkStreamClock();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    const struct {
+        const char *name;
+        const char *clip; // of the first claim
+        qint64 expiresIn;  // seconds, of the first claim
+        bool forbidFirst, forbidAll, unreachable;
+        int claims;
+        const char *error; // "" plays
+        bool retryable;
+    } rows[] = {
+        {"403 on the first link", "clip-720.mp4", 300, true, false, false, 2, "", false},
+        {"missing file on a link lapsing in 60 s", "gone.mp4", 60, false, false, false, 2, "", false},
+        {"missing file on a link good for 5 min", "gone.mp4", 300, false, false, false, 1, "Could not start the stream.", false},
+        {"403 on every link", "clip-720.mp4", 300, false, true, false, 2, "Could not start the stream.", false},
+        {"server unreachable", "clip-720.mp4", 300, false, false, true, 1,
+         "Could not reach the server. Check the connection and try again.", true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        service.clearRequests();
+        ScriptedResponse first = expiringClaim(QStringLiteral("first"), row.expiresIn, QString::fromLatin1(row.clip));
+        if (row.unreachable)
+            first = ScriptedResponse::json(
+                200, QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1/media/clip-720.mp4").arg(closedPort)},
+                                 {QStringLiteral("sessionToken"), QStringLiteral("first")},
+                                 {QStringLiteral("expiresAt"), Clock::instance().now().addSecs(row.expiresIn).toString(Qt::ISODate)}});
+        service.script(QStringLiteral("POST"), kClaimPath, first);
+        if (row.forbidFirst)
+            setMediaFault(service, {MediaFaultKind::forbidden}, QStringLiteral("first"));
+        if (row.forbidAll)
+            setMediaFault(service, {MediaFaultKind::forbidden});
+        PlayerScreenState *s = openFilm();
+        // libmpv said what went wrong; the 8-second wait decides.
+        ASSERT_TRUE(playertest::spinUntil([s] { return s->errorDebounceRunning(); }, 20000));
+        advance(clock.clock, 7900);
+        settle(100);
+        EXPECT_EQ(claims(), 1);
+        EXPECT_TRUE(s->error().isEmpty());
+        advance(clock.clock, 100);
+        if (row.claims == 2) {
+            ASSERT_TRUE(service.waitForRequests(2, QStringLiteral("POST"), kClaimPath));
+            ASSERT_TRUE(playertest::spinUntil([&] { return !closeReasons().isEmpty(); }));
+            EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("link-lapsed")});
+        }
+        if (*row.error) {
+            // A second fatal text before playback moved: no further claim.
+            // (Each wait libmpv's texts start is run out.)
+            ASSERT_TRUE(playertest::spinUntil(
+                [&] {
+                    if (!s->error().isEmpty())
+                        return true;
+                    if (s->errorDebounceRunning())
+                        advance(clock.clock, 8000);
+                    return false;
+                },
+                20000));
+            EXPECT_EQ(s->error(), QString::fromUtf8(row.error));
+            EXPECT_EQ(s->errorRetryable(), row.retryable);
+        } else {
+            EXPECT_TRUE(playing(s));
+            EXPECT_TRUE(s->error().isEmpty());
+        }
+        EXPECT_EQ(claims(), row.claims);
+        s->dispose();
+        ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().contains(QStringLiteral("closed")); }));
+        clearStreamFaults(service);
+        service.clearScripts();
+    }
+}
+
+TEST_F(PlayerRecoveryTest, FailedRenewalsWaitLongerEachTimeUntilOneSucceeds)
+{
+    ScopedVirtualClock clock;
+    PlayerScreenState::setWatchFilterForTest([](PlayerWatchReadings &r) { r.playing = false; });
+    service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("backoff"), 30));
+    service.script(QStringLiteral("POST"), kRenewPath, ScriptedResponse::error(410, QStringLiteral("Session expired")).withTimes(6));
+    service.script(QStringLiteral("POST"), kRenewPath, renewAnswer(600, QStringLiteral("clip-720.mp4?renewed=1")));
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playing(s));
+    clock->advance(20'000);
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), kRenewPath));
+    int failures = 1;
+    for (const qint64 waitS : {20, 40, 80, 160, 300, 300}) {
+        SCOPED_TRACE(waitS);
+        ASSERT_TRUE(playertest::spinUntil([&] { return s->renewFailures() == failures; }));
+        clock->advance(waitS * 1000 - 100);
+        settle(100);
+        EXPECT_EQ(renewals(), failures);
+        clock->advance(100);
+        ASSERT_TRUE(service.waitForRequests(failures + 1, QStringLiteral("POST"), kRenewPath));
+        ++failures;
+    }
+    // The seventh try answers: the count starts again, the link is swapped in
+    // place and nothing was shown.
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->session() && s->session()->url.contains(u"renewed=1"); }));
+    EXPECT_EQ(s->renewFailures(), 0);
+    EXPECT_TRUE(s->error().isEmpty());
+    EXPECT_FALSE(AppSnackMessenger::instance()->active());
+    EXPECT_EQ(claims(), 1);
+}
+
+TEST_F(PlayerRecoveryTest, NoPictureTakesTheNextStepSoonerAfterADecoderError)
+{
+    ScopedVirtualClock clock;
+    // Each tick sees two more seconds played, whatever libmpv does meanwhile.
+    auto played = std::make_shared<double>(0);
+    PlayerScreenState::setWatchFilterForTest([played](PlayerWatchReadings &r) {
+        *played += 2;
+        r.position = *played;
+        r.playing = true;
+        r.hasPicture = false;
+        r.duration = 0; // no stall judgement here
+    });
+    const struct {
+        const char *clip;
+        int ticks;      // until the step: 3 s after a decoder error, else 8 s
+        bool relaunch;  // a decoded width: software rendering; none: software decoding
+    } rows[] = {
+        {"no-decoder.mkv", 3, false}, // "Failed to initialize a decoder", no width
+        {"no-picture.mkv", 5, true},  // decodes a width, shows nothing
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.clip);
+        service.clearRequests();
+        service.script(QStringLiteral("POST"), kClaimPath, claimAnswer(QStringLiteral("pic"), QString::fromLatin1(row.clip)));
+        PlayerScreenState *s = openFilm();
+        s->setPictureShown(false);
+        // libmpv may not play such a file at all: the readings stand in.
+        ASSERT_TRUE(playertest::spinUntil([s] { return s->ready(); }, 20000));
+        settle(300);
+        *played = 0;
+        int ticks = 0;
+        while (closeReasons().isEmpty() && !s->relaunching() && ticks < 10) {
+            clock->advance(StallMonitor::tickSeconds * 1000);
+            ++ticks;
+            settle(100);
+        }
+        EXPECT_EQ(ticks, row.ticks);
+        EXPECT_EQ(s->relaunching(), row.relaunch);
+        if (!row.relaunch) {
+            EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("no-picture-retry")});
+            EXPECT_TRUE(s->softwareDecode());
+            EXPECT_EQ(s->player()->playerProperty(QStringLiteral("hwdec")).toString(), QStringLiteral("no"));
+            ASSERT_TRUE(playertest::spinUntil([&] { return claims() == 2; }));
+        }
+        s->dispose();
+        ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().contains(QStringLiteral("closed")); }));
+    }
+}
+
+TEST_F(PlayerRecoveryTest, AHiddenPictureRelaunchesInSoftwareRenderingThenGivesUp)
+{
+    ScopedVirtualClock clock;
+    startErrorBox();
+    auto played = std::make_shared<double>(0);
+    PlayerScreenState::setWatchFilterForTest([played](PlayerWatchReadings &r) {
+        *played += 4;
+        r.position = *played;
+        r.playing = true;
+        r.hasPicture = false;
+        r.duration = 0;
+    });
+    PlayerOpenArgs args;
+    args.options = {sessionOptionOf(1011)};
+    PlayerScreenState *s = open(args);
+    s->setPictureShown(false);
+    ASSERT_TRUE(playing(s));
+    // Decoded, never shown: the screen closes to open afresh, drawing in
+    // software, and says so.
+    ASSERT_TRUE(tickUntil(clock.clock, [s] { return s->relaunching(); }, 6));
+    ASSERT_TRUE(s->relaunch().has_value());
+    EXPECT_TRUE(PlayerRenderPrefs::instance().softwareRender());
+    EXPECT_EQ(AppSnackMessenger::instance()->message(), QStringLiteral("Switched to software rendering for this device."));
+    EXPECT_EQ(AppSnackMessenger::instance()->detail(), QStringLiteral("The picture should appear in a moment."));
+    EXPECT_GT(s->relaunch()->startAtSeconds.value_or(0), 0.5);
+
+    // The fresh screen renders in software; still no picture: software
+    // decoding, then the give-up text.
+    PlayerScreenState *fresh = open(relaunchedArgs(args, *s->relaunch()));
+    s->dispose();
+    EXPECT_TRUE(fresh->softwareRender());
+    fresh->setPictureShown(false);
+    ASSERT_TRUE(playing(fresh));
+    ASSERT_TRUE(tickUntil(clock.clock, [&] { return closeReasons().contains(QStringLiteral("no-picture-retry")); }, 6));
+    ASSERT_TRUE(playertest::spinUntil([&] { return claims() == 3 && fresh->session(); }));
+    ASSERT_TRUE(playing(fresh));
+    ASSERT_TRUE(tickUntil(clock.clock, [fresh] { return !fresh->error().isEmpty(); }, 6));
+    EXPECT_EQ(fresh->error(), QStringLiteral("No picture from this copy on this device. Try another quality or file."));
+    EXPECT_FALSE(fresh->errorRetryable());
+    const QStringList faults = faultMessages(clock.clock);
+    for (const char *detail : {"decoded_not_displayed", "no_video_decoded", "no_picture_giveup"})
+        EXPECT_TRUE(faults.contains(QStringLiteral("qoe/player: no_picture (%1)").arg(QLatin1String(detail))))
+            << detail << "\n" << faults.join(u'\n').toStdString();
 }
 
 } // namespace PlayerRecoveryTest

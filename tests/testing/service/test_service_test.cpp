@@ -296,7 +296,7 @@ TEST_F(TestServiceTest, SampleCatalogueAndStreamSessions)
     const auto seriesJson = QJsonDocument::fromJson(series.body);
     EXPECT_EQ(seriesJson["kind"].toString(), u"episodic"_qs);
     const auto seasons = seriesJson["seasons"].toArray();
-    ASSERT_EQ(seasons.size(), 2);
+    ASSERT_EQ(seasons.size(), 5);
     for (const auto &season : seasons) {
         const QString key = season[u"key"_qs].toString();
         auto episodes = fetch(nam, service.url(u"/svc/api/premium/stream/201/season/"_qs + key));
