@@ -129,8 +129,10 @@ struct BareMpvShared {
     }
     ~BareMpvShared()
     {
+        // Ended as the player ends its core: the freed pages go back at once.
         if (handle)
             benchMpv().mpv_terminate_destroy(handle);
+        malloc_trim(0);
     }
 };
 
@@ -397,10 +399,10 @@ int main(int argc, char **argv)
     }
     const double fGrowth = playbackMedian(floorGrowth), pGrowth = playbackMedian(playerGrowth);
     out << kPlaybackCycles << " open/close cycles, " << runs << " runs each, medians (PSS after malloc_trim)\n";
-    out << qSetFieldWidth(30) << Qt::left << "" << qSetFieldWidth(20) << Qt::right << "after 1st close (MiB)"
+    out << qSetFieldWidth(30) << Qt::left << "" << qSetFieldWidth(24) << Qt::right << "after 1st close (MiB)"
         << "growth to 10th (MiB)" << qSetFieldWidth(0) << "\n";
     const auto row = [&](const char *name, double first, double growth) {
-        out << qSetFieldWidth(30) << Qt::left << name << qSetFieldWidth(20) << Qt::right << Qt::fixed
+        out << qSetFieldWidth(30) << Qt::left << name << qSetFieldWidth(24) << Qt::right << Qt::fixed
             << qSetRealNumberPrecision(1) << first << growth << qSetFieldWidth(0) << "\n";
     };
     row("bare libmpv render context", playbackMedian(floorFirst), fGrowth);

@@ -76,19 +76,30 @@ struct Sample {
     std::optional<double> posterRowMs;
 };
 
-std::optional<double> pssMiB(qint64 pid)
+// A "<key>: <n> kB" figure of one of the process's /proc files, in MiB.
+std::optional<double> procFigureMiB(qint64 pid, const char *file, const QByteArray &key)
 {
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
+    QFile proc(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!proc.open(QIODevice::ReadOnly))
         return std::nullopt;
-    for (const QByteArray &line : rollup.readAll().split('\n')) {
-        if (line.startsWith("Pss:")) {
+    for (const QByteArray &line : proc.readAll().split('\n')) {
+        if (line.startsWith(key)) {
             const QList<QByteArray> parts = line.simplified().split(' ');
             if (parts.size() >= 2)
                 return parts[1].toDouble() / 1024.0;
         }
     }
     return std::nullopt;
+}
+
+std::optional<double> pssMiB(qint64 pid)
+{
+    return procFigureMiB(pid, "smaps_rollup", "Pss:");
+}
+
+std::optional<double> peakRssMiB(qint64 pid)
+{
+    return procFigureMiB(pid, "status", "VmHWM:");
 }
 
 // The fonts the client loads at start, as scripts/fonts installs them.
@@ -103,21 +114,6 @@ QString clientFontDir()
     }
     return QDir(dir).entryList({QStringLiteral("*.woff2"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
                                QDir::Files).isEmpty() ? QString() : dir;
-}
-
-std::optional<double> peakRssMiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            if (parts.size() >= 2)
-                return parts[1].toDouble() / 1024.0;
-        }
-    }
-    return std::nullopt;
 }
 
 std::optional<Sample> measure(const QString &program, const QStringList &arguments,
