@@ -9,9 +9,38 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
 namespace qv {
 
 namespace {
+
+// For the start-up benchmark (QV_BENCH_FIRST_FRAME=1): one line,
+// "qv-shell-frame", on standard output when the first frame that holds the
+// root view has been swapped to the screen. Only a frame synchronised after
+// the root view entered the scene counts (one already under way when it did
+// shows the empty window).
+void reportRootViewFrameForBench(QQuickWindow &window)
+{
+    if (qEnvironmentVariableIntValue("QV_BENCH_FIRST_FRAME") != 1)
+        return;
+    struct Marks {
+        std::atomic_bool synced{false};
+        std::atomic_bool reported{false};
+    };
+    auto marks = std::make_shared<Marks>();
+    QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [marks] { marks->synced = true; },
+                     Qt::DirectConnection);
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [marks] {
+        if (!marks->synced || marks->reported.exchange(true))
+            return;
+        std::fputs("qv-shell-frame\n", stdout);
+        std::fflush(stdout);
+    }, Qt::DirectConnection);
+    window.update();
+}
 
 // The area of the window that belongs to App: below the host's menu bar when
 // the window is an ApplicationWindow, else the whole window.
@@ -77,6 +106,7 @@ bool showRootView(QQuickWindow &window, QQmlEngine &engine, const QUrl &url)
     window.setTitle(root->property("title").toString());
     window.setColor(root->property("color").value<QColor>());
     StartupWatchdog::noteRootViewShown(&window);
+    reportRootViewFrameForBench(window);
     return true;
 }
 

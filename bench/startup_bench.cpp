@@ -1,7 +1,13 @@
 // Cold start of the quorvane program beside the floor of a bare Qt Quick
 // window with one rectangle: time from launch to the first frame swapped to
-// the screen, and peak resident memory at that moment. Each is started N
-// times, alternating; the medians and their ratio are printed.
+// the screen that shows the shell (App's root view: the sidebar and Home; the
+// host's empty window with its menu bar paints earlier and does not count),
+// the proportional set size (Pss) at that frame, and Pss once idle (3 s
+// later). Each is started N times, alternating; the medians and their ratio
+// are printed. Goals: first frame at most 1.5 times the floor's, idle Pss at
+// most 1.6 times.
+// The client runs with the fonts it loads in use (the folder scripts/fonts
+// fills, or $QUORVANE_FONT_DIR), as a user's start would.
 // Against the test service it also times launch to the home feed's first
 // poster row painted (its visible posters all in) beside the shell's first
 // frame of the same launch, with a cold image cache (a new one each launch)
@@ -32,9 +38,11 @@
 namespace {
 
 const char *const kMarker = "qv-first-frame";
+const char *const kShellMarker = "qv-shell-frame";
 const char *const kPosterRowMarker = "qv-first-poster-row";
 constexpr int kPosterRowTimeoutMs = 30000;
 constexpr int kTimeoutMs = 60000;
+constexpr int kIdleAfterMs = 3000;
 
 // The floor: what any Qt Quick program pays for one window with one rectangle.
 int runFloor(int argc, char **argv)
@@ -63,16 +71,19 @@ int runFloor(int argc, char **argv)
 struct Sample {
     double firstFrameMs = 0;
     double peakRssMiB = 0;
+    double pssMiB = 0;
+    double idlePssMiB = 0;
     std::optional<double> posterRowMs;
 };
 
-std::optional<double> peakRssMiB(qint64 pid)
+// A "<key>: <n> kB" figure of one of the process's /proc files, in MiB.
+std::optional<double> procFigureMiB(qint64 pid, const char *file, const QByteArray &key)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
+    QFile proc(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!proc.open(QIODevice::ReadOnly))
         return std::nullopt;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
+    for (const QByteArray &line : proc.readAll().split('\n')) {
+        if (line.startsWith(key)) {
             const QList<QByteArray> parts = line.simplified().split(' ');
             if (parts.size() >= 2)
                 return parts[1].toDouble() / 1024.0;
@@ -81,8 +92,32 @@ std::optional<double> peakRssMiB(qint64 pid)
     return std::nullopt;
 }
 
+std::optional<double> pssMiB(qint64 pid)
+{
+    return procFigureMiB(pid, "smaps_rollup", "Pss:");
+}
+
+std::optional<double> peakRssMiB(qint64 pid)
+{
+    return procFigureMiB(pid, "status", "VmHWM:");
+}
+
+// The fonts the client loads at start, as scripts/fonts installs them.
+QString clientFontDir()
+{
+    QString dir = qEnvironmentVariable("QUORVANE_FONT_DIR");
+    if (dir.isEmpty()) {
+        QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        if (dataHome.isEmpty())
+            dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+        dir = dataHome + QStringLiteral("/quorvane/fonts");
+    }
+    return QDir(dir).entryList({QStringLiteral("*.woff2"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
+                               QDir::Files).isEmpty() ? QString() : dir;
+}
+
 std::optional<Sample> measure(const QString &program, const QStringList &arguments,
-                              const QProcessEnvironment &environment, bool posterRow = false)
+                              const QProcessEnvironment &environment, const char *marker, bool posterRow = false)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -100,9 +135,11 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
         process.waitForReadyRead(100);
         out += process.readAllStandardOutput();
-        if (out.contains(kMarker)) {
+        if (out.contains(marker)) {
             Sample s;
             s.firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
+            if (const auto pss = pssMiB(process.processId()))
+                s.pssMiB = *pss;
             if (const auto rss = peakRssMiB(process.processId()))
                 s.peakRssMiB = *rss;
             sample = s;
@@ -117,6 +154,16 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
         }
         if (out.contains(kPosterRowMarker))
             sample->posterRowMs = double(clock.nsecsElapsed()) / 1e6;
+    }
+    if (sample) {
+        // Idle: left alone for a while after its first frame.
+        const qint64 idleAt = qint64(sample->firstFrameMs) + kIdleAfterMs;
+        while (process.state() == QProcess::Running && clock.elapsed() < idleAt) {
+            process.waitForReadyRead(int(qMax<qint64>(1, idleAt - clock.elapsed())));
+            process.readAllStandardOutput();
+        }
+        if (const auto pss = pssMiB(process.processId()))
+            sample->idlePssMiB = *pss;
     }
     process.kill();
     process.waitForFinished(kTimeoutMs);
@@ -177,6 +224,10 @@ int main(int argc, char **argv)
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QV_BENCH_FIRST_FRAME"), QStringLiteral("1"));
+    // Read before XDG_DATA_HOME moves to the empty home below.
+    const QString fonts = clientFontDir();
+    if (!fonts.isEmpty())
+        environment.insert(QStringLiteral("QUORVANE_FONT_DIR"), fonts);
     if (!origin.isEmpty())
         environment.insert(QStringLiteral("QUORVANE_SITE"), origin);
     // Each run starts from empty preferences and caches.
@@ -198,15 +249,17 @@ int main(int argc, char **argv)
     QProcessEnvironment warm = environment;
     warm.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("warm-cache")));
     if (rows)
-        measure(client, {}, warm, true);
+        measure(client, {}, warm, kShellMarker, true);
 
-    std::vector<double> floorMs, floorRss, clientMs, clientRss;
+    std::vector<double> floorMs, floorRss, clientMs, clientRss, floorPss, clientPss, floorIdle, clientIdle;
     std::vector<double> coldFrame, coldRow, warmFrame, warmRow;
+    bool rowsMissing = false;
     for (int i = 0; i < runs; ++i) {
         QProcessEnvironment cold = environment;
         cold.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache-%1").arg(i)));
-        const auto floor = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor")}, environment);
-        const auto started = measure(client, {}, cold, rows);
+        const auto floor = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor")}, environment,
+                                   kMarker);
+        const auto started = measure(client, {}, cold, kShellMarker, rows);
         if (!floor || !started) {
             out << "startup bench: run " << i + 1 << " did not reach its first frame ("
                 << (floor ? "quorvane" : "floor") << ")\n";
@@ -216,12 +269,17 @@ int main(int argc, char **argv)
         floorRss.push_back(floor->peakRssMiB);
         clientMs.push_back(started->firstFrameMs);
         clientRss.push_back(started->peakRssMiB);
-        if (!rows)
+        floorPss.push_back(floor->pssMiB);
+        clientPss.push_back(started->pssMiB);
+        floorIdle.push_back(floor->idlePssMiB);
+        clientIdle.push_back(started->idlePssMiB);
+        if (!rows || rowsMissing)
             continue;
-        const auto again = measure(client, {}, warm, true);
+        const auto again = measure(client, {}, warm, kShellMarker, true);
         if (!started->posterRowMs || !again || !again->posterRowMs) {
-            out << "startup bench: run " << i + 1 << " painted no poster row\n";
-            return 1;
+            // The shell's figures stand on their own; the rows are left out.
+            rowsMissing = true;
+            continue;
         }
         coldFrame.push_back(started->firstFrameMs);
         coldRow.push_back(*started->posterRowMs);
@@ -233,20 +291,27 @@ int main(int argc, char **argv)
         service.waitForFinished();
     }
 
-    const double fMs = median(floorMs), fRss = median(floorRss);
-    const double cMs = median(clientMs), cRss = median(clientRss);
+    const double fMs = median(floorMs), fRss = median(floorRss), fPss = median(floorPss), fIdle = median(floorIdle);
+    const double cMs = median(clientMs), cRss = median(clientRss), cPss = median(clientPss), cIdle = median(clientIdle);
     out << "cold start, " << runs << " runs each, medians"
-        << (origin.isEmpty() ? QStringLiteral(" (no test service)") : QStringLiteral(" against ") + origin) << "\n";
+        << (origin.isEmpty() ? QStringLiteral(" (no test service)") : QStringLiteral(" against ") + origin)
+        << (fonts.isEmpty() ? QStringLiteral(", without the client's fonts (run scripts/fonts)")
+                            : QStringLiteral(", fonts from ") + fonts)
+        << "\n";
     out << qSetFieldWidth(28) << Qt::left << "" << qSetFieldWidth(18) << Qt::right << "first frame (ms)"
-        << "peak RSS (MiB)" << qSetFieldWidth(0) << "\n";
-    const auto row = [&](const char *name, double a, double b, int precision) {
+        << "Pss at it (MiB)" << "idle Pss (MiB)" << "peak RSS (MiB)" << qSetFieldWidth(0) << "\n";
+    const auto row = [&](const char *name, double a, double b, double c, double d, int precision) {
         out << qSetFieldWidth(28) << Qt::left << name << qSetFieldWidth(18) << Qt::right << Qt::fixed
-            << qSetRealNumberPrecision(precision) << a << b << qSetFieldWidth(0) << "\n";
+            << qSetRealNumberPrecision(precision) << a << b << c << d << qSetFieldWidth(0) << "\n";
     };
-    row("bare Qt Quick window", fMs, fRss, 1);
-    row("quorvane", cMs, cRss, 1);
-    row("ratio quorvane / floor", fMs > 0 ? cMs / fMs : 0, fRss > 0 ? cRss / fRss : 0, 2);
-    if (!coldRow.empty()) {
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+    row("bare Qt Quick window", fMs, fPss, fIdle, fRss, 1);
+    row("quorvane (shell drawn)", cMs, cPss, cIdle, cRss, 1);
+    row("ratio quorvane / floor", ratio(cMs, fMs), ratio(cPss, fPss), ratio(cIdle, fIdle), ratio(cRss, fRss), 2);
+    out << "goals: first frame at most 1.5 times the floor's, idle Pss at most 1.6 times\n";
+    if (rowsMissing)
+        out << "\nhome poster rows: a launch painted no poster row within 30 s; rows not timed\n";
+    if (!coldRow.empty() && !rowsMissing) {
         out << "\n" << qSetFieldWidth(28) << Qt::left << "home, medians" << qSetFieldWidth(18) << Qt::right
             << "first frame (ms)" << "poster row (ms)" << "ratio" << qSetFieldWidth(0) << "\n";
         const auto rowLine = [&](const char *name, double frame, double posters) {

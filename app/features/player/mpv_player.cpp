@@ -13,6 +13,9 @@
 
 #include <clocale>
 #include <deque>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
@@ -142,16 +145,29 @@ private:
     std::deque<mpv_node_list> m_lists;
 };
 
+// Ends a libmpv core and gives back what its threads freed. A playback's
+// demuxer cache, decoded frames and packets are allocated from the heaps of
+// libmpv's own threads; once those threads are gone, the allocator keeps the
+// freed pages resident until asked to return them, and each playback would
+// leave megabytes behind.
+void terminateMpvHandle(mpv_handle *h)
+{
+    mpvPlayerLib().mpv_terminate_destroy(h);
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // The last owner may be a render thread: the handle is always destroyed on
 // the application's thread.
 void destroyHandle(mpv_handle *h)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [h] { mpvPlayerLib().mpv_terminate_destroy(h); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [h] { terminateMpvHandle(h); }, Qt::QueuedConnection);
         return;
     }
-    mpvPlayerLib().mpv_terminate_destroy(h);
+    terminateMpvHandle(h);
 }
 
 QString mpvErrorText(int code)
