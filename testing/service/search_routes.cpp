@@ -4,6 +4,7 @@
 #include "test_service.h"
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QUrl>
 
 #include <algorithm>
 
@@ -155,8 +156,13 @@ void installSearchRoutes(TestService &service)
                            {QStringLiteral("biography"), QStringLiteral("An independent studio making small films about big places.")}};
         if (id == u"1")
             studio.insert(QStringLiteral("photo"), self->origin() + QStringLiteral("/d/640/logo/harbour.png"));
-        if (id == u"3")
-            studio.insert(QStringLiteral("photo"), self->origin() + QStringLiteral("/missing/logo.png"));
+        if (id == u"3") {
+            // Named through another host than the image CDN's, so the client
+            // asks for it as it is and the service has nothing there.
+            QUrl missing(self->origin() + QStringLiteral("/missing/logo.png"));
+            missing.setHost(QStringLiteral("localhost"));
+            studio.insert(QStringLiteral("photo"), missing.toString());
+        }
         return ScriptedResponse::json(200, QJsonObject{{QStringLiteral("studio"), studio},
                                                        {QStringLiteral("titles"), homeTitles(8200, 7, QStringLiteral("SERIES"))}});
     });

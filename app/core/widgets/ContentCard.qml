@@ -19,6 +19,10 @@ Tactile {
     property string badge
     // Shadows under the poster's buttons (a rail's cards draw none).
     property bool actionShadows: true
+    // A strip of many cards draws the poster's buttons as one still picture
+    // and builds the live buttons only while the pointer is over the poster
+    // (and while a stream they started is still starting).
+    property bool liveActionsOnHover: false
     // The display's pixel ratio; the poster is asked and decoded at the
     // card's width in device pixels.
     property real pixelRatio: Screen.devicePixelRatio
@@ -28,6 +32,8 @@ Tactile {
     readonly property int posterPixels: Math.round(root.width * root.pixelRatio)
     readonly property real posterHeight: root.width * 22 / 15
     readonly property bool posterLoaded: picture.loaded
+    readonly property bool liveActions: !root.liveActionsOnHover || posterHover.hovered
+                                        || (!!actionsLoader.item && actionsLoader.item.actions.streaming)
 
     signal tapped()
 
@@ -72,11 +78,30 @@ Tactile {
                        ["path", {d: "M4 17L9.5 12.5L13 15.5L16 13L20 16.5", stroke: "currentColor"}]]
             }
 
+            HoverHandler {
+                id: posterHover
+                enabled: root.liveActionsOnHover
+            }
+
+            PosterActionsFace {
+                objectName: "cardActionsFace"
+                anchors.fill: parent
+                visible: root.hasActions && !actionsLoader.active
+                contentId: root.hasActions ? root.contentId : 0
+                buttonSize: 34
+                iconSize: 16
+                playSize: 32
+                playIconSize: 15
+                inset: 6
+                spacing: 6
+                showPlay: true
+            }
+
             Loader {
                 id: actionsLoader
                 objectName: "cardActions"
                 anchors.fill: parent
-                active: root.hasActions
+                active: root.hasActions && root.liveActions
                 sourceComponent: PosterActions {
                     contentId: root.contentId
                     contentType: root.contentType

@@ -23,12 +23,9 @@ Item {
     property bool shadows: true
 
     readonly property PosterActionsState actions: actionsState
-    readonly property var playCircleIcon: [["circle", {cx: "12", cy: "12", r: "9", stroke: "currentColor"}],
-                                           ["path", {d: "M10 8.6V15.4L15.6 12Z", stroke: "currentColor", fill: "currentColor"}]]
-    readonly property var bookmarkCheckIcon: [["path", {d: "M6.5 4.5C6.5 3.9 7 3.5 7.5 3.5H16.5C17 3.5 17.5 3.9 17.5 4.5V20.5L12 16.5L6.5 20.5Z", stroke: "currentColor"}],
-                                              ["path", {d: "M9.3 10.2L11.3 12.2L14.9 8.4", stroke: "currentColor"}]]
-    readonly property var bookmarkPlusIcon: [["path", {d: "M6.5 4.5C6.5 3.9 7 3.5 7.5 3.5H16.5C17 3.5 17.5 3.9 17.5 4.5V20.5L12 16.5L6.5 20.5Z", stroke: "currentColor"}],
-                                             ["path", {d: "M12 7.5V12.9M9.3 10.2H14.7", stroke: "currentColor"}]]
+    readonly property var playCircleIcon: PosterIcons.playCircle
+    readonly property var bookmarkCheckIcon: PosterIcons.bookmarkCheck
+    readonly property var bookmarkPlusIcon: PosterIcons.bookmarkPlus
 
     PosterActionsState {
         id: actionsState

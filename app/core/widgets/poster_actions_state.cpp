@@ -1,13 +1,23 @@
 #include "poster_actions_state.h"
 
+#include "app_colors.h"
+#include "app_icon.h"
 #include "app_snack_bar.h"
 #include "auth_service.h"
 #include "download_sheet.h"
 #include "interactions_store.h"
 #include "log.h"
+#include "poster_actions_face.h"
 #include "stream_launcher.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+#include <QtCore/QtMath>
+#include <QtGui/QPainter>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGImageNode>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QSGTexture>
 
 namespace qv {
 
@@ -212,6 +222,250 @@ QCoro::Task<> PosterActionsState::downloadTask()
     } catch (...) {
         log(u"download", QStringLiteral("sheet failed"));
     }
+}
+
+} // namespace qv
+
+// ---- PosterActionsFace: the still picture of the buttons ----
+
+namespace qv {
+
+namespace {
+
+QVariantList posterIconElement(const char *tag, QVariantMap attrs)
+{
+    return {QString::fromLatin1(tag), attrs};
+}
+
+const QString kPosterBookmarkPath =
+    QStringLiteral("M6.5 4.5C6.5 3.9 7 3.5 7.5 3.5H16.5C17 3.5 17.5 3.9 17.5 4.5V20.5L12 16.5L6.5 20.5Z");
+
+QVariant posterBookmarkWith(const QString &mark)
+{
+    const QString stroke = QStringLiteral("currentColor");
+    return QVariantList{
+        posterIconElement("path", {{QStringLiteral("d"), kPosterBookmarkPath}, {QStringLiteral("stroke"), stroke}}),
+        posterIconElement("path", {{QStringLiteral("d"), mark}, {QStringLiteral("stroke"), stroke}}),
+    };
+}
+
+// The textures of the faces, one per look and window, shared by every card
+// that shows that look. They go with their window's scene graph.
+struct PosterFaceTextures {
+    QMutex lock;
+    QHash<QQuickWindow *, QHash<QString, QSGTexture *>> byWindow;
+};
+
+PosterFaceTextures &posterFaceTextures()
+{
+    static PosterFaceTextures textures;
+    return textures;
+}
+
+void dropPosterFaceTextures(QQuickWindow *window)
+{
+    PosterFaceTextures &t = posterFaceTextures();
+    QMutexLocker locked(&t.lock);
+    const QHash<QString, QSGTexture *> textures = t.byWindow.take(window);
+    qDeleteAll(textures);
+}
+
+QSGTexture *posterFaceTexture(QQuickWindow *window, const QString &key, const std::function<QImage()> &make)
+{
+    PosterFaceTextures &t = posterFaceTextures();
+    QMutexLocker locked(&t.lock);
+    auto found = t.byWindow.find(window);
+    if (found == t.byWindow.end()) {
+        found = t.byWindow.insert(window, {});
+        QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, window,
+                         [window] { dropPosterFaceTextures(window); }, Qt::DirectConnection);
+    }
+    if (QSGTexture *hit = found->value(key))
+        return hit;
+    QSGTexture *texture = window->createTextureFromImage(make(), QQuickWindow::TextureHasAlphaChannel);
+    found->insert(key, texture);
+    return texture;
+}
+
+// One round button as OverlayCircleButton draws it: a dark translucent disc
+// with a faint rim and the icon in its middle.
+void paintPosterButton(QPainter &p, const QRectF &box, const QColor &fill, const QColor &rim, const QVariant &icon,
+                       qreal iconSize, const QColor &iconColor, qreal dpr)
+{
+    // The rim lies inside the disc and the fill inside the rim, as a
+    // rounded Rectangle with a border draws them.
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(box.adjusted(1, 1, -1, -1));
+    p.setPen(QPen(rim, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    const IconData data = icon.typeId() == QMetaType::QString ? icons::named(icon.toString()) : icons::fromVariant(icon);
+    const QImage picture = icons::render(data, qRound(iconSize), iconColor, 1.8, dpr);
+    const QPointF at(box.center().x() - iconSize / 2, box.center().y() - iconSize / 2);
+    p.drawImage(QRectF(at, QSizeF(iconSize, iconSize)), picture);
+}
+
+} // namespace
+
+QVariant PosterIcons::playCircle()
+{
+    const QString stroke = QStringLiteral("currentColor");
+    return QVariantList{
+        posterIconElement("circle", {{QStringLiteral("cx"), QStringLiteral("12")},
+                                     {QStringLiteral("cy"), QStringLiteral("12")},
+                                     {QStringLiteral("r"), QStringLiteral("9")},
+                                     {QStringLiteral("stroke"), stroke}}),
+        posterIconElement("path", {{QStringLiteral("d"), QStringLiteral("M10 8.6V15.4L15.6 12Z")},
+                                   {QStringLiteral("stroke"), stroke},
+                                   {QStringLiteral("fill"), stroke}}),
+    };
+}
+
+QVariant PosterIcons::bookmarkPlus()
+{
+    return posterBookmarkWith(QStringLiteral("M12 7.5V12.9M9.3 10.2H14.7"));
+}
+
+QVariant PosterIcons::bookmarkCheck()
+{
+    return posterBookmarkWith(QStringLiteral("M9.3 10.2L11.3 12.2L14.9 8.4"));
+}
+
+PosterActionsFace::PosterActionsFace(QQuickItem *parent) : QQuickItem(parent)
+{
+    setFlag(ItemHasContents, true);
+    connect(&InteractionsStore::instance(), &InteractionsStore::changed, this, [this] {
+        Q_EMIT lookChanged();
+        update();
+    });
+}
+
+void PosterActionsFace::setContentId(qint64 id)
+{
+    if (m_contentId == id)
+        return;
+    m_contentId = id;
+    Q_EMIT lookChanged();
+    update();
+}
+
+void PosterActionsFace::setShowPlay(bool v)
+{
+    if (m_showPlay == v)
+        return;
+    m_showPlay = v;
+    Q_EMIT lookChanged();
+    update();
+}
+
+void PosterActionsFace::setLook(qreal &field, qreal value)
+{
+    if (qFuzzyCompare(field, value))
+        return;
+    field = value;
+    Q_EMIT lookChanged();
+    update();
+}
+
+bool PosterActionsFace::inWatchlist() const
+{
+    return InteractionsStore::instance().has(Interaction::watchlist, m_contentId);
+}
+
+bool PosterActionsFace::watched() const
+{
+    return InteractionsStore::instance().has(Interaction::watched, m_contentId);
+}
+
+void PosterActionsFace::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width())
+        update();
+}
+
+void PosterActionsFace::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged)
+        update();
+}
+
+QString PosterActionsFace::lookKey(qreal dpr) const
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11")
+        .arg(width())
+        .arg(dpr)
+        .arg(m_buttonSize)
+        .arg(m_iconSize)
+        .arg(m_playSize)
+        .arg(m_playIconSize)
+        .arg(m_inset)
+        .arg(m_spacing)
+        .arg(m_showPlay)
+        .arg(inWatchlist())
+        .arg(watched());
+}
+
+QImage PosterActionsFace::picture(qreal width, qreal dpr) const
+{
+    const qreal height = m_inset + qMax(m_showPlay ? m_playSize : 0.0, 3 * m_buttonSize + 2 * m_spacing);
+    QImage image(qMax(1, qCeil(width * dpr)), qMax(1, qCeil(height * dpr)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(dpr);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+
+    const QColor disc = QColor::fromRgbF(0, 0, 0, 0.5);
+    const QColor rim = QColor::fromRgbF(1, 1, 1, 0.15);
+    if (m_showPlay) {
+        paintPosterButton(p, QRectF(m_inset, m_inset, m_playSize, m_playSize), disc, rim, PosterIcons::playCircle(),
+                          m_playIconSize, AppColors::instance()->highlight(), dpr);
+    }
+    const qreal x = width - m_inset - m_buttonSize;
+    qreal y = m_inset;
+    const bool listed = inWatchlist();
+    paintPosterButton(p, QRectF(x, y, m_buttonSize, m_buttonSize), disc, rim,
+                      listed ? PosterIcons::bookmarkCheck() : PosterIcons::bookmarkPlus(), m_iconSize,
+                      listed ? AppColors::instance()->highlight() : QColor(Qt::white), dpr);
+    y += m_buttonSize + m_spacing;
+    if (watched()) {
+        paintPosterButton(p, QRectF(x, y, m_buttonSize, m_buttonSize), QColor(0x14, 0xB8, 0xA6, qRound(0.25 * 255)),
+                          QColor(0x2D, 0xD4, 0xBF, qRound(0.40 * 255)), QStringLiteral("eye"), m_iconSize,
+                          QColor(0x5E, 0xEA, 0xD4), dpr);
+    } else {
+        paintPosterButton(p, QRectF(x, y, m_buttonSize, m_buttonSize), disc, rim, QStringLiteral("eye"), m_iconSize,
+                          QColor(Qt::white), dpr);
+    }
+    y += m_buttonSize + m_spacing;
+    paintPosterButton(p, QRectF(x, y, m_buttonSize, m_buttonSize), disc, rim, QStringLiteral("download"), m_iconSize,
+                      QColor::fromRgbF(1, 1, 1, 0.85), dpr);
+    return image;
+}
+
+QSGNode *PosterActionsFace::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    QQuickWindow *w = window();
+    if (!w || width() <= 0 || !isVisible()) {
+        delete old;
+        return nullptr;
+    }
+    const qreal dpr = w->effectiveDevicePixelRatio();
+    const qreal boxWidth = width();
+    QSGTexture *texture = posterFaceTexture(w, lookKey(dpr), [this, boxWidth, dpr] { return picture(boxWidth, dpr); });
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (!node) {
+        node = w->createImageNode();
+        node->setOwnsTexture(false);
+        node->setFiltering(QSGTexture::Linear);
+    }
+    node->setTexture(texture);
+    const QSize pixels = texture->textureSize();
+    node->setRect(QRectF(0, 0, pixels.width() / dpr, pixels.height() / dpr));
+    node->setSourceRect(QRectF(QPointF(0, 0), pixels));
+    return node;
 }
 
 } // namespace qv

@@ -285,6 +285,13 @@ Rectangle {
                             width: parent.width; height: 1
                             color: AppColors.alpha(AppColors.outline, 0.6)
                         }
+                        // The placeholder shows while the poster loads and when there is none.
+                        Rectangle {
+                            y: rowPoster.y
+                            width: rowPoster.width; height: rowPoster.height
+                            radius: 10
+                            color: AppColors.placeholder
+                        }
                         RoundedPicture {
                             id: rowPoster
                             y: 12

@@ -14,6 +14,7 @@ ContentCard {
 
     width: 153.6
     actionShadows: false
+    liveActionsOnHover: true
     title: ready ? record.title : ""
     posterUrl: ready ? record.posterUrl : ""
     contentId: ready ? record.contentId : undefined

@@ -20,9 +20,30 @@ Item {
         if (closing)
             return
         closing = true
+        showUnder()
         so.close()
         dismissed()
     }
+
+    // Once the blurred capture covers the window, the window under it is not
+    // drawn at all (it would be drawn every frame only to be covered).
+    property Item hiddenUnder: null
+    property real hiddenOpacity: 1
+    function hideUnder() {
+        const source = backdropSource()
+        if (closing || hiddenUnder || !source || backdrop.status !== Image.Ready || overlay.opacity < 1)
+            return
+        hiddenUnder = source
+        hiddenOpacity = source.opacity
+        source.opacity = 0
+    }
+    function showUnder() {
+        if (hiddenUnder)
+            hiddenUnder.opacity = hiddenOpacity
+        hiddenUnder = null
+    }
+    Component.onDestruction: showUnder()
+    onOpacityChanged: hideUnder()
 
     // The topmost item under the overlay in its window: what the backdrop shows.
     function backdropSource() {
@@ -35,10 +56,11 @@ Item {
         return null
     }
     function capture() {
+        showUnder()
         const source = backdropSource()
         if (!source || source.width <= 0 || source.height <= 0)
             return
-        source.grabToImage(function (result) { backdrop.source = result.url },
+        source.grabToImage(function (result) { backdrop.source = result.url; overlay.hideUnder() },
                            Qt.size(Math.ceil(source.width / 4), Math.ceil(source.height / 4)))
     }
 
@@ -78,6 +100,7 @@ Item {
             visible: false
             cache: false
             smooth: true
+            onStatusChanged: overlay.hideUnder()
         }
         GaussianBlur {
             anchors.fill: parent

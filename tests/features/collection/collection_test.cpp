@@ -194,7 +194,7 @@ TEST_F(CollectionTest, SeedComesFirstAndTheFetchedPageExtendsIt)
     EXPECT_FALSE(s.seeded(0)) << "a title without an id does not fly";
 }
 
-TEST_F(CollectionTest, DISABLED_ListingFiltersAreDebouncedAndOrdered)
+TEST_F(CollectionTest, ListingFiltersAreDebouncedAndOrdered)
 {
     ScopedVirtualClock clock;
     const QString path = QStringLiteral("/svc/api/watch-type/big/content");
@@ -220,18 +220,25 @@ TEST_F(CollectionTest, DISABLED_ListingFiltersAreDebouncedAndOrdered)
     ASSERT_TRUE(spinUntil([&] { return !s.listingLoading(); }));
     EXPECT_EQ(s.items().size(), 48);
 
-    // A failure keeps the titles and lets the same filters retry.
-    service.script(QStringLiteral("GET"), path, ScriptedResponse::error(500));
+    // A failure (every attempt of the client's retries, whose waits run on
+    // the virtual clock) keeps the titles and lets the same filters retry.
+    const auto sent = [&] { return service.requestCount(QStringLiteral("GET"), path); };
+    service.script(QStringLiteral("GET"), path, ScriptedResponse::error(500).withTimes(3));
     s.setSort(QStringLiteral("Title"));
     clock->advance(250);
-    ASSERT_TRUE(spinUntil([&] { return !s.listingLoading(); }));
+    for (int step = 0; step < 60 && s.listingLoading(); ++step) {
+        flush(20);
+        clock->advance(100);
+    }
+    ASSERT_FALSE(s.listingLoading());
+    EXPECT_EQ(sent(), 4);
     EXPECT_EQ(snack(), QStringLiteral("Couldn't apply that"));
     EXPECT_EQ(s.items().size(), 48);
     EXPECT_EQ(service.requests(QStringLiteral("GET"), path).last().query.queryItemValue(QStringLiteral("sort_order")),
               QStringLiteral("asc"));
     s.setSort(QStringLiteral("Title"));
     clock->advance(250);
-    ASSERT_TRUE(service.waitForRequests(3, QStringLiteral("GET"), path));
+    ASSERT_TRUE(service.waitForRequests(5, QStringLiteral("GET"), path));
 
     // The older of two answers is dropped.
     QJsonObject slow{{QStringLiteral("content"), homeTitles(9000, 2, QStringLiteral("MOVIE"))}, {QStringLiteral("total"), 2}};
@@ -239,10 +246,10 @@ TEST_F(CollectionTest, DISABLED_ListingFiltersAreDebouncedAndOrdered)
     service.script(QStringLiteral("GET"), path, ScriptedResponse::json(200, slow).withDelay(700));
     s.setType(QStringLiteral("Movie"));
     clock->advance(250);
-    ASSERT_TRUE(service.waitForRequests(4, QStringLiteral("GET"), path));
+    ASSERT_TRUE(service.waitForRequests(6, QStringLiteral("GET"), path));
     s.setType(QStringLiteral("Anime"));
     clock->advance(250);
-    ASSERT_TRUE(service.waitForRequests(5, QStringLiteral("GET"), path));
+    ASSERT_TRUE(service.waitForRequests(7, QStringLiteral("GET"), path));
     ASSERT_TRUE(spinUntil([&] { return !s.listingLoading(); }));
     flush(900);
     EXPECT_NE(s.items().first().contentId, 9000);

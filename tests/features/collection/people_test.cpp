@@ -141,7 +141,7 @@ TEST_F(PeopleTest, WrongKindsKeepTheCallersNameAndNonObjectsShowAQuestionMark)
     EXPECT_FALSE(os->canShare());
 }
 
-TEST_F(PeopleTest, DISABLED_StudioWithAndWithoutLogo)
+TEST_F(PeopleTest, StudioWithAndWithoutLogo)
 {
     finish(AuthService::instance().restore());
     ShellWindow w(1000, 800, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });

@@ -528,3 +528,56 @@ TEST_F(HomeScreenTest, LockedFaceAndBucketFailureScreenshots)
     ASSERT_TRUE(bringIntoView(QStringLiteral("bucketDropdown")));
     shot(*w, "home-bucket-failed");
 }
+
+// Rail cards draw their poster buttons as one still picture and build the
+// live buttons only for the card under the pointer; both look the same.
+TEST_F(HomeScreenTest, RailCardsBuildLiveButtonsOnlyUnderThePointer)
+{
+    finish(AuthService::instance().restore());
+    auto w = open(1280, 1080);
+    ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
+    w->settle(800);
+    // A face in the middle of the window, away from the rails' arrows.
+    QQuickItem *face = nullptr;
+    ASSERT_TRUE(w->waitFor([&] {
+        for (QQuickItem *f : w->findAll(QStringLiteral("cardActionsFace"))) {
+            const QRectF r = f->mapRectToScene(QRectF(0, 0, f->width(), f->height()));
+            if (f->isVisible() && r.left() > 400 && r.right() < 1000 && r.top() > 80 && r.bottom() < 1070)
+                face = f;
+        }
+        return face != nullptr;
+    }));
+    QQuickItem *poster = face->parentItem();
+    const auto live = [&](QQuickItem *p) {
+        for (QQuickItem *child : p->childItems())
+            if (child->objectName() == u"cardActions")
+                return child->property("active").toBool();
+        return false;
+    };
+    int liveCards = 0;
+    for (QQuickItem *f : w->findAll(QStringLiteral("cardActionsFace")))
+        liveCards += live(f->parentItem()) ? 1 : 0;
+    EXPECT_EQ(liveCards, 0) << "no card builds its buttons before the pointer comes";
+
+    const QRect box = face->mapRectToScene(QRectF(0, 0, face->width(), face->height())).toAlignedRect();
+    const QImage still = w->window.grabWindow().copy(box);
+    QTest::mouseMove(&w->window, box.center());
+    ASSERT_TRUE(w->waitFor([&] { return live(poster) && !face->isVisible(); }));
+    w->settle(400);
+    const QImage hovered = w->window.grabWindow().copy(box);
+    ASSERT_EQ(still.size(), hovered.size());
+    int differing = 0;
+    for (int y = 0; y < still.height(); ++y)
+        for (int x = 0; x < still.width(); ++x) {
+            const QRgb a = still.pixel(x, y), b = hovered.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60)
+                ++differing;
+        }
+    EXPECT_LT(differing, still.width() * still.height() / 100) << "the live buttons look like the still ones";
+    still.save(QStringLiteral(QV_BIN_DIR "/../screenshots/rail-card-still.png"));
+    hovered.save(QStringLiteral(QV_BIN_DIR "/../screenshots/rail-card-live.png"));
+
+    // The pointer leaves: the card draws its still picture again.
+    QTest::mouseMove(&w->window, QPoint(box.center().x(), box.top() - 40));
+    EXPECT_TRUE(w->waitFor([&] { return !live(poster) && face->isVisible(); }));
+}

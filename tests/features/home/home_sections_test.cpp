@@ -45,10 +45,13 @@ TEST_F(HomeSectionsTest, ALaterWindowWinsOverAnEarlierOne)
     auto *trending = sectionOf<HomeTrendingSection>(*state, "row-trending");
     ASSERT_TRUE(trending);
     EXPECT_EQ(trending->titleList().first().contentId, 1000);
-    // Week answers last.
-    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home/trending"),
-                   ScriptedResponse::json(200, QJsonObject{{"byType", QJsonObject{{"all", homeTitles(1200, 5, "MOVIE")}}}})
-                       .withDelay(800));
+    // Week answers last. (The two requests race to the service, so the
+    // answer follows the window asked, not the order of arrival.)
+    service.route(QStringLiteral("GET"), QStringLiteral("/svc/api/home/trending"), [](const RecordedRequest &r) {
+        const bool week = r.query.queryItemValue(QStringLiteral("window")) == u"week";
+        const QJsonObject answer{{"byType", QJsonObject{{"all", homeTitles(week ? 1200 : 1400, 5, "MOVIE")}}}};
+        return week ? ScriptedResponse::json(200, answer).withDelay(800) : ScriptedResponse::json(200, answer);
+    });
     trending->pickWindow(1);
     EXPECT_TRUE(trending->loading());
     trending->pickWindow(2);
@@ -60,10 +63,13 @@ TEST_F(HomeSectionsTest, ALaterWindowWinsOverAnEarlierOne)
     t.start();
     spinUntil([&] { return t.elapsed() > 1000; }, 2000); // the week answer arrives and is dropped
     EXPECT_EQ(trending->titleList().first().contentId, 1400);
-    const auto asked = service.requests(QStringLiteral("GET"), QStringLiteral("/svc/api/home/trending"));
-    EXPECT_EQ(asked[0].query.queryItemValue("window"), QStringLiteral("week"));
-    EXPECT_EQ(asked[0].query.queryItemValue("limit"), QStringLiteral("24"));
-    EXPECT_EQ(asked[1].query.queryItemValue("window"), QStringLiteral("month"));
+    QStringList windows;
+    for (const RecordedRequest &r : service.requests(QStringLiteral("GET"), QStringLiteral("/svc/api/home/trending"))) {
+        windows.append(r.query.queryItemValue("window"));
+        EXPECT_EQ(r.query.queryItemValue("limit"), QStringLiteral("24"));
+    }
+    windows.sort();
+    EXPECT_EQ(windows, (QStringList{"month", "week"}));
 }
 
 TEST_F(HomeSectionsTest, TrendingNotes)

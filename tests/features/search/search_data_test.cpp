@@ -136,7 +136,7 @@ TEST_F(SearchDataTest, PopularAnswersInEachShape)
         EXPECT_THROW(readPopularSearches(parse(bad)), JsonTypeError) << bad;
 }
 
-TEST_F(SearchDataTest, DISABLED_PopularRequestAsksForEightAndFailsStrictly)
+TEST_F(SearchDataTest, PopularRequestAsksForEightAndFailsStrictly)
 {
     QStringList terms;
     auto fetch = [&]() -> QCoro::Task<> { terms = co_await fetchPopularSearches(); };
@@ -146,7 +146,8 @@ TEST_F(SearchDataTest, DISABLED_PopularRequestAsksForEightAndFailsStrictly)
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].query.queryItemValue(QStringLiteral("limit")), QStringLiteral("8"));
 
-    for (const ScriptedResponse &r : {ScriptedResponse::error(500, QStringLiteral("down")),
+    // A server error fails every attempt of the client's retries.
+    for (const ScriptedResponse &r : {ScriptedResponse::error(500, QStringLiteral("down")).withTimes(3),
                                       ScriptedResponse::json(200, QByteArray(R"({"terms": 3})"))}) {
         service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/search/popular"), r);
         ApiClient::resetInstance(); // no reuse of the last answer

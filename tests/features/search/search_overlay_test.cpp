@@ -123,7 +123,7 @@ TEST_F(SearchOverlayTest, AFourthLetterWithinTheDebounceSendsOneRequest)
     EXPECT_EQ(searches(), 2);
 }
 
-TEST_F(SearchOverlayTest, DISABLED_AnswersForAnOlderTextOrCategoryAreDropped)
+TEST_F(SearchOverlayTest, AnswersForAnOlderTextOrCategoryAreDropped)
 {
     ScopedVirtualClock clock;
     SearchOverlayState s;
@@ -148,7 +148,8 @@ TEST_F(SearchOverlayTest, DISABLED_AnswersForAnOlderTextOrCategoryAreDropped)
     ASSERT_TRUE(service.waitForRequests(3, QStringLiteral("GET"), kSearchPath));
     s.openMenu();
     s.closeMenu(QStringLiteral("series"));
-    EXPECT_EQ(searches(), 4) << "a category change with text searches at once";
+    // At once: the virtual clock does not move, so no debounce can fire.
+    ASSERT_TRUE(service.waitForRequests(4, QStringLiteral("GET"), kSearchPath)) << "a category change with text searches at once";
     EXPECT_EQ(searchRequests().last().query.queryItemValue(QStringLiteral("content_type")), QStringLiteral("SERIES"));
     ASSERT_TRUE(spinUntil([&] { return answered(s); }));
     flush(900);
@@ -177,7 +178,7 @@ TEST_F(SearchOverlayTest, BlankTextAndCategoryChangesWithoutTextSendNothing)
     EXPECT_TRUE(SearchHistory::instance().items().isEmpty()) << "a blank search records nothing";
 }
 
-TEST_F(SearchOverlayTest, DISABLED_FailureEmptyAnswerAndTryAgain)
+TEST_F(SearchOverlayTest, FailureEmptyAnswerAndTryAgain)
 {
     ScopedVirtualClock clock;
     SearchOverlayState s;
@@ -188,14 +189,28 @@ TEST_F(SearchOverlayTest, DISABLED_FailureEmptyAnswerAndTryAgain)
     EXPECT_FALSE(s.failed());
     EXPECT_EQ(s.resultCount(), 0);
 
-    // Malformed and failed answers both show the failure.
-    for (const ScriptedResponse &bad : {ScriptedResponse::error(503, QStringLiteral("down")),
-                                        ScriptedResponse::json(200, QByteArray(R"([1, 2])"))}) {
+    // Malformed and failed answers both show the failure. A server error
+    // fails each of the client's three attempts, 400 and 800 ms apart.
+    const struct {
+        ScriptedResponse answer;
+        int attempts;
+    } bad[] = {
+        {ScriptedResponse::error(503, QStringLiteral("down")).withTimes(3), 3},
+        {ScriptedResponse::json(200, QByteArray(R"([1, 2])")), 1},
+    };
+    for (const auto &b : bad) {
         ApiClient::instance().clearCache();
-        service.script(QStringLiteral("GET"), kSearchPath, bad);
+        service.script(QStringLiteral("GET"), kSearchPath, b.answer);
+        const int sent = searches();
         s.typed(QStringLiteral("dune"));
         clock->advance(300);
-        ASSERT_TRUE(spinUntil([&] { return s.failed(); }));
+        // The retry waits run on the virtual clock: move it on in small steps.
+        for (int step = 0; step < 60 && !s.failed(); ++step) {
+            flush(20);
+            clock->advance(100);
+        }
+        ASSERT_TRUE(s.failed());
+        EXPECT_EQ(searches(), sent + b.attempts);
     }
     const int before = searches();
     ApiClient::instance().clearCache();
@@ -244,7 +259,7 @@ TEST_F(SearchOverlayTest, OpeningAResultRecordsClosesAndOpensItsPage)
     EXPECT_EQ(SearchHistory::instance().items(), QStringList{"dune"});
 }
 
-TEST_F(SearchWindowTest, DISABLED_BlankOverlayShowsRecentAndPopular)
+TEST_F(SearchWindowTest, BlankOverlayShowsRecentAndPopular)
 {
     finish(SearchHistory::instance().record(QStringLiteral("Harbour Lights")));
     finish(SearchHistory::instance().record(QStringLiteral("Dune")));
@@ -255,7 +270,11 @@ TEST_F(SearchWindowTest, DISABLED_BlankOverlayShowsRecentAndPopular)
     EXPECT_EQ(s->popular(), searchPopularTerms());
     EXPECT_EQ(w->findAll(QStringLiteral("searchRecentLine")).size(), 2);
     EXPECT_EQ(w->findAll(QStringLiteral("searchPopularTerm")).size(), searchPopularTerms().size());
-    EXPECT_TRUE(w->find(QStringLiteral("searchField"))->hasActiveFocus());
+    QQuickItem *field = w->find(QStringLiteral("searchField"));
+    EXPECT_TRUE(w->waitFor([&] {
+        w->window.requestActivate(); // neighbouring tests' windows take the focus
+        return field->hasActiveFocus();
+    }));
     shot(*w, "search-blank");
 
     // A tapped term fills the field; removing a recent term drops its line.
@@ -337,12 +356,12 @@ TEST_F(SearchWindowTest, DownloadSeriesFlagFollowsTheContentType)
     }
 }
 
-TEST_F(SearchWindowTest, DISABLED_FailedSearchAndCategoryMenu)
+TEST_F(SearchWindowTest, FailedSearchAndCategoryMenu)
 {
     auto w = openWindow();
     SearchOverlayState *s = stateOf(*w);
     ASSERT_TRUE(s);
-    service.script(QStringLiteral("GET"), kSearchPath, ScriptedResponse::error(500, QStringLiteral("down")));
+    service.script(QStringLiteral("GET"), kSearchPath, ScriptedResponse::error(500, QStringLiteral("down")).withTimes(3));
     type(*w, QStringLiteral("dune"));
     ASSERT_TRUE(w->waitFor([&] { return s->failed(); }));
     ASSERT_TRUE(w->visibleItem(QStringLiteral("searchFailed")));
@@ -367,7 +386,7 @@ TEST_F(SearchWindowTest, DISABLED_FailedSearchAndCategoryMenu)
     EXPECT_TRUE(w->find(QStringLiteral("searchOverlay"))) << "the overlay stays";
 }
 
-TEST_F(SearchWindowTest, DISABLED_OpeningATitleClosesTheOverlayAndPushesTheTitlePage)
+TEST_F(SearchWindowTest, OpeningATitleClosesTheOverlayAndPushesTheTitlePage)
 {
     auto w = openWindow();
     SearchOverlayState *s = stateOf(*w);

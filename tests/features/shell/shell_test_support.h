@@ -37,6 +37,10 @@ struct ShellWindow {
             ADD_FAILURE() << component.errorString().toStdString();
             return;
         }
+        // As the client's root view does: the window's content item is the
+        // root's parent in both trees (the root navigator is found by name
+        // among the content item's children).
+        root->setParent(window.contentItem());
         root->setParentItem(window.contentItem());
         resize(width, height);
         window.show();
