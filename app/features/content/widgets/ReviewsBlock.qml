@@ -301,8 +301,8 @@ Column {
             width: root.width
             spacing: 12
             // The band of this column (in its own coordinates) worth drawing:
-            // the scrolling view's height above and below what it shows, in
-            // steps of 400 so that the cards' bindings move only now and then.
+            // what the scrolling view shows and 200 more each side, in steps
+            // of 400 so that the cards' bindings move only now and then.
             // Outside any scrolling view everything is drawn.
             property Item scroller: null
             property real drawTop: -1e9
@@ -321,8 +321,8 @@ Column {
                     return
                 }
                 const top = -cardColumn.mapToItem(scroller, 0, 0).y
-                drawTop = Math.floor((top - scroller.height) / 400) * 400
-                drawBottom = Math.ceil((top + 2 * scroller.height) / 400) * 400
+                drawTop = Math.floor((top - 200) / 400) * 400
+                drawBottom = Math.ceil((top + scroller.height + 200) / 400) * 400
             }
             Component.onCompleted: { scroller = findScroller(); updateBand() }
             onVisibleChanged: { scroller = findScroller(); updateBand() }
