@@ -2,7 +2,8 @@
 // Serves network images to QML through the disk cache: an Image whose source
 // is "image://cdn/<percent-encoded address>" (optionally followed by
 // "?key=<percent-encoded cache key>") loads that address through the disk
-// cache, decodes it off the UI thread to fit its sourceSize, and keeps the
+// cache, decodes it off the UI thread to its sourceSize (with both sides, covering
+// that box and cut to it around the centre, as PreserveAspectCrop shows it), and keeps the
 // decoded image in a memory cache with a byte budget.
 #include "app_export.h"
 

@@ -211,8 +211,18 @@ QImage ImageDiskCache::decodeBytes(const QByteArray &bytes, QSize size)
     if (original.isValid() && !original.isEmpty()) {
         QSize target = original;
         if (size.width() > 0 && size.height() > 0) {
-            if (original.width() > size.width() || original.height() > size.height())
-                target = original.scaled(size, Qt::KeepAspectRatio);
+            // Both sides asked for: the picture covers that box and is cut to
+            // it around its centre, as an Image with PreserveAspectCrop shows it.
+            if (original.width() > size.width() || original.height() > size.height()) {
+                target = original.scaled(size, Qt::KeepAspectRatioByExpanding).boundedTo(original);
+                const QSize kept = size.boundedTo(target);
+                if (target != original)
+                    reader.setScaledSize(target);
+                reader.setScaledClipRect(QRect(QPoint((target.width() - kept.width()) / 2,
+                                                      (target.height() - kept.height()) / 2),
+                                               kept));
+                return reader.read();
+            }
         } else if (size.width() > 0 && original.width() > size.width()) {
             target = QSize(size.width(), qMax(1, qRound(double(original.height()) * size.width() / original.width())));
         } else if (size.height() > 0 && original.height() > size.height()) {

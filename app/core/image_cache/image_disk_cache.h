@@ -50,7 +50,8 @@ public:
     // (or always when refresh is set). Throws ImageFetchError.
     QCoro::Task<File> file(QUrl url, QString key = {}, bool refresh = false);
 
-    // The decoded image, scaled down to fit `size` (a zero side is free). A
+    // The decoded image, scaled down to fit `size` (a zero side is free;
+    // with both sides it covers the box and is cut to it around its centre). A
     // cached file that does not decode is dropped and fetched again; an image
     // that still does not decode is an error, never a broken picture.
     // Throws ImageFetchError.
@@ -68,7 +69,7 @@ public:
     CdnFileService &fileService() { return m_files; }
     ImageCacheIndex &index();
 
-    // Decodes a file, scaled down to fit size; a null image when it does not decode.
+    // Decodes a file, scaled down to `size` as image() does; a null image when it does not decode.
     static QImage decodeFile(const QString &path, QSize size);
     // The same for bytes in memory. A JPEG without its end is no image.
     static QImage decodeBytes(const QByteArray &bytes, QSize size);

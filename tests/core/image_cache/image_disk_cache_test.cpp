@@ -342,3 +342,46 @@ TEST_F(ImageDiskCacheTest, AnImageThatKeepsComingIsCutOffAtTheCap)
     EXPECT_LT(peer.sent(), peer.limit());
     EXPECT_EQ(cache.count(), 0);
 }
+
+TEST_F(ImageDiskCacheTest, BothSidesAskedForCoverTheBoxCutAroundTheCentre)
+{
+    // A tall picture: red top sixth, green bottom sixth, blue between. Cut
+    // to a square around its centre only blue is left; fitted inside the
+    // square (the other reading of both sides) red would show at the top.
+    struct Case {
+        QSize original;
+        QSize asked;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{40, 60}, {36, 36}, {36, 36}},   // scaled down to 36 x 54, cut to 36 x 36
+        {{30, 60}, {36, 36}, {30, 36}},   // narrower than asked: never scaled up, only cut
+    };
+    ImageDiskCache cache(config());
+    int n = 0;
+    for (const Case &c : cases) {
+        QImage picture(c.original, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        const int sixth = c.original.height() / 6;
+        for (int y = 0; y < sixth; ++y) {
+            for (int x = 0; x < c.original.width(); ++x) {
+                picture.setPixel(x, y, qRgb(255, 0, 0));
+                picture.setPixel(x, c.original.height() - 1 - y, qRgb(0, 255, 0));
+            }
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+        const QString path = QStringLiteral("/d/400/avatar/cut%1.png").arg(n++);
+        service.serveBytes(path, bytes, "image/png");
+        const auto decoded = run(cache.image(service.url(path), {}, c.asked));
+        ASSERT_TRUE(decoded.value) << decoded.error.toStdString();
+        EXPECT_EQ(decoded.value->size(), c.expected) << c.original.width() << "x" << c.original.height();
+        for (const QPoint at : {QPoint(c.expected.width() / 2, 2), QPoint(c.expected.width() / 2, c.expected.height() - 3)}) {
+            const QColor pixel(decoded.value->pixel(at));
+            EXPECT_GT(pixel.blue(), 200) << c.original.width() << "x" << c.original.height() << " at y " << at.y();
+            EXPECT_LT(pixel.red() + pixel.green(), 60);
+        }
+    }
+}

@@ -56,34 +56,19 @@ Rectangle {
                     font: AppTypography.bodyStyle(12).font
                 }
             }
-            Row {
+            StarMeter {
                 id: meter
                 objectName: "reviewStars"
                 visible: !!root.cardState && root.cardState.stars >= 0
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.topMargin: 4
+                width: implicitWidth
+                height: implicitHeight
+                starSize: 14
                 spacing: 1
-                Repeater {
-                    model: 5
-                    Item {
-                        required property int index
-                        readonly property real value: root.cardState ? root.cardState.stars : 0
-                        readonly property real fill: value >= index + 1 ? 1 : (value >= index + 0.5 ? 0.5 : 0)
-                        width: 14
-                        height: 14
-                        StarGlyph {
-                            anchors.fill: parent
-                            color: Qt.rgba(AppColors.accent.r, AppColors.accent.g, AppColors.accent.b, parent.fill > 0 ? 0.3 : 0.25)
-                        }
-                        Item {
-                            width: 14 * parent.fill
-                            height: 14
-                            clip: true
-                            StarGlyph { width: 14; height: 14; color: AppColors.accent }
-                        }
-                    }
-                }
+                value: root.cardState ? root.cardState.stars : 0
+                color: AppColors.accent
             }
         }
         Item { width: 1; height: 12 }

@@ -297,14 +297,52 @@ Column {
         }
         Item { width: 1; height: 16 }
         Column {
+            id: cardColumn
             width: root.width
             spacing: 12
+            // The band of this column (in its own coordinates) worth drawing:
+            // what the scrolling view shows and 200 more each side, in steps
+            // of 400 so that the cards' bindings move only now and then.
+            // Outside any scrolling view everything is drawn.
+            property Item scroller: null
+            property real drawTop: -1e9
+            property real drawBottom: 1e9
+            function findScroller() {
+                for (let p = root.parent; p; p = p.parent) {
+                    if (p.contentY !== undefined && p.contentItem !== undefined && p.flicking !== undefined)
+                        return p
+                }
+                return null
+            }
+            function updateBand() {
+                if (!scroller) {
+                    drawTop = -1e9
+                    drawBottom = 1e9
+                    return
+                }
+                const top = -cardColumn.mapToItem(scroller, 0, 0).y
+                drawTop = Math.floor((top - 200) / 400) * 400
+                drawBottom = Math.ceil((top + scroller.height + 200) / 400) * 400
+            }
+            Component.onCompleted: { scroller = findScroller(); updateBand() }
+            onVisibleChanged: { scroller = findScroller(); updateBand() }
+            onHeightChanged: updateBand()
+            Connections {
+                target: cardColumn.scroller
+                function onContentYChanged() { cardColumn.updateBand() }
+                function onContentHeightChanged() { cardColumn.updateBand() }
+                function onHeightChanged() { cardColumn.updateBand() }
+            }
             Repeater {
                 model: blockState.cards
                 ReviewCard {
                     required property var modelData
                     width: root.width
                     cardState: modelData
+                    // A card far outside the view is not drawn (a fully
+                    // transparent subtree is skipped by the renderer); it keeps
+                    // its place, its focus and its state.
+                    opacity: y + height >= cardColumn.drawTop && y <= cardColumn.drawBottom ? 1 : 0
                 }
             }
         }

@@ -41,6 +41,44 @@ private:
     QColor m_color = Qt::white;
 };
 
+// A row of five small stars showing a rating in stars (whole and half
+// stars), drawn as one picture: a faint star under each place (fainter when
+// it is empty) and the filled part in `color`. `starSize` is a star's side,
+// `spacing` the gap between stars.
+class QV_APP_EXPORT StarMeter : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(double starSize READ starSize WRITE setStarSize NOTIFY starSizeChanged)
+    Q_PROPERTY(double spacing READ spacing WRITE setSpacing NOTIFY spacingChanged)
+public:
+    explicit StarMeter(QQuickItem *parent = nullptr);
+    double value() const { return m_value; }
+    void setValue(double value);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    double starSize() const { return m_starSize; }
+    void setStarSize(double size);
+    double spacing() const { return m_spacing; }
+    void setSpacing(double spacing);
+    // What place `index` (0 to 4) fills for `value`: 1, 0.5 or 0.
+    static double placeFill(double value, int index);
+    void paint(QPainter *painter) override;
+Q_SIGNALS:
+    void valueChanged();
+    void colorChanged();
+    void starSizeChanged();
+    void spacingChanged();
+
+private:
+    void resize();
+    double m_value = 0;
+    QColor m_color = Qt::white;
+    double m_starSize = 14;
+    double m_spacing = 1;
+};
+
 // The same rules for QML: StarMath.drawnFill(shown, i), StarMath.zoneAt(x, w).
 class QV_APP_EXPORT StarMath : public QObject {
     Q_OBJECT
