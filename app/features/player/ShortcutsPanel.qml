@@ -42,9 +42,11 @@ ControlsPanel {
                         id: keysText
                         objectName: "shortcutKeys"
                         y: 5
-                        width: 148
+                        // A long chord wraps inside its column, clear of the action.
+                        width: 140
                         text: line.modelData.keys
                         textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
                         color: AppColors.text
                         font: AppTypography.bodyStyle(13, {weight: Font.DemiBold}).font
                     }

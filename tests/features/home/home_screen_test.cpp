@@ -560,19 +560,37 @@ TEST_F(HomeScreenTest, RailCardsBuildLiveButtonsOnlyUnderThePointer)
     EXPECT_EQ(liveCards, 0) << "no card builds its buttons before the pointer comes";
 
     const QRect box = face->mapRectToScene(QRectF(0, 0, face->width(), face->height())).toAlignedRect();
-    const QImage still = w->window.grabWindow().copy(box);
+    const auto pixelsApart = [](const QImage &a, const QImage &b) {
+        if (a.size() != b.size())
+            return a.width() * a.height();
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60)
+                    ++differing;
+            }
+        return differing;
+    };
+    // The still picture once the card has stopped changing (its poster in).
+    QImage still = w->window.grabWindow().copy(box);
+    ASSERT_TRUE(w->waitFor([&] {
+        const QImage next = w->window.grabWindow().copy(box);
+        const bool settled = pixelsApart(still, next) == 0;
+        still = next;
+        return settled;
+    }));
     QTest::mouseMove(&w->window, box.center());
     ASSERT_TRUE(w->waitFor([&] { return live(poster) && !face->isVisible(); }));
-    w->settle(400);
-    const QImage hovered = w->window.grabWindow().copy(box);
-    ASSERT_EQ(still.size(), hovered.size());
+    // The live buttons come to look like the still ones once their hover
+    // animation is over.
+    QImage hovered;
     int differing = 0;
-    for (int y = 0; y < still.height(); ++y)
-        for (int x = 0; x < still.width(); ++x) {
-            const QRgb a = still.pixel(x, y), b = hovered.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60)
-                ++differing;
-        }
+    w->waitFor([&] {
+        hovered = w->window.grabWindow().copy(box);
+        differing = pixelsApart(still, hovered);
+        return differing < still.width() * still.height() / 100;
+    });
     EXPECT_LT(differing, still.width() * still.height() / 100) << "the live buttons look like the still ones";
     still.save(QStringLiteral(QV_BIN_DIR "/../screenshots/rail-card-still.png"));
     hovered.save(QStringLiteral(QV_BIN_DIR "/../screenshots/rail-card-live.png"));
