@@ -10,13 +10,13 @@
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_quality_switch_bench [runs]
+#include "bench_support.h"
 #include "mpv_library.h"
 #include "mpv_player.h"
 #include "player_screen_state.h"
 #include "test_service.h"
 #include "video_view.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
@@ -45,22 +45,12 @@ constexpr qint64 kSwitchBenchBudgetMs = 90000;
 
 bool spinSwitchBench(const std::function<bool()> &done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > kSwitchBenchTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return qvbench::spinUntil(done, kSwitchBenchTimeoutMs);
 }
 
 std::unique_ptr<QQuickWindow> switchBenchWindow()
 {
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(kSwitchBenchWidth, kSwitchBenchHeight);
-    window->show();
-    return window;
+    return qvbench::shownWindow(kSwitchBenchWidth, kSwitchBenchHeight);
 }
 
 VideoView *switchBenchView(QQuickWindow *window, MpvPlayer *player)
@@ -184,27 +174,13 @@ std::optional<double> floorRun(QQuickWindow *window, const QString &first, const
     return ms;
 }
 
-double switchBenchMedian(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t mid = v.size() / 2;
-    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     // A private home: the screen reads and writes the client's stores.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
-    for (const char *dir : {"config", "data", "cache"})
-        QDir(home.path()).mkpath(QString::fromLatin1(dir));
+    qvbench::usePrivateHome(home);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
@@ -251,8 +227,8 @@ int main(int argc, char **argv)
                    .arg(f ? QStringLiteral("%1 ms").arg(*f, 0, 'f', 1) : QStringLiteral("no picture"));
         out.flush();
     }
-    const double f = switchBenchMedian(floor);
-    const double s = switchBenchMedian(switched);
+    const double f = qvbench::median(floor);
+    const double s = qvbench::median(switched);
     out << QStringLiteral("quality switch to the new file's first picture, medians of %1 runs at %2x%3:\n")
                .arg(switched.size()).arg(kSwitchBenchWidth).arg(kSwitchBenchHeight);
     out << QStringLiteral("  floor (bare MpvPlayer + VideoView opening it): %1 ms\n").arg(f, 0, 'f', 1);
