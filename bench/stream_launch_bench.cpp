@@ -14,6 +14,7 @@
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_stream_launch_bench [runs]
+#include "bench_support.h"
 #include "content_api.h"
 #include "mpv_library.h"
 #include "mpv_player.h"
@@ -165,22 +166,12 @@ public:
 
 bool spinBench(const std::function<bool()> &done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > kBenchTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return qvbench::spinUntil(done, kBenchTimeoutMs);
 }
 
 std::unique_ptr<QQuickWindow> benchWindow()
 {
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(kBenchWidth, kBenchHeight);
-    window->show();
-    return window;
+    return qvbench::shownWindow(kBenchWidth, kBenchHeight);
 }
 
 // One floor run: ms from loadfile to the first frame drawn with a picture.
@@ -248,11 +239,7 @@ std::optional<double> playerRun(const QString &url)
 
 double benchMedian(std::vector<double> v)
 {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t mid = v.size() / 2;
-    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+    return qvbench::median(std::move(v));
 }
 
 // ---- press play to open()
@@ -390,10 +377,7 @@ int main(int argc, char **argv)
 {
     // A private home: the launch reads and writes the client's stores.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+    qvbench::usePrivateHome(home);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);

@@ -164,7 +164,7 @@ std::optional<ScriptedResponse> streamFaultRoute(TestService &service, const Rec
     switch (fault.kind) {
     case MediaFaultKind::stall:
         r.stallAfterBytes = std::max<qint64>(0, fault.atByte - from);
-        r.stallMs = 10 * 60 * 1000;
+        r.stallMs = std::max(1, fault.holdMs);
         break;
     case MediaFaultKind::cut:
         if (fault.atByte <= from)

@@ -18,7 +18,7 @@ struct ScriptedResponse;
 
 enum class MediaFaultKind {
     none,
-    stall,     // the file's bytes up to `atByte`, then silence
+    stall,     // the file's bytes up to `atByte`, then silence (`holdMs`, then the connection closes)
     cut,       // the connection closes at `atByte`; with `once`, only the first time
     throttle,  // the body trickles at `bytesPerSecond`
     forbidden, // 403
@@ -29,6 +29,7 @@ struct MediaFault {
     qint64 atByte = 0;
     bool once = false;
     qint64 bytesPerSecond = 0;
+    int holdMs = 10 * 60 * 1000;
 };
 
 // A fault on the media links of one session token or one clip name (its

@@ -344,6 +344,81 @@ TEST_F(PlayerRecoveryTest, ALinkRefusedOrLapsingAtOpenIsClaimedAnewOnce)
     }
 }
 
+TEST_F(PlayerRecoveryTest, PlaybackWithinTheWaitAfterAFatalTextShowsNothing)
+{
+    ScopedVirtualClock clock;
+    linkStreamClock();
+    // The first link is refused: libmpv says "Failed to open" after a 403,
+    // which, left alone, claims the link anew 8 s later.
+    service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("first"), 300));
+    setMediaFault(service, {MediaFaultKind::forbidden}, QStringLiteral("first"));
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->errorDebounceRunning(); }, 20000));
+    // The link comes good and libmpv plays inside the wait. libmpv does not
+    // open a refused link again by itself, so the same real player is told
+    // to open it here.
+    clearStreamFaults(service);
+    auto reopened = playertest::start(s->player()->open(s->session()->url, 0, true));
+    ASSERT_TRUE(playing(s));
+    ASSERT_TRUE(reopened->done && !reopened->error) << reopened->error.value_or(QString()).toStdString();
+    ASSERT_TRUE(s->errorDebounceRunning());
+    advance(clock.clock, 8000);
+    settle(500);
+    EXPECT_FALSE(s->errorDebounceRunning());
+    EXPECT_TRUE(s->error().isEmpty());
+    EXPECT_EQ(claims(), 1);
+    EXPECT_TRUE(closeReasons().isEmpty());
+    EXPECT_EQ(s->session()->sessionToken, QStringLiteral("first"));
+    EXPECT_TRUE(playertest::spinUntil([s] { return s->player()->isPlaying() && s->player()->position() > 1.5; }));
+}
+
+TEST_F(PlayerRecoveryTest, ALinkLapsingMidFilmIsClaimedAnewWherePlaybackWas)
+{
+    ScopedVirtualClock clock;
+    startErrorBox();
+    // The film's connection goes quiet about five seconds into the film and
+    // drops eight seconds later; by then its link has lapsed, so libmpv's
+    // reconnect is refused.
+    service.script(QStringLiteral("POST"), kClaimPath, claimAnswer(QStringLiteral("mid-1")));
+    MediaFault quiet{MediaFaultKind::stall, 1'600'000};
+    quiet.holdMs = 8000;
+    setMediaFault(service, quiet, QStringLiteral("mid-1"));
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playing(s));
+    lapseStreamSession(service, QStringLiteral("mid-1"));
+    double last = 0;
+    ASSERT_TRUE(playertest::spinUntil(
+        [&] {
+            if (claims() < 2)
+                last = std::max(last, s->player()->position());
+            return claims() == 2;
+        },
+        40000));
+    // The refused reconnect is in the log: a ranged request of the lapsed link.
+    int lapsedReads = 0;
+    for (const RecordedRequest &r : service.requests(QStringLiteral("GET"), QStringLiteral("/media/clip-720.mp4")))
+        if (r.query.queryItemValue(QStringLiteral("session")) == u"mid-1" && !r.header("range").startsWith("bytes=0-"))
+            ++lapsedReads;
+    EXPECT_GE(lapsedReads, 1);
+    ASSERT_TRUE(playertest::spinUntil([&] { return s->session() && s->session()->sessionToken != u"mid-1"; }));
+    EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("dead-end")});
+    // The fresh link plays on from where the old one stopped.
+    const double resumedFrom = last;
+    EXPECT_GT(resumedFrom, 2.0);
+    double lowest = 1e9;
+    ASSERT_TRUE(playertest::spinUntil(
+        [&] {
+            if (!s->player()->isPlaying())
+                return false;
+            lowest = std::min(lowest, s->player()->position());
+            return s->player()->position() > resumedFrom + 1.5;
+        },
+        20000));
+    EXPECT_GE(lowest, resumedFrom - 1.5);
+    EXPECT_TRUE(s->error().isEmpty());
+    EXPECT_TRUE(faultMessages(clock.clock).contains(QStringLiteral("qoe/player: stream_stall (dead_end)")));
+}
+
 TEST_F(PlayerRecoveryTest, FailedRenewalsWaitLongerEachTimeUntilOneSucceeds)
 {
     ScopedVirtualClock clock;

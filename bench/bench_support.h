@@ -1,0 +1,60 @@
+#pragma once
+// Helpers shared by the benchmark programs: a private home for the client's
+// stores, spinning the event loop until a condition holds, a shown window
+// of a given size and the median of a series.
+#include <QtCore/QByteArray>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickWindow>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qvbench {
+
+// Points HOME and the XDG folders into `home`.
+inline void usePrivateHome(const QTemporaryDir &home)
+{
+    qputenv("HOME", home.path().toUtf8());
+    for (const auto &[name, dir] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
+                                    std::pair{"XDG_CACHE_HOME", "cache"}}) {
+        QDir(home.path()).mkpath(QString::fromLatin1(dir));
+        qputenv(name, (home.path() + u'/' + QString::fromLatin1(dir)).toUtf8());
+    }
+}
+
+// Runs the event loop until `done` holds; false after `timeoutMs`.
+inline bool spinUntil(const std::function<bool()> &done, qint64 timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+inline std::unique_ptr<QQuickWindow> shownWindow(int width, int height)
+{
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(width, height);
+    window->show();
+    return window;
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t mid = v.size() / 2;
+    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
+} // namespace qvbench
