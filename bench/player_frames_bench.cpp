@@ -158,7 +158,10 @@ int main(int argc, char **argv)
     qv::registerQmlModule(engine);
     qv::AppImageCache::installAsDefault(engine);
 
-    const QByteArray floorScene = R"(
+    // The picture with the small item that keeps every frame drawn, and
+    // what a case lays over it.
+    const auto sceneWith = [](const QByteArray &over) {
+        return QByteArray(R"(
 import QtQuick
 import Quorvane
 Rectangle {
@@ -166,20 +169,14 @@ Rectangle {
     VideoView { objectName: "benchVideo"; anchors.fill: parent; player: benchPlayer }
     Rectangle { x: 10; y: 10; width: 12; height: 12; color: "white"
         RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }
-})";
+)") + over + "\n}\n";
+    };
+    const QByteArray floorScene = sceneWith({});
     const PlayerFramesFigures floor = playerFramesMeasure(engine, floorScene, {});
     PlayerFramesCase pipCase;
     pipCase.hover = true;
-    const PlayerFramesFigures hovered = playerFramesMeasure(engine, R"(
-import QtQuick
-import Quorvane
-Rectangle {
-    color: "black"
-    VideoView { objectName: "benchVideo"; anchors.fill: parent; player: benchPlayer }
-    Rectangle { x: 10; y: 10; width: 12; height: 12; color: "white"
-        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }
-    PipControls { anchors.fill: parent; player: benchPlayer; label: "S01E05" }
-})", pipCase);
+    const PlayerFramesFigures hovered = playerFramesMeasure(
+        engine, sceneWith(R"(PipControls { anchors.fill: parent; player: benchPlayer; label: "S01E05" })"), pipCase);
 
     // The browser over the player at 1280x720 (the wide layout, three
     // columns): one season of 24 episodes whose labels take the guide's three
@@ -244,16 +241,8 @@ Rectangle {
         const double travelled = std::fmod(double(ms) / 1000.0 * kBrowserScrollPixelsPerSecond, 2 * extent);
         grid->setProperty("contentY", -top + (travelled <= extent ? travelled : 2 * extent - travelled));
     };
-    const PlayerFramesFigures browser = playerFramesMeasure(engine, R"(
-import QtQuick
-import Quorvane
-Rectangle {
-    color: "black"
-    VideoView { objectName: "benchVideo"; anchors.fill: parent; player: benchPlayer }
-    Rectangle { x: 10; y: 10; width: 12; height: 12; color: "white"
-        RotationAnimation on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite } }
-    EpisodeBrowser { anchors.fill: parent; browserState: benchBrowser }
-})", browserCase);
+    const PlayerFramesFigures browser = playerFramesMeasure(
+        engine, sceneWith(R"(EpisodeBrowser { anchors.fill: parent; browserState: benchBrowser })"), browserCase);
 
     double load[3] = {0, 0, 0};
     if (FILE *f = std::fopen("/proc/loadavg", "r")) {
