@@ -182,7 +182,9 @@ Item {
             id: plot
             width: parent.width
             height: Math.max(0, body.height - top.height - 21)
-            clip: true
+            // A plot that fits needs no clip, and an unclipped card batches
+            // with its neighbours while the grid scrolls.
+            clip: interactive
             contentHeight: overview.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentHeight > height
