@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the benchmark programs: a private home for the client's
 // stores, spinning the event loop until a condition holds, a shown window
-// of a given size and the median of a series.
+// of a given size, the median of a series and the pacing of frame intervals.
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -55,6 +55,31 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t mid = v.size() / 2;
     return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
+// Frame pacing of a run from its frame intervals in milliseconds.
+struct FramePacing {
+    double medianFps = 0;
+    double p10Fps = 0; // the slowest tenth of frames
+    double p95Ms = 0;
+    int over33 = 0; // frames that took longer than 33 ms
+    int frames = 0;
+    double over33Share() const { return frames ? double(over33) / frames : 0; }
+};
+
+inline FramePacing framePacing(std::vector<double> intervals)
+{
+    FramePacing p;
+    if (intervals.empty())
+        return p;
+    std::sort(intervals.begin(), intervals.end());
+    const auto at = [&](double q) { return intervals[std::min(intervals.size() - 1, size_t(q * intervals.size()))]; };
+    p.frames = int(intervals.size());
+    p.medianFps = 1000.0 / at(0.5);
+    p.p10Fps = 1000.0 / at(0.9);
+    p.p95Ms = at(0.95);
+    p.over33 = int(std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > 33; }));
+    return p;
 }
 
 } // namespace qvbench

@@ -8,6 +8,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_home_rail_bench
 // Launch to the first poster row is measured by bench_startup_bench.
 #include "app_fonts.h"
+#include "bench_support.h"
 #include "app_image_cache.h"
 #include "app_theme.h"
 #include "home_api.h"
@@ -34,29 +35,7 @@ namespace {
 
 constexpr double kSpeedPxPerSecond = 1200;
 
-struct Pacing {
-    double medianFps = 0;
-    double p10Fps = 0;
-    double p95Ms = 0;
-    double over33 = 0;
-    int frames = 0;
-};
-
-Pacing pacingOf(std::vector<double> intervals)
-{
-    Pacing p;
-    if (intervals.empty())
-        return p;
-    std::sort(intervals.begin(), intervals.end());
-    const auto at = [&](double q) { return intervals[std::min(intervals.size() - 1, size_t(q * intervals.size()))]; };
-    p.frames = int(intervals.size());
-    p.medianFps = 1000.0 / at(0.5);
-    p.p10Fps = 1000.0 / at(0.9); // the slowest tenth of frames
-    p.p95Ms = at(0.95);
-    p.over33 = double(std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > 33; })) /
-               double(intervals.size());
-    return p;
-}
+using Pacing = qvbench::FramePacing;
 
 // Scrolls the strip named "railList" from start to end and records frame intervals.
 Pacing scrollAndMeasure(QQmlEngine &engine, const QByteArray &qml)
@@ -105,13 +84,13 @@ Pacing scrollAndMeasure(QQmlEngine &engine, const QByteArray &qml)
     window.update();
     while (run.elapsed() * kSpeedPxPerSecond / 1000.0 < end + 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    return pacingOf(intervals);
+    return qvbench::framePacing(intervals);
 }
 
 void print(const char *name, const Pacing &p)
 {
     std::printf("%-8s frames %5d  median %6.1f fps  p10 %6.1f fps  p95 %6.2f ms  over 33 ms %5.2f %%\n", name,
-                p.frames, p.medianFps, p.p10Fps, p.p95Ms, p.over33 * 100);
+                p.frames, p.medianFps, p.p10Fps, p.p95Ms, p.over33Share() * 100);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_reviews_scroll_bench
 #include "app_fonts.h"
+#include "bench_support.h"
 #include "app_image_cache.h"
 #include "app_theme.h"
 #include "qml_module.h"
@@ -42,26 +43,7 @@ constexpr double kReviewsBenchSpeed = 1500; // pixels per second
 constexpr int kReviewsBenchCards = 60;
 constexpr int kReviewsBenchReplies = 20;
 
-struct ReviewsBenchPacing {
-    double medianFps = 0;
-    double p10Fps = 0;
-    int over33 = 0;
-    int frames = 0;
-};
-
-ReviewsBenchPacing reviewsBenchPacing(std::vector<double> intervals)
-{
-    ReviewsBenchPacing p;
-    if (intervals.empty())
-        return p;
-    std::sort(intervals.begin(), intervals.end());
-    const auto at = [&](double q) { return intervals[std::min(intervals.size() - 1, size_t(q * intervals.size()))]; };
-    p.frames = int(intervals.size());
-    p.medianFps = 1000.0 / at(0.5);
-    p.p10Fps = 1000.0 / at(0.9);
-    p.over33 = int(std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > 33; }));
-    return p;
-}
+using ReviewsBenchPacing = qvbench::FramePacing;
 
 QQuickItem *reviewsBenchFind(QQuickItem *item, const QString &name)
 {
@@ -124,7 +106,7 @@ ReviewsBenchPacing reviewsBenchScroll(QQmlEngine &engine, const QByteArray &qml,
     window.update();
     while (run.elapsed() * kReviewsBenchSpeed / 1000.0 < end + 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    return reviewsBenchPacing(intervals);
+    return qvbench::framePacing(intervals);
 }
 
 void reviewsBenchPrint(const char *name, const ReviewsBenchPacing &p)
