@@ -58,12 +58,7 @@ std::optional<double> PipControlsState::stepTarget(double position, double secon
 void PipControlsState::seekTo(double seconds)
 {
     auto seeking = PlayerLifetime::seekSafely(m_player, seconds);
-    [](QCoro::Task<bool> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    }(std::move(seeking));
+    PlayerLifetime::letRun(std::move(seeking));
 }
 
 void PipControlsState::seekBy(double seconds)

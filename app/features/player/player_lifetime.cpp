@@ -38,4 +38,14 @@ QCoro::Task<bool> PlayerLifetime::seekSafely(QPointer<PlayerBackend> player, dou
     co_return done;
 }
 
+void PlayerLifetime::letRun(QCoro::Task<bool> call)
+{
+    [](QCoro::Task<bool> t) -> QCoro::Task<> {
+        try {
+            co_await t;
+        } catch (...) {
+        }
+    }(std::move(call));
+}
+
 } // namespace qv

@@ -21,6 +21,9 @@ public:
     static QCoro::Task<bool> runSafely(QCoro::Task<> action);
     // runSafely of a seek; a player already gone counts as disposed.
     static QCoro::Task<bool> seekSafely(QPointer<PlayerBackend> player, double seconds);
+    // Lets a call started from an event run to its end; its answer and any
+    // failure stay with it, nothing reaches the event loop.
+    static void letRun(QCoro::Task<bool> call);
 };
 
 } // namespace qv

@@ -30,19 +30,19 @@ Q_SIGNALS:
     void settled();
 };
 
-QQuickItem *findPlayerKeysBelow(QQuickItem *item)
+} // namespace
+
+QQuickItem *playerKeysBelow(QQuickItem *item)
 {
     if (!item)
         return nullptr;
     if (item->objectName() == u"playerKeys")
         return item;
     for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findPlayerKeysBelow(child))
+        if (QQuickItem *found = playerKeysBelow(child))
             return found;
     return nullptr;
 }
-
-} // namespace
 
 QUrl playerQmlUrl(const QString &fileName)
 {
@@ -84,10 +84,11 @@ QCoro::Task<std::optional<QVariant>> showPlayerPanel(QQuickItem *context, QUrl p
     if (prepare)
         prepare(item);
     QMetaObject::invokeMethod(host, "open");
-    co_await qCoro(&watch, &PlayerPanelWatch::settled);
+    auto settled = qCoro(&watch, &PlayerPanelWatch::settled);
+    co_await settled;
     if (host)
         host->deleteLater();
-    if (QQuickItem *keys = findPlayerKeysBelow(page))
+    if (QQuickItem *keys = playerKeysBelow(page))
         keys->forceActiveFocus();
     if (!watch.answered)
         co_return std::nullopt;

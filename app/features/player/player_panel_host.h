@@ -29,4 +29,7 @@ showPlayerPanel(QQuickItem *context, QUrl panel, QVariantMap properties, double 
 // The URL of a QML file of the player's folder.
 QV_APP_EXPORT QUrl playerQmlUrl(const QString &fileName);
 
+// The player's "player-keys" scope at or below `item`, if any.
+QQuickItem *playerKeysBelow(QQuickItem *item);
+
 } // namespace qv

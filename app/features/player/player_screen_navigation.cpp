@@ -533,12 +533,7 @@ void PlayerScreenState::setRate(double rate)
     m_rate = rate;
     Q_EMIT viewChanged();
     auto setting = PlayerLifetime::runSafely(m_player->setRate(rate));
-    [](QCoro::Task<bool> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    }(std::move(setting));
+    PlayerLifetime::letRun(std::move(setting));
 }
 
 void PlayerScreenState::reportProblem(PlaybackProblem problem)
@@ -570,12 +565,7 @@ void PlayerScreenState::seekSafely(double seconds)
         return;
     noteReaderSeek(seconds);
     auto seeking = PlayerLifetime::seekSafely(m_player, seconds);
-    [](QCoro::Task<bool> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    }(std::move(seeking));
+    PlayerLifetime::letRun(std::move(seeking));
 }
 
 } // namespace qv

@@ -632,12 +632,7 @@ void PlayerScreenState::togglePlayPause()
         return;
     m_userPaused = m_player->isPlaying();
     auto toggling = PlayerLifetime::runSafely(m_player->playOrPause());
-    [](QCoro::Task<bool> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    }(std::move(toggling));
+    PlayerLifetime::letRun(std::move(toggling));
 }
 
 // ---------------------------------------------------------------- events
@@ -879,12 +874,7 @@ void PlayerScreenState::markWatched()
     if (InteractionsStore::instance().has(Interaction::watched, *m_args.contentId))
         return;
     auto toggling = InteractionsStore::instance().toggle(Interaction::watched, *m_args.contentId);
-    [](QCoro::Task<bool> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    }(std::move(toggling));
+    PlayerLifetime::letRun(std::move(toggling));
 }
 
 } // namespace qv

@@ -48,18 +48,6 @@ QString screenViewTwoDigits(qint64 n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-QQuickItem *screenViewKeysBelow(QQuickItem *item)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == u"playerKeys")
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = screenViewKeysBelow(child))
-            return found;
-    return nullptr;
-}
-
 } // namespace
 
 PlayerScreenLayers playerScreenLayers(bool started, bool error, bool retryable, bool floating, bool prompt, bool local)
@@ -109,12 +97,7 @@ void PlayerScreenState::beginScreenView()
     // The picture fills the rectangle the fit gives the video view; the
     // fit itself keeps or changes the aspect.
     auto stretching = PlayerLifetime::runSafely(m_player->setPlayerProperty(QStringLiteral("keepaspect"), false));
-    [](QCoro::Task<bool> t) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-    }(std::move(stretching));
+    PlayerLifetime::letRun(std::move(stretching));
     updateControlsShown();
 }
 
@@ -147,12 +130,7 @@ void PlayerScreenState::attachView(QQuickItem *page)
         if (m_disposed || (v != QWindow::Minimized && v != QWindow::Hidden) || !m_player->isPlaying())
             return;
         auto pausing = PlayerLifetime::runSafely(m_player->pause());
-        [](QCoro::Task<bool> t) -> QCoro::Task<> {
-            try {
-                co_await t;
-            } catch (...) {
-            }
-        }(std::move(pausing));
+        PlayerLifetime::letRun(std::move(pausing));
     });
     Q_EMIT viewChanged();
 }
@@ -367,7 +345,7 @@ void PlayerScreenState::reclaimKeys()
             disconnect(m_reclaimConnection);
             if (m_disposed || !m_page)
                 return;
-            if (QQuickItem *keys = screenViewKeysBelow(m_page))
+            if (QQuickItem *keys = playerKeysBelow(m_page))
                 keys->forceActiveFocus();
         },
         Qt::QueuedConnection);
