@@ -57,6 +57,32 @@ inline double median(std::vector<double> v)
     return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
 }
 
+// Records the intervals between the frames a window swaps, in milliseconds,
+// for as long as it lives.
+class FrameIntervals {
+public:
+    explicit FrameIntervals(QQuickWindow &window)
+    {
+        m_clock.start();
+        m_connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            if (m_last >= 0)
+                intervals.push_back(double(now - m_last) / 1e6);
+            m_last = now;
+        });
+    }
+    ~FrameIntervals() { QObject::disconnect(m_connection); }
+    FrameIntervals(const FrameIntervals &) = delete;
+    FrameIntervals &operator=(const FrameIntervals &) = delete;
+
+    std::vector<double> intervals;
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    QMetaObject::Connection m_connection;
+};
+
 // Frame pacing of a run from its frame intervals in milliseconds.
 struct FramePacing {
     double medianFps = 0;

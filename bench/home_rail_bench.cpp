@@ -61,16 +61,7 @@ Pacing scrollAndMeasure(QQmlEngine &engine, const QByteArray &qml)
     QQuickItem *list = root->findChild<QQuickItem *>(QStringLiteral("railList"));
     if (!list)
         return {};
-    std::vector<double> intervals;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            intervals.push_back(double(now - last) / 1e6);
-        last = now;
-    });
+    qvbench::FrameIntervals frames(window);
     // Fixed speed: the offset follows the clock, set once per frame.
     const double end = list->property("contentWidth").toDouble() - list->width();
     QElapsedTimer run;
@@ -84,7 +75,7 @@ Pacing scrollAndMeasure(QQmlEngine &engine, const QByteArray &qml)
     window.update();
     while (run.elapsed() * kSpeedPxPerSecond / 1000.0 < end + 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    return qvbench::framePacing(intervals);
+    return qvbench::framePacing(frames.intervals);
 }
 
 void print(const char *name, const Pacing &p)

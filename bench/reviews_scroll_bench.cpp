@@ -84,16 +84,7 @@ ReviewsBenchPacing reviewsBenchScroll(QQmlEngine &engine, const QByteArray &qml,
     QQuickItem *flick = reviewsBenchFind(root, QStringLiteral("benchFlick"));
     if (!flick)
         return {};
-    std::vector<double> intervals;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = -1;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (last >= 0)
-            intervals.push_back(double(now - last) / 1e6);
-        last = now;
-    });
+    qvbench::FrameIntervals frames(window);
     const double end = flick->property("contentHeight").toDouble() - flick->height();
     QElapsedTimer run;
     run.start();
@@ -106,7 +97,7 @@ ReviewsBenchPacing reviewsBenchScroll(QQmlEngine &engine, const QByteArray &qml,
     window.update();
     while (run.elapsed() * kReviewsBenchSpeed / 1000.0 < end + 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    return qvbench::framePacing(intervals);
+    return qvbench::framePacing(frames.intervals);
 }
 
 void reviewsBenchPrint(const char *name, const ReviewsBenchPacing &p)
