@@ -4,6 +4,7 @@
 #include "../auth/auth_test_support.h"
 #include "../shell/shell_test_support.h"
 
+#include "content_detail_screen_state.h"
 #include "list_membership_sheet.h"
 #include "review_card_state.h"
 #include "reviews_block_state.h"
@@ -287,6 +288,30 @@ TEST_F(ReviewsViewTest, ListSheetStates)
     ASSERT_TRUE(second.wait());
     ASSERT_TRUE(answer.has_value() && answer->has_value());
     EXPECT_TRUE(**answer);
+}
+
+TEST_F(ReviewsViewTest, DismissedListSheetMakesThePageReadMembershipAgain)
+{
+    signIn();
+    ShellWindow w(900, 800);
+    ContentDetailScreenState page;
+    page.setView(w.root.get());
+    page.setContentId(101);
+    page.start();
+    const QString membership = QStringLiteral("/api/lists/content/101");
+    ASSERT_TRUE(w.waitFor([&] { return count(QStringLiteral("GET"), membership) == 1 && page.loaded(); }));
+
+    EXPECT_FALSE(page.inAnyList());
+
+    page.editLists();
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("listRow1")) != nullptr; }));
+    ASSERT_TRUE(w.click(QStringLiteral("listRow1")));
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), QStringLiteral("/svc/api/lists/1/items")));
+    EXPECT_EQ(count(QStringLiteral("GET"), membership), 1);
+    // A tap on the barrier closes the sheet without an answer: the page reads
+    // its membership again and shows what the sheet changed.
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, QPoint(450, 20));
+    EXPECT_TRUE(w.waitFor([&] { return count(QStringLiteral("GET"), membership) == 2 && page.inAnyList(); }));
 }
 
 TEST_F(ReviewsViewTest, ShareSheetCopiesTheLink)
