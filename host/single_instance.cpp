@@ -52,8 +52,12 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent) : QObject
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    if (!m_listenerThread)
+        return;
+    QObject *listener = m_listener;
+    QMetaObject::invokeMethod(listener, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
+    m_listenerThread->quit();
+    m_listenerThread->wait();
 }
 
 QString SingleInstance::defaultFolder()
@@ -118,37 +122,52 @@ bool SingleInstance::handOver()
 
 void SingleInstance::acceptConnections()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // The lock is ours, so a socket left there belongs to a client that is gone.
-    QLocalServer::removeServer(socketPath());
-    if (!m_server->listen(socketPath())) {
-        logInstanceLine(QStringLiteral("cannot listen at %1: %2").arg(socketPath(), m_server->errorString()));
-        return;
-    }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (!peerIsThisUser(socket)) {
-                socket->abort();
-                continue;
+    m_listenerThread = std::make_unique<QThread>();
+    m_listenerThread->setObjectName(QStringLiteral("instance-listener"));
+    m_listenerThread->start();
+    m_listener = new QObject;
+    m_listener->moveToThread(m_listenerThread.get());
+    QObject *listener = m_listener;
+    const QString path = socketPath();
+    // Runs on the listener thread; the window's thread waits for the outcome.
+    QMetaObject::invokeMethod(
+        listener,
+        [this, listener, path] {
+            auto *server = new QLocalServer(listener);
+            server->setSocketOptions(QLocalServer::UserAccessOption);
+            // The lock is ours, so a socket left there belongs to a client that is gone.
+            QLocalServer::removeServer(path);
+            if (!server->listen(path)) {
+                logInstanceLine(QStringLiteral("cannot listen at %1: %2").arg(path, server->errorString()));
+                return;
             }
-            QTimer::singleShot(kIdleConnectionMs, socket, [socket] { socket->abort(); });
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (!socket->canReadLine()) {
-                    if (socket->bytesAvailable() > kLongestRequest)
+            QObject::connect(server, &QLocalServer::newConnection, listener, [this, server] {
+                while (QLocalSocket *socket = server->nextPendingConnection()) {
+                    QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+                    if (!peerIsThisUser(socket)) {
                         socket->abort();
-                    return;
+                        continue;
+                    }
+                    QTimer::singleShot(kIdleConnectionMs, socket, [socket] { socket->abort(); });
+                    QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+                        if (!socket->canReadLine()) {
+                            if (socket->bytesAvailable() > kLongestRequest)
+                                socket->abort();
+                            return;
+                        }
+                        const QByteArray request = socket->readLine(kLongestRequest + 1);
+                        if (request != kReopenRequest) {
+                            socket->abort();
+                            return;
+                        }
+                        socket->write(kReopenAnswer);
+                        socket->disconnectFromServer();
+                        // This object outlives the listener thread (its end
+                        // stops the thread first), so it is there to be told.
+                        QMetaObject::invokeMethod(this, [this] { Q_EMIT reopenRequested(); }, Qt::QueuedConnection);
+                    });
                 }
-                const QByteArray request = socket->readLine(kLongestRequest + 1);
-                if (request != kReopenRequest) {
-                    socket->abort();
-                    return;
-                }
-                socket->write(kReopenAnswer);
-                socket->disconnectFromServer();
-                Q_EMIT reopenRequested();
             });
-        }
-    });
+        },
+        Qt::BlockingQueuedConnection);
 }

@@ -1,14 +1,16 @@
 #pragma once
 // One running client per user. The first start holds a lock and listens on a
 // local socket in the user's private runtime folder; a later start reaches it
-// there, asks it to come back to the front and ends.
+// there, asks it to come back to the front and ends. The socket is served on a
+// thread of its own, so a later start gets its answer even while the window's
+// thread is busy; the request itself reaches the window's thread queued.
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
+class QThread;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -44,5 +46,7 @@ private:
 
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
+    std::unique_ptr<QThread> m_listenerThread;
+    // Lives on the listener thread and owns the server and its connections.
+    QObject *m_listener = nullptr;
 };

@@ -637,6 +637,22 @@ TEST(MainWindow, MenuBarHiddenInFullScreenAndFloatingWhileItsShortcutsAct)
     qv::MacWindow::detachPlayer(&player);
 }
 
+TEST(SingleInstanceHandOver, AnswersWhileTheWindowThreadIsBusy)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    SingleInstance running(runtime.path());
+    ASSERT_EQ(running.claim(), SingleInstance::Claim::First);
+    int reopens = 0;
+    QObject::connect(&running, &SingleInstance::reopenRequested, [&reopens] { ++reopens; });
+    // The later start blocks this thread, the running client's window
+    // thread, for as long as it waits: the answer cannot come from here.
+    SingleInstance later(runtime.path());
+    EXPECT_EQ(later.claim(), SingleInstance::Claim::HandedOver);
+    EXPECT_EQ(reopens, 0);
+    EXPECT_TRUE(spinUntil([&] { return reopens == 1; }));
+}
+
 TEST(MainWindow, ASecondStartHandsOverToTheRunningClient)
 {
     QTemporaryDir runtime;

@@ -91,15 +91,21 @@ public:
         for (const QString &t : tokens)
             f.write(QStringLiteral("\"%1\" 1;\n").arg(t).toUtf8());
     }
-    // Reloads the configuration (SIGHUP to the master) and waits a moment
-    // for the new workers.
-    void reload()
+    // Reloads the configuration (SIGHUP to the master) and returns once the
+    // new workers answer: the configuration carries a generation number that
+    // a path left out of the access log reports.
+    bool reload()
     {
-        if (m_process && m_process->state() == QProcess::Running)
-            ::kill(pid_t(m_process->processId()), SIGHUP);
-        QDeadlineTimer wait(600);
-        while (!wait.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!m_process || m_process->state() != QProcess::Running)
+            return false;
+        ++m_generation;
+        writeConfig();
+        ::kill(pid_t(m_process->processId()), SIGHUP);
+        int inARow = 0;
+        return spinUntil([this, &inARow] {
+            inARow = servedGeneration() == m_generation ? inARow + 1 : 0;
+            return inARow >= 3;
+        }, 20000);
     }
     QStringList accessLines() const
     {
@@ -115,6 +121,22 @@ private:
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         return probe.serverPort();
+    }
+    int servedGeneration() const
+    {
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, m_port);
+        if (!s.waitForConnected(1000))
+            return -1;
+        s.write("GET /generation HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+        QByteArray answer;
+        while (s.waitForReadyRead(2000))
+            answer += s.readAll();
+        answer += s.readAll();
+        const qsizetype body = answer.indexOf("\r\n\r\n");
+        bool ok = false;
+        const int generation = body < 0 ? -1 : answer.mid(body + 4).trimmed().toInt(&ok);
+        return ok ? generation : -1;
     }
     bool listening() const
     {
@@ -143,10 +165,12 @@ private:
                                "  server {\n    listen 127.0.0.1:%2;\n    root %1/www;\n"
                                "    location /files/ { if ($lapsed) { return 403; } }\n"
                                "    location /slow/ { if ($lapsed) { return 403; } alias %1/www/files/; limit_rate %3; }\n"
+                               "    location = /generation { access_log off; return 200 \"%4\"; }\n"
                                "  }\n}\n")
                     .arg(p)
                     .arg(m_port)
-                    .arg(m_rate);
+                    .arg(m_rate)
+                    .arg(m_generation);
         QFile f(p + QStringLiteral("/conf/nginx.conf"));
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write(conf.toUtf8());
@@ -155,6 +179,7 @@ private:
     QTemporaryDir m_prefix;
     qint64 m_rate;
     quint16 m_port = 0;
+    int m_generation = 0;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_output;
 };

@@ -169,6 +169,8 @@ public:
     int renewFailures() const { return m_renewFailures; }
     // libmpv said something is wrong and the 8-second wait is running.
     bool errorDebounceRunning() const;
+    // libmpv said a video decoder could not start for the current item.
+    bool decoderErrorSeen() const { return m_decoderErrorSeen; }
     bool softwareDecode() const { return m_softwareDecode; }
     double driftCorrection() const { return m_driftCorrection; }
     int driftReseeks() const { return m_driftReseeks; }

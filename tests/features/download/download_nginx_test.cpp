@@ -76,7 +76,7 @@ TEST_F(NginxEngineFixture, RangesTable)
             dltest::writeFile(part(name), source.left(c.partBytes));
         if (c.lapsed) {
             nginx.writeLapsed({c.token});
-            nginx.reload();
+            ASSERT_TRUE(nginx.reload());
         }
         EventLog log(engine());
         const QString id = enqueue(name, nginx.url(QStringLiteral("/files/a.bin?t=") + c.token));
@@ -179,7 +179,7 @@ TEST(DownloadNginxManager, LapsedLinkContinuesByRangeThroughOneClaim)
     auto p = DownloadManager::pause(first);
     dltest::finish(p);
     nginx.writeLapsed({QStringLiteral("k1")});
-    nginx.reload();
+    ASSERT_TRUE(nginx.reload());
     auto r = DownloadManager::resume(first);
     dltest::finish(r);
     ASSERT_TRUE(qvtest::spinUntil([&] {

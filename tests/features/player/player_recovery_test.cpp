@@ -478,6 +478,9 @@ TEST_F(PlayerRecoveryTest, NoPictureTakesTheNextStepSoonerAfterADecoderError)
         s->setPictureShown(false);
         // libmpv may not play such a file at all: the readings stand in.
         ASSERT_TRUE(playertest::spinUntil([s] { return s->ready(); }, 20000));
+        // The decoder's complaint comes through libmpv's log, after the start.
+        if (row.ticks == 3)
+            ASSERT_TRUE(playertest::spinUntil([s] { return s->decoderErrorSeen(); }, 20000));
         settle(300);
         *played = 0;
         int ticks = 0;

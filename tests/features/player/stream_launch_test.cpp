@@ -131,7 +131,7 @@ TEST_F(StreamLaunchTest, CandidatesFitTheMeasuredLink)
         qint64 probeBytesPerSecond; // 0: a probe of 20,000 bytes
         QStringList order;
     } rows[] = {
-        {"about 11,000 kbps: budget 8,400", 1400000, {"9001:32", "9001:33", "9001:31"}},
+        {"about 14,000 kbps (or less under load): budget up to 10,800", 1800000, {"9001:32", "9001:33", "9001:31"}},
         {"3,000 kbps: none fits, least first", 375000, {"9001:33", "9001:31", "9001:32"}},
         {"20,000 bytes: no estimate", 0, {"9001:31", "9001:32", "9001:33"}},
     };
