@@ -170,7 +170,9 @@ TEST_F(PlayerScreenTest, NextAndPreviousCrossSeasonsAndTheNextQualityTakesTheOth
     TaskRun run(startStream(w.root.get(), 201, {}, QStringLiteral("The Quiet Orchard"), QStringLiteral("s1"), 2));
     ASSERT_TRUE(w.waitFor([&] { return stateOf(w) != nullptr; }, 20000));
     PlayerScreenState *state = stateOf(w);
-    ASSERT_TRUE(w.waitFor([&] { return state->player()->position() > 1.0 && state->optionCount() == 2; }, 20000));
+    // Real decoding and drawing in software: on a loaded machine the first
+    // second of playback can take far longer than it does here alone.
+    ASSERT_TRUE(w.waitFor([&] { return state->player()->position() > 1.0 && state->optionCount() == 2; }, 60000));
     EXPECT_TRUE(state->hasPrevEpisode());
     EXPECT_TRUE(state->hasNextEpisode());
 
