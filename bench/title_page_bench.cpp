@@ -29,6 +29,8 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
@@ -290,7 +292,6 @@ int main(int argc, char **argv)
     }
     QQuickWindow window;
     window.resize(1440, 1400);
-    root->setParent(window.contentItem());
     root->setParentItem(window.contentItem());
     root->setSize(QSizeF(1440, 1400));
     window.show();
@@ -312,10 +313,19 @@ int main(int argc, char **argv)
     tags.sort();
     QList<qv::FlightSpot> cards;
     QSet<QString> seen;
+    QFile sampleFile(QStringLiteral(QV_TEST_DATA_DIR "/svc/api/content/101.json"));
+    sampleFile.open(QIODevice::ReadOnly);
+    const QJsonObject sample = QJsonDocument::fromJson(sampleFile.readAll()).object();
     for (const QString &tag : tags) {
         const QString id = tag.section(u'/', -1);
         if (!seen.contains(id) && spots.value(tag).sceneRect().bottom() < window.height()) {
             seen.insert(id);
+            // Every title tapped has a full record (the sample's first, renamed).
+            QJsonObject record = sample;
+            record.insert(QStringLiteral("content_id"), id.toLongLong());
+            record.insert(QStringLiteral("title"), QStringLiteral("Title %1").arg(id));
+            service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/") + id,
+                           qvtest::ScriptedResponse::json(200, record).withTimes(-1));
             cards.append(spots.value(tag));
         }
     }
