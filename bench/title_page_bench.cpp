@@ -324,6 +324,8 @@ int main(int argc, char **argv)
             QJsonObject record = sample;
             record.insert(QStringLiteral("content_id"), id.toLongLong());
             record.insert(QStringLiteral("title"), QStringLiteral("Title %1").arg(id));
+            // The backdrop the home card hands to the page.
+            record.insert(QStringLiteral("backdrop"), service.origin() + QStringLiteral("/backdrop/%1.jpg").arg(id));
             service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/") + id,
                            qvtest::ScriptedResponse::json(200, record).withTimes(-1));
             cards.append(spots.value(tag));
@@ -344,6 +346,7 @@ int main(int argc, char **argv)
     std::vector<double> coldPage, coldFloor, warmPage, warmFloor, actions;
     for (int i = 0; i < rounds; ++i) {
         // Cold: titles whose images were never asked for; then warm: the same again.
+        std::fprintf(stderr, "round %d of %d\n", i + 1, rounds);
         const TitleBenchRun page = bench.tap(cards.at(i), true);
         coldPage.push_back(page.titleMs);
         actions.push_back(page.actionsMs);
