@@ -17,6 +17,10 @@ Item {
     property int decodeWidth: 0
     property rect from
     property rect to
+    // The item the copy lands on: `to` follows its place in the window while
+    // the copy flies (the page under it may still be laying out).
+    property Item toItem: null
+    property string flightTag
     property real fromRadius: 24
     property real toRadius: 24
     property int duration: 450
@@ -24,10 +28,17 @@ Item {
     property bool returning: false
     readonly property bool flying: motion.running
     property real progress: 0
+    onProgressChanged: follow()
 
     signal landed()
 
+    function follow() {
+        if (toItem)
+            to = toItem.mapToItem(root, 0, 0, toItem.width, toItem.height)
+    }
+
     function fly() {
+        follow()
         if (AppMotion.reducedMotion) {
             progress = 1
             landed()
@@ -65,6 +76,7 @@ Item {
 
         Image {
             id: picture
+            objectName: "cardFlightPicture"
             anchors.fill: parent
             source: root.source
             sourceSize.width: root.decodeWidth > 0 ? root.decodeWidth : undefined

@@ -37,7 +37,8 @@ Rectangle {
         target: page
         property: "shownCardWidth"
         duration: 220
-        easing.type: Easing.InOutCubic
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: [0.2, 0.0, 0.0, 1.0, 1, 1]
     }
     readonly property real cellHeight: cellWidth * 22 / 15 + (st.showUpdateNote ? 108 : 84)
     // Every card asks for the poster size of a rail card.
@@ -245,6 +246,9 @@ Rectangle {
                         dimmed: st.dimWatched && st.isWatched(modelData.contentId)
                         ContentCard {
                             objectName: "railExpandCard"
+                            // Only the seed's cards are landing places of the rail's flight.
+                            readonly property string flightTag: st.heroScope.length > 0 && st.seeded(cell.modelData.contentId)
+                                                                ? "expand/" + st.heroScope + "/" + cell.modelData.contentId : ""
                             width: page.shownCardWidth
                             pixelRatio: page.posterRatio
                             title: cell.modelData.title

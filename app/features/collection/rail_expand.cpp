@@ -1,6 +1,7 @@
 #include "rail_expand.h"
 
 #include "app_motion.h"
+#include "card_flight.h"
 #include "stack_navigation.h"
 
 #include <QtQuick/QQuickItem>
@@ -38,14 +39,21 @@ QQuickItem *pushRailExpand(QQuickItem *context, RailExpandScreenState::Inputs in
         return nullptr;
     if (AppMotion::instance()->reducedMotion())
         inputs.heroScope.clear();
-    QQuickItem *page = nav::pushUrl(navigator,
-                                    QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/collection/RailExpandScreen.qml")),
-                                    {{QStringLiteral("flying"), !inputs.heroScope.isEmpty()}});
-    if (!page)
-        return nullptr;
-    if (auto *state = page->property("expandState").value<RailExpandScreenState *>())
-        state->start(std::move(inputs));
-    return page;
+    const QString scope = inputs.heroScope;
+    auto pushPage = [navigator, &inputs]() -> QQuickItem * {
+        QQuickItem *page = nav::pushUrl(
+            navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/collection/RailExpandScreen.qml")),
+            {{QStringLiteral("flying"), !inputs.heroScope.isEmpty()}});
+        if (!page)
+            return nullptr;
+        if (auto *state = page->property("expandState").value<RailExpandScreenState *>())
+            state->start(std::move(inputs));
+        return page;
+    };
+    if (scope.isEmpty())
+        return pushPage();
+    // The rail's cards on screen fly into their cells.
+    return pushWithFlights(context, navigator, QStringLiteral("expand/%1/").arg(scope), pushPage);
 }
 
 } // namespace qv

@@ -11,6 +11,9 @@ ContentCard {
     // The scope of the card's later flight into its see-all listing.
     property string heroScope
     readonly property bool ready: !!record
+    // Cards with a scope and a content id fly into the listing opened with it.
+    readonly property string flightTag: heroScope.length > 0 && ready && record.contentId > 0
+                                        ? "expand/" + heroScope + "/" + record.contentId : ""
 
     width: 153.6
     actionShadows: false

@@ -24,6 +24,13 @@ CollectionScreen {
             topPadding: 8
 
             Item {
+                objectName: "personPortrait"
+                // The landing place of a portrait flying in from the credits.
+                readonly property string flightTag: ps.heroScope.length > 0
+                                                    ? "person/" + ps.heroScope + "/" + ps.personId : ""
+                readonly property url flightSource: portrait.source
+                readonly property int flightDecodeWidth: portrait.sourceSize.width
+                readonly property real flightRadius: 48
                 width: 96; height: 96
                 Rectangle {
                     anchors.fill: parent

@@ -2,6 +2,8 @@
 
 #include "api_client.h"
 #include "api_exception.h"
+#include "app_motion.h"
+#include "card_flight.h"
 #include "clock.h"
 #include "collection_screen.h"
 #include "content_api.h"
@@ -127,16 +129,28 @@ QQuickItem *openPerson(QQuickItem *context, const QString &photo, const QString 
         return nullptr;
     if (!heroScope.isEmpty() && !onTopPage(navigator, context))
         return nullptr;
-    QQuickItem *page = nav::pushUrl(navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/person/PersonScreen.qml")));
-    if (!page)
-        return nullptr;
-    if (auto *state = page->property("personState").value<PersonScreenState *>()) {
-        state->start(*personId, name, photo, roles);
-        startCollectionScreen(page, QStringLiteral("Known For"), [state = QPointer<PersonScreenState>(state)] {
-            return state ? state->titles() : failedCollectionLoad();
-        }, {.filters = true, .watchStatus = false, .numbered = true});
-    }
-    return page;
+    // With motion reduced the scope is dropped: a plain page, no flight.
+    const QString scope = AppMotion::instance()->reducedMotion() ? QString() : heroScope;
+    auto pushPage = [&]() -> QQuickItem * {
+        QQuickItem *page = nav::pushUrl(navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/person/PersonScreen.qml")));
+        if (!page)
+            return nullptr;
+        if (auto *state = page->property("personState").value<PersonScreenState *>()) {
+            state->start(*personId, name, photo, roles, scope);
+            startCollectionScreen(page, QStringLiteral("Known For"), [state = QPointer<PersonScreenState>(state)] {
+                return state ? state->titles() : failedCollectionLoad();
+            }, {.filters = true, .watchStatus = false, .numbered = true});
+        }
+        return page;
+    };
+    if (scope.isEmpty())
+        return pushPage();
+    return pushWithFlights(context, navigator, personHeroTag(scope, *personId), pushPage);
+}
+
+QString personHeroTag(const QString &scope, qint64 personId)
+{
+    return QStringLiteral("person/%1/%2").arg(scope).arg(personId);
 }
 
 PersonScreenState::PersonScreenState(QObject *parent) : QObject(parent) {}
@@ -149,8 +163,11 @@ void PersonScreenState::setView(QQuickItem *view)
     Q_EMIT viewChanged();
 }
 
-void PersonScreenState::start(qint64 personId, const QString &name, const QString &photo, const QStringList &roles)
+void PersonScreenState::start(qint64 personId, const QString &name, const QString &photo, const QStringList &roles,
+                              const QString &heroScope)
 {
+    m_personId = personId;
+    m_heroScope = heroScope;
     m_name = name;
     m_photo = photo;
     m_roles = roles;

@@ -54,9 +54,13 @@ QV_APP_EXPORT std::optional<QString> pageShareLink(const QString &kind, const QS
 // The first user-perceived character in capitals, "?" for an empty name.
 QV_APP_EXPORT QString nameInitial(const QString &name);
 
+// "person/<scope>/<id>": the tag of a portrait that flies into a person page.
+QV_APP_EXPORT QString personHeroTag(const QString &scope, qint64 personId);
+
 // Pushes the person page onto the navigator nearest to `context`. With a
-// hero scope (and motion on) the page opens only while the calling page is the
-// top page. Returns the page.
+// hero scope the page opens only while the calling page is the top page, and
+// (unless motion is reduced) the portrait tagged with the scope under
+// `context` flies into the page's portrait. Returns the page.
 QV_APP_EXPORT QQuickItem *openPerson(QQuickItem *context, const QString &photo, const QString &name,
                                      std::optional<qint64> personId, const QString &heroScope = {},
                                      const QStringList &roles = {});
@@ -75,12 +79,16 @@ class QV_APP_EXPORT PersonScreenState : public QObject {
     Q_PROPERTY(bool expanded READ expanded NOTIFY changed)
     Q_PROPERTY(bool canShare READ canShare NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    // Set when the page was opened with a portrait flight.
+    Q_PROPERTY(QString heroScope READ heroScope NOTIFY changed)
+    Q_PROPERTY(qint64 personId READ personId NOTIFY changed)
 
 public:
     explicit PersonScreenState(QObject *parent = nullptr);
 
     // The caller's values; starts the one load.
-    void start(qint64 personId, const QString &name, const QString &photo, const QStringList &roles);
+    void start(qint64 personId, const QString &name, const QString &photo, const QStringList &roles,
+               const QString &heroScope = {});
 
     QQuickItem *view() const { return m_view; }
     void setView(QQuickItem *view);
@@ -94,6 +102,8 @@ public:
     bool expanded() const { return m_expanded; }
     bool canShare() const { return pageShareLink(QStringLiteral("person"), name()).has_value(); }
     bool loaded() const { return m_item.has_value(); }
+    QString heroScope() const { return m_heroScope; }
+    qint64 personId() const { return m_personId; }
     std::optional<PersonItem> item() const { return m_item; }
 
     Q_INVOKABLE void toggleBiography();
@@ -112,6 +122,8 @@ private:
     QString m_name;
     QString m_photo;
     QStringList m_roles;
+    QString m_heroScope;
+    qint64 m_personId = 0;
     std::optional<PersonItem> m_item;
     bool m_expanded = false;
     PendingCollectionPage m_titles;

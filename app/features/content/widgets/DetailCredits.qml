@@ -15,6 +15,12 @@ Item {
     readonly property bool beside: wide && studios.length > 0 && width >= 928
     readonly property real peopleWidth: beside ? (width - 48) * 12 / 22 : width
 
+    // The flight scope of a group's portraits, as the page opens the person.
+    function scopeOf(group) {
+        const id = root.state ? root.state.contentId : undefined
+        return id !== undefined && id !== null ? "credits/" + id + "/" + group : ""
+    }
+
     height: beside ? Math.max(people.height, studioColumn.height) : people.height + studioColumn.height
 
     Column {
@@ -29,6 +35,7 @@ Item {
                 objectName: "directorsGrid"
                 width: parent.width
                 people: root.directors
+                heroScope: root.scopeOf("directors")
                 wide: root.wide
                 onPersonTapped: function (index) { root.state.openDirector(index) }
             }
@@ -42,6 +49,7 @@ Item {
                 objectName: "actorsGrid"
                 width: parent.width
                 people: root.cast
+                heroScope: root.scopeOf("actors")
                 maxRows: 2
                 wide: root.wide
                 onPersonTapped: function (index) { root.state.openActor(index) }

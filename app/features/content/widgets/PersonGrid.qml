@@ -8,6 +8,8 @@ Column {
     property int maxRows: 0
     property bool wide
     property bool expanded: false
+    // The flight scope of the portraits ("credits/<id>/directors"); empty: none fly.
+    property string heroScope
     signal personTapped(int index)
 
     readonly property var layout: DetailLayout.personGrid(width, wide, people.length, maxRows)
@@ -34,6 +36,13 @@ Column {
                     width: card.width
                     spacing: 0
                     Rectangle {
+                        objectName: "personCardPortrait"
+                        // A loaded portrait flies into the person page it opens.
+                        readonly property string flightTag: root.heroScope.length > 0 && card.person.personId !== undefined
+                                                            ? "person/" + root.heroScope + "/" + card.person.personId : ""
+                        readonly property url flightSource: portrait.source
+                        readonly property int flightDecodeWidth: 0
+                        readonly property real flightRadius: 24
                         width: card.width
                         height: card.width
                         radius: 24
@@ -54,6 +63,7 @@ Column {
                             radius: 24
                             Image {
                                 id: portrait
+                                objectName: "personCardImage"
                                 anchors.fill: parent
                                 fillMode: Image.PreserveAspectCrop
                                 asynchronous: true

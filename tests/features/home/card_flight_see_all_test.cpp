@@ -1,0 +1,153 @@
+// A rail's heading opens its see-all listing with the rail's cards flying
+// into their cells, in the real shell under Xvfb against the test service;
+// with reduced motion the listing opens plainly.
+#include "home_test_support.h"
+#include "../shell/shell_test_support.h"
+
+#include "app_image_cache.h"
+#include "app_motion.h"
+#include "card_flight.h"
+#include "rail_expand_screen_state.h"
+#include "stack_navigation.h"
+
+#include <QtTest/QTest>
+
+namespace {
+
+class CardFlightSeeAllTest : public qvtest::HomeFixture {
+protected:
+    std::unique_ptr<qvtest::ShellWindow> openHome()
+    {
+        finish(qv::AuthService::instance().restore()); // signed out: the guest feed
+        auto w = std::make_unique<qvtest::ShellWindow>(
+            1280, 900, [](QQmlEngine &engine) { qv::AppImageCache::installAsDefault(engine); });
+        return w;
+    }
+    // The Latest section, loaded, with its rail in the window and its posters in.
+    static qv::HomeTypeSlicedSection *latestInView(qvtest::ShellWindow &w)
+    {
+        QQuickItem *screen = w.find(QStringLiteral("homeScreen"));
+        auto *state = screen ? screen->property("homeState").value<qv::HomeScreenState *>() : nullptr;
+        if (!state || !w.waitFor([&] { return state->phase() == u"loaded"; }))
+            return nullptr;
+        auto *latest = qobject_cast<qv::HomeTypeSlicedSection *>(state->section(QStringLiteral("row-latest")));
+        if (!latest || !w.waitFor([&] { return !latest->titleList().isEmpty(); }))
+            return nullptr;
+        QQuickItem *heading = latestHeading(w);
+        QQuickItem *feedList = w.find(QStringLiteral("homeFeed"));
+        if (!heading || !feedList)
+            return nullptr;
+        feedList->setProperty("contentY", feedList->property("contentY").toDouble()
+                                              + heading->mapToScene(QPointF(0, 0)).y() - 120);
+        w.settle(200);
+        const bool postersIn = w.waitFor([&] {
+            const auto spots = qv::flightSpots(screen, QStringLiteral("expand/latest/"), true);
+            if (spots.size() < 4)
+                return false;
+            for (const qv::FlightSpot &spot : spots) {
+                QQuickItem *picture = spot.box->findChild<QQuickItem *>(QStringLiteral("cardPicture"));
+                if (!picture || !picture->property("loaded").toBool())
+                    return false;
+            }
+            return true;
+        });
+        return postersIn ? latest : nullptr;
+    }
+    static QQuickItem *latestHeading(qvtest::ShellWindow &w)
+    {
+        for (QQuickItem *text : w.findAll(QStringLiteral("railHeadingText")))
+            if (text->isVisible() && text->property("text").toString() == u"Latest")
+                return text;
+        return nullptr;
+    }
+    static void tap(qvtest::ShellWindow &w, QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    static QRectF rectOf(QQuickItem *copy, const char *name) { return copy->property(name).toRectF(); }
+};
+
+bool cardFlightNear(const QRectF &a, const QRectF &b)
+{
+    return std::abs(a.x() - b.x()) < 0.5 && std::abs(a.y() - b.y()) < 0.5 && std::abs(a.width() - b.width()) < 0.5
+        && std::abs(a.height() - b.height()) < 0.5;
+}
+
+} // namespace
+
+TEST_F(CardFlightSeeAllTest, RailCardsFlyIntoTheirCellsAndReducedMotionOpensPlainly)
+{
+    auto w = openHome();
+    ASSERT_TRUE(latestInView(*w));
+    QQuickItem *home = w->find(QStringLiteral("homeScreen"));
+    const QHash<QString, qv::FlightSpot> sources = qv::flightSpots(home, QStringLiteral("expand/latest/"), true);
+    QHash<QString, QRectF> startRects;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+        startRects.insert(it.key(), it.value().sceneRect());
+
+    tap(*w, latestHeading(*w));
+    const QList<QQuickItem *> copies = qv::flyingCopies(home);
+    ASSERT_EQ(copies.size(), sources.size()) << "every rail card on screen flies";
+    QQuickItem *page = w->visibleItem(QStringLiteral("railExpandScreen"));
+    ASSERT_TRUE(page);
+    EXPECT_LT(page->opacity(), 1.0) << "the listing fades in";
+    for (QQuickItem *copy : copies) {
+        const QString tag = copy->property("flightTag").toString();
+        ASSERT_TRUE(startRects.contains(tag)) << tag.toStdString();
+        EXPECT_TRUE(cardFlightNear(rectOf(copy, "from"), startRects.value(tag))) << tag.toStdString();
+        // The copy asks for the very image the rail card shows.
+        QQuickItem *picture = sources.value(tag).box->findChild<QQuickItem *>(QStringLiteral("cardPicture"));
+        EXPECT_EQ(copy->property("source").toUrl(), picture->property("source").toUrl());
+        EXPECT_EQ(copy->property("decodeWidth").toInt(), picture->property("decodeWidth").toInt());
+        EXPECT_EQ(sources.value(tag).box->opacity(), 0.0) << "the rail's card is hidden while its copy flies";
+    }
+
+    // Mid-flight: each copy lies on the straight line between its rectangles.
+    QQuickItem *first = copies.first();
+    const QPointer<QQuickItem> watched = first;
+    ASSERT_TRUE(w->waitFor([&] { return !watched || first->property("progress").toDouble() > 0.25; }));
+    ASSERT_TRUE(watched);
+    const QImage mid = w->window.grabWindow();
+    const QString dir = QStringLiteral(QV_BIN_DIR "/../screenshots");
+    QDir().mkpath(dir);
+    ASSERT_TRUE(mid.save(dir + QStringLiteral("/card-flight-see-all-mid.png")));
+    QQuickItem *copyItem = first->findChild<QQuickItem *>(QStringLiteral("cardFlightCopy"));
+    ASSERT_TRUE(copyItem);
+    const double p = first->property("progress").toDouble();
+    const QRectF from = rectOf(first, "from");
+    const QRectF to = rectOf(first, "to");
+    EXPECT_NEAR(copyItem->x(), from.x() + (to.x() - from.x()) * p, 1.0);
+    EXPECT_NEAR(copyItem->y(), from.y() + (to.y() - from.y()) * p, 1.0);
+
+    // The copies land on the grid's cards (at a rail card's width), then go.
+    auto *state = page->property("expandState").value<qv::RailExpandScreenState *>();
+    ASSERT_TRUE(state);
+    const QHash<QString, qv::FlightSpot> targets = qv::flightSpots(page, QStringLiteral("expand/latest/"), false);
+    const QString firstTag = first->property("flightTag").toString();
+    ASSERT_TRUE(targets.contains(firstTag));
+    EXPECT_EQ(targets.value(firstTag).box->opacity(), 0.0) << "the landing card waits for its copy";
+    EXPECT_TRUE(cardFlightNear(to, targets.value(firstTag).sceneRect()));
+    EXPECT_NEAR(targets.value(firstTag).sceneRect().width(), 153.6, 0.01);
+    ASSERT_TRUE(w->waitFor([&] { return qv::flyingCopies(home).isEmpty(); }));
+    EXPECT_EQ(targets.value(firstTag).box->opacity(), 1.0);
+    EXPECT_EQ(sources.value(firstTag).box->opacity(), 1.0);
+    ASSERT_TRUE(w->waitFor([&] { return !state->inFlight(); }));
+    EXPECT_DOUBLE_EQ(page->opacity(), 1.0);
+
+    // Reduced motion: back home, the same heading opens the listing plainly.
+    qv::nav::pop(qv::nav::nearestNavigator(page));
+    ASSERT_TRUE(w->idle());
+    w->settle(200);
+    qv::AppMotion::instance()->setReducedMotion(true);
+    QQuickItem *heading = latestHeading(*w);
+    ASSERT_TRUE(heading);
+    tap(*w, heading);
+    EXPECT_TRUE(qv::flyingCopies(home).isEmpty());
+    QQuickItem *plain = nullptr;
+    ASSERT_TRUE(w->waitFor([&] { return (plain = w->visibleItem(QStringLiteral("railExpandScreen"))) != nullptr; }));
+    auto *plainState = plain->property("expandState").value<qv::RailExpandScreenState *>();
+    EXPECT_FALSE(plainState->inFlight());
+    EXPECT_EQ(plainState->heroScope(), QString());
+    EXPECT_DOUBLE_EQ(plain->property("cardWidth").toDouble(), plain->property("cellWidth").toDouble());
+}
