@@ -337,6 +337,21 @@ TEST_F(DownloadChoiceTest, MenusPerShapeAndCopyLink)
     }
     ASSERT_TRUE(sheetOpen(host.get()));
 
+    // A season's menu: its folder and its link.
+    int browsed = 0;
+    qv::DownloadChoiceActions season;
+    season.onBrowse = [&] { ++browsed; };
+    season.onTelegram = [] {};
+    qvtest::TaskRun seasonMenu(qv::showDownloadChoice(w.find(QStringLiteral("trigNone")), season));
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadChoiceRow-browse")) != nullptr; }));
+    EXPECT_TRUE(w.visibleItem(QStringLiteral("downloadChoiceRow-telegram")));
+    EXPECT_FALSE(w.visibleItem(QStringLiteral("downloadChoiceRow-fast")));
+    w.screenshot(QStringLiteral("download-menu-season"));
+    ASSERT_TRUE(w.click(QStringLiteral("downloadChoiceRow-browse")));
+    ASSERT_TRUE(seasonMenu.wait());
+    EXPECT_EQ(browsed, 1);
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadChoicePanel")) == nullptr; }));
+
     // The telegram-only row takes the chat-bot route.
     ASSERT_TRUE(chooseRow(w, QStringLiteral("trigTelegram"), QStringLiteral("telegram")));
     ASSERT_TRUE(w.waitFor([&] { return !launched.isEmpty(); }));
