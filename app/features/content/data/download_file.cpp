@@ -57,6 +57,64 @@ QString DownloadFile::sizeLabel() const
     return QString::number(value, 'f', 2) + QLatin1Char(' ') + QLatin1String(units[step]);
 }
 
+QVariantMap downloadFileValues(const DownloadFile &file)
+{
+    QVariantMap m{{QStringLiteral("id"), file.id},
+                  {QStringLiteral("fileName"), file.fileName},
+                  {QStringLiteral("size"), file.sizeBytes},
+                  {QStringLiteral("sizeLabel"), file.sizeLabel()},
+                  {QStringLiteral("engSubtitle"), file.engSubtitle},
+                  {QStringLiteral("isHdr"), file.isHdr},
+                  {QStringLiteral("forTv"), file.forTv},
+                  {QStringLiteral("lowTrust"), file.lowTrust},
+                  {QStringLiteral("tags"), file.tags}};
+    const auto put = [&m](const char *key, const auto &value) {
+        if (value)
+            m.insert(QLatin1String(key), QVariant::fromValue(*value));
+    };
+    put("telegramUrl", file.telegramUrl);
+    put("resolutionLabel", file.resolutionLabel);
+    put("audioLanguage", file.audioLanguage);
+    put("audioShort", file.audioShort);
+    put("source", file.source);
+    put("channelId", file.channelId);
+    put("messageId", file.messageId);
+    put("duration", file.duration);
+    return m;
+}
+
+DownloadFile downloadFileFromValues(const QVariantMap &values)
+{
+    DownloadFile f;
+    const auto text = [&values](const char *key) -> std::optional<QString> {
+        const QVariant v = values.value(QLatin1String(key));
+        return v.isValid() && !v.isNull() ? std::optional<QString>(v.toString()) : std::nullopt;
+    };
+    const auto number = [&values](const char *key) -> std::optional<qint64> {
+        const QVariant v = values.value(QLatin1String(key));
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        return v.isValid() && !v.isNull() && ok ? std::optional<qint64>(n) : std::nullopt;
+    };
+    f.telegramUrl = text("telegramUrl");
+    f.id = number("id").value_or(0);
+    f.fileName = values.value(QStringLiteral("fileName")).toString();
+    f.resolutionLabel = text("resolutionLabel");
+    f.sizeBytes = number("size").value_or(0);
+    f.audioLanguage = text("audioLanguage");
+    f.audioShort = text("audioShort");
+    f.engSubtitle = values.value(QStringLiteral("engSubtitle")).toBool();
+    f.isHdr = values.value(QStringLiteral("isHdr")).toBool();
+    f.forTv = values.value(QStringLiteral("forTv")).toBool();
+    f.lowTrust = values.value(QStringLiteral("lowTrust")).toBool();
+    f.source = text("source");
+    f.tags = values.value(QStringLiteral("tags")).toStringList();
+    f.channelId = number("channelId");
+    f.messageId = number("messageId");
+    f.duration = number("duration");
+    return f;
+}
+
 std::optional<int> DownloadFile::height() const
 {
     if (auto h = resolutionHeight(resolutionLabel))

@@ -7,6 +7,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 
 #include <optional>
 
@@ -47,6 +48,12 @@ struct QV_APP_EXPORT DownloadFile {
 
     bool operator==(const DownloadFile &other) const = default;
 };
+
+// A file as the sheet's views hold it: keys named as the members ("size" for
+// sizeBytes), plus "sizeLabel"; members without a value are left out.
+QV_APP_EXPORT QVariantMap downloadFileValues(const DownloadFile &file);
+// The file back from such values.
+QV_APP_EXPORT DownloadFile downloadFileFromValues(const QVariantMap &values);
 
 QV_APP_EXPORT RankTerms downloadRankTerms(const DownloadFile &file, qint64 index,
                                           std::optional<qint64> runtimeMinutes);
