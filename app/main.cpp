@@ -46,6 +46,7 @@ void afterFirstFrame(QQuickWindow &window)
         // libmpv is opened on a worker thread; its failure is logged and
         // left to the players to report when they are opened.
         MpvLibrary::load();
+        qv::loadAppFonts(qv::AppFontSet::All);
         qv::DownloadCount::instance().refresh();
         qv::AppImageCache::sweepLegacyCache();
         qv::ResumeCacheStore::instance().sweep();
@@ -110,7 +111,7 @@ void prepareOnce()
         return;
     prepared = true;
     qv::DesktopShell::instance().setSystemTextScale(qv::DesktopShell::systemTextScale());
-    qv::loadAppFonts();
+    qv::loadAppFonts(qv::AppFontSet::Start);
     qv::installAppTheme();
 }
 

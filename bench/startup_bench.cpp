@@ -12,6 +12,8 @@
 // poster row painted (its visible posters all in) beside the shell's first
 // frame of the same launch, with a cold image cache (a new one each launch)
 // and a warm one (filled by an earlier launch); goal: warm at most 1.5 times.
+// Every launch shares one shader cache of the OpenGL driver, warmed by the
+// first launch, as on a machine where anything has drawn before.
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_startup_bench [runs]
@@ -235,6 +237,11 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    // The OpenGL driver keeps its compiled shaders in a cache of the machine
+    // (by default below XDG_CACHE_HOME): one folder for every launch, floor
+    // and client alike, so that a new image cache does not also give the
+    // client a cold driver while the floor's stays warm.
+    environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), home.filePath(QStringLiteral("driver-cache")));
     // A runtime folder of its own, so that a client the user has open does not take the start over.
     const QString runtime = home.filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);

@@ -16,9 +16,15 @@ QUrl CdnImages::sourceOf(const QString &address, const std::optional<QString> &k
 {
     if (address.isEmpty())
         return {};
-    const QString scheme = QUrl(address).scheme().toLower();
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    // A view resolves an address without a scheme against its own file, inside
+    // the client's resources: an image address from the service never points
+    // there, so such an address has no image (the view shows its placeholder).
+    if (scheme.isEmpty())
+        return {};
     if (scheme != u"http" && scheme != u"https")
-        return QUrl(address);
+        return url;
     return CdnImageProvider::sourceFor(address, key);
 }
 

@@ -35,7 +35,8 @@ public:
     Q_INVOKABLE QVariantMap cdnRef(const QString &url, int pixels, double paintedPixels = -1) const;
 
     // The image source for a network address through the disk cache
-    // ("image://cdn/..."); other addresses (files, resources) as they are.
+    // ("image://cdn/..."); other absolute addresses (files, resources) as they
+    // are; none for a relative address.
     Q_INVOKABLE QUrl source(const QString &url, int pixels) const;
 
     static QUrl sourceOf(const QString &address, const std::optional<QString> &key);

@@ -4,6 +4,7 @@
 #include "shared_result.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFileInfo>
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
@@ -65,6 +66,23 @@ QString keychainTimedOutText()
     return QStringLiteral("the keychain did not answer within %1 seconds").arg(KeychainSecureStore::kAnswerMs / 1000);
 }
 
+// The keychain speaks over the session bus. Without one (no address in the
+// environment and no socket at the standard place of the user's runtime
+// folder) the D-Bus libraries would try to launch a bus of their own, which
+// takes long and leaves a daemon behind: the store gives up at once instead.
+bool secureStoreHasSessionBus()
+{
+    if (!qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").trimmed().isEmpty())
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+QString secureStoreNoBusText()
+{
+    return QStringLiteral("no session bus, so no keychain");
+}
+
 QString describeSecureStoreError(const QKeychain::Job &job)
 {
     const QString text = job.errorString();
@@ -75,6 +93,8 @@ QString describeSecureStoreError(const QKeychain::Job &job)
 
 QCoro::Task<SecureStore::ReadResult> KeychainSecureStore::read(QString key)
 {
+    if (!secureStoreHasSessionBus())
+        co_return ReadResult{ReadResult::Failed, QString(), secureStoreNoBusText()};
     JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(kService));
     job->setKey(key);
     ReadResult result;
@@ -99,6 +119,8 @@ QCoro::Task<SecureStore::ReadResult> KeychainSecureStore::read(QString key)
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::write(QString key, QString text)
 {
+    if (!secureStoreHasSessionBus())
+        co_return secureStoreNoBusText();
     JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(kService));
     job->setKey(key);
     job->setTextData(text);
@@ -114,6 +136,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::write(QString key, QStr
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::remove(QString key)
 {
+    if (!secureStoreHasSessionBus())
+        co_return secureStoreNoBusText();
     JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(kService));
     job->setKey(key);
     auto run = runJob(job.get());

@@ -31,7 +31,8 @@ public:
 };
 
 // The desktop keychain under the service name "Quorvane". A keychain that
-// does not answer within kAnswerMs fails the call (reads: TimedOut).
+// does not answer within kAnswerMs fails the call (reads: TimedOut); with no
+// session bus to reach one, every call fails at once (reads: Failed).
 class QV_APP_EXPORT KeychainSecureStore : public SecureStore {
 public:
     static constexpr qint64 kAnswerMs = 30000;

@@ -8,54 +8,54 @@
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
 
+#include <initializer_list>
+#include <optional>
+
 namespace qv {
 
-QStringList appFontDirs()
+namespace {
+
+// A family as scripts/fonts names its files, and the weights the views draw it in.
+struct AppFontFamilyFiles {
+    QLatin1StringView stem;
+    std::initializer_list<int> weights;
+    AppFontSet set;
+};
+
+constexpr std::initializer_list<int> kAppFontTextWeights = {400, 500, 600, 700, 800};
+
+const AppFontFamilyFiles kAppFontFamilies[] = {
+    {QLatin1StringView("plus-jakarta-sans"), kAppFontTextWeights, AppFontSet::Start},
+    {QLatin1StringView("geist-mono"), kAppFontTextWeights, AppFontSet::Start},
+    {QLatin1StringView("urbanist"), kAppFontTextWeights, AppFontSet::Start},
+    // The wordmark.
+    {QLatin1StringView("fraunces"), {600}, AppFontSet::Start},
+    // The player's episode browser and the floating player's episode code.
+    {QLatin1StringView("roboto-mono"), {400, 600, 700}, AppFontSet::All},
+    {QLatin1StringView("jetbrains-mono"), {600}, AppFontSet::All},
+};
+
+// Whether a file of the folder is added for the set: a file of a listed
+// family only for the faces drawn, any other file at start.
+bool appFontFileWanted(const QString &baseName, AppFontSet set)
 {
-    QStringList dirs;
-    const QString env = qEnvironmentVariable("QUORVANE_FONT_DIR");
-    if (!env.isEmpty())
-        dirs << env;
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    dirs << dataHome + QStringLiteral("/quorvane/fonts");
-    if (QCoreApplication::instance())
-        dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorvane/fonts");
-    dirs.removeDuplicates();
-    return dirs;
+    for (const AppFontFamilyFiles &family : kAppFontFamilies) {
+        if (!baseName.startsWith(family.stem) || baseName.mid(family.stem.size(), 1) != u"-")
+            continue;
+        if (family.set == AppFontSet::All && set == AppFontSet::Start)
+            return false;
+        const QString face = baseName.mid(family.stem.size() + 1);
+        for (int weight : family.weights) {
+            if (face == QStringLiteral("latin-%1-normal").arg(weight))
+                return true;
+        }
+        return false;
+    }
+    return true;
 }
 
-AppFontsReport loadAppFonts()
+void mapAppFontLookupNames()
 {
-    static AppFontsReport report;
-    static bool loaded = false;
-    if (loaded)
-        return report;
-    loaded = true;
-
-    const QStringList patterns = {QStringLiteral("*.woff2"), QStringLiteral("*.woff"),
-                                  QStringLiteral("*.ttf"), QStringLiteral("*.otf")};
-    for (const QString &path : appFontDirs()) {
-        QDir dir(path);
-        if (!dir.exists())
-            continue;
-        for (const QFileInfo &fi : dir.entryInfoList(patterns, QDir::Files, QDir::Name)) {
-            const int id = QFontDatabase::addApplicationFont(fi.absoluteFilePath());
-            if (id < 0) {
-                log(u"theme", QStringLiteral("font file not readable: %1").arg(fi.fileName()));
-                continue;
-            }
-            report.files << fi.absoluteFilePath();
-            for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
-                if (!report.families.contains(family))
-                    report.families << family;
-            }
-        }
-        if (!report.files.isEmpty())
-            break; // the first folder that holds fonts wins
-    }
-
     struct Mapping {
         QString lookup;
         QStringList candidates;
@@ -73,6 +73,7 @@ AppFontsReport loadAppFonts()
     };
     const QStringList known = QFontDatabase::families();
     for (const Mapping &m : mappings) {
+        QFont::removeSubstitutions(m.lookup);
         if (known.contains(m.lookup))
             continue; // the family itself is installed under its own name
         QStringList subs;
@@ -82,7 +83,69 @@ AppFontsReport loadAppFonts()
         }
         QFont::insertSubstitutions(m.lookup, subs);
     }
-    if (report.files.isEmpty())
+}
+
+} // namespace
+
+QStringList appFontDirs()
+{
+    QStringList dirs;
+    const QString env = qEnvironmentVariable("QUORVANE_FONT_DIR");
+    if (!env.isEmpty())
+        dirs << env;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    dirs << dataHome + QStringLiteral("/quorvane/fonts");
+    if (QCoreApplication::instance())
+        dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorvane/fonts");
+    dirs.removeDuplicates();
+    return dirs;
+}
+
+AppFontsReport loadAppFonts(AppFontSet set)
+{
+    static AppFontsReport report;
+    static std::optional<AppFontSet> loaded;
+    static QString folder; // the first folder that holds fonts wins
+    if (loaded && (*loaded == AppFontSet::All || set == AppFontSet::Start))
+        return report;
+    const bool first = !loaded;
+    loaded = set;
+
+    const QStringList patterns = {QStringLiteral("*.woff2"), QStringLiteral("*.woff"),
+                                  QStringLiteral("*.ttf"), QStringLiteral("*.otf")};
+    const QStringList folders = first ? appFontDirs() : QStringList{folder};
+    for (const QString &path : folders) {
+        if (path.isEmpty())
+            continue;
+        QDir dir(path);
+        if (!dir.exists())
+            continue;
+        const QFileInfoList entries = dir.entryInfoList(patterns, QDir::Files, QDir::Name);
+        if (entries.isEmpty())
+            continue;
+        folder = path;
+        for (const QFileInfo &fi : entries) {
+            // Files of the start were added by the first call.
+            if (!appFontFileWanted(fi.completeBaseName(), set)
+                || (!first && appFontFileWanted(fi.completeBaseName(), AppFontSet::Start)))
+                continue;
+            const int id = QFontDatabase::addApplicationFont(fi.absoluteFilePath());
+            if (id < 0) {
+                log(u"theme", QStringLiteral("font file not readable: %1").arg(fi.fileName()));
+                continue;
+            }
+            report.files << fi.absoluteFilePath();
+            for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+                if (!report.families.contains(family))
+                    report.families << family;
+            }
+        }
+        break;
+    }
+    mapAppFontLookupNames();
+    if (first && report.files.isEmpty())
         log(u"theme", QStringLiteral("no font files found; using system faces (run scripts/fonts)"));
     return report;
 }

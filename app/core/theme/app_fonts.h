@@ -8,6 +8,13 @@
 // Folders searched, in order: $QUORVANE_FONT_DIR; the folder scripts/fonts
 // installs into, ${XDG_DATA_HOME:-~/.local/share}/quorvane/fonts; and
 // <folder of the executable>/../share/quorvane/fonts.
+//
+// Of the families scripts/fonts installs ("<family>-<subset>-<weight>-<style>"
+// files) only the faces the interface draws are added: the Latin subset,
+// upright, at the weights the views ask for. The font database keeps one face
+// per family, weight and style, so a second subset file of the same face
+// would add no glyphs; each file added costs start-up time. Other files in
+// the folder are added as they are.
 #include "app_export.h"
 
 #include <QtCore/QStringList>
@@ -19,8 +26,17 @@ struct AppFontsReport {
     QStringList families; // families they brought
 };
 
-// Safe to call more than once: files are added only the first time.
-QV_APP_EXPORT AppFontsReport loadAppFonts();
+enum class AppFontSet {
+    // The faces of the shell and its screens.
+    Start,
+    // Those and the faces only the player draws (episode codes), which can
+    // wait until the first frame has been drawn.
+    All,
+};
+
+// Safe to call more than once: each file is added only the first time. The
+// report lists everything added so far.
+QV_APP_EXPORT AppFontsReport loadAppFonts(AppFontSet set = AppFontSet::All);
 
 QV_APP_EXPORT QStringList appFontDirs();
 

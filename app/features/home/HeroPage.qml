@@ -21,7 +21,8 @@ Item {
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         source: root.image.length > 0 ? CdnImages.source(root.image, Math.round(root.width)) : ""
-        sourceSize.width: Math.round(root.width)
+        // Decoded to cover the page and cut to it: no rows kept that the crop hides.
+        sourceSize: Qt.size(Math.round(root.width), Math.round(root.height))
         opacity: status === Image.Ready ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 300 } }
     }

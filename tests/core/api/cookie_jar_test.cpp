@@ -281,6 +281,81 @@ TEST(CookieJarKeychain, WithNoSecretServiceTheRealKeychainFailsAndTheSessionStay
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
+namespace {
+
+// Sets environment variables for one test and puts them back afterwards.
+class CookieJarBusEnvironment {
+public:
+    void set(const char *name, const QByteArray &value)
+    {
+        remember(name);
+        qputenv(name, value);
+    }
+    void unset(const char *name)
+    {
+        remember(name);
+        qunsetenv(name);
+    }
+    ~CookieJarBusEnvironment()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->had)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char *name;
+        bool had;
+        QByteArray value;
+    };
+    void remember(const char *name) { m_saved.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)}); }
+    std::vector<Saved> m_saved;
+};
+
+} // namespace
+
+// Without a session bus (no address, no socket in the runtime folder) the
+// keychain fails at once: no bus is launched on the way (the D-Bus libraries
+// would run "dbus-launch" from PATH, here one that leaves a mark), and the
+// session lives in memory for the run.
+TEST(CookieJarKeychain, WithNoSessionBusNoBusIsLaunchedAndTheSessionStaysInMemory)
+{
+    qvtest::PrivateHome home;
+    QTemporaryDir runtime;
+    QTemporaryDir bin;
+    const QString mark = bin.filePath(QStringLiteral("launched"));
+    QFile launcher(bin.filePath(QStringLiteral("dbus-launch")));
+    ASSERT_TRUE(launcher.open(QIODevice::WriteOnly));
+    launcher.write(QStringLiteral("#!/bin/sh\necho \"$*\" >> '%1'\nexit 1\n").arg(mark).toUtf8());
+    launcher.close();
+    launcher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CookieJarBusEnvironment environment;
+    environment.unset("DBUS_SESSION_BUS_ADDRESS");
+    environment.set("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    environment.set("PATH", bin.path().toUtf8() + ':' + qgetenv("PATH"));
+    // GLib launches a bus only for an X display.
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
+        environment.set("DISPLAY", ":0");
+
+    KeychainSecureStore store;
+    const SecureStore::ReadResult read = QCoro::waitFor(store.read(QStringLiteral("probe")));
+    EXPECT_EQ(read.status, SecureStore::ReadResult::Failed);
+    EXPECT_TRUE(read.error.contains(QStringLiteral("no session bus"))) << read.error.toStdString();
+    EXPECT_TRUE(QCoro::waitFor(store.write(QStringLiteral("probe"), QStringLiteral("x"))).has_value());
+
+    CookieJar::resetInstance();
+    QCoro::waitFor(CookieJar::instance().load());
+    CookieJar::instance().store({*Cookie::fromSetCookie("sid=abc123; Max-Age=60")});
+    QCoro::waitFor(CookieJar::instance().settled());
+    EXPECT_EQ(CookieJar::instance().header(), QStringLiteral("sid=abc123"));
+    CookieJar::resetInstance();
+    EXPECT_FALSE(QFile::exists(mark)) << "a bus was launched";
+}
+
 TEST(CookieJarKeychain, RealKeyringRoundTrip)
 {
     qvtest::PrivateHome home;

@@ -52,3 +52,33 @@ QtObject {
     EXPECT_TRUE(probe->property("nothing").toUrl().isEmpty());
     setCdnOrigin({});
 }
+
+// A relative image address from the service is no address of the client's own
+// resources: the view gets no source and asks for nothing.
+TEST(CdnImagesQml, ARelativeAddressGivesNoSource)
+{
+    setCdnOrigin(QStringLiteral("https://img.test"));
+    QQmlEngine engine;
+    registerQmlModule(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Quorvane
+Item {
+    property url rooted: CdnImages.source("/posters/201.jpg", 300)
+    property url bare: CdnImages.source("posters/201.jpg", 300)
+    property url backdrop: HomeMetrics.backdropSource("/backdrops/201.jpg", 640)
+    Image { objectName: "poster"; source: CdnImages.source("/posters/201.jpg", 300) }
+})",
+                      QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/cdn_images_relative_probe.qml")));
+    std::unique_ptr<QObject> probe(component.create());
+    ASSERT_TRUE(probe) << component.errorString().toStdString();
+    EXPECT_TRUE(probe->property("rooted").toUrl().isEmpty()) << probe->property("rooted").toUrl().toString().toStdString();
+    EXPECT_TRUE(probe->property("bare").toUrl().isEmpty());
+    EXPECT_TRUE(probe->property("backdrop").toUrl().isEmpty());
+    QObject *image = probe->findChild<QObject *>(QStringLiteral("poster"));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->property("source").toUrl().isEmpty()) << image->property("source").toUrl().toString().toStdString();
+    EXPECT_EQ(image->property("status").toInt(), 0) << "Image.Null: nothing asked";
+    setCdnOrigin({});
+}

@@ -6,7 +6,9 @@
 #include "qml_module.h"
 
 #include <QtCore/QMetaProperty>
+#include <QtCore/QDir>
 #include <QtGui/QFontInfo>
+#include <QtGui/QRawFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 #include <QtQml/QQmlComponent>
@@ -266,6 +268,85 @@ TEST(AppFonts, LookupNamesResolveToLoadedOrFallbackFaces)
         std::cerr << "font files not installed (scripts/fonts); checked fallbacks only: "
                   << report.families.join(u',').toStdString() << "\n";
     }
+}
+
+namespace {
+
+// The folder scripts/fonts fills, when it has been run here.
+QString themeTestInstalledFontDir()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString dir = dataHome + QStringLiteral("/quorvane/fonts");
+    return QFileInfo::exists(dir + QStringLiteral("/geist-mono-latin-400-normal.woff2")) ? dir : QString();
+}
+
+QStringList themeTestBaseNames(const QStringList &files)
+{
+    QStringList names;
+    for (const QString &f : files)
+        names << QFileInfo(f).completeBaseName();
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// Of the installed families only the faces drawn are added: Latin, upright,
+// the weights of the views; the player's faces after the first frame; a file
+// of another name as it is. Every weight asked for lands on its own face.
+TEST(AppFonts, AddsTheFacesDrawnAndThePlayersOnesLater)
+{
+    const QString installed = themeTestInstalledFontDir();
+    if (installed.isEmpty())
+        GTEST_SKIP() << "font files not installed (scripts/fonts)";
+    QTemporaryDir folder;
+    for (const QFileInfo &fi : QDir(installed).entryInfoList({QStringLiteral("*.woff2")}, QDir::Files))
+        ASSERT_TRUE(QFile::link(fi.absoluteFilePath(), folder.filePath(fi.fileName())));
+    const QString own = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
+    const bool withOwn = QFile::exists(own) && QFile::copy(own, folder.filePath(QStringLiteral("MyOwnFace.ttf")));
+    qputenv("QUORVANE_FONT_DIR", folder.path().toUtf8());
+
+    QStringList start;
+    for (const char *family : {"plus-jakarta-sans", "geist-mono", "urbanist"})
+        for (int weight : {400, 500, 600, 700, 800})
+            start << QStringLiteral("%1-latin-%2-normal").arg(QLatin1String(family)).arg(weight);
+    start << QStringLiteral("fraunces-latin-600-normal");
+    if (withOwn)
+        start << QStringLiteral("MyOwnFace");
+    start.sort();
+    EXPECT_EQ(themeTestBaseNames(loadAppFonts(AppFontSet::Start).files), start);
+
+    const struct {
+        QString lookup;
+        QString family;
+    } faces[] = {
+        {AppTypography::kHeadFamily, QStringLiteral("Plus Jakarta Sans")},
+        {AppTypography::kBodyFamily, QStringLiteral("Geist Mono")},
+        {AppTypography::kProseFamily, QStringLiteral("Urbanist")},
+    };
+    for (const auto &face : faces) {
+        for (int weight : {400, 500, 600, 700, 800}) {
+            QFont font(face.lookup);
+            font.setPixelSize(16);
+            font.setWeight(QFont::Weight(weight));
+            const QRawFont raw = QRawFont::fromFont(font);
+            EXPECT_EQ(QFontInfo(font).family(), face.family) << face.lookup.toStdString() << " " << weight;
+            EXPECT_EQ(raw.weight(), weight) << face.lookup.toStdString();
+        }
+    }
+
+    QStringList all = start;
+    all << QStringLiteral("jetbrains-mono-latin-600-normal") << QStringLiteral("roboto-mono-latin-400-normal")
+        << QStringLiteral("roboto-mono-latin-600-normal") << QStringLiteral("roboto-mono-latin-700-normal");
+    all.sort();
+    EXPECT_EQ(themeTestBaseNames(loadAppFonts(AppFontSet::All).files), all);
+    QFont episode(QStringLiteral("RobotoMono"));
+    episode.setWeight(QFont::DemiBold);
+    EXPECT_EQ(QFontInfo(episode).family(), QStringLiteral("Roboto Mono"));
+    EXPECT_EQ(QRawFont::fromFont(episode).weight(), 600);
+    qunsetenv("QUORVANE_FONT_DIR");
 }
 
 TEST(AppMotion, ReadsTheDesktopAnimationSwitch)

@@ -95,7 +95,8 @@ TEST(SkeletonShimmer, BandShowsOnTheShapesOnlyAndStopsWithReducedMotion)
     ASSERT_TRUE(shimmer);
     if (!shimmer->property("effectsAvailable").toBool())
         GTEST_SKIP() << "software renderer: the band is left out by design";
-    ASSERT_TRUE(shimmer->property("sweeping").toBool());
+    // The band starts once the plain layout has been drawn.
+    ASSERT_TRUE(qvtest::spinUntil([&] { return shimmer->property("sweeping").toBool(); }));
 
     const QColor placeholder = AppColors::instance()->placeholder();
     // t = 0.5: the band's brightest line is at the middle of the layout.
