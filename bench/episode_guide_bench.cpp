@@ -169,9 +169,9 @@ Rectangle {
     Item {
         id: rail
         objectName: "benchRail"
-        x: 32; y: 44; width: 1036; height: EpisodeGuideState.railHeight(1)
+        x: 32; y: 44; width: 1036; height: EpisodeGuideLayout.railHeight(1)
         function scrollBy(direction) {
-            slide.to = list.originX + EpisodeGuideState.pagingTarget(list.contentX - list.originX,
+            slide.to = list.originX + EpisodeGuideLayout.pagingTarget(list.contentX - list.originX,
                 Math.max(0, list.contentWidth - list.width), list.width, direction)
             slide.restart()
         }

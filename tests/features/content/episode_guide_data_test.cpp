@@ -3,6 +3,7 @@
 // episodes, the starting mark, and bad answers and season keys.
 #include "../auth/auth_test_support.h"
 
+#include "api_client.h"
 #include "continue_watching.h"
 #include "episode_guide_state.h"
 #include "episode_meta_resolver.h"
@@ -87,7 +88,7 @@ protected:
     }
     static void putEntry(const ContinueEntry &entry) { ServiceFixture::finish(ContinueWatching::instance().mergeRemote({entry})); }
 
-    ScopedVirtualClock clock;
+    std::optional<ScopedVirtualClock> clock{std::in_place};
     std::unique_ptr<EpisodeGuideState> guide;
 };
 
@@ -155,6 +156,7 @@ TEST_F(EpisodeGuideDataTest, OpeningSeasonFollowsTheEntryOnlyWhileTheCatalogueOf
     };
     for (const Case &c : cases) {
         ContinueWatching::resetInstance();
+        ApiClient::resetInstance();
         service.clearScripts();
         if (c.entryKey)
             putEntry(entryOf(2201, QString::fromLatin1(c.entryKey), 2, 600, 2400));
@@ -206,8 +208,10 @@ TEST_F(EpisodeGuideDataTest, ASeasonFailureIsKeptOnlyWhileItsSeasonIsShown)
     ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), kGuideDataStream + QStringLiteral("2201/season/s2")));
     g.pickSeason(QStringLiteral("s1"));
     EXPECT_EQ(g.pane(), QStringLiteral("episodes"));
-    ASSERT_TRUE(spinUntil([&] { return service.requests(QStringLiteral("GET"), kGuideDataStream + QStringLiteral("2201/season/s2")).size() == 1
-                                       && !g.failedSeasonKey(); }));
+    // Wait for that answer through the same in-flight request.
+    Probe<QJsonValue> landed(api().getJson(QStringLiteral("/api/premium/stream/2201/season/s2")));
+    ASSERT_TRUE(landed.waitDone());
+    ASSERT_TRUE(landed.error());
     QCoreApplication::processEvents();
     EXPECT_FALSE(g.failedSeasonKey());
     EXPECT_EQ(g.pane(), QStringLiteral("episodes"));
@@ -378,14 +382,18 @@ TEST_F(EpisodeGuideDataTest, OneEpisodeStartsAtATimeAndTheMarkClearsWhenItSettle
 
 TEST_F(EpisodeGuideDataTest, MalformedCatalogueFailsAndRetryRecovers)
 {
-    service.script(QStringLiteral("GET"), kGuideDataStream + QStringLiteral("201"), ScriptedResponse::json(200, QByteArray("{\"kind\":")));
+    // Every attempt of the client reads the same broken body (the client's
+    // waits between attempts run on the real clock here).
+    clock.reset();
+    service.script(QStringLiteral("GET"), kGuideDataStream + QStringLiteral("201"),
+                   ScriptedResponse::json(200, QByteArray("{\"kind\":")).withTimes(3));
     auto &g = open(201, QStringLiteral("The Quiet Orchard"));
     ASSERT_TRUE(waitPane(QStringLiteral("failed")));
     EXPECT_EQ(g.paneKey(), QStringLiteral("failed"));
     g.retry();
     EXPECT_EQ(g.paneKey(), QStringLiteral("loading"));
     ASSERT_TRUE(waitPane(QStringLiteral("episodes")));
-    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), kGuideDataStream + QStringLiteral("201")), 2);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), kGuideDataStream + QStringLiteral("201")), 4);
 }
 
 TEST_F(EpisodeGuideDataTest, DotSeasonKeysShowTheirErrorAndNeverChangeThePath)

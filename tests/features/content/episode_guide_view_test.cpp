@@ -64,7 +64,7 @@ import Quorvane
 Rectangle {
     color: AppColors.background
     property Item guideItem: guideItem
-    %1 { id: guideItem; objectName: "guideUnderTest"; x: 32; y: 24; width: %2 }
+    %1; id: guideItem; objectName: "guideUnderTest"; x: 32; y: 24; width: %2 }
 })").arg(body).arg(width).toUtf8(),
                           QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/EpisodeGuideViewTest.qml")));
         auto *page = qobject_cast<QQuickItem *>(component.create(w.engine.rootContext()));
@@ -89,13 +89,13 @@ Rectangle {
     }
     static QString desktop(qint64 id, const QString &title, int seasons = 0, int episodes = 0)
     {
-        return QStringLiteral("DesktopEpisodeGuide { contentId: %1; title: \"%2\"; seasonCount: %3; episodeCount: %4 }")
+        return QStringLiteral("DesktopEpisodeGuide { contentId: %1; title: \"%2\"; seasonCount: %3; episodeCount: %4")
             .arg(id).arg(title).arg(seasons).arg(episodes);
     }
     static QString compact(qint64 id, const QString &title, const QString &type = QStringLiteral("SERIES"))
     {
         return QStringLiteral("EpisodeGuideSection { record: ({contentId: %1, title: \"%2\", contentType: \"%3\", "
-                              "seasonNumber: 2, episodeCount: 36}) }").arg(id).arg(title, type);
+                              "seasonNumber: 2, episodeCount: 36})").arg(id).arg(title, type);
     }
     static void putEntry(qint64 id, const QString &season, qint64 index, qint64 position, qint64 duration,
                          const QList<std::pair<QString, EpisodeMark>> &marks = {}, qint64 updatedAt = 1000)
@@ -396,7 +396,7 @@ TEST_F(EpisodeGuideViewTest, CompactPlaceholderAndAFilmShowsNothing)
 
     service.clearRequests();
     makeGuide(w, compact(101, QStringLiteral("A Film"), QStringLiteral("MOVIE")), 636);
-    QQuickItem *section = w.find(QStringLiteral("episodeGuideSection"));
+    QQuickItem *section = w.find(QStringLiteral("guideUnderTest"));
     ASSERT_TRUE(section);
     EXPECT_FALSE(section->isVisible());
     EXPECT_EQ(section->height(), 0);
@@ -422,6 +422,13 @@ TEST_F(EpisodeGuideViewTest, TitlePageShowsTheGuideForItsLayoutAndAClickPlays)
     EXPECT_TRUE(w.visibleItem(QStringLiteral("desktopEpisodeGuide")));
     EXPECT_EQ(w.visibleItem(QStringLiteral("guideCount"))->property("text").toString(),
               QStringLiteral("2 seasons \u00B7 5 episodes"));
+    // Scroll the page until the card is in the window, then click it.
+    QQuickItem *scroll = w.visibleItem(QStringLiteral("detailScroll"));
+    QQuickItem *card = w.visibleItem(QStringLiteral("guideCard1"));
+    ASSERT_TRUE(scroll && card);
+    const double cardY = card->mapToItem(scroll->property("contentItem").value<QQuickItem *>(), QPointF(0, 0)).y();
+    scroll->setProperty("contentY", cardY - 200);
+    w.settle();
     ASSERT_TRUE(w.click(QStringLiteral("guideCard1")));
     ASSERT_TRUE(w.waitFor([&] { return launches.size() == 1; }));
     EXPECT_EQ(launches.first(), QStringLiteral("201/s1/1"));

@@ -48,7 +48,7 @@ Tactile {
             radius: 12
             fadeMs: 180
             cornerColor: AppColors.background
-            decodeWidth: EpisodeGuideState.stillDecodeWidth(Screen.devicePixelRatio)
+            decodeWidth: EpisodeGuideLayout.stillDecodeWidth(Screen.devicePixelRatio)
         }
         Rectangle {
             anchors.centerIn: parent

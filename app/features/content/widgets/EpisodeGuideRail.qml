@@ -18,7 +18,7 @@ Item {
     readonly property alias list: strip
     property bool opened: false
 
-    implicitHeight: EpisodeGuideState.railHeight(DesktopShell.textScale)
+    implicitHeight: EpisodeGuideLayout.railHeight(DesktopShell.textScale)
 
     function offset() { return strip.contentX - strip.originX }
     function maxOffset() { return Math.max(0, strip.contentWidth - strip.width) }
@@ -32,13 +32,13 @@ Item {
     function scrollBy(direction) {
         if (strip.width <= 0)
             return
-        slide.to = strip.originX + EpisodeGuideState.pagingTarget(offset(), maxOffset(), strip.width, direction)
+        slide.to = strip.originX + EpisodeGuideLayout.pagingTarget(offset(), maxOffset(), strip.width, direction)
         slide.restart()
     }
     function openAtStart() {
         opened = true
         if (openingIndex > 0)
-            strip.contentX = strip.originX + EpisodeGuideState.openingOffset(openingIndex, maxOffset())
+            strip.contentX = strip.originX + EpisodeGuideLayout.openingOffset(openingIndex, maxOffset())
         check()
     }
 

@@ -6,7 +6,7 @@ Item {
     id: root
     objectName: "guideSkeletonRail"
     property int count: 4
-    implicitHeight: EpisodeGuideState.railHeight(DesktopShell.textScale)
+    implicitHeight: EpisodeGuideLayout.railHeight(DesktopShell.textScale)
     clip: true
 
     SkeletonShimmer {

@@ -181,11 +181,11 @@ public:
     // The episode the rail opens at, or -1.
     Q_INVOKABLE int openingIndex() const;
 
-    // Rail geometry, for the view and the tests.
-    Q_INVOKABLE static double railHeight(double textScale);
-    Q_INVOKABLE static int stillDecodeWidth(double devicePixelRatio);
-    Q_INVOKABLE static double pagingTarget(double offset, double maxOffset, double viewportWidth, int direction);
-    Q_INVOKABLE static double openingOffset(int index, double maxOffset);
+    // Rail geometry (QML reads it through EpisodeGuideLayout).
+    static double railHeight(double textScale);
+    static int stillDecodeWidth(double devicePixelRatio);
+    static double pagingTarget(double offset, double maxOffset, double viewportWidth, int direction);
+    static double openingOffset(int index, double maxOffset);
 
 Q_SIGNALS:
     void inputsChanged();
@@ -227,6 +227,28 @@ private:
 
     QString m_paneKey;
     EpisodeGuideEpisodes *m_model = nullptr;
+};
+
+// The rail's geometry for QML: EpisodeGuideLayout.railHeight(...).
+class QV_APP_EXPORT EpisodeGuideLayout : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit EpisodeGuideLayout(QObject *parent = nullptr) : QObject(parent) {}
+    Q_INVOKABLE double railHeight(double textScale) const { return EpisodeGuideState::railHeight(textScale); }
+    Q_INVOKABLE int stillDecodeWidth(double devicePixelRatio) const
+    {
+        return EpisodeGuideState::stillDecodeWidth(devicePixelRatio);
+    }
+    Q_INVOKABLE double pagingTarget(double offset, double maxOffset, double viewportWidth, int direction) const
+    {
+        return EpisodeGuideState::pagingTarget(offset, maxOffset, viewportWidth, direction);
+    }
+    Q_INVOKABLE double openingOffset(int index, double maxOffset) const
+    {
+        return EpisodeGuideState::openingOffset(index, maxOffset);
+    }
 };
 
 } // namespace qv
