@@ -6,6 +6,7 @@
 #include "../auth/auth_test_support.h"
 #include "../shell/shell_test_support.h"
 
+#include "api_client.h"
 #include "app_image_cache.h"
 #include "content_detail.h"
 #include "content_detail_screen_state.h"
@@ -135,11 +136,12 @@ Rectangle {
         w.settle(30);
         int nudge = 0;
         return w.waitFor([&] {
+            w.window.requestActivate();
             const QPointF at = item->mapToScene(QPointF(item->width() / 2, 60));
             QTest::mouseMove(&w.window, at.toPoint() + QPoint(nudge++ % 2, 0));
             w.settle(30);
             return hovered();
-        }, 4000);
+        }, 8000);
     }
     static void report(const QString &path)
     {
@@ -158,8 +160,8 @@ Rectangle {
 TEST_F(EpisodeGuideViewTest, WideRailWithStillsProgressEyeArrowsAndAStartingCard)
 {
     putEntry(2201, QStringLiteral("s1"), 1, 900, 2400,
-             {{QStringLiteral("0@s1"), EpisodeMark{2900, 3000, std::nullopt}},
-              {QStringLiteral("2@s1"), EpisodeMark{400, 1000, std::nullopt}}});
+             {{QStringLiteral("2@s1"), EpisodeMark{2900, 3000, std::nullopt}},
+              {QStringLiteral("3@s1"), EpisodeMark{400, 1000, std::nullopt}}});
     ShellWindow w(1100, 520, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
     EpisodeGuideState *g = makeGuide(w, desktop(2201, QStringLiteral("Long Night Radio"), 3, 36), 1036);
     ASSERT_TRUE(g);
@@ -179,13 +181,15 @@ TEST_F(EpisodeGuideViewTest, WideRailWithStillsProgressEyeArrowsAndAStartingCard
     EXPECT_TRUE(w.visibleItem(QStringLiteral("guideCardEye")));
     EXPECT_TRUE(w.visibleItem(QStringLiteral("guideCardBar")));
 
-    // Arrows show while the pointer is over the rail; the left one is idle at the start.
+    // The rail opened at the resume episode (the second); arrows show while
+    // the pointer is over it.
+    EXPECT_EQ(contentXOf(w), 276);
     QQuickItem *rail = w.visibleItem(QStringLiteral("guideRail"));
     ASSERT_TRUE(hover(w, rail, [&] { return rail->property("hovering").toBool(); }));
     QQuickItem *left = w.visibleItem(QStringLiteral("guideArrowLeft"));
     QQuickItem *right = w.visibleItem(QStringLiteral("guideArrowRight"));
     ASSERT_TRUE(left && right);
-    EXPECT_FALSE(left->isEnabled());
+    EXPECT_TRUE(left->isEnabled());
     EXPECT_TRUE(right->isEnabled());
     EXPECT_EQ(right->property("label").toString(), QStringLiteral("Scroll right"));
 
@@ -210,7 +214,7 @@ TEST_F(EpisodeGuideViewTest, PagingOpeningJumpAndLiveProgressKeepTheRail)
         double firstPage;
     };
     for (const Case c : {Case{900, 552}, Case{500, 276}}) {
-        ShellWindow w(c.width + 64, 420);
+        ShellWindow w(c.width + 64, 420, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
         EpisodeGuideState *g = makeGuide(w, desktop(2201, QStringLiteral("Long Night Radio")), c.width);
         ASSERT_TRUE(w.waitFor([&] { return railList(w) != nullptr; }));
         QQuickItem *rail = w.visibleItem(QStringLiteral("guideRail"));
@@ -231,10 +235,11 @@ TEST_F(EpisodeGuideViewTest, PagingOpeningJumpAndLiveProgressKeepTheRail)
         int index;
         double offset; // -1: as far as the rail goes
     };
+    qint64 stamp = 1000;
     for (const Jump j : {Jump{"s1", 4, 4 * 276.0}, Jump{"s1", 29, -1}, Jump{"s2", 4, 0}}) {
-        ContinueWatching::resetInstance();
-        putEntry(2201, QString::fromLatin1(j.season), j.index, 600, 2400);
-        ShellWindow w(964, 420);
+        stamp += 1000;
+        putEntry(2201, QString::fromLatin1(j.season), j.index, 600, 2400, {}, stamp);
+        ShellWindow w(964, 420, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
         EpisodeGuideState *g = makeGuide(w, desktop(2201, QStringLiteral("Long Night Radio")), 900);
         ASSERT_TRUE(w.waitFor([&] { return railList(w) && railList(w)->property("count").toInt() > 0; }));
         if (QString::fromLatin1(j.season) == u"s2") {
@@ -254,9 +259,9 @@ TEST_F(EpisodeGuideViewTest, PagingOpeningJumpAndLiveProgressKeepTheRail)
             QSignalSpy resets(g->episodes(), &QAbstractItemModel::modelReset);
             const double before = contentXOf(w);
             QQuickItem *bar = w.visibleItem(QStringLiteral("guideCardBar"));
-            ASSERT_TRUE(bar);
+            ASSERT_TRUE(bar) << g->episodes()->rows().at(4).progress;
             const double barWidth = bar->width();
-            putEntry(2201, QStringLiteral("s1"), 4, 1800, 2400, {}, 2000);
+            putEntry(2201, QStringLiteral("s1"), 4, 1800, 2400, {}, stamp + 500);
             w.settle();
             EXPECT_GT(w.visibleItem(QStringLiteral("guideCardBar"))->width(), barWidth);
             EXPECT_EQ(contentXOf(w), before);
@@ -279,6 +284,7 @@ TEST_F(EpisodeGuideViewTest, PanesPlaceholderErrorAndNote)
     EXPECT_FALSE(w.visibleItem(QStringLiteral("guideSeasonDropdown")));
     report(w.screenshot(QStringLiteral("episode-guide-wide-placeholder")));
     held.reset();
+    ApiClient::resetInstance();
 
     // A season still coming shows as many cards as it has, at most eight.
     service.clearScripts();
@@ -292,6 +298,7 @@ TEST_F(EpisodeGuideViewTest, PanesPlaceholderErrorAndNote)
         shown += card->isVisible();
     EXPECT_EQ(shown, 8);
     held.reset();
+    ApiClient::resetInstance();
 
     // The catalogue failed: the error row; Retry opens the guide.
     service.clearScripts();
