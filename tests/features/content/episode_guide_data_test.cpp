@@ -1,15 +1,12 @@
 // The episode guides' state against the test service: what it asks for and
 // how often, which season it opens, how metadata and progress meet the
 // episodes, the starting mark, and bad answers and season keys.
-#include "../auth/auth_test_support.h"
+#include "episode_guide_test_support.h"
 
 #include "api_client.h"
 #include "continue_watching.h"
 #include "episode_guide_state.h"
-#include "episode_meta_resolver.h"
-#include "quorvane_episode_api.h"
 #include "shared_result.h"
-#include "tvmaze_api.h"
 #include "virtual_clock.h"
 
 #include <QtTest/QSignalSpy>
@@ -21,29 +18,12 @@ namespace {
 
 const QString kGuideDataStream = QStringLiteral("/svc/api/premium/stream/");
 
-class EpisodeGuideDataTest : public ServiceFixture {
+class EpisodeGuideDataTest : public EpisodeGuideServiceFixture {
 protected:
-    void SetUp() override
-    {
-        ServiceFixture::SetUp();
-        qputenv("QUORVANE_GUIDE", service.origin().toUtf8());
-        qputenv("QUORVANE_TVMAZE", service.origin().toUtf8());
-        qputenv("QUORVANE_CDN", service.origin().toUtf8());
-    }
     void TearDown() override
     {
         guide.reset();
-        qunsetenv("QUORVANE_GUIDE");
-        qunsetenv("QUORVANE_TVMAZE");
-        qunsetenv("QUORVANE_CDN");
-        ServiceFixture::TearDown();
-    }
-    void resetAll() override
-    {
-        EpisodeMetaResolver::resetInstance();
-        QuorvaneEpisodeApi::resetInstance();
-        TvMazeApi::resetInstance();
-        ServiceFixture::resetAll();
+        EpisodeGuideServiceFixture::TearDown();
     }
     EpisodeGuideState &open(qint64 id, const QString &title, bool compact = false)
     {

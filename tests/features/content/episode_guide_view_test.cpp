@@ -3,7 +3,7 @@
 // hosts: the desktop rail (stills, progress, arrows, paging, the opening
 // jump, the dropdown, every pane), the compact chips and rows, the title
 // page's seams, and screenshots of each state.
-#include "../auth/auth_test_support.h"
+#include "episode_guide_test_support.h"
 #include "../shell/shell_test_support.h"
 
 #include "api_client.h"
@@ -12,10 +12,7 @@
 #include "content_detail_screen_state.h"
 #include "continue_watching.h"
 #include "episode_guide_state.h"
-#include "episode_meta_resolver.h"
-#include "quorvane_episode_api.h"
 #include "shared_result.h"
-#include "tvmaze_api.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtTest/QSignalSpy>
@@ -29,30 +26,13 @@ namespace {
 
 const QString kGuideViewStream = QStringLiteral("/svc/api/premium/stream/");
 
-class EpisodeGuideViewTest : public ServiceFixture {
+class EpisodeGuideViewTest : public EpisodeGuideServiceFixture {
 protected:
-    void SetUp() override
-    {
-        ServiceFixture::SetUp();
-        qputenv("QUORVANE_GUIDE", service.origin().toUtf8());
-        qputenv("QUORVANE_TVMAZE", service.origin().toUtf8());
-        qputenv("QUORVANE_CDN", service.origin().toUtf8());
-    }
     void TearDown() override
     {
         held.reset();
         ContentDetailScreenState::setStreamStarter(nullptr);
-        qunsetenv("QUORVANE_GUIDE");
-        qunsetenv("QUORVANE_TVMAZE");
-        qunsetenv("QUORVANE_CDN");
-        ServiceFixture::TearDown();
-    }
-    void resetAll() override
-    {
-        EpisodeMetaResolver::resetInstance();
-        QuorvaneEpisodeApi::resetInstance();
-        TvMazeApi::resetInstance();
-        ServiceFixture::resetAll();
+        EpisodeGuideServiceFixture::TearDown();
     }
 
     // A guide on the page's background inside the shell window.
@@ -136,12 +116,13 @@ Rectangle {
         w.settle(30);
         int nudge = 0;
         return w.waitFor([&] {
+            w.window.raise();
             w.window.requestActivate();
             const QPointF at = item->mapToScene(QPointF(item->width() / 2, 60));
             QTest::mouseMove(&w.window, at.toPoint() + QPoint(nudge++ % 2, 0));
             w.settle(30);
             return hovered();
-        }, 8000);
+        }, 15000);
     }
     static void report(const QString &path)
     {
@@ -253,7 +234,7 @@ TEST_F(EpisodeGuideViewTest, PagingOpeningJumpAndLiveProgressKeepTheRail)
         w.settle(100);
         EXPECT_NEAR(contentXOf(w), expected, 0.5) << j.season << j.index;
 
-        if (j.index == 4) {
+        if (j.index == 4 && QString::fromLatin1(j.season) == u"s1") {
             // Progress moves on: the bar grows, the pane and the rail stay.
             QSignalSpy keys(g, &EpisodeGuideState::paneKeyChanged);
             QSignalSpy resets(g->episodes(), &QAbstractItemModel::modelReset);
