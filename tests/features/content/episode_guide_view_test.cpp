@@ -173,6 +173,11 @@ TEST_F(EpisodeGuideViewTest, WideRailWithStillsProgressEyeArrowsAndAStartingCard
     EXPECT_TRUE(left->isEnabled());
     EXPECT_TRUE(right->isEnabled());
     EXPECT_EQ(right->property("label").toString(), QStringLiteral("Scroll right"));
+    // 1036 px: three cards in view, a press pages by two.
+    ASSERT_TRUE(w.click(QStringLiteral("guideArrowRight")));
+    ASSERT_TRUE(w.waitFor([&] { return contentXOf(w) == 276 + 552; })) << contentXOf(w);
+    ASSERT_TRUE(w.click(QStringLiteral("guideArrowLeft")));
+    ASSERT_TRUE(w.waitFor([&] { return contentXOf(w) == 276; })) << contentXOf(w);
 
     holdPlays = true;
     g->play(1);
@@ -198,13 +203,14 @@ TEST_F(EpisodeGuideViewTest, PagingOpeningJumpAndLiveProgressKeepTheRail)
         ShellWindow w(c.width + 64, 420, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
         EpisodeGuideState *g = makeGuide(w, desktop(2201, QStringLiteral("Long Night Radio")), c.width);
         ASSERT_TRUE(w.waitFor([&] { return railList(w) != nullptr; }));
+        // The arrows' actions (the arrows themselves are pressed in the wide test).
         QQuickItem *rail = w.visibleItem(QStringLiteral("guideRail"));
-        ASSERT_TRUE(hover(w, rail, [&] { return rail->property("hovering").toBool(); }));
-        ASSERT_TRUE(w.click(QStringLiteral("guideArrowRight")));
+        QMetaObject::invokeMethod(rail, "scrollBy", Q_ARG(QVariant, QVariant(1)));
         ASSERT_TRUE(w.waitFor([&] { return contentXOf(w) == c.firstPage; })) << contentXOf(w);
-        ASSERT_TRUE(w.click(QStringLiteral("guideArrowLeft")));
+        EXPECT_TRUE(rail->property("canLeft").toBool());
+        QMetaObject::invokeMethod(rail, "scrollBy", Q_ARG(QVariant, QVariant(-1)));
         ASSERT_TRUE(w.waitFor([&] { return contentXOf(w) == 0; }));
-        EXPECT_FALSE(w.visibleItem(QStringLiteral("guideArrowLeft"))->isEnabled());
+        EXPECT_FALSE(rail->property("canLeft").toBool());
         EXPECT_EQ(g->selectedSeasonKey(), QStringLiteral("s1"));
         held.reset();
     }
