@@ -1,4 +1,5 @@
 #include "episode_routes.h"
+#include "episode_guide_routes.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
@@ -204,6 +205,8 @@ std::optional<ScriptedResponse> episodeRoute(const RecordedRequest &request, con
 {
     if (request.method != u"GET" && request.method != u"HEAD")
         return std::nullopt;
+    if (auto r = episodeGuideRoute(request, origin))
+        return r;
     if (auto r = episodeRoutesGuide(request, origin))
         return r;
     if (auto r = episodeRoutesSearch(request))

@@ -1,5 +1,7 @@
 #include "episode_meta.h"
 
+#include "episode_label.h"
+
 #include <cmath>
 
 namespace qv {
@@ -27,6 +29,24 @@ std::optional<QString> EpisodeMeta::runtimeLabel() const
 QString episodeMetaKey(qint64 season, qint64 episode)
 {
     return QString::number(season) + u':' + QString::number(episode);
+}
+
+std::optional<EpisodeMeta> episodeMetaFor(const EpisodeMetaMap &meta, const QString &label, int index,
+                                          std::optional<qint64> season)
+{
+    if (meta.isEmpty())
+        return std::nullopt;
+    if (const std::optional<EpisodeLabel> parsed = parseEpisodeLabel(label)) {
+        const auto it = meta.constFind(episodeMetaKey(parsed->season, parsed->episode));
+        if (it != meta.constEnd())
+            return *it;
+    }
+    if (season) {
+        const auto it = meta.constFind(episodeMetaKey(*season, index + 1));
+        if (it != meta.constEnd())
+            return *it;
+    }
+    return std::nullopt;
 }
 
 } // namespace qv

@@ -36,4 +36,10 @@ using EpisodeMetaMap = QHash<QString, EpisodeMeta>;
 // "<season>:<episode>", the key of an episode in an EpisodeMetaMap.
 QV_APP_EXPORT QString episodeMetaKey(qint64 season, qint64 episode);
 
+// The metadata of the episode at `index` (from 0) of a season's list: the
+// entry of the season and episode its label names, else, in a season with a
+// number, the entry of its place (index + 1); none otherwise.
+QV_APP_EXPORT std::optional<EpisodeMeta> episodeMetaFor(const EpisodeMetaMap &meta, const QString &label, int index,
+                                                        std::optional<qint64> season);
+
 } // namespace qv

@@ -211,6 +211,13 @@ Rectangle {
                 width: 1
                 height: screen.record.isSeries ? 40 : 0
             }
+            Loader {
+                objectName: "detailGuideSlot"
+                width: parent.width
+                active: !!screen.record.isSeries
+                visible: active
+                sourceComponent: screen.wide ? desktopGuide : compactGuide
+            }
             DetailMeta {
                 width: parent.width
                 rows: screen.record.metaRows || []
@@ -242,6 +249,25 @@ Rectangle {
                 state: st
             }
             Item { width: 1; height: 32 }
+        }
+    }
+
+    Component {
+        id: desktopGuide
+        DesktopEpisodeGuide {
+            contentId: screen.record.contentId
+            title: screen.record.title || ""
+            seasonCount: screen.record.seasonNumber || 0
+            episodeCount: screen.record.episodeCount || 0
+            page: st
+        }
+    }
+
+    Component {
+        id: compactGuide
+        EpisodeGuideSection {
+            record: screen.record
+            page: st
         }
     }
 

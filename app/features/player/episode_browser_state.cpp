@@ -118,19 +118,9 @@ QString EpisodeBrowserState::paneState() const
 
 std::optional<EpisodeMeta> EpisodeBrowserState::metaFor(int index) const
 {
-    if (m_meta.isEmpty() || !m_episodes || index < 0 || index >= m_episodes->size())
+    if (!m_episodes || index < 0 || index >= m_episodes->size())
         return std::nullopt;
-    if (const std::optional<EpisodeLabel> parsed = parseEpisodeLabel(m_episodes->at(index).label)) {
-        const auto it = m_meta.constFind(episodeMetaKey(parsed->season, parsed->episode));
-        if (it != m_meta.constEnd())
-            return *it;
-    }
-    if (const std::optional<qint64> season = shownSeasonNumber()) {
-        const auto it = m_meta.constFind(episodeMetaKey(*season, index + 1));
-        if (it != m_meta.constEnd())
-            return *it;
-    }
-    return std::nullopt;
+    return episodeMetaFor(m_meta, m_episodes->at(index).label, index, shownSeasonNumber());
 }
 
 QString EpisodeBrowserState::audioLine() const

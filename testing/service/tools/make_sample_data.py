@@ -43,7 +43,7 @@ titles = [
        backdrop="/backdrops/201.jpg", release_date="2020-09-18", mean_rating=8.0, is_anime=False, is_asian=False,
        update_note="Season 2 complete", plot_summary="A family inherits an orchard and the secrets buried under it.",
        genres=[{"id": 1, "title": "Drama"}, {"id": 9, "title": "Family"}], total_number_of_votes=30877,
-       runtime_minutes=48, franchise_slug=None, entry_count=None),
+       runtime_minutes=48, franchise_slug=None, entry_count=None, season_number=2, episode_count=5),
 ]
 
 # More titles, made from a compact table so that the home feed looks like a

@@ -192,7 +192,8 @@ TEST_F(EpisodeBrowserTest, CompactChipOpensTheOverlayAndAPickKeepsTheQualityFami
     ShellWindow w(820, 600, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
     open(w, {QStringLiteral("The Quiet Orchard"), c, 201, QStringLiteral("s2-1080"), QStringLiteral("s2-1080"), 0, {}});
     EpisodeBrowserState *state = stateOf(w);
-    ASSERT_TRUE(w.waitFor([&] { return state->paneState() == u"cards" && state->meta().size() == 2; }));
+    // Season 2's guide is empty: TVmaze answers with every season.
+    ASSERT_TRUE(w.waitFor([&] { return state->paneState() == u"cards" && state->meta().size() == 5; }));
     EXPECT_TRUE(w.visibleItem(QStringLiteral("episodeRow")));
     EXPECT_FALSE(w.visibleItem(QStringLiteral("seasonRail")));
     EXPECT_TRUE(w.visibleItem(QStringLiteral("seasonChipChevron")));

@@ -1,0 +1,139 @@
+import QtQuick
+import Quorvane
+
+// One episode of the desktop rail: a 16:9 still with a play disc (a spinner
+// while it starts), the watched eye or the progress bar, a hover outline, and
+// "<n>. <title>" with the running time or size below. A click or Enter plays.
+Tactile {
+    id: root
+
+    property int number: 0
+    property string title
+    property string subtitle
+    property url picture
+    property real progress: -1
+    property bool watched: false
+    property bool starting: false
+    property var play: null
+
+    readonly property bool hovered: hover.hovered
+
+    width: 264
+    height: 148.5 + 8 + titleText.height + (subtitle.length > 0 ? 3 + subtitleText.height : 0)
+    pressedScale: 0.98
+    tap: function () { if (root.play) root.play() }
+    activeFocusOnTab: true
+    Keys.onReturnPressed: if (root.play) root.play()
+    Keys.onEnterPressed: if (root.play) root.play()
+    Accessible.role: Accessible.Button
+    Accessible.name: number + ". " + title
+
+    HoverHandler { id: hover }
+
+    Item {
+        id: pictureBox
+        width: 264
+        height: 148.5
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: AppColors.placeholder
+        }
+        RoundedPicture {
+            objectName: "guideStill"
+            anchors.fill: parent
+            visible: String(root.picture).length > 0
+            source: root.picture
+            radius: 12
+            fadeMs: 180
+            cornerColor: AppColors.background
+            decodeWidth: EpisodeGuideLayout.stillDecodeWidth(Screen.devicePixelRatio)
+        }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 36
+            height: 36
+            radius: 18
+            color: Qt.rgba(0, 0, 0, 0.3)
+            border.width: 2
+            border.color: "white"
+            BusySpinner {
+                objectName: "guideCardSpinner"
+                visible: root.starting
+                anchors.fill: parent
+                anchors.margins: 8
+                size: 20
+                strokeWidth: 2
+                color: "white"
+            }
+            AppIcon {
+                objectName: "guideCardPlay"
+                visible: !root.starting
+                anchors.centerIn: parent
+                icon: "play"
+                size: 16
+                color: "white"
+            }
+        }
+        AppIcon {
+            objectName: "guideCardEye"
+            visible: root.watched
+            x: parent.width - 8 - width
+            y: 8
+            icon: "eye"
+            size: 16
+            color: "white"
+        }
+        Item {
+            visible: !root.watched && root.progress >= 0
+            anchors.fill: parent
+            clip: true
+            Rectangle {
+                objectName: "guideCardBar"
+                y: parent.height - 3
+                width: Math.max(0, Math.min(1, root.progress)) * parent.width
+                height: 3
+                color: AppColors.accent
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: "transparent"
+            border.width: root.activeFocus ? 2 : 1.5
+            border.color: root.activeFocus ? AppColors.accent : Qt.rgba(1, 1, 1, 0.45)
+            opacity: root.hovered || root.activeFocus ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: AppMotion.reducedMotion ? 0 : 160 } }
+        }
+    }
+    Text {
+        id: titleText
+        objectName: "guideCardTitle"
+        y: pictureBox.height + 8
+        width: 264
+        text: root.number + ". " + root.title
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        color: AppColors.text
+        font: AppTypography.bodyStyle(14, {weight: 500}).font
+        lineHeight: 1.3
+        lineHeightMode: Text.ProportionalHeight
+    }
+    Text {
+        id: subtitleText
+        objectName: "guideCardSubtitle"
+        visible: root.subtitle.length > 0
+        y: titleText.y + titleText.height + 3
+        width: 264
+        text: root.subtitle
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        color: AppColors.muted
+        font: AppTypography.bodyStyle(12).font
+        lineHeight: 1.3
+        lineHeightMode: Text.ProportionalHeight
+    }
+}

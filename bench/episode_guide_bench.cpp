@@ -1,0 +1,227 @@
+// Frame pacing of the desktop episode guide's rail: 30 episode cards with
+// stills loading through the image cache, paged end to end by arrow presses
+// and scrolled back by wheel at a fixed speed, beside the floor: the same
+// rail of plain 264 x 148.5 rectangles in 276 px slots moved the same way in
+// the same run. Prints median and 10th-percentile frames per second, frames
+// over 33 ms, the ratio to the floor, and the decoded still bytes at the end
+// beside the painted size of the cards built.
+//
+// Run by hand under a display, e.g.
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_episode_guide_bench
+#include "app_fonts.h"
+#include "app_image_cache.h"
+#include "app_theme.h"
+#include "bench_support.h"
+#include "episode_guide_state.h"
+#include "qml_module.h"
+#include "test_service.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr double kGuideBenchWheelSpeed = 1500; // pixels per second
+constexpr int kGuideBenchPageMs = 330;
+
+QQuickItem *guideBenchFind(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = guideBenchFind(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void guideBenchSpin(qint64 ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct GuideBenchRun {
+    qvbench::FramePacing pacing;
+    int cardsBuilt = 0;
+};
+
+// Shows `qml`; once `ready` holds, pages the item "benchRail" (its
+// scrollBy(direction)) to the end, then scrolls its list "benchList" back
+// to the start at a fixed speed, recording the frame intervals.
+GuideBenchRun guideBenchRun(QQmlEngine &engine, const QByteArray &qml, const std::function<bool(QQuickItem *)> &ready)
+{
+    GuideBenchRun out;
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/bench_guide.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    auto *root = qobject_cast<QQuickItem *>(object.get());
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return out;
+    }
+    QQuickWindow window;
+    window.resize(1100, 420);
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(1100, 420));
+    window.show();
+    if (!qvbench::spinUntil([&] { return ready(root); }, 20000)) {
+        std::fprintf(stderr, "the rail did not come\n");
+        return out;
+    }
+    guideBenchSpin(500);
+    QQuickItem *rail = guideBenchFind(root, QStringLiteral("benchRail"));
+    QQuickItem *list = guideBenchFind(root, QStringLiteral("benchList"));
+    if (!rail || !list)
+        return out;
+    const auto offset = [list] { return list->property("contentX").toDouble() - list->property("originX").toDouble(); };
+    const double end = list->property("contentWidth").toDouble() - list->width();
+
+    qvbench::FrameIntervals frames(window);
+    // Keep frames coming while the pages animate.
+    QElapsedTimer run;
+    run.start();
+    bool wheel = false;
+    double wheelFrom = 0;
+    qint64 wheelStart = 0;
+    QObject::connect(&window, &QQuickWindow::beforeSynchronizing, list, [&] {
+        if (wheel) {
+            const double x = std::max(0.0, wheelFrom - (run.elapsed() - wheelStart) * kGuideBenchWheelSpeed / 1000.0);
+            list->setProperty("contentX", list->property("originX").toDouble() + x);
+        }
+        window.update();
+    }, Qt::DirectConnection);
+    window.update();
+    while (offset() < end - 0.5 && run.elapsed() < 60000) {
+        QMetaObject::invokeMethod(rail, "scrollBy", Q_ARG(QVariant, QVariant(1)));
+        guideBenchSpin(kGuideBenchPageMs);
+    }
+    wheelFrom = offset();
+    wheelStart = run.elapsed();
+    wheel = true;
+    while (offset() > 0.5 && run.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    wheel = false;
+    guideBenchSpin(200);
+    out.pacing = qvbench::framePacing(frames.intervals);
+    int built = 0;
+    std::function<void(QQuickItem *)> count = [&](QQuickItem *item) {
+        static const QRegularExpression card(QStringLiteral("^guideCard\\d+$"));
+        if (card.match(item->objectName()).hasMatch())
+            built += item->isVisible();
+        for (QQuickItem *child : item->childItems())
+            count(child);
+    };
+    count(root);
+    out.cardsBuilt = built;
+    return out;
+}
+
+void guideBenchPrint(const char *name, const qvbench::FramePacing &p)
+{
+    std::printf("%-8s frames %5d  median %6.1f fps  p10 %6.1f fps  over 33 ms %d\n", name, p.frames, p.medianFps,
+                p.p10Fps, p.over33);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QTemporaryDir home;
+    qvbench::usePrivateHome(home);
+    QStandardPaths::setTestModeEnabled(true);
+
+    qvtest::TestService service;
+    if (!service.start())
+        return 1;
+    for (const char *name : {"QUORVANE_SITE", "QUORVANE_CDN", "QUORVANE_GUIDE", "QUORVANE_TVMAZE"})
+        qputenv(name, service.origin().toUtf8());
+
+    QQmlEngine engine;
+    qv::registerQmlModule(engine);
+    qv::AppImageCache::installAsDefault(engine);
+    qv::loadAppFonts();
+    qv::installAppTheme();
+
+    // The floor first, so that the stills of the guide are not yet decoded.
+    const GuideBenchRun floor = guideBenchRun(engine, R"(
+import QtQuick
+import Quorvane
+Rectangle {
+    color: AppColors.background
+    Item {
+        id: rail
+        objectName: "benchRail"
+        x: 32; y: 44; width: 1036; height: EpisodeGuideLayout.railHeight(1)
+        function scrollBy(direction) {
+            slide.to = list.originX + EpisodeGuideLayout.pagingTarget(list.contentX - list.originX,
+                Math.max(0, list.contentWidth - list.width), list.width, direction)
+            slide.restart()
+        }
+        ListView {
+            id: list
+            objectName: "benchList"
+            anchors.fill: parent
+            orientation: ListView.Horizontal
+            cacheBuffer: 0
+            clip: true
+            model: 30
+            delegate: Item {
+                width: 276; height: list.height
+                Rectangle { width: 264; height: 148.5; radius: 12; color: AppColors.placeholder }
+            }
+        }
+        NumberAnimation { id: slide; target: list; property: "contentX"; duration: 300; easing.type: Easing.OutCubic }
+    }
+})",
+                                              [](QQuickItem *) { return true; });
+
+    const GuideBenchRun guide = guideBenchRun(engine, R"(
+import QtQuick
+import Quorvane
+Rectangle {
+    color: AppColors.background
+    DesktopEpisodeGuide {
+        objectName: "benchGuide"
+        x: 32; y: 0; width: 1036
+        contentId: 2201; title: "Long Night Radio"; seasonCount: 3; episodeCount: 36
+    }
+})",
+                                              [](QQuickItem *root) {
+        QQuickItem *rail = guideBenchFind(root, QStringLiteral("guideRail"));
+        if (!rail)
+            return false;
+        rail->setObjectName(QStringLiteral("benchRail"));
+        if (QQuickItem *list = guideBenchFind(rail, QStringLiteral("guideRailList")))
+            list->setObjectName(QStringLiteral("benchList"));
+        return true;
+    });
+
+    const qint64 decoded = qv::AppImageCache::decodedImages()->usedBytes();
+    const double ratio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
+    const qint64 cardBytes = qint64(std::round(264 * ratio) * std::round(148.5 * ratio) * 4);
+    guideBenchPrint("floor", floor.pacing);
+    guideBenchPrint("guide", guide.pacing);
+    std::printf("guide / floor median fps: %.3f (target >= 0.95 and median >= 60 fps)\n",
+                floor.pacing.medianFps > 0 ? guide.pacing.medianFps / floor.pacing.medianFps : 0.0);
+    std::printf("decoded still bytes %lld, cards built %d x %lld painted bytes = %lld: %s\n", decoded, guide.cardsBuilt,
+                cardBytes, guide.cardsBuilt * cardBytes, decoded <= guide.cardsBuilt * cardBytes ? "within" : "OVER");
+    return 0;
+}
