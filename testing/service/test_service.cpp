@@ -4,6 +4,7 @@
 
 #include "download_routes.h"
 #include "download_listing_routes.h"
+#include "subtitle_routes.h"
 #include "tracks_routes.h"
 #include "stream_fault_routes.h"
 #include "episode_routes.h"
@@ -792,6 +793,8 @@ struct TestService::Private
         if (auto r = downloadRoute(*self, request))
             return scriptedReply(request, *r);
         if (auto r = tracksRoute(*self, request))
+            return scriptedReply(request, *r);
+        if (auto r = subtitleRoute(request))
             return scriptedReply(request, *r);
         if (auto r = updateRoute(request, currentDataDir()))
             return replyOf(*r);
