@@ -56,13 +56,14 @@ Item {
             }
         }
     }
-    Item {
+    DownloadTrigger {
         id: trailing
         anchors.right: parent.right
         anchors.rightMargin: 20
         anchors.verticalCenter: parent.verticalCenter
         width: 40
         height: 40
+        file: row.file
     }
     Rectangle {
         visible: !row.isLast

@@ -89,6 +89,7 @@ ContentBottomSheet {
                     visible: sheetState.isSeries && !sheetState.loading && !sheetState.browsing
                     width: parent.width
                     seasons: sheetState.seasonRows
+                    onDownload: function (index, pill) { sheetState.openSeasonMenu(index, pill) }
                 }
                 Loader {
                     active: sheetState.isSeries && !sheetState.loading && sheetState.browsing
@@ -203,6 +204,17 @@ ContentBottomSheet {
                     text: sheetState.emptyText
                     color: AppColors.muted
                     font: AppTypography.bodyStyle(14).font
+                }
+                DownloadSubtitleSections {
+                    x: 20
+                    width: parent.width - 40
+                    subtitles: sheetState.subtitles
+                    filmMode: !sheetState.isSeries
+                    loading: sheetState.loading
+                    folderOpen: sheetState.browsing
+                    nodeBusy: sheetState.nodeBusy
+                    nodeFailed: sheetState.nodeFailed
+                    hasBrowsedFiles: sheetState.hasBrowsedFiles
                 }
             }
         }

@@ -3,14 +3,18 @@
 #include "content_api.h"
 #include "detail_api.h"
 #include "download_api.h"
+#include "download_choice.h"
+#include "download_subtitles_state.h"
 #include "download_guards.h"
 #include "download_manager.h"
 #include "format.h"
 #include "release_ranking.h"
 #include "stream_option.h"
+#include "telegram_connect.h"
 #include "liquid_menu.h"
 #include "log.h"
 
+#include <QtCore/QPointer>
 #include <QtQuick/QQuickItem>
 
 #include <algorithm>
@@ -103,7 +107,10 @@ QStringList sheetFileBadges(const DownloadFile &f, bool best, std::optional<int>
 
 } // namespace
 
-DownloadSheetState::DownloadSheetState(QObject *parent) : QObject(parent) {}
+DownloadSheetState::DownloadSheetState(QObject *parent)
+    : QObject(parent), m_subtitles(new DownloadSubtitlesState(this))
+{
+}
 
 DownloadSheetState::~DownloadSheetState()
 {
@@ -154,6 +161,16 @@ void DownloadSheetState::start()
             log(u"download", QStringLiteral("download sheet load failed"));
         }
     }(this);
+    // Whether the chat-bot route should first offer to link Telegram.
+    if (!TelegramConnect::instance().linked()) {
+        []() -> QCoro::Task<> {
+            try {
+                auto priming = TelegramConnect::instance().prime();
+                co_await priming;
+            } catch (...) {
+            }
+        }();
+    }
 }
 
 void DownloadSheetState::close()
@@ -161,6 +178,7 @@ void DownloadSheetState::close()
     if (m_closed)
         return;
     m_closed = true;
+    m_subtitles->close();
     Q_EMIT changed();
 }
 
@@ -191,8 +209,7 @@ QCoro::Task<> DownloadSheetState::load()
             co_return;
         if (!rows.isEmpty()) {
             m_isSeries = true;
-            m_seasons = rows;
-            Q_EMIT changed();
+            useSeasons(rows);
             co_return;
         }
     }
@@ -204,7 +221,19 @@ void DownloadSheetState::useFilmFiles(const QList<DownloadFile> &files)
     m_isSeries = false;
     m_allFiles = files;
     m_quality = openingQuality(files, DownloadPrefs::instance().quality());
+    m_subtitles->setFilmMode(true);
     Q_EMIT changed();
+    m_subtitles->loadFilm(m_contentId);
+}
+
+void DownloadSheetState::useSeasons(const QList<DownloadSeason> &rows)
+{
+    m_seasons = rows;
+    if (m_isSeries)
+        m_subtitles->setFilmMode(false);
+    Q_EMIT changed();
+    if (m_isSeries)
+        m_subtitles->loadSeries(m_contentId);
 }
 
 QCoro::Task<> DownloadSheetState::loadSeasons()
@@ -225,8 +254,7 @@ QCoro::Task<> DownloadSheetState::loadSeasons()
             co_return;
         }
     }
-    m_seasons = rows;
-    Q_EMIT changed();
+    useSeasons(rows);
 }
 
 QCoro::Task<QList<DownloadFile>> DownloadSheetState::fetchFilmFiles()
@@ -624,6 +652,7 @@ QCoro::Task<> DownloadSheetState::openNode(DownloadNode node, bool push)
         m_nodeStack.append(node);
     m_childNodes.clear();
     m_browsedFiles.clear();
+    m_subtitles->clearBrowsed();
     m_browsedTotal = 0;
     m_nextOffset = 0;
     m_nodeBusy = true;
@@ -662,6 +691,13 @@ QCoro::Task<> DownloadSheetState::openNode(DownloadNode node, bool push)
 
 void DownloadSheetState::afterFilesPage()
 {
+    QStringList labels;
+    for (const DownloadFile &file : m_browsedFiles) {
+        const std::optional<QString> label = episodeLabelOf(file.fileName);
+        if (label && !labels.contains(*label))
+            labels.append(*label);
+    }
+    m_subtitles->loadBrowsed(m_contentId, labels);
     [](DownloadSheetState *self) -> QCoro::Task<> {
         try {
             auto owned = self->loadOwned();
@@ -701,6 +737,7 @@ QCoro::Task<> DownloadSheetState::browseBack()
     ++m_browseGeneration;
     m_childNodes.clear();
     m_browsedFiles.clear();
+    m_subtitles->clearBrowsed();
     m_nodeBusy = false;
     m_nodeFailed = false;
     m_loadingMore = false;
@@ -839,6 +876,50 @@ void DownloadSheetState::retry()
         } catch (...) {
         }
     }(this, node);
+}
+
+void DownloadSheetState::openSeasonMenu(int index, QQuickItem *anchor)
+{
+    if (!m_seasons || index < 0 || index >= m_seasons->size() || !anchor || anchor->width() <= 0
+        || anchor->height() <= 0 || !anchor->window())
+        return;
+    const DownloadSeason season = m_seasons->at(index);
+    DownloadChoiceActions actions;
+    if (season.node) {
+        const DownloadNode node = *season.node;
+        const std::shared_ptr<bool> alive = m_alive;
+        actions.onBrowse = [this, alive, node] {
+            if (!*alive || m_closed)
+                return;
+            [](DownloadSheetState *self, DownloadNode n) -> QCoro::Task<> {
+                try {
+                    auto opening = self->openNode(n, true);
+                    co_await opening;
+                } catch (...) {
+                }
+            }(this, node);
+        };
+    }
+    if (!season.url.isEmpty()) {
+        const QPointer<QQuickItem> context = anchor;
+        const QString url = season.url;
+        actions.onTelegram = [context, url] {
+            [](QPointer<QQuickItem> at, QString link) -> QCoro::Task<> {
+                try {
+                    auto route = takeTelegramRoute(at.data(), link);
+                    co_await route;
+                } catch (...) {
+                }
+            }(context, url);
+        };
+    }
+    [](QQuickItem *at, DownloadChoiceActions chosen) -> QCoro::Task<> {
+        try {
+            auto menu = showDownloadChoice(at, chosen);
+            co_await menu;
+        } catch (...) {
+        }
+    }(anchor, actions);
 }
 
 void DownloadSheetState::more()

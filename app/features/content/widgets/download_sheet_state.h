@@ -20,6 +20,8 @@ class QQuickItem;
 
 namespace qv {
 
+class DownloadSubtitlesState;
+
 // A chip's text and how many files it stands for.
 using DownloadChipOption = std::pair<QString, int>;
 
@@ -53,7 +55,10 @@ class QV_APP_EXPORT DownloadSheetState : public QObject {
     Q_PROPERTY(bool nodeBusy READ nodeBusy NOTIFY changed)
     Q_PROPERTY(bool nodeFailed READ nodeFailed NOTIFY changed)
     Q_PROPERTY(bool hasMore READ hasMore NOTIFY changed)
+    Q_PROPERTY(bool hasBrowsedFiles READ hasBrowsedFiles NOTIFY changed)
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
+    // The subtitle sections' state, driven by this sheet.
+    Q_PROPERTY(qv::DownloadSubtitlesState *subtitles READ subtitles CONSTANT)
 
 public:
     static constexpr int kScanPages = 40;
@@ -124,6 +129,7 @@ public:
     bool nodeFailed() const { return m_nodeFailed; }
     bool loadingMore() const { return m_loadingMore; }
     bool hasMore() const;
+    bool hasBrowsedFiles() const { return !m_browsedFiles.isEmpty(); }
     QStringList pathLabels() const;
     QVariantList seasonRows() const;
     QVariantList childNodeRows() const;
@@ -140,6 +146,10 @@ public:
     Q_INVOKABLE void back();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void more();
+    // The season row's Download menu, anchored at its pill.
+    Q_INVOKABLE void openSeasonMenu(int index, QQuickItem *anchor);
+
+    DownloadSubtitlesState *subtitles() const { return m_subtitles; }
 
     // What a resolution label stands for in pixels ("4K" 2160, "HD" 0).
     static int qualityHeight(const QString &label);
@@ -158,6 +168,7 @@ private:
     QCoro::Task<> loadOwned();
     void useFilmFiles(const QList<DownloadFile> &files);
     void afterFilesPage();
+    void useSeasons(const QList<DownloadSeason> &rows);
     bool stale(const std::shared_ptr<bool> &alive, int generation) const;
 
     qint64 m_contentId = 0;
@@ -186,6 +197,7 @@ private:
     bool m_loadingMore = false;
     bool m_nodeFailed = false;
     int m_browseGeneration = 0;
+    DownloadSubtitlesState *m_subtitles = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
