@@ -240,7 +240,7 @@ TEST_F(DownloadSheetSeries, SeasonRowsFromLinksMatchedToNodes)
     QStringList rows;
     for (const DownloadSeason &s : *sheet->seasons())
         rows << s.label + u'>' + (s.node ? s.node->id : QStringLiteral("-")) + u'>' + (s.url.isEmpty() ? u'0' : u'1');
-    EXPECT_EQ(rows, (QStringList{"Season 1>202-s1>1", "Big (2024)>big>1", "Specials->1", "Season 2>202-s2>0", "Empty>empty>0",
+    EXPECT_EQ(rows, (QStringList{"Season 1>202-s1>1", "Big (2024)>big>1", "Specials>->1", "Season 2>202-s2>0", "Empty>empty>0",
                                  "Broken>broken>0", "Deep>deep>0", "Slow>slow>0"}));
     // Failing links and a failing tree: no rows, then the files (none): nothing to download.
     service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/203/buttons"), qvtest::ScriptedResponse::error(500).withTimes(-1));
@@ -281,7 +281,7 @@ TEST_F(DownloadSheetSeries, LateAnswersAreDroppedByGeneration)
 {
     auto sheet = loadedSheet(202, true);
     // A slow folder left for an empty one: its late page is dropped.
-    TaskRun slow(sheet->openNode(DownloadNode{QStringLiteral("slow"), QStringLiteral("Slow")}));
+    qvtest::TaskRun slow(sheet->openNode(DownloadNode{QStringLiteral("slow"), QStringLiteral("Slow")}));
     finish(sheet->openNode(DownloadNode{QStringLiteral("empty"), QStringLiteral("Empty")}, false));
     ASSERT_TRUE(slow.wait());
     EXPECT_TRUE(sheet->browsedFiles().isEmpty());
@@ -300,7 +300,7 @@ TEST_F(DownloadSheetSeries, LateAnswersAreDroppedByGeneration)
                    qvtest::ScriptedResponse::json(200, QJsonObject{{QStringLiteral("files"), two}, {QStringLiteral("total"), 10}})
                        .withDelay(800));
     finish(sheet->openNode(DownloadNode{QStringLiteral("paged"), QStringLiteral("Paged")}));
-    TaskRun late(sheet->loadMore());
+    qvtest::TaskRun late(sheet->loadMore());
     EXPECT_TRUE(sheet->loadingMore());
     finish(sheet->openNode(*sheet->seasons()->at(0).node));
     EXPECT_FALSE(sheet->loadingMore());
@@ -347,14 +347,14 @@ TEST_F(DownloadSheetSeries, TheMissingFilesScanStopsAfterFortyPages)
 {
     auto sheet = loadedSheet(202, true);
     auto scan = sheet->missingFilesOf(DownloadNode{QStringLiteral("deep"), QStringLiteral("Deep")});
-    Probe<QList<DownloadFile>> probe(std::move(scan));
+    qvtest::Probe<QList<DownloadFile>> probe(std::move(scan));
     ASSERT_TRUE(probe.waitDone(30000));
     ASSERT_FALSE(probe.error());
     EXPECT_EQ(probe.value().size(), 40 * 50);
     EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral("/api/premium/download/node/deep")), 40);
     // A failing page fails the scan.
     auto broken = sheet->missingFilesOf(DownloadNode{QStringLiteral("broken"), QStringLiteral("Broken")});
-    Probe<QList<DownloadFile>> failed(std::move(broken));
+    qvtest::Probe<QList<DownloadFile>> failed(std::move(broken));
     ASSERT_TRUE(failed.waitDone());
     EXPECT_TRUE(failed.error());
 }

@@ -6,6 +6,7 @@
 
 #include "../download/download_test_support.h"
 #include "download_files.h"
+#include "clock.h"
 #include "download_sheet.h"
 #include "node_list_state.h"
 
@@ -127,8 +128,15 @@ TEST_F(DownloadSheetView, SeasonsAndFolderStates)
     EXPECT_EQ(w.findAll(QStringLiteral("seasonRow")).size(), 8);
     w.screenshot(QStringLiteral("download-sheet-seasons"));
 
-    state->openSeason(0);
+    // A season's Download menu: browse here or take the chat bot; browsing opens the folder.
+    ASSERT_TRUE(w.click(QStringLiteral("seasonDownload")));
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadChoiceRow-browse")) != nullptr; }));
+    EXPECT_TRUE(w.visibleItem(QStringLiteral("downloadChoiceRow-telegram")));
+    EXPECT_FALSE(w.visibleItem(QStringLiteral("downloadChoiceRow-copy")));
+    w.screenshot(QStringLiteral("download-sheet-season-menu"));
+    ASSERT_TRUE(w.click(QStringLiteral("downloadChoiceRow-browse")));
     ASSERT_TRUE(w.waitFor([&] { return state->browsing() && !state->nodeBusy(); }));
+    EXPECT_EQ(state->pathLabels(), QStringList{"Season 1"});
     w.settle(200);
     QQuickItem *list = w.visibleItem(QStringLiteral("downloadNodeList"));
     ASSERT_TRUE(list);
@@ -175,6 +183,32 @@ TEST_F(DownloadSheetView, SeasonsAndFolderStates)
     EXPECT_EQ(w.findAll(QStringLiteral("folderRow")).size(), 2);
     EXPECT_EQ(texts(w, QStringLiteral("folderSubtitle")), QStringList{"2 files · 512.0 KB"});
     w.screenshot(QStringLiteral("download-sheet-folder-nodes"));
+}
+
+TEST_F(DownloadSheetView, AFilmsFastDownloadLandsTheServedBytes)
+{
+    qvtest::ShellWindow w(900, 820);
+    DownloadSheetState *state = open(w, 101, false, QStringLiteral("The Lighthouse Keeper"));
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(w.waitFor([&] { return !state->loading(); }));
+    w.settle(200);
+    ASSERT_EQ(state->filtered().size(), 1) << "the 720p file";
+    ASSERT_TRUE(w.click(QStringLiteral("downloadTrigger")));
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadChoiceRow-fast")) != nullptr; }));
+    w.screenshot(QStringLiteral("download-sheet-file-menu"));
+    ASSERT_TRUE(w.click(QStringLiteral("downloadChoiceRow-fast")));
+    ASSERT_TRUE(sheets.back()->wait()) << "a start closes the sheet";
+    ASSERT_TRUE(w.waitFor(
+        [&] {
+            const QList<DownloadRecord> all = DesktopDownloadEngine::instance().records();
+            return all.size() == 1 && all.first().status == DownloadStatus::complete;
+        },
+        60000));
+    const DownloadRecord r = DesktopDownloadEngine::instance().records().first();
+    EXPECT_EQ(r.folder, root);
+    EXPECT_EQ(r.fileName, QStringLiteral("The.Lighthouse.Keeper.720p.mp4"));
+    EXPECT_EQ(dltest::fileSha256(DownloadFiles::join(r.folder, *r.fileName)),
+              dltest::fileSha256(service.mediaDir() + QStringLiteral("/clip-720.mp4")));
 }
 
 TEST_F(DownloadSheetView, ASeasonDownloadsEndToEndAndIsTickedAfter)

@@ -37,13 +37,8 @@ protected:
         scope->setPosterUrl(QStringLiteral("http://127.0.0.1:9/p.jpg"));
         scope->setIsSeries(true);
     }
-    int queuedOrRunning()
-    {
-        auto t = DownloadManager::tasks();
-        Probe<QList<DownloadRecord>> probe(std::move(t));
-        EXPECT_TRUE(probe.waitDone());
-        return probe.done() && !probe.error() ? int(probe.value().size()) : -1;
-    }
+    // Files handed to the manager (each start keeps its metadata).
+    static int started() { return int(DownloadMetaStore::all().size()); }
     QQuickItem holder;
     DownloadScope *scope = nullptr;
 };
@@ -109,8 +104,8 @@ TEST_F(DownloadSheetBatch, ABatchStopsAtTheFirstRefusal)
     finish(list.startBatch(five, QStringLiteral("Season 1")));
     ASSERT_TRUE(snacksReach(1));
     EXPECT_TRUE(snacks.first().startsWith(QStringLiteral("Could not download / Started 2 of 5. ")));
-    EXPECT_TRUE(snacks.first().endsWith(QStringLiteral("is free. Clear some space and try again."))) << snacks.first();
-    EXPECT_EQ(queuedOrRunning(), 2);
+    EXPECT_TRUE(snacks.first().endsWith(QStringLiteral("is free. Clear some space and try again."))) << snacks.first().toStdString();
+    EXPECT_EQ(started(), 2);
     EXPECT_FALSE(list.busy());
 }
 
@@ -123,16 +118,16 @@ TEST_F(DownloadSheetBatch, ADeclinedQuestionStartsNothing)
         co_return false;
     });
     auto batch = startDownloadBatch(nullptr, {batchFile(1), batchFile(2)}, 202, std::nullopt, std::nullopt, std::nullopt);
-    Probe<std::optional<QString>> probe(std::move(batch));
+    qvtest::Probe<std::optional<QString>> probe(std::move(batch));
     ASSERT_TRUE(probe.waitDone());
     EXPECT_FALSE(probe.value());
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].body.startsWith(QStringLiteral("This download will use about 8.0 KB")) ||
                 questions[0].body.startsWith(QStringLiteral("2 files"))) << questions[0].body.toStdString();
-    EXPECT_EQ(queuedOrRunning(), 0);
+    EXPECT_EQ(started(), 0);
     // Nothing asked, nothing started.
     auto none = startDownloadBatch(nullptr, {}, 202, std::nullopt, std::nullopt, std::nullopt);
-    Probe<std::optional<QString>> empty(std::move(none));
+    qvtest::Probe<std::optional<QString>> empty(std::move(none));
     ASSERT_TRUE(empty.waitDone());
     EXPECT_FALSE(empty.value());
     EXPECT_EQ(questions.size(), 1);
@@ -150,7 +145,7 @@ TEST_F(DownloadSheetBatch, FolderStartsThatFindNothingOrFail)
     EXPECT_EQ(snacks, (QStringList{"Could not download / Couldn't open Broken. Try again.",
                                    "Everything downloaded / Every episode in Empty is already on this device."}));
     EXPECT_FALSE(list.startingFolder());
-    EXPECT_EQ(queuedOrRunning(), 0);
+    EXPECT_EQ(started(), 0);
 }
 
 TEST_F(DownloadSheetBatch, CopyingALinkAndItsTick)
@@ -181,7 +176,12 @@ TEST_F(DownloadSheetBatch, CopyingALinkAndItsTick)
     finish(row.copyLink());
     const auto claims = service.requests(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim"));
     ASSERT_EQ(claims.size(), 1);
-    EXPECT_EQ(claims[0].body, QByteArray(R"({"channelId":7300,"messageId":3,"bytes":5000,"fileName":"Batch.S01E03.mkv"})"));
+    const QJsonObject body = claims[0].json().toObject();
+    EXPECT_FALSE(body.contains(QStringLiteral("contentId")));
+    EXPECT_EQ(body.value(QStringLiteral("channelId")).toInteger(), 7300);
+    EXPECT_EQ(body.value(QStringLiteral("messageId")).toInteger(), 3);
+    EXPECT_EQ(body.value(QStringLiteral("bytes")).toInteger(), 5000);
+    EXPECT_EQ(body.value(QStringLiteral("fileName")).toString(), QStringLiteral("Batch.S01E03.mkv"));
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(service.origin() + QStringLiteral("/files/7300-3?t=")));
     EXPECT_TRUE(row.copied());
     clock.clock.advance(1999);
@@ -198,15 +198,15 @@ TEST_F(DownloadSheetBatch, StartAndCopyExcludeEachOther)
     row.setFileValues(downloadFileValues(batchFile(4)));
     service.script(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim"),
                    qvtest::ScriptedResponse::json(200, QJsonObject{{QStringLiteral("url"), QStringLiteral("https://x.test/f")}}).withDelay(600));
-    TaskRun copying(row.copyLink());
+    qvtest::TaskRun copying(row.copyLink());
     EXPECT_TRUE(row.copying());
     finish(row.startFile());
     EXPECT_FALSE(row.starting());
     ASSERT_TRUE(copying.wait());
-    EXPECT_EQ(queuedOrRunning(), 0) << "the tap on download while copying did nothing";
+    EXPECT_EQ(started(), 0) << "the tap on download while copying did nothing";
     // And a start queues the file with its season, the scope's title and the series flag.
     finish(row.startFile());
-    EXPECT_EQ(queuedOrRunning(), 1);
+    EXPECT_EQ(started(), 1);
     const QHash<QString, DownloadMeta> metas = DownloadMetaStore::all();
     ASSERT_EQ(metas.size(), 1);
     const DownloadMeta meta = metas.begin().value();

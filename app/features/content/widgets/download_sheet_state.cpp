@@ -5,6 +5,7 @@
 #include "download_api.h"
 #include "download_choice.h"
 #include "download_subtitles_state.h"
+#include "error_box.h"
 #include "download_guards.h"
 #include "download_manager.h"
 #include "format.h"
@@ -163,13 +164,7 @@ void DownloadSheetState::start()
     }(this);
     // Whether the chat-bot route should first offer to link Telegram.
     if (!TelegramConnect::instance().linked()) {
-        []() -> QCoro::Task<> {
-            try {
-                auto priming = TelegramConnect::instance().prime();
-                co_await priming;
-            } catch (...) {
-            }
-        }();
+        ErrorBox::guard(TelegramConnect::instance().prime());
     }
 }
 
@@ -698,13 +693,7 @@ void DownloadSheetState::afterFilesPage()
             labels.append(*label);
     }
     m_subtitles->loadBrowsed(m_contentId, labels);
-    [](DownloadSheetState *self) -> QCoro::Task<> {
-        try {
-            auto owned = self->loadOwned();
-            co_await owned;
-        } catch (...) {
-        }
-    }(this);
+    ErrorBox::guard(loadOwned());
 }
 
 QCoro::Task<> DownloadSheetState::loadOwned()
@@ -829,53 +818,26 @@ void DownloadSheetState::openSeason(int index)
 {
     if (!m_seasons || index < 0 || index >= m_seasons->size() || !m_seasons->at(index).node)
         return;
-    const DownloadNode node = *m_seasons->at(index).node;
-    [](DownloadSheetState *self, DownloadNode n) -> QCoro::Task<> {
-        try {
-            auto opening = self->openNode(n, true);
-            co_await opening;
-        } catch (...) {
-        }
-    }(this, node);
+    ErrorBox::guard(openNode(*m_seasons->at(index).node, true));
 }
 
 void DownloadSheetState::openChild(int index)
 {
     if (index < 0 || index >= m_childNodes.size())
         return;
-    const DownloadNode node = m_childNodes.at(index);
-    [](DownloadSheetState *self, DownloadNode n) -> QCoro::Task<> {
-        try {
-            auto opening = self->openNode(n, true);
-            co_await opening;
-        } catch (...) {
-        }
-    }(this, node);
+    ErrorBox::guard(openNode(m_childNodes.at(index), true));
 }
 
 void DownloadSheetState::back()
 {
-    [](DownloadSheetState *self) -> QCoro::Task<> {
-        try {
-            auto going = self->browseBack();
-            co_await going;
-        } catch (...) {
-        }
-    }(this);
+    ErrorBox::guard(browseBack());
 }
 
 void DownloadSheetState::retry()
 {
     if (m_nodeStack.isEmpty())
         return;
-    const DownloadNode node = m_nodeStack.last();
-    [](DownloadSheetState *self, DownloadNode n) -> QCoro::Task<> {
-        try {
-            auto opening = self->openNode(n, false);
-            co_await opening;
-        } catch (...) {
-        }
-    }(this, node);
+    ErrorBox::guard(openNode(m_nodeStack.last(), false));
 }
 
 void DownloadSheetState::openSeasonMenu(int index, QQuickItem *anchor)
@@ -891,46 +853,22 @@ void DownloadSheetState::openSeasonMenu(int index, QQuickItem *anchor)
         actions.onBrowse = [this, alive, node] {
             if (!*alive || m_closed)
                 return;
-            [](DownloadSheetState *self, DownloadNode n) -> QCoro::Task<> {
-                try {
-                    auto opening = self->openNode(n, true);
-                    co_await opening;
-                } catch (...) {
-                }
-            }(this, node);
+            ErrorBox::guard(openNode(node, true));
         };
     }
     if (!season.url.isEmpty()) {
         const QPointer<QQuickItem> context = anchor;
         const QString url = season.url;
         actions.onTelegram = [context, url] {
-            [](QPointer<QQuickItem> at, QString link) -> QCoro::Task<> {
-                try {
-                    auto route = takeTelegramRoute(at.data(), link);
-                    co_await route;
-                } catch (...) {
-                }
-            }(context, url);
+            ErrorBox::guard(takeTelegramRoute(context.data(), url));
         };
     }
-    [](QQuickItem *at, DownloadChoiceActions chosen) -> QCoro::Task<> {
-        try {
-            auto menu = showDownloadChoice(at, chosen);
-            co_await menu;
-        } catch (...) {
-        }
-    }(anchor, actions);
+    ErrorBox::guard(showDownloadChoice(anchor, actions));
 }
 
 void DownloadSheetState::more()
 {
-    [](DownloadSheetState *self) -> QCoro::Task<> {
-        try {
-            auto loading = self->loadMore();
-            co_await loading;
-        } catch (...) {
-        }
-    }(this);
+    ErrorBox::guard(loadMore());
 }
 
 } // namespace qv

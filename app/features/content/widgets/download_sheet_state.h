@@ -4,6 +4,7 @@
 // opened folder by folder and page by page. The views only bind to it.
 #include "app_export.h"
 #include "download_file.h"
+#include "download_subtitles_state.h"
 #include "premium_download_api.h"
 
 #include <QtCore/QObject>
@@ -19,8 +20,6 @@
 class QQuickItem;
 
 namespace qv {
-
-class DownloadSubtitlesState;
 
 // A chip's text and how many files it stands for.
 using DownloadChipOption = std::pair<QString, int>;

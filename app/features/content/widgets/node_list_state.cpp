@@ -8,6 +8,7 @@
 #include "download_manager.h"
 #include "download_scope.h"
 #include "download_sheet_state.h"
+#include "error_box.h"
 #include "stack_navigation.h"
 
 #include <QtGui/QClipboard>
@@ -273,27 +274,14 @@ void NodeListState::startShown()
     if (!batchEnabled())
         return;
     const QList<DownloadFile> files = m_selecting ? m_selected : startable();
-    [](NodeListState *self, QList<DownloadFile> list) -> QCoro::Task<> {
-        try {
-            auto starting = self->startBatch(list);
-            co_await starting;
-        } catch (...) {
-        }
-    }(this, files);
+    ErrorBox::guard(startBatch(files));
 }
 
 void NodeListState::startFolderAt(int nodeIndex)
 {
     if (!m_sheet || nodeIndex < 0 || nodeIndex >= m_sheet->childNodes().size())
         return;
-    const DownloadNode node = m_sheet->childNodes().at(nodeIndex);
-    [](NodeListState *self, DownloadNode n) -> QCoro::Task<> {
-        try {
-            auto starting = self->startFolder(n);
-            co_await starting;
-        } catch (...) {
-        }
-    }(this, node);
+    ErrorBox::guard(startFolder(m_sheet->childNodes().at(nodeIndex)));
 }
 
 QCoro::Task<> NodeListState::startFolder(DownloadNode node)
@@ -386,24 +374,12 @@ void BrowsedFileRowState::setItem(QQuickItem *item)
 
 void BrowsedFileRowState::start()
 {
-    [](BrowsedFileRowState *self) -> QCoro::Task<> {
-        try {
-            auto starting = self->startFile();
-            co_await starting;
-        } catch (...) {
-        }
-    }(this);
+    ErrorBox::guard(startFile());
 }
 
 void BrowsedFileRowState::copy()
 {
-    [](BrowsedFileRowState *self) -> QCoro::Task<> {
-        try {
-            auto copying = self->copyLink();
-            co_await copying;
-        } catch (...) {
-        }
-    }(this);
+    ErrorBox::guard(copyLink());
 }
 
 QCoro::Task<> BrowsedFileRowState::startFile()
