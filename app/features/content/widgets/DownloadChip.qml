@@ -9,7 +9,7 @@ Tactile {
     property int count: 0
     property bool selected: false
     property string badge: ""
-    property string iconName: ""
+    property string iconName: "" // "tv", "captions" or none
     property bool active: true
     property bool boldWhenSelected: true
     property real padding: 12
@@ -39,7 +39,11 @@ Tactile {
                 anchors.verticalCenter: parent.verticalCenter
                 size: 14
                 color: AppColors.text
-                icon: chip.iconName.length > 0 ? chip.iconName : "info"
+                icon: chip.iconName === "tv"
+                      ? [["rect", {x: "3", y: "5", width: "18", height: "12", rx: "2", stroke: "currentColor"}],
+                         ["path", {d: "M8 21H16", stroke: "currentColor"}]]
+                      : [["rect", {x: "3", y: "5", width: "18", height: "14", rx: "2", stroke: "currentColor"}],
+                         ["path", {d: "M7 13H11M13 13H17M7 16H15", stroke: "currentColor"}]]
             }
             Rectangle {
                 visible: chip.badge.length > 0
