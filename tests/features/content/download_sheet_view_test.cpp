@@ -178,7 +178,9 @@ TEST_F(DownloadSheetView, SeasonsAndFolderStates)
     w.settle(200);
     EXPECT_TRUE(w.visibleItem(QStringLiteral("folderEmpty")));
     w.screenshot(QStringLiteral("download-sheet-folder-empty"));
-    finish(state->openNode(*state->seasons()->at(3).node, false));
+    finish(state->browseBack());
+    finish(state->openNode(*state->seasons()->at(3).node));
+    EXPECT_EQ(state->pathLabels(), QStringList{"Season 2"});
     w.settle(200);
     EXPECT_EQ(w.findAll(QStringLiteral("folderRow")).size(), 2);
     EXPECT_EQ(texts(w, QStringLiteral("folderSubtitle")), QStringList{"2 files · 512.0 KB"});

@@ -128,7 +128,14 @@ ContentBottomSheet {
                         height: 36
                         radius: 12
                         color: Qt.rgba(1, 1, 1, 0.06)
-                        AppIcon { x: 12; anchors.verticalCenter: parent.verticalCenter; size: 15; color: AppColors.muted; icon: "eye" }
+                        AppIcon {
+                            x: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 15
+                            color: AppColors.muted
+                            icon: [["circle", {cx: "11", cy: "11", r: "6", stroke: "currentColor"}],
+                                   ["path", {d: "M20 20L15.5 15.5", stroke: "currentColor"}]]
+                        }
                         TextField {
                             id: search
                             objectName: "downloadSearch"
