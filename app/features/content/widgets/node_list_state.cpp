@@ -42,6 +42,24 @@ DownloadRequest nodeListRequest(const DownloadFile &file, std::optional<qint64> 
     return r;
 }
 
+// What the sheet's scope says of the title (nothing outside a sheet).
+struct NodeListTitle {
+    std::optional<qint64> contentId;
+    std::optional<QString> posterUrl;
+    std::optional<QString> title;
+};
+
+NodeListTitle nodeListTitleOf(QQuickItem *item)
+{
+    NodeListTitle out;
+    if (DownloadScope *scope = DownloadScope::of(item)) {
+        out.contentId = scope->contentId();
+        out.posterUrl = nodeListText(scope->posterUrl());
+        out.title = nodeListText(scope->title());
+    }
+    return out;
+}
+
 void nodeListRefusal(const QString &detail)
 {
     showAppSnackBar(QStringLiteral("Could not download"), AppSnackOptions{detail, AppSnackKind::error});
@@ -329,16 +347,9 @@ QCoro::Task<> NodeListState::startBatch(QList<DownloadFile> files, std::optional
     m_busy = true;
     Q_EMIT changed();
     const std::optional<QString> label = season ? season : seasonLabel();
-    DownloadScope *scope = DownloadScope::of(m_item);
-    std::optional<qint64> contentId;
-    std::optional<QString> posterUrl;
-    std::optional<QString> title;
-    if (scope) {
-        contentId = scope->contentId();
-        posterUrl = nodeListText(scope->posterUrl());
-        title = nodeListText(scope->title());
-    }
-    auto batch = startDownloadBatch(downloadRootContext(m_item), files, contentId, posterUrl, label, title);
+    const NodeListTitle scoped = nodeListTitleOf(m_item);
+    auto batch = startDownloadBatch(downloadRootContext(m_item), files, scoped.contentId, scoped.posterUrl, label,
+                                    scoped.title);
     const std::optional<QString> failure = co_await batch;
     if (!*alive)
         co_return;
@@ -390,15 +401,7 @@ QCoro::Task<> BrowsedFileRowState::startFile()
     m_starting = true;
     Q_EMIT changed();
     const DownloadFile file = m_file;
-    DownloadScope *scope = DownloadScope::of(m_item);
-    std::optional<qint64> contentId;
-    std::optional<QString> posterUrl;
-    std::optional<QString> title;
-    if (scope) {
-        contentId = scope->contentId();
-        posterUrl = nodeListText(scope->posterUrl());
-        title = nodeListText(scope->title());
-    }
+    const NodeListTitle scoped = nodeListTitleOf(m_item);
     const std::optional<QString> season = nodeListText(m_seasonLabel);
     auto asking = confirmMeteredStart(downloadRootContext(m_item), file.sizeBytes);
     const bool go = co_await asking;
@@ -409,7 +412,8 @@ QCoro::Task<> BrowsedFileRowState::startFile()
         }
         co_return;
     }
-    auto starting = DownloadManager::start(nodeListRequest(file, contentId, posterUrl, season, title));
+    auto starting = DownloadManager::start(
+        nodeListRequest(file, scoped.contentId, scoped.posterUrl, season, scoped.title));
     const DownloadResult result = co_await starting;
     if (!*alive)
         co_return;
