@@ -3,6 +3,7 @@
 #include "review_routes.h"
 
 #include "download_routes.h"
+#include "download_listing_routes.h"
 #include "subtitle_routes.h"
 #include "tracks_routes.h"
 #include "stream_fault_routes.h"
@@ -787,6 +788,8 @@ struct TestService::Private
             return scriptedReply(request, *r);
         if (auto r = servedFile(request))
             return *r;
+        if (auto r = downloadListingRoute(request, currentDataDir()))
+            return scriptedReply(request, *r);
         if (auto r = downloadRoute(*self, request))
             return scriptedReply(request, *r);
         if (auto r = tracksRoute(*self, request))

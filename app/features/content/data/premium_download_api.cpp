@@ -1,6 +1,7 @@
 #include "premium_download_api.h"
 
 #include "api_client.h"
+#include "content_api.h"
 #include "json_read.h"
 
 #include <QtCore/QJsonArray>
@@ -148,6 +149,20 @@ std::optional<qsizetype> seasonMatchOf(const SeasonButton &button, const QList<P
     return seasonMatchOnly(nodes, seasonMatchUnparenthesised(button.label), seasonMatchUnparenthesised);
 }
 
+// Queries are built outside the coroutines (a braced list of literals in a
+// coroutine trips GCC 12).
+ApiQuery premiumNodeQuery(qint64 contentId, qint64 offset)
+{
+    return {{QStringLiteral("contentId"), QString::number(contentId)},
+            {QStringLiteral("offset"), QString::number(offset)},
+            {QStringLiteral("limit"), QString::number(PremiumDownloadApi::kPageSize)}};
+}
+
+ApiQuery premiumSeriesQuery()
+{
+    return {{QStringLiteral("type"), QStringLiteral("SERIES")}};
+}
+
 } // namespace
 
 PremiumListing PremiumListing::fromJson(const QJsonValue &answer, qint64 requestedOffset)
@@ -163,11 +178,10 @@ PremiumListing PremiumListing::fromJson(const QJsonValue &answer, qint64 request
 
 QCoro::Task<PremiumListing> PremiumDownloadApi::node(QString buttonId, qint64 contentId, qint64 offset)
 {
-    const QString path = QStringLiteral("/api/premium/download/node/")
-                       + QString::fromLatin1(QUrl::toPercentEncoding(buttonId));
-    auto request = api().getJson(path, {{QStringLiteral("contentId"), QString::number(contentId)},
-                                        {QStringLiteral("offset"), QString::number(offset)},
-                                        {QStringLiteral("limit"), QString::number(kPageSize)}});
+    // An empty, "." or ".." id is refused rather than sent as another path.
+    const QString path = QStringLiteral("/api/premium/download/node/") + apiPathSegment(buttonId);
+    const ApiQuery query = premiumNodeQuery(contentId, offset);
+    auto request = api().getJson(path, query);
     const QJsonValue answer = co_await request;
     PremiumListing listing = PremiumListing::fromJson(answer, offset);
     co_return listing;
@@ -175,8 +189,8 @@ QCoro::Task<PremiumListing> PremiumDownloadApi::node(QString buttonId, qint64 co
 
 QCoro::Task<PremiumListing> PremiumDownloadApi::forContent(qint64 contentId)
 {
-    auto request = api().getJson(QStringLiteral("/api/premium/download/") + QString::number(contentId),
-                                 {{QStringLiteral("type"), QStringLiteral("SERIES")}});
+    const ApiQuery query = premiumSeriesQuery();
+    auto request = api().getJson(QStringLiteral("/api/premium/download/") + QString::number(contentId), query);
     const QJsonValue answer = co_await request;
     PremiumListing listing = PremiumListing::fromJson(answer, 0);
     co_return listing;

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import Quorvane
 
-// A modal bottom sheet over black at 70 %: rounded top corners, a grab
+// A modal bottom sheet over black (70 % unless barrierOpacity says otherwise): rounded top corners, a grab
 // handle, at most maxFraction of the window's height. The barrier, Escape and
 // a drag down on the handle dismiss it (answer stays undefined); a sheet's own
 // close button sets `answer` first.
 Popup {
     id: sheet
     property real maxFraction: 0.8
+    property real barrierOpacity: 0.7
     property var answer: undefined
     default property alias body: holder.data
     readonly property real bodyMaxHeight: (parent ? parent.height : 600) * maxFraction - 28
@@ -22,7 +23,7 @@ Popup {
     height: Math.min(holder.childrenRect.height + 28, (parent ? parent.height : 600) * maxFraction)
     padding: 0
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, sheet.barrierOpacity) }
     background: Rectangle {
         color: AppColors.raised
         radius: 22

@@ -11,7 +11,7 @@ class QQuickItem;
 
 namespace qv {
 
-// Opens the picker of `contentId` as a modal sheet over the window of
+// Opens the picker of `contentId` as a modal bottom sheet over the window of
 // `context`; completes, without a value, when the sheet is closed. `isSeries`
 // is true for every content type but "MOVIE". Needs no sign-in check.
 QV_APP_EXPORT QCoro::Task<> showDownloadSheet(QQuickItem *context, qint64 contentId, bool isSeries, QString imageUrl,
