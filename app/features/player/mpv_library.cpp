@@ -12,6 +12,9 @@
 #include <QCoro/QCoroFuture>
 
 #include <atomic>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <optional>
 
 namespace {
@@ -43,6 +46,22 @@ void logOnAppThread(const QString &text)
         QMetaObject::invokeMethod(app, [text] { qv::log(kMpvLibraryArea, text); }, Qt::QueuedConnection);
     else
         qv::log(kMpvLibraryArea, text);
+}
+
+// libmpv's demuxer and decoder threads allocate from heap arenas of their
+// own. glibc raises its mmap and trim thresholds each time a large block is
+// freed; from then on a playback's frames and packets are carved from those
+// arenas and, once freed, stay resident at the arenas' tops, which neither a
+// free nor malloc_trim gives back: every playback would keep tens of
+// megabytes. Pinned at glibc's starting values, large blocks are mapped on
+// their own and an arena's free top is returned as soon as it is freed.
+void pinHeapThresholds()
+{
+#if defined(__GLIBC__)
+    constexpr int kHeapThresholdBytes = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kHeapThresholdBytes);
+    mallopt(M_TRIM_THRESHOLD, kHeapThresholdBytes);
+#endif
 }
 
 // Runs on a worker thread.
@@ -77,6 +96,7 @@ bool openLibrary(const QString &fileName, int version)
         logOnAppThread(s.error);
         return false;
     }
+    pinHeapThresholds();
     s.table = table;
     s.loaded.store(&s.table, std::memory_order_release);
     logOnAppThread(QStringLiteral("media engine loaded in %1 ms").arg(timer.elapsed()));

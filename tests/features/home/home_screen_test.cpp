@@ -554,12 +554,29 @@ TEST_F(HomeScreenTest, RailCardsBuildLiveButtonsOnlyUnderThePointer)
                 return child->property("active").toBool();
         return false;
     };
-    int liveCards = 0;
-    for (QQuickItem *f : w->findAll(QStringLiteral("cardActionsFace")))
-        liveCards += live(f->parentItem()) ? 1 : 0;
-    EXPECT_EQ(liveCards, 0) << "no card builds its buttons before the pointer comes";
-
     const QRect box = face->mapRectToScene(QRectF(0, 0, face->width(), face->height())).toAlignedRect();
+    const QPoint away(box.center().x(), box.top() - 40);
+    // The display's own pointer may rest over this window, and windows of
+    // neighbouring tests coming and going under it tell this one where it
+    // is (or that it left): while the test waits, it keeps putting its own
+    // pointer where it wants it, a pixel apart each time so that no move is
+    // dropped as a repeat.
+    int moves = 0;
+    const auto pointerStaysAt = [&](QPoint at, const std::function<bool()> &cond) {
+        return w->waitFor([&] {
+            QTest::mouseMove(&w->window, at + QPoint(++moves % 2, 0));
+            return cond();
+        });
+    };
+    const auto liveCards = [&] {
+        int count = 0;
+        for (QQuickItem *f : w->findAll(QStringLiteral("cardActionsFace")))
+            count += live(f->parentItem()) ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(pointerStaysAt(away, [&] { return liveCards() == 0; }))
+        << "no card builds its buttons before the pointer comes";
+
     const auto pixelsApart = [](const QImage &a, const QImage &b) {
         if (a.size() != b.size())
             return a.width() * a.height();
@@ -572,7 +589,20 @@ TEST_F(HomeScreenTest, RailCardsBuildLiveButtonsOnlyUnderThePointer)
             }
         return differing;
     };
-    // The still picture once the card has stopped changing (its poster in).
+    // The still picture once the poster is in and has faded in fully.
+    QQuickItem *picture = nullptr;
+    for (QQuickItem *child : poster->childItems())
+        if (child->objectName() == u"cardPicture")
+            picture = child;
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(w->waitFor([&] {
+        if (!picture->property("loaded").toBool())
+            return false;
+        for (QQuickItem *part : picture->childItems())
+            if (part->objectName() == u"pictureImage" && part->opacity() < 1.0)
+                return false;
+        return true;
+    })) << "the card's poster comes in";
     QImage still = w->window.grabWindow().copy(box);
     ASSERT_TRUE(w->waitFor([&] {
         const QImage next = w->window.grabWindow().copy(box);
@@ -580,22 +610,20 @@ TEST_F(HomeScreenTest, RailCardsBuildLiveButtonsOnlyUnderThePointer)
         still = next;
         return settled;
     }));
-    QTest::mouseMove(&w->window, box.center());
-    ASSERT_TRUE(w->waitFor([&] { return live(poster) && !face->isVisible(); }));
+    ASSERT_TRUE(pointerStaysAt(box.center(), [&] { return live(poster) && !face->isVisible(); }));
     // The live buttons come to look like the still ones once their hover
     // animation is over.
     QImage hovered;
     int differing = 0;
-    w->waitFor([&] {
+    pointerStaysAt(box.center(), [&] {
         hovered = w->window.grabWindow().copy(box);
         differing = pixelsApart(still, hovered);
-        return differing < still.width() * still.height() / 100;
+        return live(poster) && differing < still.width() * still.height() / 100;
     });
     EXPECT_LT(differing, still.width() * still.height() / 100) << "the live buttons look like the still ones";
     still.save(QStringLiteral(QV_BIN_DIR "/../screenshots/rail-card-still.png"));
     hovered.save(QStringLiteral(QV_BIN_DIR "/../screenshots/rail-card-live.png"));
 
     // The pointer leaves: the card draws its still picture again.
-    QTest::mouseMove(&w->window, QPoint(box.center().x(), box.top() - 40));
-    EXPECT_TRUE(w->waitFor([&] { return !live(poster) && face->isVisible(); }));
+    EXPECT_TRUE(pointerStaysAt(away, [&] { return !live(poster) && face->isVisible(); }));
 }

@@ -335,7 +335,8 @@ TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
     const QString delta = named("controlsPillDelta")->property("text").toString();
     EXPECT_TRUE(delta == QStringLiteral("+9s") || delta == QStringLiteral("+8s")) << delta.toStdString();
     shoot("scrub");
-    EXPECT_FALSE(shows("controlsTopBar"));
+    // The top bar fades out on the animation clock, which a busy machine slows.
+    EXPECT_TRUE(spinUntil([&] { return !shows("controlsTopBar"); }, 10000));
     QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, to);
     ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - target) < 0.3; }))
         << "position " << player->position();
