@@ -648,12 +648,16 @@ int main(int argc, char **argv)
             << playbackMedian(first[side][1]) << playbackMedian(growth[side][1]) << qSetFieldWidth(0) << "\n";
     }
     // The goal is read on the process's own pages; the growth of the whole
-    // Pss is shown beside it. A floor that did not grow at all still leaves
-    // the player's growth readable.
+    // Pss is shown beside it. A floor that shrank or hardly moved makes a
+    // ratio meaningless: the difference is printed in every case, and the
+    // goal reads as the player's growth at most the floor's plus 5 % of it.
     const double floorOwn = playbackMedian(growth[0][1]), playerOwn = playbackMedian(growth[1][1]);
-    const double ratio = playerOwn / std::max(floorOwn, 0.1);
-    out << "ratio of own growths player / floor: " << Qt::fixed << qSetRealNumberPrecision(2) << ratio
-        << " (player " << qSetRealNumberPrecision(1) << playerOwn - floorOwn << " MiB above the floor)\n";
-    out << "goal: at most 1.05 (growth within 5 % of the floor's)\n";
+    out << "own growth, player minus floor: " << Qt::forcesign << Qt::fixed << qSetRealNumberPrecision(1)
+        << playerOwn - floorOwn << Qt::noforcesign << " MiB over " << kPlaybackCycles - 1 << " cycles";
+    if (floorOwn > 1.0)
+        out << ", ratio " << qSetRealNumberPrecision(2) << playerOwn / floorOwn;
+    out << "\n";
+    const bool met = playerOwn <= floorOwn + 0.05 * std::abs(floorOwn);
+    out << "goal: the player's growth within 5 % of the floor's: " << (met ? "met" : "not met") << "\n";
     return 0;
 }

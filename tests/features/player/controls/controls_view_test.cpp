@@ -247,6 +247,10 @@ TEST_F(ControlsViewTest, ButtonTapsMakeOneSeekAndMouseDoubleClickTogglesFullScre
 
 TEST_F(ControlsViewTest, TouchDoubleTapsSeekAtOnceWithTheChromeHidden)
 {
+    // Taps pair up by the real time between their events: a busy machine
+    // must not split a double tap in two (read when the tap handlers are
+    // made), and the chrome's tap must stay apart from the pair.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1500);
     ASSERT_TRUE(load({960, 540}, false, 4));
     PlayerControlsState *s = state();
     static QPointingDevice *touch = QTest::createTouchDevice();
@@ -261,7 +265,7 @@ TEST_F(ControlsViewTest, TouchDoubleTapsSeekAtOnceWithTheChromeHidden)
     for (int i = 0; i < 2; ++i) {
         QTest::touchEvent(scene->window.get(), touch).press(0, right);
         QTest::touchEvent(scene->window.get(), touch).release(0, right);
-        QTest::qWait(40);
+        QCoreApplication::processEvents();
     }
     ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - 14.0) < 0.3; }))
         << "position " << player->position();
