@@ -331,8 +331,14 @@ TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
     const QPoint to = bar->mapToScene(QPointF(bar->width() * 0.76, bar->height() / 2)).toPoint();
     const double target = player->duration() * bar->mapFromScene(QPointF(to)).x() / bar->width();  // about 15.2 s
     QTest::mousePress(scene->window.get(), Qt::LeftButton, {}, from.toPoint());
-    QTest::mouseMove(scene->window.get(), to);
-    QCoreApplication::processEvents();
+    // Windows of neighbouring tests coming and going under the display's own
+    // pointer tell this window where that pointer is: the drag's move is
+    // made again (a pixel apart, never dropped as a repeat) until it holds.
+    int moves = 0;
+    EXPECT_TRUE(spinUntil([&] {
+        QTest::mouseMove(scene->window.get(), to + QPoint(0, ++moves % 2));
+        return named("controlsPillClock")->property("text").toString() == u"0:15";
+    }, 10000));
     EXPECT_TRUE(s->scrubbing());
     EXPECT_TRUE(shows("controlsSeekPill"));
     EXPECT_EQ(named("controlsPillClock")->property("text").toString(), QStringLiteral("0:15"));
