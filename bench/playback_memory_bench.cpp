@@ -10,7 +10,8 @@
 // its calls: the same options and properties, the same render context in a
 // Qt Quick item of the same window, the same clip, the same end (stop, render
 // context freed, core ended on the application's thread, heap trimmed), in a
-// process loaded the same way, so that what the OpenGL driver and libmpv keep
+// process set up the same way (libmpv opened through MpvLibrary, which also
+// pins the heap's thresholds), so that what the OpenGL driver and libmpv keep
 // of their own is not counted. Both sides check that every cycle played:
 // frames drawn, the position past one second and the clip's colours in the
 // window. Each side runs in a process of its own, alternating, N times (5

@@ -49,12 +49,13 @@ void logOnAppThread(const QString &text)
 }
 
 // libmpv's demuxer and decoder threads allocate from heap arenas of their
-// own. glibc raises its mmap and trim thresholds each time a large block is
-// freed; from then on a playback's frames and packets are carved from those
-// arenas and, once freed, stay resident at the arenas' tops, which neither a
-// free nor malloc_trim gives back: every playback would keep tens of
-// megabytes. Pinned at glibc's starting values, large blocks are mapped on
-// their own and an arena's free top is returned as soon as it is freed.
+// own. glibc raises its mmap threshold (to 32 MiB) and its trim threshold (to
+// twice that) each time a large mapped block is freed; from then on a
+// playback's frames and packets are carved from those arenas, and once freed
+// they pile up in the arenas' free tops, which a free below the raised trim
+// threshold keeps and malloc_trim does not return: every playback would keep
+// tens of megabytes. Pinned at glibc's starting values, large blocks are
+// mapped on their own and an arena's free top goes back when it is freed.
 void pinHeapThresholds()
 {
 #if defined(__GLIBC__)
