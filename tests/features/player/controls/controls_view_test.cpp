@@ -330,23 +330,34 @@ TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
     const QPointF from = bar->mapToScene(QPointF(bar->width() * 0.3, bar->height() / 2));
     const QPoint to = bar->mapToScene(QPointF(bar->width() * 0.76, bar->height() / 2)).toPoint();
     const double target = player->duration() * bar->mapFromScene(QPointF(to)).x() / bar->width();  // about 15.2 s
-    QTest::mousePress(scene->window.get(), Qt::LeftButton, {}, from.toPoint());
-    // Windows of neighbouring tests coming and going under the display's own
-    // pointer tell this window where that pointer is: the drag's move is
-    // made again (a pixel apart, never dropped as a repeat) until it holds.
+    // Windows of neighbouring tests take the activation now and then, and a
+    // window that loses it drops its pointer grabs, which ends a drag: the
+    // drag is made again, with the window active, until it holds through its
+    // screenshot. Its move is repeated (a pixel apart, never dropped as a
+    // repeat) until the pill follows it.
+    const auto scrubHolds = [&] {
+        return s->scrubbing() && shows("controlsSeekPill") && !shows("controlsTopBar")
+               && named("controlsPillClock")->property("text").toString() == u"0:15";
+    };
+    bool held = false;
     int moves = 0;
-    EXPECT_TRUE(spinUntil([&] {
-        QTest::mouseMove(scene->window.get(), to + QPoint(0, ++moves % 2));
-        return named("controlsPillClock")->property("text").toString() == u"0:15";
-    }, 10000));
-    EXPECT_TRUE(s->scrubbing());
-    EXPECT_TRUE(shows("controlsSeekPill"));
-    EXPECT_EQ(named("controlsPillClock")->property("text").toString(), QStringLiteral("0:15"));
-    const QString delta = named("controlsPillDelta")->property("text").toString();
-    EXPECT_TRUE(delta == QStringLiteral("+9s") || delta == QStringLiteral("+8s")) << delta.toStdString();
-    shoot("scrub");
-    // The top bar fades out on the animation clock, which a busy machine slows.
-    EXPECT_TRUE(spinUntil([&] { return !shows("controlsTopBar"); }, 10000));
+    for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+        if (attempt > 0)
+            QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, to);
+        scene->window->requestActivate();
+        spinUntil([&] { return scene->window->isActive(); }, 5000);
+        QTest::mousePress(scene->window.get(), Qt::LeftButton, {}, from.toPoint());
+        if (!spinUntil([&] {
+                QTest::mouseMove(scene->window.get(), to + QPoint(0, ++moves % 2));
+                return scrubHolds();
+            }, 10000))
+            continue;
+        const QString delta = named("controlsPillDelta")->property("text").toString();
+        EXPECT_TRUE(delta == QStringLiteral("+9s") || delta == QStringLiteral("+8s")) << delta.toStdString();
+        shoot("scrub");
+        held = scrubHolds();
+    }
+    ASSERT_TRUE(held) << "the scrub held through its screenshot";
     QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, to);
     ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - target) < 0.3; }))
         << "position " << player->position();
@@ -357,6 +368,8 @@ TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
     // Hold: 2x badge after 500 ms.
     QList<bool> holds;
     QObject::connect(s, &PlayerControlsState::holdSpeed, [&](bool on) { holds << on; });
+    scene->window->requestActivate();
+    spinUntil([&] { return scene->window->isActive(); }, 5000);
     QTest::mousePress(scene->window.get(), Qt::LeftButton, {}, QPoint(300, 400));
     QCoreApplication::processEvents();
     clock->advance(600);
