@@ -342,8 +342,12 @@ TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
     bool held = false;
     int moves = 0;
     for (int attempt = 0; attempt < 5 && !held; ++attempt) {
-        if (attempt > 0)
-            QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, to);
+        if (attempt > 0) {
+            // Let go where the drag began, so that the position (and the
+            // pill's distance from it) stays where the test put it.
+            QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, from.toPoint());
+            spinUntil([&] { return !s->scrubbing(); }, 5000);
+        }
         scene->window->requestActivate();
         spinUntil([&] { return scene->window->isActive(); }, 5000);
         QTest::mousePress(scene->window.get(), Qt::LeftButton, {}, from.toPoint());
