@@ -12,6 +12,9 @@
 #include <QCoro/QCoroFuture>
 
 #include <atomic>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <optional>
 
 namespace {
@@ -43,6 +46,23 @@ void logOnAppThread(const QString &text)
         QMetaObject::invokeMethod(app, [text] { qv::log(kMpvLibraryArea, text); }, Qt::QueuedConnection);
     else
         qv::log(kMpvLibraryArea, text);
+}
+
+// libmpv's demuxer and decoder threads allocate from heap arenas of their
+// own. glibc raises its mmap threshold (to 32 MiB) and its trim threshold (to
+// twice that) each time a large mapped block is freed; from then on a
+// playback's frames and packets are carved from those arenas, and once freed
+// they pile up in the arenas' free tops, which a free below the raised trim
+// threshold keeps and malloc_trim does not return: every playback would keep
+// tens of megabytes. Pinned at glibc's starting values, large blocks are
+// mapped on their own and an arena's free top goes back when it is freed.
+void pinHeapThresholds()
+{
+#if defined(__GLIBC__)
+    constexpr int kHeapThresholdBytes = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, kHeapThresholdBytes);
+    mallopt(M_TRIM_THRESHOLD, kHeapThresholdBytes);
+#endif
 }
 
 // Runs on a worker thread.
@@ -77,6 +97,7 @@ bool openLibrary(const QString &fileName, int version)
         logOnAppThread(s.error);
         return false;
     }
+    pinHeapThresholds();
     s.table = table;
     s.loaded.store(&s.table, std::memory_order_release);
     logOnAppThread(QStringLiteral("media engine loaded in %1 ms").arg(timer.elapsed()));

@@ -461,9 +461,13 @@ TEST_F(CollectionTest, CardFlightMovesStraightBetweenTheRectangles)
         if (child->objectName() == u"cardFlightCopy")
             copy = child;
     ASSERT_TRUE(copy);
+    // A slow flight first, so that a frame lands mid-way however busy the
+    // machine: mid-flight the copy's corners lie on the straight lines
+    // between the rectangles.
+    const int pace = flight->property("duration").toInt();
+    flight->setProperty("duration", 20000);
     QMetaObject::invokeMethod(flight.get(), "fly");
     EXPECT_TRUE(flight->property("flying").toBool());
-    // Mid-flight the copy's corners lie on the straight lines between the rectangles.
     ASSERT_TRUE(w.waitFor([&] {
         const double p = flight->property("progress").toDouble();
         return p > 0.2 && p < 0.9;
@@ -473,6 +477,9 @@ TEST_F(CollectionTest, CardFlightMovesStraightBetweenTheRectangles)
     EXPECT_NEAR(copy->y(), 20 + 280 * p, 0.5);
     EXPECT_NEAR(copy->width(), 153.6 + (184 - 153.6) * p, 0.5);
     EXPECT_NEAR(copy->property("radius").toDouble(), 24 + 24 * p, 0.5);
+    // At its own pace it lands on the second rectangle.
+    flight->setProperty("duration", pace);
+    QMetaObject::invokeMethod(flight.get(), "fly");
     ASSERT_TRUE(w.waitFor([&] { return !flight->property("flying").toBool(); }));
     EXPECT_DOUBLE_EQ(copy->x(), 400);
     EXPECT_FALSE(flight->isVisible());

@@ -537,29 +537,62 @@ TEST_F(HomeScreenTest, RailCardsBuildLiveButtonsOnlyUnderThePointer)
     auto w = open(1280, 1080);
     ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
     w->settle(800);
-    // A face in the middle of the window, away from the rails' arrows.
-    QQuickItem *face = nullptr;
+    // A face in the middle of the window, away from the rails' arrows. The
+    // feed may still build and rebuild its delegates: the card is looked up
+    // again by its place whenever it is needed, never held.
+    QRect box;
     ASSERT_TRUE(w->waitFor([&] {
         for (QQuickItem *f : w->findAll(QStringLiteral("cardActionsFace"))) {
             const QRectF r = f->mapRectToScene(QRectF(0, 0, f->width(), f->height()));
             if (f->isVisible() && r.left() > 400 && r.right() < 1000 && r.top() > 80 && r.bottom() < 1070)
-                face = f;
+                box = r.toAlignedRect();
         }
-        return face != nullptr;
+        return !box.isEmpty();
     }));
-    QQuickItem *poster = face->parentItem();
-    const auto live = [&](QQuickItem *p) {
-        for (QQuickItem *child : p->childItems())
-            if (child->objectName() == u"cardActions")
-                return child->property("active").toBool();
-        return false;
+    const auto faceAt = [&]() -> QQuickItem * {
+        for (QQuickItem *f : w->findAll(QStringLiteral("cardActionsFace")))
+            if (f->mapRectToScene(QRectF(0, 0, f->width(), f->height())).contains(QPointF(box.center())))
+                return f;
+        return nullptr;
     };
-    int liveCards = 0;
-    for (QQuickItem *f : w->findAll(QStringLiteral("cardActionsFace")))
-        liveCards += live(f->parentItem()) ? 1 : 0;
-    EXPECT_EQ(liveCards, 0) << "no card builds its buttons before the pointer comes";
+    const auto partOf = [](QQuickItem *poster, const char *name) -> QQuickItem * {
+        for (QQuickItem *child : poster->childItems())
+            if (child->objectName() == QLatin1String(name))
+                return child;
+        return nullptr;
+    };
+    const auto live = [&](QQuickItem *p) {
+        QQuickItem *actions = partOf(p, "cardActions");
+        return actions && actions->property("active").toBool();
+    };
+    // The card under the box's centre shows its live buttons (or, with
+    // `wanted` false, its still picture of them).
+    const auto cardLive = [&](bool wanted) {
+        QQuickItem *face = faceAt();
+        return face && live(face->parentItem()) == wanted && face->isVisible() == !wanted;
+    };
+    const QPoint away(box.center().x(), box.top() - 40);
+    // The display's own pointer may rest over this window, and windows of
+    // neighbouring tests coming and going under it tell this one where it
+    // is (or that it left): while the test waits, it keeps putting its own
+    // pointer where it wants it, a pixel apart each time so that no move is
+    // dropped as a repeat.
+    int moves = 0;
+    const auto pointerStaysAt = [&](QPoint at, const std::function<bool()> &cond) {
+        return w->waitFor([&] {
+            QTest::mouseMove(&w->window, at + QPoint(++moves % 2, 0));
+            return cond();
+        });
+    };
+    const auto liveCards = [&] {
+        int count = 0;
+        for (QQuickItem *f : w->findAll(QStringLiteral("cardActionsFace")))
+            count += live(f->parentItem()) ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(pointerStaysAt(away, [&] { return liveCards() == 0; }))
+        << "no card builds its buttons before the pointer comes";
 
-    const QRect box = face->mapRectToScene(QRectF(0, 0, face->width(), face->height())).toAlignedRect();
     const auto pixelsApart = [](const QImage &a, const QImage &b) {
         if (a.size() != b.size())
             return a.width() * a.height();
@@ -572,7 +605,15 @@ TEST_F(HomeScreenTest, RailCardsBuildLiveButtonsOnlyUnderThePointer)
             }
         return differing;
     };
-    // The still picture once the card has stopped changing (its poster in).
+    // The still picture once the poster is in and has faded in fully.
+    ASSERT_TRUE(w->waitFor([&] {
+        QQuickItem *face = faceAt();
+        QQuickItem *picture = face ? partOf(face->parentItem(), "cardPicture") : nullptr;
+        if (!picture || !picture->property("loaded").toBool())
+            return false;
+        QQuickItem *image = partOf(picture, "pictureImage");
+        return image && image->opacity() >= 1.0;
+    })) << "the card's poster comes in";
     QImage still = w->window.grabWindow().copy(box);
     ASSERT_TRUE(w->waitFor([&] {
         const QImage next = w->window.grabWindow().copy(box);
@@ -580,22 +621,20 @@ TEST_F(HomeScreenTest, RailCardsBuildLiveButtonsOnlyUnderThePointer)
         still = next;
         return settled;
     }));
-    QTest::mouseMove(&w->window, box.center());
-    ASSERT_TRUE(w->waitFor([&] { return live(poster) && !face->isVisible(); }));
+    ASSERT_TRUE(pointerStaysAt(box.center(), [&] { return cardLive(true); }));
     // The live buttons come to look like the still ones once their hover
     // animation is over.
     QImage hovered;
     int differing = 0;
-    w->waitFor([&] {
+    pointerStaysAt(box.center(), [&] {
         hovered = w->window.grabWindow().copy(box);
         differing = pixelsApart(still, hovered);
-        return differing < still.width() * still.height() / 100;
+        return cardLive(true) && differing < still.width() * still.height() / 100;
     });
     EXPECT_LT(differing, still.width() * still.height() / 100) << "the live buttons look like the still ones";
     still.save(QStringLiteral(QV_BIN_DIR "/../screenshots/rail-card-still.png"));
     hovered.save(QStringLiteral(QV_BIN_DIR "/../screenshots/rail-card-live.png"));
 
     // The pointer leaves: the card draws its still picture again.
-    QTest::mouseMove(&w->window, QPoint(box.center().x(), box.top() - 40));
-    EXPECT_TRUE(w->waitFor([&] { return !live(poster) && face->isVisible(); }));
+    EXPECT_TRUE(pointerStaysAt(away, [&] { return cardLive(false); }));
 }

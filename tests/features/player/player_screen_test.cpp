@@ -242,7 +242,11 @@ TEST_F(PlayerScreenTest, EpisodesOpensTheBrowserOverThePlayerAndItsPickPlays)
     qunsetenv("QUORVANE_TVMAZE");
 }
 
-TEST_F(PlayerScreenTest, TheWatchdogsGiveUpMessages)
+// Each way a watchdog gives up is a case of its own: one stream start after
+// another in one process outlasts a test's time on a busy machine.
+class PlayerScreenWatchdogTest : public PlayerScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PlayerScreenWatchdogTest, TheWatchdogsGiveUpMessages)
 {
     ScopedVirtualClock clock;
     const QString claim = QStringLiteral("/svc/api/premium/stream/claim");
@@ -287,7 +291,8 @@ TEST_F(PlayerScreenTest, TheWatchdogsGiveUpMessages)
          [](PlayerScreenState *) {},
          "The connection stopped. Check your internet, then try again.", true},
     };
-    for (const auto &row : rows) {
+    {
+        const auto &row = rows[GetParam()];
         SCOPED_TRACE(row.shot);
         ShellWindow w(1280, 720);
         ASSERT_TRUE(w.root);
@@ -312,5 +317,7 @@ TEST_F(PlayerScreenTest, TheWatchdogsGiveUpMessages)
         service.script(QStringLiteral("GET"), QStringLiteral("/app/probe.bin"), ScriptedResponse::error(404).withTimes(-1));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PlayerScreenWatchdogTest, ::testing::Range(0, 4));
 
 } // namespace PlayerScreenTest

@@ -313,7 +313,8 @@ TEST_F(PlayerSessionTest, LocalFilesPlayOrShowTheirVerdict)
     ok.localExpectedBytes = QFileInfo(*ok.localPath).size();
     PlayerScreenState *s = open(ok);
     ASSERT_TRUE(playing(s));
-    EXPECT_TRUE(s->ready());
+    // Ready follows the open's answer, which can come after the picture moves.
+    EXPECT_TRUE(playertest::spinUntil([&] { return s->ready(); }));
     EXPECT_TRUE(s->error().isEmpty());
     EXPECT_FALSE(s->session().has_value());
     EXPECT_EQ(service.requestCount(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/stream/claim")), 0);

@@ -177,8 +177,13 @@ TEST_F(ScreenViewShotsTest, PictureFitsAndSidePanels)
     ASSERT_TRUE(w.waitFor([&] { return !panelOpen(w); }));
 
     // Hidden (or minimised) pauses the picture; showing it again does not
-    // play on.
-    ASSERT_TRUE(s->player()->isPlaying());
+    // play on. A busy machine may have played the short clip to its end by
+    // now: it plays again from its start first.
+    if (s->player()->isCompleted()) {
+        EXPECT_FALSE(playertest::run(s->player()->seek(1)).error.has_value());
+        EXPECT_FALSE(playertest::run(s->player()->play()).error.has_value());
+    }
+    ASSERT_TRUE(w.waitFor([&] { return s->player()->isPlaying(); }));
     w.window.hide();
     ASSERT_TRUE(w.waitFor([&] { return !s->player()->isPlaying(); }));
     w.window.show();

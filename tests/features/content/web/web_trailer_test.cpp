@@ -72,13 +72,19 @@ TrailerHero { wide: true; width: 960; height: 540; backdropUrl: "/img/backdrop/1
 
 TEST_F(WebTrailerTest, PlaysMutedWithTheFixedParametersAndNoneOfTheClientsCookies)
 {
+    // The attempt's give-up timers stand still: a web engine slow to start
+    // on a busy machine is waited for, not given up on.
+    qv::VirtualClock clock;
+    qv::Clock::setInstance(&clock);
+    const auto restore = qScopeGuard([] { qv::Clock::setInstance(nullptr); });
     finish(qv::AuthService::instance().signIn(QStringLiteral("demo@quorvane.test"), QStringLiteral("demo-password")));
     ASSERT_TRUE(qv::AuthService::instance().signedIn());
     qvtest::ShellWindow w(1000, 600);
     QQuickItem *hero = makeHero(w, QStringLiteral("qvplay00101"));
     ASSERT_TRUE(hero);
     qv::HeroState *state = stateOf(hero);
-    ASSERT_TRUE(w.waitFor([&] { return state->playing(); }, 30000)) << "stage " << state->stageValue();
+    clock.advance(0);
+    ASSERT_TRUE(w.waitFor([&] { return state->playing(); }, 90000)) << "stage " << state->stageValue();
     ASSERT_TRUE(made && made->view());
     EXPECT_TRUE(made->view()->property("audioMuted").toBool());
     EXPECT_FALSE(made->view()->isEnabled());

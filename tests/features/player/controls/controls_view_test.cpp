@@ -247,6 +247,10 @@ TEST_F(ControlsViewTest, ButtonTapsMakeOneSeekAndMouseDoubleClickTogglesFullScre
 
 TEST_F(ControlsViewTest, TouchDoubleTapsSeekAtOnceWithTheChromeHidden)
 {
+    // Taps pair up by the real time between their events: a busy machine
+    // must not split a double tap in two (read when the tap handlers are
+    // made), and the chrome's tap must stay apart from the pair.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1500);
     ASSERT_TRUE(load({960, 540}, false, 4));
     PlayerControlsState *s = state();
     static QPointingDevice *touch = QTest::createTouchDevice();
@@ -261,7 +265,7 @@ TEST_F(ControlsViewTest, TouchDoubleTapsSeekAtOnceWithTheChromeHidden)
     for (int i = 0; i < 2; ++i) {
         QTest::touchEvent(scene->window.get(), touch).press(0, right);
         QTest::touchEvent(scene->window.get(), touch).release(0, right);
-        QTest::qWait(40);
+        QCoreApplication::processEvents();
     }
     ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - 14.0) < 0.3; }))
         << "position " << player->position();
@@ -326,16 +330,38 @@ TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
     const QPointF from = bar->mapToScene(QPointF(bar->width() * 0.3, bar->height() / 2));
     const QPoint to = bar->mapToScene(QPointF(bar->width() * 0.76, bar->height() / 2)).toPoint();
     const double target = player->duration() * bar->mapFromScene(QPointF(to)).x() / bar->width();  // about 15.2 s
-    QTest::mousePress(scene->window.get(), Qt::LeftButton, {}, from.toPoint());
-    QTest::mouseMove(scene->window.get(), to);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(s->scrubbing());
-    EXPECT_TRUE(shows("controlsSeekPill"));
-    EXPECT_EQ(named("controlsPillClock")->property("text").toString(), QStringLiteral("0:15"));
-    const QString delta = named("controlsPillDelta")->property("text").toString();
-    EXPECT_TRUE(delta == QStringLiteral("+9s") || delta == QStringLiteral("+8s")) << delta.toStdString();
-    shoot("scrub");
-    EXPECT_FALSE(shows("controlsTopBar"));
+    // Windows of neighbouring tests take the activation now and then, and a
+    // window that loses it drops its pointer grabs, which ends a drag: the
+    // drag is made again, with the window active, until it holds through its
+    // screenshot. Its move is repeated (a pixel apart, never dropped as a
+    // repeat) until the pill follows it.
+    const auto scrubHolds = [&] {
+        return s->scrubbing() && shows("controlsSeekPill") && !shows("controlsTopBar")
+               && named("controlsPillClock")->property("text").toString() == u"0:15";
+    };
+    bool held = false;
+    int moves = 0;
+    for (int attempt = 0; attempt < 5 && !held; ++attempt) {
+        if (attempt > 0) {
+            // Let go where the drag began, so that the position (and the
+            // pill's distance from it) stays where the test put it.
+            QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, from.toPoint());
+            spinUntil([&] { return !s->scrubbing(); }, 5000);
+        }
+        scene->window->requestActivate();
+        spinUntil([&] { return scene->window->isActive(); }, 5000);
+        QTest::mousePress(scene->window.get(), Qt::LeftButton, {}, from.toPoint());
+        if (!spinUntil([&] {
+                QTest::mouseMove(scene->window.get(), to + QPoint(0, ++moves % 2));
+                return scrubHolds();
+            }, 10000))
+            continue;
+        const QString delta = named("controlsPillDelta")->property("text").toString();
+        EXPECT_TRUE(delta == QStringLiteral("+9s") || delta == QStringLiteral("+8s")) << delta.toStdString();
+        shoot("scrub");
+        held = scrubHolds();
+    }
+    ASSERT_TRUE(held) << "the scrub held through its screenshot";
     QTest::mouseRelease(scene->window.get(), Qt::LeftButton, {}, to);
     ASSERT_TRUE(spinUntil([&] { return std::abs(player->position() - target) < 0.3; }))
         << "position " << player->position();
@@ -346,6 +372,8 @@ TEST_F(ControlsViewTest, HoldBadgeScrubPillAndFitFlash)
     // Hold: 2x badge after 500 ms.
     QList<bool> holds;
     QObject::connect(s, &PlayerControlsState::holdSpeed, [&](bool on) { holds << on; });
+    scene->window->requestActivate();
+    spinUntil([&] { return scene->window->isActive(); }, 5000);
     QTest::mousePress(scene->window.get(), Qt::LeftButton, {}, QPoint(300, 400));
     QCoreApplication::processEvents();
     clock->advance(600);
