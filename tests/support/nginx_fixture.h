@@ -101,9 +101,13 @@ public:
         ++m_generation;
         writeConfig();
         ::kill(pid_t(m_process->processId()), SIGHUP);
+        // The old workers finish what they serve and leave; until then a
+        // kept-alive connection may still reach one of them.
         int inARow = 0;
         return spinUntil([this, &inARow] {
-            inARow = servedGeneration() == m_generation ? inARow + 1 : 0;
+            inARow = servedGeneration() == m_generation && workers() == QStringList{QStringLiteral("nginx: worker process")}
+                         ? inARow + 1
+                         : 0;
             return inARow >= 3;
         }, 20000);
     }
@@ -121,6 +125,27 @@ private:
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         return probe.serverPort();
+    }
+    // The command lines of the master's worker processes.
+    QStringList workers() const
+    {
+        QStringList out;
+        const QString master = QString::number(m_process->processId());
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &pid : pids) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // pid (comm) state ppid ...: the name may hold spaces, so read after its ')'.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() < 2 || rest[1] != master.toLatin1())
+                continue;
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (cmdline.open(QIODevice::ReadOnly))
+                out.append(QString::fromLocal8Bit(cmdline.readAll()).remove(QChar(0)).trimmed());
+        }
+        return out;
     }
     int servedGeneration() const
     {

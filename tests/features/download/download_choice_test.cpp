@@ -3,6 +3,7 @@
 // provides the title's scope; drawn in a real window.
 #include "../auth/auth_test_support.h"
 #include "../shell/shell_test_support.h"
+#include "download_sheet_test_support.h"
 
 #include "app_snack_bar.h"
 #include "app_storage.h"
@@ -110,14 +111,7 @@ protected:
         qv::resetTelegramLauncher();
         qv::resetTelegramNudge();
         qv::TelegramConnect::resetForTest();
-        qv::DownloadManager::resetForTest();
-        qv::DesktopDownloadEngine::resetForTest();
-        qv::DownloadQueue::resetForTest();
-        qv::DownloadLocation::resetForTest();
-        qv::DownloadPrefs::resetForTest();
-        qv::DownloadFeedback::resetForTest();
-        qv::DownloadDevice::resetSources();
-        qv::setMeteredDialogPresenter({});
+        dlsheet::resetDownloadStores();
         qv::setUrlOpener({});
     }
     void prime()
