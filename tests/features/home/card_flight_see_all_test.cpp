@@ -87,6 +87,9 @@ TEST_F(CardFlightSeeAllTest, RailCardsFlyIntoTheirCellsAndReducedMotionOpensPlai
         startRects.insert(it.key(), it.value().sceneRect());
 
     tap(*w, latestHeading(*w));
+    // The flight starts once the listing's page is built, a frame or more
+    // after the tap on a loaded machine.
+    ASSERT_TRUE(w->waitFor([&] { return !qv::flyingCopies(home).isEmpty(); }));
     const QList<QQuickItem *> copies = qv::flyingCopies(home);
     ASSERT_EQ(copies.size(), sources.size()) << "every rail card on screen flies";
     QQuickItem *page = w->visibleItem(QStringLiteral("railExpandScreen"));
