@@ -335,6 +335,9 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
     };
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &timer,
                      [&](qint64 received, qint64 total) { refuseAbove(qMax(received, total)); });
+    // Progress is reported at most every so often; what has arrived is known
+    // at each arrival (nothing is read before the end).
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &timer, [&] { refuseAbove(reply->bytesAvailable()); });
     QPointer<ApiClient> self(this);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &timer, [&, self] {
         if (headSeen || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())

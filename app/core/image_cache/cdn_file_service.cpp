@@ -103,6 +103,12 @@ QCoro::Task<QByteArray> CdnFileService::get(QUrl url)
     });
     connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
             [refuseAbove](qint64 received, qint64 total) { refuseAbove(qMax(received, total)); });
+    // Progress is reported at most every so often; what has arrived is known
+    // at each arrival (nothing is read before the end).
+    connect(reply.data(), &QNetworkReply::readyRead, reply.data(), [reply, refuseAbove] {
+        if (reply)
+            refuseAbove(reply->bytesAvailable());
+    });
     co_await reply.data();
     if (!reply)
         throw ImageFetchError("image fetch abandoned");

@@ -330,10 +330,7 @@ TEST_F(ImageDiskCacheTest, CutOversizedAndShortAnswersAreErrorsAndNeverStored)
 
 TEST_F(ImageDiskCacheTest, AnImageThatKeepsComingIsCutOffAtTheCap)
 {
-    // The peer writes from this thread too, so on a loaded machine it can get
-    // well past the cap before the client's refusal is handled here; a client
-    // that never stopped would take all of it.
-    qvtest::EndlessPeer peer("image/jpeg", 64 * CdnFileService::kMaxImageBytes);
+    qvtest::EndlessPeer peer("image/jpeg", 4 * CdnFileService::kMaxImageBytes);
     ASSERT_TRUE(peer.listening());
     ImageDiskCache cache(config());
     const QUrl url(peer.origin() + QStringLiteral("/d/320/poster/endless.jpg"));
