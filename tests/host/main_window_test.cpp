@@ -592,8 +592,15 @@ TEST(MainWindow, MenuBarHiddenInFullScreenAndFloatingWhileItsShortcutsAct)
         {Qt::Key_Up, Qt::ControlModifier, "volumeUp"},
         {Qt::Key_W, Qt::ControlModifier, "close"},
     };
-    // Windows of tests running beside this one can take the keyboard focus
-    // at any moment: take it back before every key.
+    // The menu's actions answer a shortcut at once, within the press.
+    QSignalSpy playback(window, SIGNAL(playbackRequested(QString)));
+    QSignalSpy closing(window, SIGNAL(closeRequested()));
+    // Windows of tests running beside this one on the shared display can take
+    // the keyboard focus at any moment, even in the middle of a press (the
+    // focus change queued by the display is handled as the press is): such a
+    // press finds no focus window and no shortcut. Take the focus back and
+    // press again. A press that kept the focus and still acted on nothing is
+    // the fault this test is for.
     auto takeFocus = [&] {
         return spinUntilLong([&] {
             if (QGuiApplication::focusWindow() != window)
@@ -601,12 +608,24 @@ TEST(MainWindow, MenuBarHiddenInFullScreenAndFloatingWhileItsShortcutsAct)
             return QGuiApplication::focusWindow() == window;
         });
     };
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (!takeFocus())
+                return false;
+            const qsizetype before = playback.size() + closing.size();
+            QTest::keyClick(window, key, modifiers);
+            if (playback.size() + closing.size() > before)
+                return true;
+            if (QGuiApplication::focusWindow() == window)
+                return false;
+        }
+        return false;
+    };
     auto pressAll = [&]() -> QStringList {
         received.clear();
         QStringList expected;
         for (const auto &k : keys) {
-            EXPECT_TRUE(takeFocus());
-            QTest::keyClick(window, k.key, k.modifiers);
+            EXPECT_TRUE(press(k.key, k.modifiers)) << k.command;
             expected << QString::fromLatin1(k.command);
         }
         EXPECT_TRUE(spinUntilLong([&] { return received.size() >= expected.size(); }));
