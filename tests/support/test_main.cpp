@@ -8,6 +8,81 @@
 
 #include <clocale>
 #include <memory>
+#include <string>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// With QV_TEST_DISPLAY=private (scripts/test sets it) every test process
+// draws on an X server of its own, so the windows of tests running side by
+// side never take each other's keyboard focus or move each other's pointer.
+// Children the test starts share it. Without Xvfb the inherited display stays.
+class TestMainPrivateDisplay
+{
+public:
+    TestMainPrivateDisplay() = default;
+    TestMainPrivateDisplay(const TestMainPrivateDisplay &) = delete;
+    TestMainPrivateDisplay &operator=(const TestMainPrivateDisplay &) = delete;
+    ~TestMainPrivateDisplay()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+
+    bool start()
+    {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0)
+            return false;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The server goes with this process, however it ends.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (fds[1] == 3)
+                ::fcntl(3, F_SETFD, 0);
+            else
+                ::dup2(fds[1], 3);
+            const int devNull = ::open("/dev/null", O_RDWR);
+            ::dup2(devNull, STDOUT_FILENO);
+            ::dup2(devNull, STDERR_FILENO);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            return false;
+        }
+        m_pid = pid;
+        std::string number;
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (number.empty()) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+            return false;
+        }
+        qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(number));
+        qunsetenv("XAUTHORITY");
+        return true;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -27,6 +102,12 @@ int main(int argc, char **argv)
         qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("QV_TEST_HOME", QFile::encodeName(home.path()));
     }
+    TestMainPrivateDisplay display;
+    if (qgetenv("QV_TEST_DISPLAY") == "private") {
+        qunsetenv("QV_TEST_DISPLAY");
+        display.start();
+    }
+
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("QuorvaneTests"));
     QCoreApplication::setApplicationName(QStringLiteral("Quorvane"));

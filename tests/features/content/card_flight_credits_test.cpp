@@ -114,6 +114,9 @@ TEST_F(CardFlightCreditsTest, PortraitFliesIntoThePersonPageAndReducedMotionPush
     const QRectF start = source.sceneRect();
 
     tap(w, director);
+    // The flight starts once the person page is built, a frame or more after
+    // the tap on a loaded machine.
+    ASSERT_TRUE(w.waitFor([&] { return !qv::flyingCopies(detail).isEmpty(); }));
     const QList<QQuickItem *> copies = qv::flyingCopies(detail);
     ASSERT_EQ(copies.size(), 1);
     QQuickItem *copy = copies.first();

@@ -483,15 +483,20 @@ TEST_F(PlayerRecoveryTest, NoPictureTakesTheNextStepSoonerAfterADecoderError)
             ASSERT_TRUE(playertest::spinUntil([s] { return s->decoderErrorSeen(); }, 20000));
         settle(300);
         *played = 0;
+        // The step is taken within the tick (the software flag or the relaunch);
+        // what it sends to the service follows later.
         int ticks = 0;
-        while (closeReasons().isEmpty() && !s->relaunching() && ticks < 10) {
+        while (!s->softwareDecode() && !s->relaunching() && ticks < 10) {
+            const double before = *played;
             clock->advance(StallMonitor::tickSeconds * 1000);
             ++ticks;
-            settle(100);
+            ASSERT_TRUE(playertest::spinUntil([&] { return *played > before; }));
+            settle(50);
         }
         EXPECT_EQ(ticks, row.ticks);
         EXPECT_EQ(s->relaunching(), row.relaunch);
         if (!row.relaunch) {
+            ASSERT_TRUE(playertest::spinUntil([&] { return !closeReasons().isEmpty(); }));
             EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("no-picture-retry")});
             EXPECT_TRUE(s->softwareDecode());
             EXPECT_EQ(s->player()->playerProperty(QStringLiteral("hwdec")).toString(), QStringLiteral("no"));
