@@ -131,6 +131,16 @@ QDateTime VirtualClock::now() const { return m_wallStart.addMSecs(m_elapsedMs); 
 
 void VirtualClock::setNow(const QDateTime &now) { m_wallStart = now.addMSecs(-m_elapsedMs); }
 
+qint64 VirtualClock::msToNextTimer() const
+{
+    qint64 next = -1;
+    for (const Entry &e : m_entries) {
+        if (e.timer && (next < 0 || e.deadline - m_elapsedMs < next))
+            next = e.deadline - m_elapsedMs;
+    }
+    return next;
+}
+
 void VirtualClock::schedule(ClockTimer *timer, qint64 deadline)
 {
     unschedule(timer);

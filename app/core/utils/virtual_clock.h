@@ -24,6 +24,8 @@ public:
     // Sets the wall clock without moving monotonic time or firing timers.
     void setNow(const QDateTime &now);
     int pendingTimers() const { return int(m_entries.size()); }
+    // How long until the earliest pending timer falls due; -1 when none is.
+    qint64 msToNextTimer() const;
 
 private:
     friend class ClockTimer;

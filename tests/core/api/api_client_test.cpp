@@ -395,9 +395,14 @@ TEST_F(ApiClientTest, RetriedFailuresEndClassified)
         ScriptedResponse r = c.response;
         service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/me/x"), r.withTimes(-1));
         Probe<QJsonValue> p(api().getJson(QStringLiteral("/api/me/x")));
+        // A dropped attempt may reach the service twice (Qt's own resend): wait
+        // for the client's back-off itself, 400 ms then 800 ms, before moving on.
         for (int n = 1; n <= 2; ++n) {
             ASSERT_TRUE(service.waitForRequests(n));
-            settle();
+            ASSERT_TRUE(qvtest::spinUntil([&] {
+                const qint64 next = clock->msToNextTimer();
+                return next >= 0 && next <= n * 400;
+            }));
             EXPECT_FALSE(p.done());
             clock->advance(n * 400);
         }

@@ -33,14 +33,26 @@ protected:
         auto *latest = qobject_cast<qv::HomeTypeSlicedSection *>(state->section(QStringLiteral("row-latest")));
         if (!latest || !w.waitFor([&] { return !latest->titleList().isEmpty(); }))
             return nullptr;
-        QQuickItem *heading = latestHeading(w);
         QQuickItem *feedList = w.find(QStringLiteral("homeFeed"));
-        if (!heading || !feedList)
+        if (!feedList)
             return nullptr;
-        feedList->setProperty("contentY", feedList->property("contentY").toDouble()
-                                              + heading->mapToScene(QPointF(0, 0)).y() - 120);
-        w.settle(200);
+        // Sections above may still change height as they fill: bring the
+        // heading back near the top whenever it has moved.
+        auto headingNearTop = [&] {
+            QQuickItem *heading = latestHeading(w);
+            if (!heading)
+                return false;
+            const qreal off = heading->mapToScene(QPointF(0, 0)).y() - 120;
+            if (std::abs(off) < 1)
+                return true;
+            const qreal before = feedList->property("contentY").toDouble();
+            feedList->setProperty("contentY", before + off);
+            // At the end of the feed it can go no further.
+            return std::abs(feedList->property("contentY").toDouble() - before) < 1;
+        };
         const bool postersIn = w.waitFor([&] {
+            if (!headingNearTop())
+                return false;
             const auto spots = qv::flightSpots(screen, QStringLiteral("expand/latest/"), true);
             if (spots.size() < 4)
                 return false;
