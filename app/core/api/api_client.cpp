@@ -2,6 +2,7 @@
 
 #include "catalogue_cache.h"
 #include "catalogue_updates.h"
+#include "capped_reply_body.h"
 #include "clock.h"
 #include "cookie_jar.h"
 #include "log.h"
@@ -324,27 +325,14 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
         if (!headSeen && phase == QLatin1String("connection"))
             startPhase(QStringLiteral("response"), phases.responseMs);
     });
-    // An answer larger than any real one is refused as soon as its size shows,
-    // from its Content-Length or from the bytes that arrived.
-    bool tooLarge = false;
-    auto refuseAbove = [&](qint64 bytes) {
-        if (bytes <= kMaxBodyBytes || tooLarge)
-            return;
-        tooLarge = true;
-        reply->abort();
-    };
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &timer,
-                     [&](qint64 received, qint64 total) { refuseAbove(qMax(received, total)); });
-    // Progress is reported at most every so often; what has arrived is known
-    // at each arrival (nothing is read before the end).
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &timer, [&] { refuseAbove(reply->bytesAvailable()); });
+    // An answer larger than any real one is refused as soon as its size shows.
+    CappedReplyBody answer(reply.get(), kMaxBodyBytes);
     QPointer<ApiClient> self(this);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &timer, [&, self] {
         if (headSeen || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             return;
         headSeen = true;
-        refuseAbove(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-        if (tooLarge)
+        if (answer.tooLarge())
             return;
         startPhase(QStringLiteral("body"), phases.bodyMs);
         const QList<Cookie> cookies = setCookiesOf(reply.get());
@@ -360,7 +348,7 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
 
     if (timedOut)
         throw ApiTimeoutError(phase, phaseMs);
-    if (tooLarge) {
+    if (answer.tooLarge()) {
         throw ApiException(QStringLiteral("Answer too large: more than %1 bytes").arg(kMaxBodyBytes), std::nullopt,
                            std::nullopt, ApiFailure::malformed);
     }
@@ -374,7 +362,7 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
     }
     Raw raw;
     raw.status = status.toInt();
-    raw.body = reply->readAll();
+    raw.body = answer.take();
     raw.retryAfter = retryAfterOf(reply.get());
     co_return raw;
 }

@@ -1,5 +1,7 @@
 #include "cdn_file_service.h"
 
+#include "capped_reply_body.h"
+
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -88,31 +90,12 @@ QCoro::Task<QByteArray> CdnFileService::get(QUrl url)
                 reply->deleteLater();
         }
     } replyGuard{reply};
-    // An image larger than any poster is refused as soon as its size shows,
-    // from its Content-Length or from the bytes that arrived.
-    auto tooLarge = std::make_shared<bool>(false);
-    auto refuseAbove = [reply, tooLarge](qint64 bytes) {
-        if (bytes <= kMaxImageBytes || *tooLarge || !reply)
-            return;
-        *tooLarge = true;
-        reply->abort();
-    };
-    connect(reply.data(), &QNetworkReply::metaDataChanged, reply.data(), [reply, refuseAbove] {
-        if (reply)
-            refuseAbove(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-    });
-    connect(reply.data(), &QNetworkReply::downloadProgress, reply.data(),
-            [refuseAbove](qint64 received, qint64 total) { refuseAbove(qMax(received, total)); });
-    // Progress is reported at most every so often; what has arrived is known
-    // at each arrival (nothing is read before the end).
-    connect(reply.data(), &QNetworkReply::readyRead, reply.data(), [reply, refuseAbove] {
-        if (reply)
-            refuseAbove(reply->bytesAvailable());
-    });
+    // An image larger than any poster is refused as soon as its size shows.
+    CappedReplyBody image(reply.data(), kMaxImageBytes);
     co_await reply.data();
     if (!reply)
         throw ImageFetchError("image fetch abandoned");
-    if (*tooLarge)
+    if (image.tooLarge())
         throw ImageFetchError(QStringLiteral("image too large: more than %1 bytes").arg(kMaxImageBytes).toStdString());
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -124,7 +107,7 @@ QCoro::Task<QByteArray> CdnFileService::get(QUrl url)
     }
     if (status < 200 || status >= 300)
         throw ImageFetchError(QStringLiteral("image fetch answered %1").arg(status).toStdString());
-    QByteArray body = reply->readAll();
+    QByteArray body = image.take();
     // A connection closed early can end a reply without an error: a body
     // shorter than it was announced is a cut image.
     bool announced = false;
