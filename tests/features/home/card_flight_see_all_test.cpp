@@ -195,7 +195,10 @@ TEST_F(CardFlightSeeAllTest, TapsWaitForTheEntranceAndTheCardsFlyBackOnLeaving)
     ASSERT_TRUE(w->waitFor([&] {
         return page->property("shownCardWidth").toDouble() == page->property("cellWidth").toDouble();
     }));
-    // The fetched page lands after the entrance and the cards are made anew.
+    // The fetched page of the rail's type lands after the entrance (and the cards are made anew).
+    ASSERT_TRUE(w->waitFor([&] { return state->totalCount() >= 0; }));
+    EXPECT_GT(state->totalCount(), 0);
+    EXPECT_EQ(state->countText(), QStringLiteral("%1 titles").arg(state->totalCount()));
     QQuickItem *card = qv::flightSpots(page, cardTag, false).value(cardTag).box;
     ASSERT_TRUE(card);
     tap(*w, card);
