@@ -66,6 +66,25 @@ protected:
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, centre.toPoint());
     }
     static QRectF rectOf(QQuickItem *copy, const char *name) { return copy->property(name).toRectF(); }
+    // Waits for a frame a quarter of the way or more, saves it under `shot`
+    // and checks that the copy lies on the straight line between its rectangles.
+    static void checkMidFlight(qvtest::ShellWindow &w, QQuickItem *copy, const char *shot)
+    {
+        const QPointer<QQuickItem> watched = copy;
+        ASSERT_TRUE(w.waitFor([&] { return !watched || copy->property("progress").toDouble() > 0.25; }));
+        ASSERT_TRUE(watched) << "a frame mid-way";
+        const QImage mid = w.window.grabWindow();
+        const QString dir = QStringLiteral(QV_BIN_DIR "/../screenshots");
+        QDir().mkpath(dir);
+        ASSERT_TRUE(mid.save(dir + QLatin1Char('/') + QString::fromLatin1(shot) + QStringLiteral(".png")));
+        QQuickItem *copyItem = copy->findChild<QQuickItem *>(QStringLiteral("cardFlightCopy"));
+        ASSERT_TRUE(copyItem);
+        const double p = copy->property("progress").toDouble();
+        const QRectF from = rectOf(copy, "from");
+        const QRectF to = rectOf(copy, "to");
+        EXPECT_NEAR(copyItem->x(), from.x() + (to.x() - from.x()) * p, 1.0);
+        EXPECT_NEAR(copyItem->y(), from.y() + (to.y() - from.y()) * p, 1.0);
+    }
 };
 
 bool cardFlightNear(const QRectF &a, const QRectF &b)
@@ -108,20 +127,8 @@ TEST_F(CardFlightSeeAllTest, RailCardsFlyIntoTheirCellsAndReducedMotionOpensPlai
 
     // Mid-flight: each copy lies on the straight line between its rectangles.
     QQuickItem *first = copies.first();
-    const QPointer<QQuickItem> watched = first;
-    ASSERT_TRUE(w->waitFor([&] { return !watched || first->property("progress").toDouble() > 0.25; }));
-    ASSERT_TRUE(watched);
-    const QImage mid = w->window.grabWindow();
-    const QString dir = QStringLiteral(QV_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(mid.save(dir + QStringLiteral("/card-flight-see-all-mid.png")));
-    QQuickItem *copyItem = first->findChild<QQuickItem *>(QStringLiteral("cardFlightCopy"));
-    ASSERT_TRUE(copyItem);
-    const double p = first->property("progress").toDouble();
-    const QRectF from = rectOf(first, "from");
+    ASSERT_NO_FATAL_FAILURE(checkMidFlight(*w, first, "card-flight-see-all-mid"));
     const QRectF to = rectOf(first, "to");
-    EXPECT_NEAR(copyItem->x(), from.x() + (to.x() - from.x()) * p, 1.0);
-    EXPECT_NEAR(copyItem->y(), from.y() + (to.y() - from.y()) * p, 1.0);
 
     // The copies land on the grid's cards (at a rail card's width), then go.
     auto *state = page->property("expandState").value<qv::RailExpandScreenState *>();
@@ -241,20 +248,7 @@ TEST_F(CardFlightSeeAllTest, TapsWaitForTheEntranceAndTheCardsFlyBackOnLeaving)
     }
     QQuickItem *first = copies.first();
     const QString firstTag = first->property("flightTag").toString();
-    const QPointer<QQuickItem> watched = first;
-    ASSERT_TRUE(w->waitFor([&] { return !watched || first->property("progress").toDouble() > 0.25; }));
-    ASSERT_TRUE(watched) << "a frame mid-way";
-    const QImage mid = w->window.grabWindow();
-    const QString dir = QStringLiteral(QV_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(mid.save(dir + QStringLiteral("/card-flight-see-all-back-mid.png")));
-    QQuickItem *copyItem = first->findChild<QQuickItem *>(QStringLiteral("cardFlightCopy"));
-    ASSERT_TRUE(copyItem);
-    const double p = first->property("progress").toDouble();
-    const QRectF from = rectOf(first, "from");
-    const QRectF to = rectOf(first, "to");
-    EXPECT_NEAR(copyItem->x(), from.x() + (to.x() - from.x()) * p, 1.0);
-    EXPECT_NEAR(copyItem->y(), from.y() + (to.y() - from.y()) * p, 1.0);
+    ASSERT_NO_FATAL_FAILURE(checkMidFlight(*w, first, "card-flight-see-all-back-mid"));
     if (page)
         EXPECT_LT(page->opacity(), 1.0) << "the listing fades out";
     ASSERT_TRUE(w->waitFor([&] { return qv::flyingCopies(home).isEmpty() && !page; }));

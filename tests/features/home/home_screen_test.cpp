@@ -441,6 +441,15 @@ QString homeLongPlot()
     return plot;
 }
 
+// The visible item of that name showing that text.
+QQuickItem *homeShownText(const ShellWindow &w, const QString &name, const QString &text)
+{
+    for (QQuickItem *item : w.findAll(name))
+        if (item->isVisible() && item->property("text").toString() == text)
+            return item;
+    return nullptr;
+}
+
 } // namespace
 
 // A title written as markup shows its characters; the plot shows in full
@@ -458,12 +467,8 @@ TEST_F(HomeScreenTest, HeroShowsMarkupAsTextAndItsPlotFoldsAfterThreeSeconds)
     QQuickItem *title = nullptr;
     QQuickItem *plotText = nullptr;
     ASSERT_TRUE(w->waitFor([&] {
-        for (QQuickItem *t : w->findAll(QStringLiteral("heroTitle")))
-            if (t->isVisible() && t->property("text").toString() == u"<b>x</b>")
-                title = t;
-        for (QQuickItem *p : w->findAll(QStringLiteral("heroPlot")))
-            if (p->isVisible() && p->property("text").toString() == plot)
-                plotText = p;
+        title = homeShownText(*w, QStringLiteral("heroTitle"), QStringLiteral("<b>x</b>"));
+        plotText = homeShownText(*w, QStringLiteral("heroPlot"), plot);
         return title && plotText;
     }));
     const QFontMetricsF metrics(title->property("font").value<QFont>());
@@ -492,12 +497,7 @@ TEST_F(HomeScreenTest, HeroPlotTapsFoldAndUnfoldItWithoutOpeningTheTitle)
     auto w = open(1280, 900);
     ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
     QQuickItem *plotText = nullptr;
-    ASSERT_TRUE(w->waitFor([&] {
-        for (QQuickItem *p : w->findAll(QStringLiteral("heroPlot")))
-            if (p->isVisible() && p->property("text").toString() == plot)
-                plotText = p;
-        return plotText != nullptr;
-    }));
+    ASSERT_TRUE(w->waitFor([&] { return (plotText = homeShownText(*w, QStringLiteral("heroPlot"), plot)) != nullptr; }));
     ASSERT_TRUE(w->idle());
     w->settle(100);
     const int full = plotText->property("lineCount").toInt();
