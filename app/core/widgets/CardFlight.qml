@@ -24,8 +24,6 @@ Item {
     property real fromRadius: 24
     property real toRadius: 24
     property int duration: 450
-    // Emphasized decelerate for the way in, emphasized accelerate back.
-    property bool returning: false
     readonly property bool flying: motion.running
     property real progress: 0
     onProgressChanged: follow()
@@ -61,7 +59,8 @@ Item {
         to: 1
         duration: root.duration
         easing.type: Easing.BezierSpline
-        easing.bezierCurve: root.returning ? [0.3, 0.0, 0.8, 0.15, 1, 1] : [0.05, 0.7, 0.1, 1.0, 1, 1]
+        // Emphasized decelerate, both ways.
+        easing.bezierCurve: [0.05, 0.7, 0.1, 1.0, 1, 1]
         onFinished: root.landed()
     }
 

@@ -1,5 +1,6 @@
 #include "card_flight.h"
 
+#include "app_motion.h"
 #include "log.h"
 
 #include <QtQml/QQmlComponent>
@@ -63,6 +64,38 @@ void collectFlightSpots(QQuickItem *item, const QString &prefix, bool onScreen, 
         collectFlightSpots(child, prefix, onScreen, out);
 }
 
+// A page pushed with flights carries the tag prefix of its pictures under
+// this name; its pop fades it out while they fly back.
+constexpr const char *kFlightBackProperty = "qvFlightBack";
+// The way in takes as long as the page's fade-in, the way back as its fade-out.
+constexpr int kFlightInMs = 450;
+constexpr int kFlightBackMs = 300;
+
+QString flightBackPrefixOf(const QQuickItem *page)
+{
+    return page ? page->property(kFlightBackProperty).toString() : QString();
+}
+
+void startCardFlight(const QString &tag, const FlightSpot &from, const FlightSpot &to, const FlightSpot &shown,
+                     int duration);
+
+// The page leaves: its pictures that are on screen fly back onto the pictures
+// with the same tags still on screen in the page under it. A page that
+// declares `flightLeaving` learns first (its cards drop to their size on the
+// calling page before they fly).
+void startFlightsBack(QQuickItem *leaving, QQuickItem *under, const QString &prefix)
+{
+    if (leaving->metaObject()->indexOfProperty("flightLeaving") >= 0)
+        leaving->setProperty("flightLeaving", true);
+    const QHash<QString, FlightSpot> sources = flightSpots(leaving, prefix, true);
+    const QHash<QString, FlightSpot> targets = flightSpots(under, prefix, true);
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
+        const auto target = targets.constFind(it.key());
+        if (target != targets.cend())
+            startCardFlight(it.key(), it.value(), target.value(), target.value(), kFlightBackMs);
+    }
+}
+
 // The route transitions of flights, one object per navigator.
 QObject *flightRouteOf(QQuickItem *navigator)
 {
@@ -81,10 +114,12 @@ QObject *flightRouteOf(QQuickItem *navigator)
     made->setObjectName(name);
     made->setParent(navigator);
     QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
+    new FlightPopWatch(navigator, made);
     return made;
 }
 
-void startCardFlight(const QString &tag, const FlightSpot &from, const FlightSpot &to)
+void startCardFlight(const QString &tag, const FlightSpot &from, const FlightSpot &to, const FlightSpot &shown,
+                     int duration)
 {
     QQuickWindow *window = from.box ? from.box->window() : nullptr;
     QQmlEngine *engine = to.box ? qmlEngine(to.box) : nullptr;
@@ -97,8 +132,9 @@ void startCardFlight(const QString &tag, const FlightSpot &from, const FlightSpo
         return;
     }
     copy->setProperty("flightTag", tag);
-    copy->setProperty("source", from.source);
-    copy->setProperty("decodeWidth", from.decodeWidth);
+    copy->setProperty("source", shown.source);
+    copy->setProperty("decodeWidth", shown.decodeWidth);
+    copy->setProperty("duration", duration);
     copy->setProperty("from", from.sceneRect());
     copy->setProperty("to", to.sceneRect());
     copy->setProperty("fromRadius", from.radius);
@@ -167,8 +203,11 @@ QQuickItem *pushWithFlights(QQuickItem *from, QQuickItem *navigator, const QStri
     for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
         const auto target = targets.constFind(it.key());
         if (target != targets.cend())
-            startCardFlight(it.key(), it.value(), target.value());
+            startCardFlight(it.key(), it.value(), target.value(), it.value(), kFlightInMs);
     }
+    page->setProperty(kFlightBackProperty, prefix);
+    if (QObject *watch = route ? route->findChild<FlightPopWatch *>() : nullptr)
+        QMetaObject::invokeMethod(watch, "topChanged");
     return page;
 }
 
@@ -182,6 +221,45 @@ QList<QQuickItem *> flyingCopies(QQuickItem *item)
         if (child->objectName() == u"cardFlight" && child->property("flying").toBool())
             out.append(child);
     return out;
+}
+
+FlightPopWatch::FlightPopWatch(QQuickItem *navigator, QObject *route)
+    : QObject(route), m_navigator(navigator), m_route(route)
+{
+    m_top = currentPage();
+    m_depth = navigator->property("depth").toInt();
+    // Connected by name: the navigator is a StackView, whose class is not public.
+    connect(navigator, SIGNAL(currentItemChanged()), this, SLOT(topChanged()));
+    connect(AppMotion::instance(), &AppMotion::reducedMotionChanged, this, &FlightPopWatch::chooseTransitions);
+}
+
+QQuickItem *FlightPopWatch::currentPage() const
+{
+    return m_navigator ? m_navigator->property("currentItem").value<QQuickItem *>() : nullptr;
+}
+
+void FlightPopWatch::topChanged()
+{
+    QQuickItem *now = currentPage();
+    const int depth = m_navigator ? m_navigator->property("depth").toInt() : 0;
+    // The pop has taken its transitions and shown the page under by the time
+    // the top page changes; a page covered by a push stays where it is.
+    const QString prefix = flightBackPrefixOf(m_top);
+    if (m_top && now != m_top && depth < m_depth && !prefix.isEmpty() && now
+        && !AppMotion::instance()->reducedMotion())
+        startFlightsBack(m_top, now, prefix);
+    m_top = now;
+    m_depth = depth;
+    chooseTransitions();
+}
+
+void FlightPopWatch::chooseTransitions()
+{
+    if (!m_navigator || !m_route)
+        return;
+    const bool back = !flightBackPrefixOf(currentPage()).isEmpty() && !AppMotion::instance()->reducedMotion();
+    QMetaObject::invokeMethod(m_route, back ? "useBack" : "restoreBack",
+                              Q_ARG(QVariant, QVariant::fromValue(static_cast<QObject *>(m_navigator.data()))));
 }
 
 } // namespace qv

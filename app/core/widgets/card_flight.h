@@ -11,6 +11,7 @@
 #include "app_export.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
@@ -38,11 +39,36 @@ QV_APP_EXPORT QHash<QString, FlightSpot> flightSpots(QQuickItem *root, const QSt
 
 // Pushes a page (`push` pushes it onto `navigator` and returns it) as a
 // flight: the page fades in over 450 ms and the pictures under `from` whose
-// tags match `prefix` fly onto their places in it. Returns the page.
+// tags match `prefix` fly onto their places in it. When the page is popped
+// it fades out over 300 ms while its pictures on screen fly back onto those
+// still on screen in the page under it (with reduced motion it pops with the
+// navigator's own transition). Returns the page.
 QV_APP_EXPORT QQuickItem *pushWithFlights(QQuickItem *from, QQuickItem *navigator, const QString &prefix,
                                           const std::function<QQuickItem *()> &push);
 
 // The copies flying at present in the window of `item` (tests and benches).
 QV_APP_EXPORT QList<QQuickItem *> flyingCopies(QQuickItem *item);
+
+// Follows a navigator's top page: while it is a page pushed with flights,
+// pops fade it out and fly its pictures back; other pages keep the
+// navigator's own transitions. Made with the navigator's flight route.
+class QV_APP_EXPORT FlightPopWatch : public QObject {
+    Q_OBJECT
+
+public:
+    FlightPopWatch(QQuickItem *navigator, QObject *route);
+
+public Q_SLOTS:
+    void topChanged();
+
+private:
+    QQuickItem *currentPage() const;
+    void chooseTransitions();
+
+    QPointer<QQuickItem> m_navigator;
+    QPointer<QObject> m_route;
+    QPointer<QQuickItem> m_top;
+    int m_depth = 0;
+};
 
 } // namespace qv

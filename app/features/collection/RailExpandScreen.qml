@@ -52,10 +52,11 @@ Rectangle {
         view: page
     }
     StackView.onActivated: st.settled()
-    // Leaving (popped, or covered by another page): the cards drop to a rail
-    // card's width at once; coming back they grow into their cells again.
-    StackView.onDeactivating: st.closing = true
-    StackView.onActivating: st.closing = false
+    // Set by the flight layer when the page is popped with pictures flying
+    // back: a listing's cards drop to a rail card's width at once, before
+    // they fly (a page whose cards came from no rail keeps them).
+    property bool flightLeaving: false
+    onFlightLeavingChanged: if (st.heroScope.length > 0) st.closing = flightLeaving
 
     Flickable {
         id: scroller

@@ -77,7 +77,7 @@ void RailExpandScreenState::settled()
     const QList<std::function<void()>> actions = std::exchange(m_deferred, {});
     for (const auto &action : actions)
         action();
-    Q_EMIT changed();
+    Q_EMIT flightChanged();
 }
 
 void RailExpandScreenState::setClosing(bool closing)
@@ -85,7 +85,7 @@ void RailExpandScreenState::setClosing(bool closing)
     if (m_closing == closing)
         return;
     m_closing = closing;
-    Q_EMIT changed();
+    Q_EMIT flightChanged();
 }
 
 bool RailExpandScreenState::isWatched(qint64 contentId) const

@@ -55,8 +55,9 @@ class QV_APP_EXPORT RailExpandScreenState : public QObject {
     Q_PROPERTY(int watchedCount READ watchedCount NOTIFY changed)
     Q_PROPERTY(int total READ totalCount NOTIFY changed)
     // Cards fly: they stay at a rail card's width until the entrance settles.
-    Q_PROPERTY(bool inFlight READ inFlight NOTIFY changed)
-    Q_PROPERTY(bool closing READ closing WRITE setClosing NOTIFY changed)
+    // (Their own signal: the grid's cards stay while they change.)
+    Q_PROPERTY(bool inFlight READ inFlight NOTIFY flightChanged)
+    Q_PROPERTY(bool closing READ closing WRITE setClosing NOTIFY flightChanged)
 
 public:
     static constexpr int kListingDebounceMs = 250;
@@ -153,6 +154,7 @@ Q_SIGNALS:
     void viewChanged();
     void inputsChanged();
     void changed();
+    void flightChanged();
 
 private:
     bool serverFilters() const { return !m_in.slug.isEmpty(); }

@@ -89,8 +89,15 @@ Item {
             elide: Text.ElideRight
             HeroPlotState { id: plot; text: root.content.plotSummary }
             property alias plotState: plot
-            // Holds the press, so that the page under it does not open as well.
-            TapHandler { gesturePolicy: TapHandler.WithinBounds; onTapped: plot.toggle() }
+            // The tap area is a plain item over the text: a Text refuses a
+            // press outside a link, which would hand the press on to the
+            // pages' list under it and cancel the tap. It holds the press,
+            // so that the page under it does not open as well.
+            Item {
+                objectName: "heroPlotTapArea"
+                anchors.fill: parent
+                TapHandler { gesturePolicy: TapHandler.WithinBounds; onTapped: plot.toggle() }
+            }
         }
         Item { width: 1; height: 10 }
         Row {

@@ -504,7 +504,8 @@ void HomeScreenState::openTitle(const ApiContent &content)
                       content.backdropUrl.value_or(content.posterUrl));
 }
 
-void HomeScreenState::openSeeAll(const QString &title, const QString &heroScope, const QList<ApiContent> &titles)
+void HomeScreenState::openSeeAll(const QString &title, const QString &heroScope, const QList<ApiContent> &titles,
+                                 const QString &typeKey)
 {
     HomeExpandRequest request;
     request.title = title;
@@ -512,7 +513,7 @@ void HomeScreenState::openSeeAll(const QString &title, const QString &heroScope,
     request.items = titles;
     request.showUpdateNote = title == u"Latest";
     request.clientFilters = title == u"Top Rated";
-    request.fetch = homeSeeAllFetch(title, filterKey());
+    request.fetch = homeSeeAllFetch(title, typeKey);
     pushExpand(m_view, request);
 }
 

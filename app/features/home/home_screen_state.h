@@ -131,7 +131,9 @@ public:
 
     // The ways out of the feed (pages of their own).
     void openTitle(const ApiContent &content);
-    void openSeeAll(const QString &title, const QString &heroScope, const QList<ApiContent> &titles);
+    // `typeKey`: the rail's chosen type ("movie", "series", "anime", "asian"), whose list the larger page keeps.
+    void openSeeAll(const QString &title, const QString &heroScope, const QList<ApiContent> &titles,
+                    const QString &typeKey);
     void openWatchType(const QString &title, const QString &slug, const QString &heroScope,
                        const QList<ApiContent> &titles);
     void openTrendingCollection(const QString &windowWord);

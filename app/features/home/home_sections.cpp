@@ -199,7 +199,7 @@ void HomeTypeSlicedSection::setTab(int tab)
 void HomeTypeSlicedSection::openAll()
 {
     if (m_screen)
-        m_screen->openSeeAll(m_title, m_heroScope, titleList());
+        m_screen->openSeeAll(m_title, m_heroScope, titleList(), typeKey());
 }
 
 QCoro::Task<> HomeTypeSlicedSection::loadMoreTask()

@@ -163,9 +163,33 @@ TEST_F(CardFlightCreditsTest, PortraitFliesIntoThePersonPageAndReducedMotionPush
     EXPECT_EQ(landing->opacity(), 1.0);
     EXPECT_EQ(source.box->opacity(), 1.0);
 
-    // Reduced motion: an actor opens the person page plainly.
-    qv::nav::pop(w.rootNavigator());
+    // Back: the page fades out while the portrait flies back into the credits.
     ASSERT_TRUE(w.idle());
+    QQuickItem *back = nullptr;
+    for (QQuickItem *b : w.findAll(QStringLiteral("backButton")))
+        if (b->isVisible() && person->isAncestorOf(b))
+            back = b;
+    ASSERT_TRUE(back);
+    const QRectF portraitRect = landing->mapRectToScene(QRectF(0, 0, 96, 96));
+    const QPointF backCentre = back->mapToScene(QPointF(back->width() / 2, back->height() / 2));
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, backCentre.toPoint());
+    const QList<QQuickItem *> returning = qv::flyingCopies(detail);
+    ASSERT_EQ(returning.size(), 1);
+    QQuickItem *home = returning.first();
+    EXPECT_EQ(home->property("flightTag").toString(), tag);
+    EXPECT_TRUE(creditsFlightNear(home->property("from").toRectF(), portraitRect));
+    EXPECT_TRUE(creditsFlightNear(home->property("to").toRectF(), start));
+    EXPECT_DOUBLE_EQ(home->property("fromRadius").toDouble(), 48);
+    EXPECT_DOUBLE_EQ(home->property("toRadius").toDouble(), 24);
+    EXPECT_EQ(home->property("duration").toInt(), 300);
+    EXPECT_EQ(home->property("source").toUrl(), source.source);
+    EXPECT_EQ(source.box->opacity(), 0.0);
+    ASSERT_TRUE(w.waitFor([&] { return qv::flyingCopies(detail).isEmpty(); }));
+    ASSERT_TRUE(w.idle());
+    EXPECT_EQ(source.box->opacity(), 1.0);
+    EXPECT_FALSE(w.visibleItem(QStringLiteral("personScreen")));
+
+    // Reduced motion: an actor opens the person page plainly.
     qv::AppMotion::instance()->setReducedMotion(true);
     QQuickItem *actor = loadedCard(w, "actorsGrid");
     ASSERT_TRUE(actor);

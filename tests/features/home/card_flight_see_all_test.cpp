@@ -78,6 +78,25 @@ protected:
         QTest::mouseClick(&w.window, Qt::LeftButton, {}, centre.toPoint());
     }
     static QRectF rectOf(QQuickItem *copy, const char *name) { return copy->property(name).toRectF(); }
+    // Waits for a frame a quarter of the way or more, saves it under `shot`
+    // and checks that the copy lies on the straight line between its rectangles.
+    static void checkMidFlight(qvtest::ShellWindow &w, QQuickItem *copy, const char *shot)
+    {
+        const QPointer<QQuickItem> watched = copy;
+        ASSERT_TRUE(w.waitFor([&] { return !watched || copy->property("progress").toDouble() > 0.25; }));
+        ASSERT_TRUE(watched) << "a frame mid-way";
+        const QImage mid = w.window.grabWindow();
+        const QString dir = QStringLiteral(QV_BIN_DIR "/../screenshots");
+        QDir().mkpath(dir);
+        ASSERT_TRUE(mid.save(dir + QLatin1Char('/') + QString::fromLatin1(shot) + QStringLiteral(".png")));
+        QQuickItem *copyItem = copy->findChild<QQuickItem *>(QStringLiteral("cardFlightCopy"));
+        ASSERT_TRUE(copyItem);
+        const double p = copy->property("progress").toDouble();
+        const QRectF from = rectOf(copy, "from");
+        const QRectF to = rectOf(copy, "to");
+        EXPECT_NEAR(copyItem->x(), from.x() + (to.x() - from.x()) * p, 1.0);
+        EXPECT_NEAR(copyItem->y(), from.y() + (to.y() - from.y()) * p, 1.0);
+    }
 };
 
 bool cardFlightNear(const QRectF &a, const QRectF &b)
@@ -120,20 +139,8 @@ TEST_F(CardFlightSeeAllTest, RailCardsFlyIntoTheirCellsAndReducedMotionOpensPlai
 
     // Mid-flight: each copy lies on the straight line between its rectangles.
     QQuickItem *first = copies.first();
-    const QPointer<QQuickItem> watched = first;
-    ASSERT_TRUE(w->waitFor([&] { return !watched || first->property("progress").toDouble() > 0.25; }));
-    ASSERT_TRUE(watched);
-    const QImage mid = w->window.grabWindow();
-    const QString dir = QStringLiteral(QV_BIN_DIR "/../screenshots");
-    QDir().mkpath(dir);
-    ASSERT_TRUE(mid.save(dir + QStringLiteral("/card-flight-see-all-mid.png")));
-    QQuickItem *copyItem = first->findChild<QQuickItem *>(QStringLiteral("cardFlightCopy"));
-    ASSERT_TRUE(copyItem);
-    const double p = first->property("progress").toDouble();
-    const QRectF from = rectOf(first, "from");
+    ASSERT_NO_FATAL_FAILURE(checkMidFlight(*w, first, "card-flight-see-all-mid"));
     const QRectF to = rectOf(first, "to");
-    EXPECT_NEAR(copyItem->x(), from.x() + (to.x() - from.x()) * p, 1.0);
-    EXPECT_NEAR(copyItem->y(), from.y() + (to.y() - from.y()) * p, 1.0);
 
     // The copies land on the grid's cards (at a rail card's width), then go.
     auto *state = page->property("expandState").value<qv::RailExpandScreenState *>();
@@ -165,4 +172,115 @@ TEST_F(CardFlightSeeAllTest, RailCardsFlyIntoTheirCellsAndReducedMotionOpensPlai
     EXPECT_FALSE(plainState->inFlight());
     EXPECT_EQ(plainState->heroScope(), QString());
     EXPECT_DOUBLE_EQ(plain->property("cardWidth").toDouble(), plain->property("cellWidth").toDouble());
+}
+
+// A card tapped while the listing comes in opens nothing; once it is in, the
+// same tap opens the title page. Leaving the listing, its cards drop to a rail
+// card's width at once and fly back onto the rail's cards on screen while the
+// page fades out; a page pushed over the listing leaves its cards alone. With
+// reduced motion the listing pops with the navigator's own transition.
+TEST_F(CardFlightSeeAllTest, TapsWaitForTheEntranceAndTheCardsFlyBackOnLeaving)
+{
+    auto w = openHome();
+    ASSERT_TRUE(latestInView(*w));
+    QQuickItem *home = w->find(QStringLiteral("homeScreen"));
+    QQuickItem *navigator = qv::nav::nearestNavigator(home);
+    const int homeDepth = qv::nav::depth(navigator);
+    const QString prefix = QStringLiteral("expand/latest/");
+
+    tap(*w, latestHeading(*w));
+    QPointer<QQuickItem> page;
+    ASSERT_TRUE(w->waitFor([&] { return (page = w->visibleItem(QStringLiteral("railExpandScreen"))) != nullptr; }));
+    auto *state = page->property("expandState").value<qv::RailExpandScreenState *>();
+    ASSERT_TRUE(state);
+    const QHash<QString, qv::FlightSpot> landings = qv::flightSpots(page, prefix, false);
+    ASSERT_FALSE(landings.isEmpty());
+    // The first card of the grid (at the top left).
+    QString cardTag;
+    for (auto it = landings.cbegin(); it != landings.cend(); ++it) {
+        const QRectF r = it.value().sceneRect();
+        const QRectF best = cardTag.isEmpty() ? QRectF() : landings.value(cardTag).sceneRect();
+        if (cardTag.isEmpty() || r.y() < best.y() - 1 || (std::abs(r.y() - best.y()) <= 1 && r.x() < best.x()))
+            cardTag = it.key();
+    }
+    QQuickItem *cardBox = landings.value(cardTag).box;
+    ASSERT_TRUE(navigator->property("busy").toBool()) << "the listing is still coming in";
+    tap(*w, cardBox);
+    ASSERT_TRUE(w->idle());
+    EXPECT_EQ(qv::nav::depth(navigator), homeDepth + 1) << "a tap during the entrance opens nothing";
+    EXPECT_FALSE(w->visibleItem(QStringLiteral("contentDetailScreen")));
+
+    ASSERT_TRUE(w->waitFor([&] { return !state->inFlight() && qv::flyingCopies(home).isEmpty(); }));
+    ASSERT_TRUE(w->waitFor([&] {
+        return page->property("shownCardWidth").toDouble() == page->property("cellWidth").toDouble();
+    }));
+    // The fetched page of the rail's type lands after the entrance (and the cards are made anew).
+    ASSERT_TRUE(w->waitFor([&] { return state->totalCount() >= 0; }));
+    EXPECT_GT(state->totalCount(), 0);
+    EXPECT_EQ(state->countText(), QStringLiteral("%1 titles").arg(state->totalCount()));
+    QQuickItem *card = qv::flightSpots(page, cardTag, false).value(cardTag).box;
+    ASSERT_TRUE(card);
+    tap(*w, card);
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(QStringLiteral("contentDetailScreen")) != nullptr; }));
+    ASSERT_TRUE(w->idle());
+    EXPECT_FALSE(state->closing()) << "covered, not leaving";
+    EXPECT_DOUBLE_EQ(page->property("shownCardWidth").toDouble(), page->property("cellWidth").toDouble());
+    EXPECT_TRUE(qv::flyingCopies(home).isEmpty());
+    qv::nav::pop(navigator);
+    ASSERT_TRUE(w->idle());
+    ASSERT_TRUE(w->waitFor([&] { return page->isVisible(); }));
+    EXPECT_TRUE(qv::flyingCopies(home).isEmpty()) << "nothing flies when the title page goes";
+
+    // Leaving the listing with its Back button.
+    QHash<QString, QRectF> railRects;
+    const QHash<QString, qv::FlightSpot> railSpots = qv::flightSpots(home, prefix, false);
+    for (auto it = railSpots.cbegin(); it != railSpots.cend(); ++it)
+        railRects.insert(it.key(), it.value().sceneRect());
+    QQuickItem *back = nullptr;
+    for (QQuickItem *b : w->findAll(QStringLiteral("backButton")))
+        if (b->isVisible() && page->isAncestorOf(b))
+            back = b;
+    ASSERT_TRUE(back);
+    tap(*w, back);
+    EXPECT_DOUBLE_EQ(page->property("shownCardWidth").toDouble(), 153.6) << "the cards drop at once";
+    const QList<QQuickItem *> copies = qv::flyingCopies(home);
+    ASSERT_GE(copies.size(), 4) << "the cards on screen fly back";
+    const QHash<QString, qv::FlightSpot> leaving = qv::flightSpots(page, prefix, false);
+    for (QQuickItem *copy : copies) {
+        const QString tag = copy->property("flightTag").toString();
+        ASSERT_TRUE(leaving.contains(tag) && railSpots.contains(tag)) << tag.toStdString();
+        EXPECT_TRUE(cardFlightNear(rectOf(copy, "from"), leaving.value(tag).sceneRect())) << tag.toStdString();
+        EXPECT_NEAR(rectOf(copy, "from").width(), 153.6, 0.01);
+        EXPECT_TRUE(cardFlightNear(rectOf(copy, "to"), railRects.value(tag))) << tag.toStdString();
+        EXPECT_EQ(copy->property("duration").toInt(), 300);
+        // The copy draws the rail's card it lands on.
+        QQuickItem *railPicture = railSpots.value(tag).box->findChild<QQuickItem *>(QStringLiteral("cardPicture"));
+        EXPECT_EQ(copy->property("source").toUrl(), railPicture->property("source").toUrl());
+        EXPECT_EQ(railSpots.value(tag).box->opacity(), 0.0) << "the rail's card waits for its copy";
+    }
+    QQuickItem *first = copies.first();
+    const QString firstTag = first->property("flightTag").toString();
+    ASSERT_NO_FATAL_FAILURE(checkMidFlight(*w, first, "card-flight-see-all-back-mid"));
+    if (page)
+        EXPECT_LT(page->opacity(), 1.0) << "the listing fades out";
+    ASSERT_TRUE(w->waitFor([&] { return qv::flyingCopies(home).isEmpty() && !page; }));
+    EXPECT_EQ(railSpots.value(firstTag).box->opacity(), 1.0);
+    EXPECT_EQ(qv::nav::depth(navigator), homeDepth);
+
+    // Reduced motion while the listing is open: it pops with the navigator's own transition.
+    QObject *route = navigator->findChild<QObject *>(QStringLiteral("qvFlightRoute"));
+    ASSERT_TRUE(route);
+    const QVariant plainExit = navigator->property("popExit");
+    ASSERT_TRUE(w->idle());
+    tap(*w, latestHeading(*w));
+    ASSERT_TRUE(w->waitFor([&] { return (page = w->visibleItem(QStringLiteral("railExpandScreen"))) != nullptr; }));
+    ASSERT_TRUE(w->idle());
+    EXPECT_EQ(navigator->property("popExit"), route->property("leave"));
+    qv::AppMotion::instance()->setReducedMotion(true);
+    EXPECT_EQ(navigator->property("popExit"), plainExit);
+    qv::nav::pop(navigator);
+    EXPECT_TRUE(qv::flyingCopies(home).isEmpty());
+    EXPECT_DOUBLE_EQ(page->opacity(), 1.0);
+    ASSERT_TRUE(w->idle());
+    qv::AppMotion::instance()->setReducedMotion(false);
 }

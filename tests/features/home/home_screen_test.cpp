@@ -407,14 +407,12 @@ TEST_F(HomeScreenTest, RailArrowsStepAndTheEndOfTheStripAsksForMoreOnce)
     EXPECT_EQ(service.requestCount(QStringLiteral("GET"), path), 2) << "80 % asks once, one at a time";
 }
 
-// A title written as markup shows its characters; the plot shows in full
-// and folds to two lines three seconds later.
-TEST_F(HomeScreenTest, HeroShowsMarkupAsTextAndItsPlotFoldsAfterThreeSeconds)
+namespace {
+
+// The home answer with the first trending title of every type renamed and
+// given a long plot.
+QJsonObject homeAnswerWithHeroPlot(const QString &title, const QString &plot)
 {
-    finish(AuthService::instance().restore());
-    QString plot;
-    for (int i = 0; i < 12; ++i)
-        plot += QStringLiteral("A long walk through the orchard at night, past the lights of the town. ");
     QJsonObject answer = homeFeedAnswer();
     QJsonArray rows = answer.value(u"rows").toArray();
     QJsonObject trending = rows[0].toObject();
@@ -424,7 +422,7 @@ TEST_F(HomeScreenTest, HeroShowsMarkupAsTextAndItsPlotFoldsAfterThreeSeconds)
         if (list.isEmpty())
             continue;
         QJsonObject first = list[0].toObject();
-        first.insert(QStringLiteral("title"), QStringLiteral("<b>x</b>"));
+        first.insert(QStringLiteral("title"), title);
         first.insert(QStringLiteral("plot_summary"), plot);
         list[0] = first;
         byType.insert(key, list);
@@ -432,7 +430,36 @@ TEST_F(HomeScreenTest, HeroShowsMarkupAsTextAndItsPlotFoldsAfterThreeSeconds)
     trending.insert(QStringLiteral("byType"), byType);
     rows[0] = trending;
     answer.insert(QStringLiteral("rows"), rows);
-    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"), ScriptedResponse::json(200, answer));
+    return answer;
+}
+
+QString homeLongPlot()
+{
+    QString plot;
+    for (int i = 0; i < 12; ++i)
+        plot += QStringLiteral("A long walk through the orchard at night, past the lights of the town. ");
+    return plot;
+}
+
+// The visible item of that name showing that text.
+QQuickItem *homeShownText(const ShellWindow &w, const QString &name, const QString &text)
+{
+    for (QQuickItem *item : w.findAll(name))
+        if (item->isVisible() && item->property("text").toString() == text)
+            return item;
+    return nullptr;
+}
+
+} // namespace
+
+// A title written as markup shows its characters; the plot shows in full
+// and folds to two lines three seconds later.
+TEST_F(HomeScreenTest, HeroShowsMarkupAsTextAndItsPlotFoldsAfterThreeSeconds)
+{
+    finish(AuthService::instance().restore());
+    const QString plot = homeLongPlot();
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"),
+                   ScriptedResponse::json(200, homeAnswerWithHeroPlot(QStringLiteral("<b>x</b>"), plot)));
 
     ScopedVirtualClock clock;
     auto w = open(1280, 900);
@@ -440,12 +467,8 @@ TEST_F(HomeScreenTest, HeroShowsMarkupAsTextAndItsPlotFoldsAfterThreeSeconds)
     QQuickItem *title = nullptr;
     QQuickItem *plotText = nullptr;
     ASSERT_TRUE(w->waitFor([&] {
-        for (QQuickItem *t : w->findAll(QStringLiteral("heroTitle")))
-            if (t->isVisible() && t->property("text").toString() == u"<b>x</b>")
-                title = t;
-        for (QQuickItem *p : w->findAll(QStringLiteral("heroPlot")))
-            if (p->isVisible() && p->property("text").toString() == plot)
-                plotText = p;
+        title = homeShownText(*w, QStringLiteral("heroTitle"), QStringLiteral("<b>x</b>"));
+        plotText = homeShownText(*w, QStringLiteral("heroPlot"), plot);
         return title && plotText;
     }));
     const QFontMetricsF metrics(title->property("font").value<QFont>());
@@ -460,6 +483,43 @@ TEST_F(HomeScreenTest, HeroShowsMarkupAsTextAndItsPlotFoldsAfterThreeSeconds)
     EXPECT_EQ(plotText->property("lineCount").toInt(), full);
     clock->advance(1);
     ASSERT_TRUE(w->waitFor([&] { return plotText->property("lineCount").toInt() == 2; }));
+}
+
+// A tap on the plot flips it at once and cancels the pending fold; the tap
+// is the plot's own: the title page does not open under it.
+TEST_F(HomeScreenTest, HeroPlotTapsFoldAndUnfoldItWithoutOpeningTheTitle)
+{
+    finish(AuthService::instance().restore());
+    const QString plot = homeLongPlot();
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"),
+                   ScriptedResponse::json(200, homeAnswerWithHeroPlot(QStringLiteral("Orchard"), plot)));
+    ScopedVirtualClock clock;
+    auto w = open(1280, 900);
+    ASSERT_TRUE(w->waitFor([&] { return loaded(*w); }));
+    QQuickItem *plotText = nullptr;
+    ASSERT_TRUE(w->waitFor([&] { return (plotText = homeShownText(*w, QStringLiteral("heroPlot"), plot)) != nullptr; }));
+    ASSERT_TRUE(w->idle());
+    w->settle(100);
+    const int full = plotText->property("lineCount").toInt();
+    ASSERT_GT(full, 2);
+    const auto tapPlot = [&] {
+        const QPointF centre = plotText->mapToScene(QPointF(plotText->width() / 2, plotText->height() / 2));
+        QTest::mouseClick(&w->window, Qt::LeftButton, {}, centre.toPoint());
+        w->settle(50);
+    };
+    const auto lines = [&] { return plotText->property("lineCount").toInt(); };
+
+    clock->advance(1000);
+    tapPlot();
+    EXPECT_EQ(lines(), 2) << "a tap within the first three seconds folds it at once";
+    tapPlot();
+    EXPECT_EQ(lines(), full);
+    clock->advance(2500);
+    w->settle(50);
+    EXPECT_EQ(lines(), full) << "the fold the first tap cancelled never comes";
+    tapPlot();
+    EXPECT_EQ(lines(), 2);
+    EXPECT_FALSE(w->visibleItem(QStringLiteral("contentDetailScreen"))) << "the page under the plot does not open";
 }
 
 // Pulling the feed down shows the indicator growing; past 72 px a release
