@@ -4,7 +4,9 @@
 #include "single_instance.h"
 
 #include <QtCore/QTextStream>
+#include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QOpenGLContext>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
 
@@ -13,8 +15,79 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+// QtGui's hook for the context every other OpenGL context of the program
+// shares with (what Qt::AA_ShareOpenGLContexts makes at start); exported by
+// QtGui, declared only in its private headers.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
+
+// The OpenGL context that the scene and the trailer's web view share. Qt
+// makes it inside the application object's constructor when asked to share
+// contexts, on the window's thread, and opening the OpenGL driver is the
+// longest single step of a start. Made on a thread of its own instead, it
+// opens while App's library, fonts and views load; it is handed to Qt before
+// the window is first shown, so the scene's context shares with it as before.
+class HostShareContext {
+public:
+    void start()
+    {
+        QThread *windowThread = QThread::currentThread();
+        m_worker = std::thread([this, windowThread] {
+            auto context = std::make_unique<QOpenGLContext>();
+            context->setFormat(QSurfaceFormat::defaultFormat());
+            if (!context->create())
+                return;
+            context->moveToThread(windowThread);
+            m_context = std::move(context);
+        });
+    }
+
+    // Waits for the context and makes it the program's shared one.
+    void install()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+        if (m_context && !m_installed) {
+            qt_gl_set_global_share_context(m_context.get());
+            m_installed = true;
+        }
+    }
+
+    ~HostShareContext()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+        if (m_installed)
+            qt_gl_set_global_share_context(nullptr);
+    }
+
+private:
+    std::thread m_worker;
+    std::unique_ptr<QOpenGLContext> m_context;
+    bool m_installed = false;
+};
+
+// Tells Qt (and the web engine, which asks) that the program's OpenGL
+// contexts share, after the application object exists. Qt warns about an
+// attribute set this late because it would no longer make the shared context
+// itself; HostShareContext makes it, so that one warning is left out.
+void markContextsShared()
+{
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &where, const QString &text) {
+        if (type == QtWarningMsg && text.contains(QLatin1String("AA_ShareOpenGLContexts")))
+            return;
+        if (previous)
+            previous(type, where, text);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, where, text)));
+    });
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(previous);
+}
 
 // For the start-up benchmark: one line on standard output when the first
 // frame has been swapped to the screen.
@@ -39,10 +112,12 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QGuiApplication::setApplicationName(QStringLiteral("Quorvane"));
     QGuiApplication::setApplicationVersion(QStringLiteral("1.9.9+2555"));
-    // The trailer's web view shares the scene's OpenGL contexts; this must be
-    // set before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
+    // The trailer's web view shares the scene's OpenGL contexts: the shared
+    // context opens beside the rest of the start (see HostShareContext); the
+    // attribute tells the web engine that contexts are shared.
+    markContextsShared();
+    HostShareContext shareContext;
     // libmpv needs the C numeric locale; the application object may have changed it.
     std::setlocale(LC_NUMERIC, "C");
 
@@ -59,9 +134,11 @@ int main(int argc, char *argv[])
         break;
     }
 
+    shareContext.start();
     // The program ends once App has heard that the window closed.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     MainWindow mainWindow;
+    mainWindow.setBeforeShow([&shareContext] { shareContext.install(); });
     QObject::connect(&mainWindow, &MainWindow::finished, &app, &QCoreApplication::quit);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &mainWindow, &MainWindow::reopen);
     if (!mainWindow.start()) {

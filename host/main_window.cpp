@@ -149,6 +149,8 @@ bool MainWindow::start(const QString &appLibrary)
         m_error = m_loader->errorString();
         return false;
     }
+    if (auto beforeShow = std::exchange(m_beforeShow, {}))
+        beforeShow();
     window->show();
     if (fullScreenAtLaunch) {
         // Once start-up has returned.

@@ -45,6 +45,8 @@ public:
     // Creates the window, loads App from `appLibrary` and shows the window.
     // False (errorString() says why) when the window or App cannot start.
     bool start(const QString &appLibrary = qv::AppLoader::defaultLibraryPath());
+    // Runs once, right before start() first shows the window.
+    void setBeforeShow(std::function<void()> beforeShow) { m_beforeShow = std::move(beforeShow); }
     QString errorString() const { return m_error; }
 
     QQuickWindow *window() const { return m_window.data(); }
@@ -128,6 +130,7 @@ private:
     std::optional<QRect> m_unsavedFrame;
     quint64 m_frameMoves = 0;
     QString m_error;
+    std::function<void()> m_beforeShow;
     // The full-screen state the host last told App about.
     bool m_noticedFullScreen = false;
     bool m_enteringFullScreen = false;
