@@ -89,6 +89,21 @@ void markContextsShared()
     qInstallMessageHandler(previous);
 }
 
+// Qt sizes the scene's texture atlas, which holds the small pictures (icons,
+// posters), to the powers of two above the window: 2048 x 1024 pixels, 8 MiB,
+// for the default window, made in the first frame. The client's atlas
+// pictures are at most a few hundred pixels (larger ones get textures of
+// their own either way), and 1024 x 1024 holds a screenful of them; the
+// first frame is made faster and the texture half the size. A size the user
+// chose stays.
+void sizeTextureAtlas()
+{
+    if (qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH") || qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT"))
+        return;
+    qputenv("QSG_ATLAS_WIDTH", "1024");
+    qputenv("QSG_ATLAS_HEIGHT", "1024");
+}
+
 // For the start-up benchmark: one line on standard output when the first
 // frame has been swapped to the screen.
 void reportFirstFrame(QQuickWindow *window)
@@ -109,6 +124,7 @@ int main(int argc, char *argv[])
 {
     // The video item renders through OpenGL; this must be chosen before any window exists.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    sizeTextureAtlas();
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvane"));
     QGuiApplication::setApplicationName(QStringLiteral("Quorvane"));
     QGuiApplication::setApplicationVersion(QStringLiteral("1.9.9+2555"));
