@@ -28,8 +28,10 @@ namespace {
 // makes it inside the application object's constructor when asked to share
 // contexts, on the window's thread, and opening the OpenGL driver is the
 // longest single step of a start. Made on a thread of its own instead, it
-// opens while App's library, fonts and views load; it is handed to Qt before
-// the window is first shown, so the scene's context shares with it as before.
+// opens while App's library, the fonts and the window's QML load. It is
+// handed to Qt before the window is made: nothing on the window's thread
+// touches OpenGL before that, and the scene's context, made once the window
+// shows, shares with it as before.
 class HostShareContext {
 public:
     void start()
@@ -154,7 +156,7 @@ int main(int argc, char *argv[])
     // The program ends once App has heard that the window closed.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     MainWindow mainWindow;
-    mainWindow.setBeforeShow([&shareContext] { shareContext.install(); });
+    mainWindow.setBeforeWindow([&shareContext] { shareContext.install(); });
     QObject::connect(&mainWindow, &MainWindow::finished, &app, &QCoreApplication::quit);
     QObject::connect(&instance, &SingleInstance::reopenRequested, &mainWindow, &MainWindow::reopen);
     if (!mainWindow.start()) {

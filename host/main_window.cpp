@@ -65,6 +65,8 @@ bool MainWindow::start(const QString &appLibrary)
     // import path from Qt 6.5 on): App's style refers to App's module.
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(m_engine.get(), kWindowQml);
+    if (auto beforeWindow = std::exchange(m_beforeWindow, {}))
+        beforeWindow();
     QObject *object = component.create();
     auto *window = qobject_cast<QQuickWindow *>(object);
     if (!window) {
@@ -149,8 +151,6 @@ bool MainWindow::start(const QString &appLibrary)
         m_error = m_loader->errorString();
         return false;
     }
-    if (auto beforeShow = std::exchange(m_beforeShow, {}))
-        beforeShow();
     window->show();
     if (fullScreenAtLaunch) {
         // Once start-up has returned.
