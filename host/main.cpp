@@ -1,12 +1,11 @@
 // The Quorvane program: creates the application and its main window, which
 // loads App.
+#include "host_share_context.h"
 #include "main_window.h"
 #include "single_instance.h"
 
 #include <QtCore/QTextStream>
-#include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
-#include <QtGui/QOpenGLContext>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
 
@@ -15,62 +14,8 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
-
-// QtGui's hook for the context every other OpenGL context of the program
-// shares with (what Qt::AA_ShareOpenGLContexts makes at start); exported by
-// QtGui, declared only in its private headers.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
-
-// The OpenGL context that the scene and the trailer's web view share. Qt
-// makes it inside the application object's constructor when asked to share
-// contexts, on the window's thread, and opening the OpenGL driver is the
-// longest single step of a start. Made on a thread of its own instead, it
-// opens while App's library, the fonts and the window's QML load. It is
-// handed to Qt before the window is made: nothing on the window's thread
-// touches OpenGL before that, and the scene's context, made once the window
-// shows, shares with it as before.
-class HostShareContext {
-public:
-    void start()
-    {
-        QThread *windowThread = QThread::currentThread();
-        m_worker = std::thread([this, windowThread] {
-            auto context = std::make_unique<QOpenGLContext>();
-            context->setFormat(QSurfaceFormat::defaultFormat());
-            if (!context->create())
-                return;
-            context->moveToThread(windowThread);
-            m_context = std::move(context);
-        });
-    }
-
-    // Waits for the context and makes it the program's shared one.
-    void install()
-    {
-        if (m_worker.joinable())
-            m_worker.join();
-        if (m_context && !m_installed) {
-            qt_gl_set_global_share_context(m_context.get());
-            m_installed = true;
-        }
-    }
-
-    ~HostShareContext()
-    {
-        if (m_worker.joinable())
-            m_worker.join();
-        if (m_installed)
-            qt_gl_set_global_share_context(nullptr);
-    }
-
-private:
-    std::thread m_worker;
-    std::unique_ptr<QOpenGLContext> m_context;
-    bool m_installed = false;
-};
 
 // Tells Qt (and the web engine, which asks) that the program's OpenGL
 // contexts share, after the application object exists. Qt warns about an
@@ -132,7 +77,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral("1.9.9+2555"));
     QGuiApplication app(argc, argv);
     // The trailer's web view shares the scene's OpenGL contexts: the shared
-    // context opens beside the rest of the start (see HostShareContext); the
+    // context opens beside the rest of the start (HostShareContext); the
     // attribute tells the web engine that contexts are shared.
     markContextsShared();
     HostShareContext shareContext;
