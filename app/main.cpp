@@ -30,11 +30,21 @@
 #include "update_check.h"
 #include "web_trailer_player.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+// How long after the first frame the start's passing work (views built and
+// dropped, answers decoded, the media engine opened) is taken as done.
+constexpr int kStartupSettleMs = 2000;
 
 // Work that waits until the first frame has been drawn, so that it never
 // delays it.
@@ -50,6 +60,10 @@ void afterFirstFrame(QQuickWindow &window)
         qv::DownloadCount::instance().refresh();
         qv::AppImageCache::sweepLegacyCache();
         qv::ResumeCacheStore::instance().sweep();
+#if defined(__GLIBC__)
+        // The heap pages that work freed stay with the process until trimmed.
+        QTimer::singleShot(kStartupSettleMs, QCoreApplication::instance(), [] { malloc_trim(0); });
+#endif
     }, Qt::QueuedConnection);
 }
 

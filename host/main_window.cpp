@@ -65,6 +65,8 @@ bool MainWindow::start(const QString &appLibrary)
     // import path from Qt 6.5 on): App's style refers to App's module.
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(m_engine.get(), kWindowQml);
+    if (auto beforeWindow = std::exchange(m_beforeWindow, {}))
+        beforeWindow();
     QObject *object = component.create();
     auto *window = qobject_cast<QQuickWindow *>(object);
     if (!window) {

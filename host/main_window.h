@@ -45,6 +45,10 @@ public:
     // Creates the window, loads App from `appLibrary` and shows the window.
     // False (errorString() says why) when the window or App cannot start.
     bool start(const QString &appLibrary = qv::AppLoader::defaultLibraryPath());
+    // Runs once in start(), after the window's QML has been read and before
+    // the window itself is made (the first thing of the program to open the
+    // OpenGL driver on this thread).
+    void setBeforeWindow(std::function<void()> beforeWindow) { m_beforeWindow = std::move(beforeWindow); }
     QString errorString() const { return m_error; }
 
     QQuickWindow *window() const { return m_window.data(); }
@@ -128,6 +132,7 @@ private:
     std::optional<QRect> m_unsavedFrame;
     quint64 m_frameMoves = 0;
     QString m_error;
+    std::function<void()> m_beforeWindow;
     // The full-screen state the host last told App about.
     bool m_noticedFullScreen = false;
     bool m_enteringFullScreen = false;

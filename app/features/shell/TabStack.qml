@@ -24,22 +24,27 @@ StackLayout {
                 maxWidth: stack.capped && slot.modelData !== "home" ? 1100 : Infinity
                 Loader {
                     anchors.fill: parent
-                    sourceComponent: {
-                        switch (slot.modelData) {
-                        case "home": return homeScreen
-                        case "downloads": return downloadsScreen
-                        case "collection": return listsScreen
-                        case "me": return meScreen
-                        }
-                        return null
+                    // Home is built with the shell; the other tabs' screens
+                    // are loaded by address when first selected, so that
+                    // their types are not read while the first frame waits.
+                    Component.onCompleted: {
+                        if (slot.modelData === "home")
+                            sourceComponent = homeScreen
+                        else if (slot.modelData === "collection")
+                            setSource(stack.screenUrls[slot.modelData], {pushed: false})
+                        else
+                            setSource(stack.screenUrls[slot.modelData])
                     }
                 }
             }
         }
     }
 
+    readonly property var screenUrls: ({
+        downloads: Qt.resolvedUrl("../download/DownloadsScreen.qml"),
+        collection: Qt.resolvedUrl("../collection/ListsScreen.qml"),
+        me: Qt.resolvedUrl("../me/MeScreen.qml")
+    })
+
     Component { id: homeScreen; HomeScreen {} }
-    Component { id: downloadsScreen; DownloadsScreen {} }
-    Component { id: listsScreen; ListsScreen { pushed: false } }
-    Component { id: meScreen; MeScreen {} }
 }
