@@ -58,6 +58,7 @@ void guideBenchSpin(qint64 ms)
 struct GuideBenchRun {
     qvbench::FramePacing pacing;
     int cardsBuilt = 0;
+    qint64 stillBytesShown = 0; // the decoded stills the built cards hold
 };
 
 // Shows `qml`; once `ready` holds, pages the item "benchRail" (its
@@ -119,15 +120,22 @@ GuideBenchRun guideBenchRun(QQmlEngine &engine, const QByteArray &qml, const std
     guideBenchSpin(200);
     out.pacing = qvbench::framePacing(frames.intervals);
     int built = 0;
+    qint64 shown = 0;
     std::function<void(QQuickItem *)> count = [&](QQuickItem *item) {
         static const QRegularExpression card(QStringLiteral("^guideCard\\d+$"));
         if (card.match(item->objectName()).hasMatch())
             built += item->isVisible();
+        if (item->objectName() == u"guideStill" && item->isVisible() && item->property("loaded").toBool()) {
+            const QQuickItem *image = item->property("image").value<QQuickItem *>();
+            const qreal dpr = item->window()->devicePixelRatio();
+            shown += qint64(std::round(image->implicitWidth() * dpr)) * qint64(std::round(image->implicitHeight() * dpr)) * 4;
+        }
         for (QQuickItem *child : item->childItems())
             count(child);
     };
     count(root);
     out.cardsBuilt = built;
+    out.stillBytesShown = shown;
     return out;
 }
 
@@ -221,7 +229,12 @@ Rectangle {
     guideBenchPrint("guide", guide.pacing);
     std::printf("guide / floor median fps: %.3f (target >= 0.95 and median >= 60 fps)\n",
                 floor.pacing.medianFps > 0 ? guide.pacing.medianFps / floor.pacing.medianFps : 0.0);
-    std::printf("decoded still bytes %lld, cards built %d x %lld painted bytes = %lld: %s\n", decoded, guide.cardsBuilt,
-                cardBytes, guide.cardsBuilt * cardBytes, decoded <= guide.cardsBuilt * cardBytes ? "within" : "OVER");
+    // The image cache's decoded copies, and the stills the built cards hold
+    // besides (the same pixels when both keep one still).
+    std::printf("decoded still bytes %lld in the image cache, %lld held by the built cards; "
+                "cards built %d x %lld painted bytes = %lld: %s\n",
+                decoded, guide.stillBytesShown, guide.cardsBuilt, cardBytes, guide.cardsBuilt * cardBytes,
+                decoded <= guide.cardsBuilt * cardBytes && guide.stillBytesShown <= guide.cardsBuilt * cardBytes ? "within"
+                                                                                                            : "OVER");
     return 0;
 }

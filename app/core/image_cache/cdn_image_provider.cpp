@@ -54,6 +54,11 @@ QString memoryKey(const QString &cacheKey, QSize size)
     return cacheKey + u'|' + QString::number(size.width()) + u'x' + QString::number(size.height());
 }
 
+QSize cdnProviderDecodeSize(const QSize &requestedSize)
+{
+    return {qMax(0, requestedSize.width()), qMax(0, requestedSize.height())};
+}
+
 // Runs on the UI thread, started from the event loop: nothing escapes it, and
 // the response is always settled exactly once.
 QCoro::Task<> load(QPointer<ImageDiskCache> disk, std::shared_ptr<DecodedImageCache> decoded,
@@ -67,7 +72,10 @@ QCoro::Task<> load(QPointer<ImageDiskCache> disk, std::shared_ptr<DecodedImageCa
         if (!disk)
             throw ImageFetchError("image cache closed");
         image = co_await disk->image(url, key, size);
-        decoded->insert(memoryKey(ImageDiskCache::cacheKeyFor(url, key), size), image);
+        // A view that let go of the image while it loaded (its item went or
+        // took another source) no longer wants a copy kept for it.
+        if (!response->isCancelled())
+            decoded->insert(memoryKey(ImageDiskCache::cacheKeyFor(url, key), size), image);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
@@ -106,11 +114,17 @@ std::pair<QUrl, QString> CdnImageProvider::parseId(const QString &id)
     return {QUrl(address), key};
 }
 
+QString CdnImageProvider::memoryKeyFor(const QString &id, const QSize &requestedSize)
+{
+    const auto [url, key] = parseId(id);
+    return memoryKey(ImageDiskCache::cacheKeyFor(url, key), cdnProviderDecodeSize(requestedSize));
+}
+
 QQuickImageResponse *CdnImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
     auto *response = new CdnImageResponse;
     const auto [url, key] = parseId(id);
-    const QSize size(qMax(0, requestedSize.width()), qMax(0, requestedSize.height()));
+    const QSize size = cdnProviderDecodeSize(requestedSize);
     if (const auto hit = m_decoded->find(memoryKey(ImageDiskCache::cacheKeyFor(url, key), size))) {
         response->settle(*hit, {});
         return response;

@@ -32,6 +32,8 @@ public:
     static QUrl sourceFor(const QString &url, const std::optional<QString> &key = std::nullopt);
     // The address and cache key named by an image id (the source without "image://cdn/").
     static std::pair<QUrl, QString> parseId(const QString &id);
+    // The key of the decoded copy kept for an image id asked at that size.
+    static QString memoryKeyFor(const QString &id, const QSize &requestedSize);
 
 private:
     QPointer<ImageDiskCache> m_disk;

@@ -1,5 +1,6 @@
 #include "cdn_images.h"
 
+#include "app_image_cache.h"
 #include "cdn_image.h"
 #include "cdn_image_provider.h"
 
@@ -44,6 +45,15 @@ QUrl CdnImages::source(const QString &url, int pixels) const
 {
     const CdnImageRef ref = qv::cdnRef(url, CdnBucket::forPixels(pixels));
     return sourceOf(ref.url, ref.key);
+}
+
+void CdnImages::release(const QUrl &source, int decodeWidth, int decodeHeight) const
+{
+    if (source.scheme() != u"image" || source.host() != QLatin1String(CdnImageProvider::kName))
+        return;
+    // The image id as the engine hands it to the provider.
+    const QString id = source.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
+    AppImageCache::decodedImages()->remove(CdnImageProvider::memoryKeyFor(id, QSize(decodeWidth, decodeHeight)));
 }
 
 } // namespace qv

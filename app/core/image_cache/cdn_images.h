@@ -39,6 +39,11 @@ public:
     // are; none for a relative address.
     Q_INVOKABLE QUrl source(const QString &url, int pixels) const;
 
+    // Drops the decoded copy kept for an image source ("image://cdn/...")
+    // asked at that decode size, once the view that painted it is gone; the
+    // disk cache keeps the file. Other sources are left alone.
+    Q_INVOKABLE void release(const QUrl &source, int decodeWidth, int decodeHeight = 0) const;
+
     static QUrl sourceOf(const QString &address, const std::optional<QString> &key);
 };
 

@@ -44,6 +44,12 @@ void DecodedImageCache::insert(const QString &key, const QImage &image)
     m_images.insert(key, new QImage(image), qsizetype(image.sizeInBytes()));
 }
 
+void DecodedImageCache::remove(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    m_images.remove(key);
+}
+
 void DecodedImageCache::clear()
 {
     QMutexLocker lock(&m_mutex);

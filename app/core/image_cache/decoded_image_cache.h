@@ -26,6 +26,8 @@ public:
     std::optional<QImage> find(const QString &key);
     // An image larger than the whole budget is not kept.
     void insert(const QString &key, const QImage &image);
+    // Drops one image (a view no longer paints it); nothing when not kept.
+    void remove(const QString &key);
     void clear();
 
 private:

@@ -14,6 +14,10 @@
 #include "episode_guide_state.h"
 #include "shared_result.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtQml/QQmlComponent>
 #include <QtTest/QSignalSpy>
 
@@ -25,6 +29,7 @@ using namespace qvtest;
 namespace {
 
 const QString kGuideViewStream = QStringLiteral("/svc/api/premium/stream/");
+constexpr auto kGuideViewRatioChild = "QV_GUIDE_RATIO_CHILD";
 
 class EpisodeGuideViewTest : public EpisodeGuideServiceFixture {
 protected:
@@ -35,18 +40,23 @@ protected:
         EpisodeGuideServiceFixture::TearDown();
     }
 
-    // A guide on the page's background inside the shell window.
-    EpisodeGuideState *makeGuide(ShellWindow &w, const QString &body, int width)
+    // A guide on the page's background inside the shell window; `scrolled`
+    // puts it on a page that scrolls vertically ("guidePage").
+    EpisodeGuideState *makeGuide(ShellWindow &w, const QString &body, int width, bool scrolled = false)
     {
         QQmlComponent component(&w.engine);
+        const QString guide = QStringLiteral("%1; id: guideItem; objectName: \"guideUnderTest\"; x: 32; y: 24; width: %2 }")
+                                  .arg(body).arg(width);
         component.setData(QStringLiteral(R"(
 import QtQuick
 import Quorvane
 Rectangle {
     color: AppColors.background
     property Item guideItem: guideItem
-    %1; id: guideItem; objectName: "guideUnderTest"; x: 32; y: 24; width: %2 }
-})").arg(body).arg(width).toUtf8(),
+    %1
+})").arg(scrolled ? QStringLiteral("Flickable { objectName: \"guidePage\"; anchors.fill: parent; "
+                                   "contentHeight: 2000; ") + guide + QStringLiteral(" }")
+                  : guide).toUtf8(),
                           QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/EpisodeGuideViewTest.qml")));
         auto *page = qobject_cast<QQuickItem *>(component.create(w.engine.rootContext()));
         if (!page) {
@@ -102,27 +112,58 @@ Rectangle {
             return loaded >= count;
         });
     }
-    static QQuickItem *railList(ShellWindow &w) { return w.visibleItem(QStringLiteral("guideRailList")); }
+    // The rail's list once the pane has settled (no second rail fading).
+    static QQuickItem *railList(ShellWindow &w)
+    {
+        QList<QQuickItem *> lists = w.findAll(QStringLiteral("guideRailList"));
+        lists.removeIf([](QQuickItem *list) { return !list->isVisible(); });
+        return lists.size() == 1 ? lists.first() : nullptr;
+    }
     static double contentXOf(ShellWindow &w)
     {
         QQuickItem *list = railList(w);
         return list ? list->property("contentX").toDouble() - list->property("originX").toDouble() : -1;
     }
-    // Moves the pointer over an item until the rail says it is hovered (a
-    // window of a neighbouring test can take the first moves).
+    // Brings the pointer over an item until `hovered` holds on three looks in
+    // a row. Windows of neighbouring tests on the shared display come and go
+    // under the pointer and take its enter and leave from this window: each
+    // time the state is not there the pointer leaves the window and enters
+    // again over the item, so the window's hover starts afresh.
     bool hover(ShellWindow &w, QQuickItem *item, const std::function<bool()> &hovered)
     {
-        QTest::mouseMove(&w.window, QPoint(2, 2));
-        w.settle(30);
-        int nudge = 0;
+        int held = 0;
+        int round = 0;
         return w.waitFor([&] {
-            w.window.raise();
-            w.window.requestActivate();
+            if (hovered()) {
+                w.settle(20);
+                return ++held >= 3;
+            }
+            held = 0;
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(&w.window, &leave);
+            QTest::mouseMove(&w.window, QPoint(2, 2));
             const QPointF at = item->mapToScene(QPointF(item->width() / 2, 60));
-            QTest::mouseMove(&w.window, at.toPoint() + QPoint(nudge++ % 2, 0));
+            QTest::mouseMove(&w.window, at.toPoint() + QPoint(round++ % 3, 0));
             w.settle(30);
-            return hovered();
+            return false;
         }, 15000);
+    }
+    // The rail's arrows, once the pointer over the rail shows them.
+    bool hoverArrows(ShellWindow &w)
+    {
+        QQuickItem *rail = w.visibleItem(QStringLiteral("guideRail"));
+        return rail && hover(w, rail, [&] {
+            return rail->property("hovering").toBool() && w.visibleItem(QStringLiteral("guideArrowLeft"))
+                && w.visibleItem(QStringLiteral("guideArrowRight"));
+        });
+    }
+    static void wheel(ShellWindow &w, QQuickItem *over, QPoint angle)
+    {
+        const QPointF at = over->mapToScene(QPointF(over->width() / 2, 60));
+        QWheelEvent event(at, w.window.mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&w.window, &event);
+        w.settle();
     }
     static void report(const QString &path)
     {
@@ -156,26 +197,22 @@ TEST_F(EpisodeGuideViewTest, WideRailWithStillsProgressEyeArrowsAndAStartingCard
     EXPECT_EQ(g->seasons().size(), 3);
     EXPECT_EQ(w.visibleItem(QStringLiteral("guideCardTitle"))->property("text").toString(), QStringLiteral("1. Night 1"));
     EXPECT_EQ(w.visibleItem(QStringLiteral("guideCardTitle"))->property("textFormat").toInt(), int(Qt::PlainText));
-    // Stills are decoded for the card's width in device pixels.
-    QQuickItem *still = w.visibleItem(QStringLiteral("guideStill"));
-    EXPECT_EQ(still->property("decodeWidth").toInt(), EpisodeGuideState::stillDecodeWidth(w.window.devicePixelRatio()));
     EXPECT_TRUE(w.visibleItem(QStringLiteral("guideCardEye")));
     EXPECT_TRUE(w.visibleItem(QStringLiteral("guideCardBar")));
 
     // The rail opened at the resume episode (the second); arrows show while
     // the pointer is over it.
     EXPECT_EQ(contentXOf(w), 276);
-    QQuickItem *rail = w.visibleItem(QStringLiteral("guideRail"));
-    ASSERT_TRUE(hover(w, rail, [&] { return rail->property("hovering").toBool(); }));
+    ASSERT_TRUE(hoverArrows(w));
     QQuickItem *left = w.visibleItem(QStringLiteral("guideArrowLeft"));
     QQuickItem *right = w.visibleItem(QStringLiteral("guideArrowRight"));
-    ASSERT_TRUE(left && right);
     EXPECT_TRUE(left->isEnabled());
     EXPECT_TRUE(right->isEnabled());
     EXPECT_EQ(right->property("label").toString(), QStringLiteral("Scroll right"));
     // 1036 px: three cards in view, a press pages by two.
     ASSERT_TRUE(w.click(QStringLiteral("guideArrowRight")));
     ASSERT_TRUE(w.waitFor([&] { return contentXOf(w) == 276 + 552; })) << contentXOf(w);
+    ASSERT_TRUE(hoverArrows(w));
     ASSERT_TRUE(w.click(QStringLiteral("guideArrowLeft")));
     ASSERT_TRUE(w.waitFor([&] { return contentXOf(w) == 276; })) << contentXOf(w);
 
@@ -259,6 +296,136 @@ TEST_F(EpisodeGuideViewTest, PagingOpeningJumpAndLiveProgressKeepTheRail)
     }
 }
 
+TEST_F(EpisodeGuideViewTest, DecodedStillsFollowTheCardsOnTheRail)
+{
+    ShellWindow w(1100, 420, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
+    EpisodeGuideState *g = makeGuide(w, desktop(2201, QStringLiteral("Long Night Radio")), 1036);
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(w.waitFor([&] { return g->pane() == u"episodes" && g->meta().size() >= 30 && railList(w); }));
+    const auto built = [&] {
+        int n = 0;
+        for (int i = 0; i < 30; ++i)
+            n += w.visibleItem(QStringLiteral("guideCard%1").arg(i)) != nullptr;
+        return n;
+    };
+    ASSERT_TRUE(stillsLoaded(w, built()));
+    QQuickItem *rail = w.visibleItem(QStringLiteral("guideRail"));
+    const double end = 30 * 276.0 - railList(w)->width();
+    // Page to the end, letting every page's stills come, then back by wheel.
+    while (contentXOf(w) < end - 0.5) {
+        const double from = contentXOf(w);
+        QMetaObject::invokeMethod(rail, "scrollBy", Q_ARG(QVariant, QVariant(1)));
+        ASSERT_TRUE(w.waitFor([&] {
+            const double at = contentXOf(w);
+            w.settle(80);
+            return at > from && contentXOf(w) == at;
+        }));
+        ASSERT_TRUE(stillsLoaded(w, built()));
+    }
+    const auto decoded = AppImageCache::decodedImages();
+    EXPECT_GT(decoded->count(), 0);
+    EXPECT_LE(decoded->count(), built());
+    while (contentXOf(w) > 0.5)
+        wheel(w, rail, QPoint(600, 0));
+    ASSERT_TRUE(stillsLoaded(w, built()));
+    EXPECT_LE(decoded->count(), built());
+    // A guide that goes lets go of every still it showed.
+    held.reset();
+    w.settle();
+    EXPECT_EQ(decoded->count(), 0);
+}
+
+TEST_F(EpisodeGuideViewTest, WheelScrollsTheRailOrThePageAndTheDropdownOpensFromTheKeyboard)
+{
+    ShellWindow w(1100, 520);
+    EpisodeGuideState *g = makeGuide(w, desktop(2201, QStringLiteral("Long Night Radio"), 3, 36), 1036, true);
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(w.waitFor([&] { return g->pane() == u"episodes" && railList(w); }));
+    QQuickItem *rail = w.visibleItem(QStringLiteral("guideRail"));
+    QQuickItem *page = w.visibleItem(QStringLiteral("guidePage"));
+    ASSERT_TRUE(rail && page);
+    ASSERT_TRUE(w.waitFor([&] { return rail->property("opened").toBool(); }));
+    w.settle(100);
+    ASSERT_EQ(contentXOf(w), 0);
+    // A horizontal turn scrolls the rail by its distance, the page stays.
+    wheel(w, rail, QPoint(-240, 0));
+    EXPECT_EQ(contentXOf(w), 240);
+    EXPECT_EQ(page->property("contentY").toDouble(), 0);
+    // A mostly vertical turn goes on to the page, the rail stays.
+    wheel(w, rail, QPoint(40, -240));
+    ASSERT_TRUE(w.waitFor([&] { return page->property("contentY").toDouble() > 0; }));
+    EXPECT_EQ(contentXOf(w), 240);
+    page->setProperty("contentY", 0);
+    w.settle();
+    // The rail stops at its start.
+    wheel(w, rail, QPoint(600, 0));
+    EXPECT_EQ(contentXOf(w), 0);
+
+    // From the keyboard: Tab reaches the season dropdown, Enter opens its menu.
+    QQuickItem *dropdown = w.visibleItem(QStringLiteral("guideSeasonDropdown"));
+    ASSERT_TRUE(dropdown);
+    int tabs = 0;
+    ASSERT_TRUE(w.waitFor([&] {
+        w.window.requestActivate();
+        if (!dropdown->hasActiveFocus() && tabs++ < 40)
+            w.key(Qt::Key_Tab);
+        return dropdown->hasActiveFocus();
+    }));
+    ASSERT_TRUE(w.waitFor([&] {
+        w.window.requestActivate();
+        if (dropdown->hasActiveFocus())
+            w.key(Qt::Key_Return);
+        return w.visibleItem(QStringLiteral("menuPanel")) != nullptr;
+    }));
+    EXPECT_EQ(dropdown->property("currentLabel").toString(), QStringLiteral("Season 1"));
+}
+
+// Runs in a child process on a screen of device pixel ratio 2 (see below).
+TEST_F(EpisodeGuideViewTest, DISABLED_RatioTwoStillsChild)
+{
+    if (!qEnvironmentVariableIsSet(kGuideViewRatioChild))
+        GTEST_SKIP() << "runs as a child of StillsAreDecodedAtTheCardsDevicePixelsOnARatioTwoScreen";
+    // Stills larger than the card, so that the decode size shows.
+    QJsonArray episodes;
+    for (int i = 1; i <= 4; ++i)
+        episodes.append(QJsonObject{{QStringLiteral("season_number"), 1}, {QStringLiteral("episode_number"), i},
+                                    {QStringLiteral("title"), QStringLiteral("Night %1").arg(i)},
+                                    {QStringLiteral("still"), service.origin() + QStringLiteral("/stills/night-1-%1.png?w=1280").arg(i)}});
+    service.script(QStringLiteral("GET"), QStringLiteral("/contents/2201/episode-guide"),
+                   ScriptedResponse::json(200, QJsonDocument(QJsonObject{{QStringLiteral("episodes"), episodes}}).toJson())
+                       .withTimes(-1));
+    ShellWindow w(1100, 420, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
+    ASSERT_EQ(w.window.devicePixelRatio(), 2.0);
+    EpisodeGuideState *g = makeGuide(w, desktop(2201, QStringLiteral("Long Night Radio")), 1036);
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(w.waitFor([&] { return g->pane() == u"episodes" && g->meta().size() >= 4; }));
+    ASSERT_TRUE(stillsLoaded(w, 3));
+    EXPECT_GE(service.requestCount(QStringLiteral("GET"), QStringLiteral("/stills/night-1-1.png")), 1);
+    // Decoded 528 device pixels wide (the 1280 px still cut to the card's
+    // 16:9 box), painted in the card's 264 px.
+    QQuickItem *still = w.visibleItem(QStringLiteral("guideStill"));
+    auto *image = still->property("image").value<QQuickItem *>();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(QSizeF(image->implicitWidth() * 2, image->implicitHeight() * 2), QSizeF(528, 297));
+}
+
+TEST_F(EpisodeGuideViewTest, StillsAreDecodedAtTheCardsDevicePixelsOnARatioTwoScreen)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kGuideViewRatioChild), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=EpisodeGuideViewTest.DISABLED_RatioTwoStillsChild"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(110000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+}
+
 TEST_F(EpisodeGuideViewTest, PanesPlaceholderErrorAndNote)
 {
     ShellWindow w(1100, 420);
@@ -298,8 +465,7 @@ TEST_F(EpisodeGuideViewTest, PanesPlaceholderErrorAndNote)
     ASSERT_TRUE(w.click(QStringLiteral("guideRetry")));
     ASSERT_TRUE(w.waitFor([&] { return g->pane() == u"episodes" && railList(w) != nullptr; }));
     // Three cards fit the rail: both arrows stay idle while hovered.
-    QQuickItem *rail = w.visibleItem(QStringLiteral("guideRail"));
-    ASSERT_TRUE(hover(w, rail, [&] { return rail->property("hovering").toBool(); }));
+    ASSERT_TRUE(hoverArrows(w));
     EXPECT_FALSE(w.visibleItem(QStringLiteral("guideArrowLeft"))->isEnabled());
     EXPECT_FALSE(w.visibleItem(QStringLiteral("guideArrowRight"))->isEnabled());
     held.reset();

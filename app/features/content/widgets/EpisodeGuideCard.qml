@@ -17,6 +17,23 @@ Tactile {
     property var play: null
 
     readonly property bool hovered: hover.hovered
+    // The still's decoded width in device pixels (the image cache's key).
+    readonly property int stillWidth: EpisodeGuideLayout.stillDecodeWidth(Screen.devicePixelRatio)
+
+    // The decoded still stays in the image cache only while this card shows
+    // it: a card that takes another still, or goes, lets go of its own.
+    property url heldStill
+    property int heldWidth: 0
+    function holdStill() {
+        if (String(heldStill).length > 0 && (heldStill !== picture || heldWidth !== stillWidth))
+            CdnImages.release(heldStill, heldWidth)
+        heldStill = picture
+        heldWidth = stillWidth
+    }
+    onPictureChanged: holdStill()
+    onStillWidthChanged: holdStill()
+    Component.onCompleted: holdStill()
+    Component.onDestruction: if (String(heldStill).length > 0) CdnImages.release(heldStill, heldWidth)
 
     width: 264
     height: 148.5 + 8 + titleText.height + (subtitle.length > 0 ? 3 + subtitleText.height : 0)
@@ -35,12 +52,16 @@ Tactile {
         width: 264
         height: 148.5
 
+        // The flat box shows while the still loads or fails, and goes once
+        // the still covers it (less to paint per frame).
         Rectangle {
             anchors.fill: parent
             radius: 12
             color: AppColors.placeholder
+            visible: !(still.loaded && still.image.opacity >= 1)
         }
         RoundedPicture {
+            id: still
             objectName: "guideStill"
             anchors.fill: parent
             visible: String(root.picture).length > 0
@@ -48,7 +69,9 @@ Tactile {
             radius: 12
             fadeMs: 180
             cornerColor: AppColors.background
-            decodeWidth: EpisodeGuideLayout.stillDecodeWidth(Screen.devicePixelRatio)
+            // The image asks for its size in device pixels: 264 at the
+            // screen's ratio, round(ratio x 264).
+            decodeWidth: 264
         }
         Rectangle {
             anchors.centerIn: parent
@@ -58,14 +81,16 @@ Tactile {
             color: Qt.rgba(0, 0, 0, 0.3)
             border.width: 2
             border.color: "white"
-            BusySpinner {
-                objectName: "guideCardSpinner"
-                visible: root.starting
+            Loader {
+                active: root.starting
                 anchors.fill: parent
                 anchors.margins: 8
-                size: 20
-                strokeWidth: 2
-                color: "white"
+                sourceComponent: BusySpinner {
+                    objectName: "guideCardSpinner"
+                    size: 20
+                    strokeWidth: 2
+                    color: "white"
+                }
             }
             AppIcon {
                 objectName: "guideCardPlay"
@@ -76,14 +101,16 @@ Tactile {
                 color: "white"
             }
         }
-        AppIcon {
-            objectName: "guideCardEye"
-            visible: root.watched
-            x: parent.width - 8 - width
+        Loader {
+            active: root.watched
+            x: parent.width - 8 - 16
             y: 8
-            icon: "eye"
-            size: 16
-            color: "white"
+            sourceComponent: AppIcon {
+                objectName: "guideCardEye"
+                icon: "eye"
+                size: 16
+                color: "white"
+            }
         }
         Item {
             visible: !root.watched && root.progress >= 0

@@ -14,6 +14,8 @@ Item {
     property var componentFor: function (pane) { return null }
 
     property bool firstIsLive: true
+    // The pane key the live pane was built for.
+    property string liveKey
     readonly property Item current: firstIsLive ? first.item : second.item
 
     clip: true
@@ -23,16 +25,25 @@ Item {
         NumberAnimation { duration: AppMotion.reducedMotion ? 1 : 300; easing.type: Easing.OutCubic }
     }
 
-    Component.onCompleted: if (guide) first.pane = guide.pane
+    Component.onCompleted: if (guide) { first.pane = guide.pane; liveKey = guide.paneKey }
 
+    // A change of state that comes with a new key is the incoming pane's: the
+    // outgoing one keeps what it shows while it fades (the state tells the
+    // change before the key).
     Connections {
         target: root.guide
         function onPaneKeyChanged() {
             root.firstIsLive = !root.firstIsLive
             const incoming = root.firstIsLive ? first : second
+            root.liveKey = root.guide.paneKey
+            // Always a new pane: the loader may still hold the one it faded
+            // out a moment ago (a season's rail is never reused for another).
+            incoming.pane = ""
             incoming.pane = root.guide.pane
         }
         function onStateChanged() {
+            if (root.guide.paneKey !== root.liveKey)
+                return
             const live = root.firstIsLive ? first : second
             live.pane = root.guide.pane
         }

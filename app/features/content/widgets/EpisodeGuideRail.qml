@@ -51,6 +51,9 @@ Item {
         spacing: 0
         cacheBuffer: 0
         reuseItems: true
+        // Moved by the arrows and the wheel only: a list that took pointer
+        // input would keep a vertical wheel from the page.
+        interactive: false
         clip: true
         model: root.guide ? root.guide.episodes : null
         delegate: Item {
@@ -66,12 +69,18 @@ Item {
             objectName: "guideSlot" + index
             width: 276
             height: strip.height
+            // A slot parked for reuse is hidden and shows no still (its card
+            // lets it go).
+            property bool parked: false
+            visible: !parked
+            ListView.onPooled: parked = true
+            ListView.onReused: parked = false
             EpisodeGuideCard {
                 objectName: "guideCard" + slot.index
                 number: slot.number
                 title: slot.title
                 subtitle: slot.subtitle
-                picture: slot.picture
+                picture: slot.parked ? "" : slot.picture
                 progress: slot.progress
                 watched: slot.watched
                 starting: slot.starting
