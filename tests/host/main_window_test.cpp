@@ -12,6 +12,8 @@
 #include "mac_window.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QSet>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QSettings>
@@ -559,6 +561,34 @@ TEST(MainWindow, FloatingWindowSettlesAtSixteenByNine)
     timers.advance(1000);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->geometry(), QRect(100, 100, 1000, 650));
+}
+
+TEST(MainWindow, MenuBarIsDrawnAboveApp)
+{
+    HostSettings settings;
+    settings.set(MainWindow::kFrameKey, QVariantList{100.0, 100.0, 1000.0, 700.0});
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    auto *menuBar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+    auto *area = window->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(menuBar && area);
+    ASSERT_TRUE(spinUntilLong([&] { return menuBar->isVisible() && menuBar->height() > 0; }));
+    // App's area starts below the bar.
+    EXPECT_GE(area->mapToScene(QPointF(0, 0)).y(), menuBar->height());
+
+    const QDir dir(QStringLiteral(QV_BIN_DIR "/../screenshots"));
+    QDir().mkpath(dir.path());
+    const QImage shot = window->grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(dir.absoluteFilePath(QStringLiteral("host-menu-bar.png"))));
+    // The bar's titles are drawn: its strip is not one flat colour.
+    const int barBottom = int(menuBar->height() * shot.devicePixelRatio());
+    QSet<QRgb> colours;
+    for (int y = 0; y < barBottom; ++y)
+        for (int x = 0; x < qMin(shot.width(), 400); ++x)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 4) << "the menu titles are drawn";
 }
 
 TEST(MainWindow, MenuBarHiddenInFullScreenAndFloatingWhileItsShortcutsAct)
