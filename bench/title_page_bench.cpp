@@ -18,11 +18,13 @@
 #include "auth_service.h"
 #include "bench_support.h"
 #include "card_flight.h"
+#include "content_routes.h"
 #include "hero_state.h"
 #include "home_routes.h"
 #include "qml_module.h"
 #include "stack_navigation.h"
 #include "test_service.h"
+#include "web_trailer_player.h"
 
 #include <QCoro/QCoroTask>
 
@@ -43,6 +45,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -141,6 +144,8 @@ qint64 titleBenchPss(qint64 pid)
 struct TitleBenchRun {
     double titleMs = -1;   // tap to the first frame with the title and the backdrop
     double actionsMs = -1; // tap to the first frame with the action bar
+    double pushMs = -1;    // the tap's own handling (the page made and pushed)
+    double recordMs = -1;  // tap to the first frame after the record arrived
 };
 
 class TitleBench {
@@ -162,8 +167,12 @@ public:
         const QRectF rect = card.sceneRect();
         m_tapped = m_clock.nsecsElapsed();
         titleBenchClick(m_window, rect.center());
+        m_run.pushMs = double(m_clock.nsecsElapsed() - m_tapped) / 1e6;
         m_page = navigator->property("currentItem").value<QQuickItem *>();
-        qvbench::spinUntil([&] { return m_run.titleMs >= 0 && (!actions || m_run.actionsMs >= 0); }, 20000);
+        const bool titlePage = m_page && m_page->property("detailState").value<QObject *>();
+        qvbench::spinUntil([&] {
+            return m_run.titleMs >= 0 && (!actions || m_run.actionsMs >= 0) && (!titlePage || m_run.recordMs >= 0);
+        }, 20000);
         return m_run;
     }
     QQuickItem *page() const { return m_page; }
@@ -196,6 +205,11 @@ private:
             if (title && !title->property("text").toString().isEmpty() && backdrop
                 && backdrop->property("status").toInt() == 1 && backdrop->opacity() > 0)
                 m_run.titleMs = ms;
+        }
+        if (m_run.recordMs < 0) {
+            const QObject *state = m_page->property("detailState").value<QObject *>();
+            if (state && state->property("loaded").toBool())
+                m_run.recordMs = ms;
         }
         if (m_wantActions && m_run.actionsMs < 0 && titleBenchFind(m_page, QStringLiteral("streamPill")))
             m_run.actionsMs = ms;
@@ -239,6 +253,19 @@ private:
     QQmlComponent *m_bare;
 };
 
+// Where the title page's time goes: the tap's own handling (making and
+// pushing the page) and the first frame after the record arrived.
+void titleBenchPrintParts(const char *name, const std::vector<TitleBenchRun> &runs)
+{
+    std::vector<double> push, record;
+    for (const TitleBenchRun &r : runs) {
+        push.push_back(r.pushMs);
+        record.push_back(r.recordMs);
+    }
+    std::printf("%-5s title page: tap handled (page made and pushed) median %.1f ms; record shown median %.1f ms\n", name,
+                qvbench::median(push), qvbench::median(record));
+}
+
 void titleBenchPrint(const char *name, const std::vector<double> &page, const std::vector<double> &floor)
 {
     const double p = qvbench::median(page);
@@ -281,6 +308,10 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     qv::registerQmlModule(engine);
     qv::AppImageCache::installAsDefault(engine);
+    // Title pages play their trailers in a web view, as in the client.
+    qv::HeroState::setPlayerFactory([](QQuickItem *parent) -> qv::TrailerPlayer * {
+        return qv::WebTrailerPlayer::create(parent);
+    });
     qv::loadAppFonts();
     qv::installAppTheme();
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/QuorvaneApp.qml")));
@@ -313,9 +344,19 @@ int main(int argc, char **argv)
     tags.sort();
     QList<qv::FlightSpot> cards;
     QSet<QString> seen;
-    QFile sampleFile(QStringLiteral(QV_TEST_DATA_DIR "/svc/api/content/101.json"));
-    sampleFile.open(QIODevice::ReadOnly);
-    const QJsonObject sample = QJsonDocument::fromJson(sampleFile.readAll()).object();
+    // The service's own full record of a sample title: credits, studios,
+    // outside ratings and a trailer link the stand-in player plays.
+    qvtest::RecordedRequest sampleRequest;
+    sampleRequest.method = QStringLiteral("GET");
+    sampleRequest.path = QStringLiteral("/svc/api/content/101");
+    const std::optional<qvtest::ScriptedResponse> sampleAnswer =
+        qvtest::contentRoute(sampleRequest, QStringLiteral(QV_TEST_DATA_DIR), service.origin());
+    const QJsonObject sample =
+        sampleAnswer ? QJsonDocument::fromJson(sampleAnswer->body).object() : QJsonObject();
+    if (!sample.contains(u"trailer_url")) {
+        std::fprintf(stderr, "no sample record with a trailer\n");
+        return 1;
+    }
     for (const QString &tag : tags) {
         const QString id = tag.section(u'/', -1);
         if (!seen.contains(id) && spots.value(tag).sceneRect().bottom() < window.height()) {
@@ -324,6 +365,8 @@ int main(int argc, char **argv)
             QJsonObject record = sample;
             record.insert(QStringLiteral("content_id"), id.toLongLong());
             record.insert(QStringLiteral("title"), QStringLiteral("Title %1").arg(id));
+            record.insert(QStringLiteral("trailer_url"),
+                          QStringLiteral("https://www.youtube.com/watch?v=qvplay%1").arg(id.toInt(), 5, 10, QLatin1Char('0')));
             // The backdrop the home card hands to the page.
             record.insert(QStringLiteral("backdrop"), service.origin() + QStringLiteral("/backdrop/%1.jpg").arg(id));
             service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/") + id,
@@ -344,15 +387,18 @@ int main(int argc, char **argv)
     bench.back();
 
     std::vector<double> coldPage, coldFloor, warmPage, warmFloor, actions;
+    std::vector<TitleBenchRun> coldRuns, warmRuns;
     for (int i = 0; i < rounds; ++i) {
         // Cold: titles whose images were never asked for; then warm: the same again.
         std::fprintf(stderr, "round %d of %d\n", i + 1, rounds);
         const TitleBenchRun page = bench.tap(cards.at(i), true);
         coldPage.push_back(page.titleMs);
+        coldRuns.push_back(page);
         actions.push_back(page.actionsMs);
         bench.back();
         const TitleBenchRun again = bench.tap(cards.at(i), false);
         warmPage.push_back(again.titleMs);
+        warmRuns.push_back(again);
         bench.back();
         {
             TitleBenchFloor floor(engine, navigator);
@@ -367,6 +413,8 @@ int main(int argc, char **argv)
     std::printf("title page: card tap on Home to the first frame with the title and the backdrop, 1440x1400\n");
     titleBenchPrint("cold", coldPage, coldFloor);
     titleBenchPrint("warm", warmPage, warmFloor);
+    titleBenchPrintParts("cold", coldRuns);
+    titleBenchPrintParts("warm", warmRuns);
     std::printf("tap to the action bar: median %.1f ms\n", qvbench::median(actions));
 
     // The trailer: attempt start to playing, the longest frame gap while the

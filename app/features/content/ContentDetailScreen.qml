@@ -96,13 +96,25 @@ Rectangle {
                 // Body.
                 Item {
                     width: parent.width
-                    height: body.height + 24 + 20
+                    height: body.height + placeholder.height + 24 + 20
                     Loader {
                         id: body
                         x: screen.sideMargin
                         y: 24
                         width: parent.width - 2 * screen.sideMargin
-                        sourceComponent: st.loaded ? details : (st.failed ? errorView : skeletonBody)
+                        sourceComponent: st.loaded ? details : (st.failed ? errorView : null)
+                    }
+                    // Under the stage the placeholder body lies below the
+                    // fold: it is made between frames, never holding up the
+                    // page's first one.
+                    Loader {
+                        id: placeholder
+                        x: screen.sideMargin
+                        y: 24
+                        width: parent.width - 2 * screen.sideMargin
+                        active: !st.loaded && !st.failed
+                        asynchronous: screen.stageMode
+                        sourceComponent: skeletonBody
                     }
                 }
             }
@@ -113,6 +125,7 @@ Rectangle {
         id: heroPicture
         Item {
             id: pictureBox
+            property Item hero: null
             // A different trailer (or title) makes a fresh hero; the same one keeps it.
             Repeater {
                 model: screen.heroKey.length > 0 ? [screen.heroKey] : []
@@ -123,11 +136,15 @@ Rectangle {
                     backdropUrl: screen.record.backdrop || ""
                     wide: screen.wide
                     shown: screen.shown
+                    Component.onCompleted: pictureBox.hero = this
                 }
             }
+            // The opener's backdrop; it stays over the loaded hero until that
+            // shows its own picture, so the stage never blinks.
             DetailBackdrop {
                 anchors.fill: parent
-                visible: !st.loaded && screen.backdropUrl.length > 0
+                visible: screen.backdropUrl.length > 0
+                         && (!st.loaded || !pictureBox.hero || !pictureBox.hero.backdropSettled)
                 url: screen.backdropUrl
             }
             HeroSkeleton {
@@ -218,6 +235,21 @@ Rectangle {
                 visible: active
                 sourceComponent: screen.wide ? desktopGuide : compactGuide
             }
+            // Below the fold: made between frames once the top of the page
+            // shows, so the record's arrival never holds up a frame for long.
+            Loader {
+                objectName: "detailSections"
+                width: parent.width
+                asynchronous: true
+                sourceComponent: detailSections
+            }
+        }
+    }
+
+    Component {
+        id: detailSections
+        Column {
+            width: parent ? parent.width : 0
             DetailMeta {
                 width: parent.width
                 rows: screen.record.metaRows || []

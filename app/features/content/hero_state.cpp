@@ -34,7 +34,11 @@ HeroState::~HeroState()
     closePlayer();
 }
 
-void HeroState::componentComplete() { start(); }
+void HeroState::componentComplete()
+{
+    m_complete = true;
+    start();
+}
 
 void HeroState::setYouTubeId(const QString &id)
 {
@@ -61,6 +65,16 @@ void HeroState::setPlayerParent(QQuickItem *item)
     Q_EMIT inputsChanged();
 }
 
+void HeroState::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    Q_EMIT inputsChanged();
+    if (!m_held && m_complete)
+        start();
+}
+
 bool HeroState::autoplay() const
 {
     const auto &user = AuthService::instance().user();
@@ -76,7 +90,7 @@ bool HeroState::enginesGaveUp() const
 
 void HeroState::start()
 {
-    if (m_started)
+    if (m_started || m_held)
         return;
     m_started = true;
     if (m_youTubeId.isEmpty() || enginesGaveUp())

@@ -23,6 +23,9 @@ class QV_APP_EXPORT HeroState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool wide READ wide WRITE setWide NOTIFY inputsChanged)
     // Where the player's view goes.
     Q_PROPERTY(QQuickItem *playerParent READ playerParent WRITE setPlayerParent NOTIFY inputsChanged)
+    // While held (the hero's picture is still coming in) the trailer waits;
+    // it starts when released, so the page never waits for the web engine.
+    Q_PROPERTY(bool held READ held WRITE setHeld NOTIFY inputsChanged)
     Q_PROPERTY(int stage READ stageValue NOTIFY changed)
     Q_PROPERTY(bool muted READ muted NOTIFY changed)
     Q_PROPERTY(bool hasPlayer READ hasPlayer NOTIFY changed)
@@ -52,6 +55,8 @@ public:
     void setWide(bool wide);
     QQuickItem *playerParent() const { return m_playerParent; }
     void setPlayerParent(QQuickItem *item);
+    bool held() const { return m_held; }
+    void setHeld(bool held);
 
     TrailerStage stage() const { return m_attempt->stage(); }
     int stageValue() const { return int(stage()); }
@@ -87,6 +92,8 @@ private:
     QPointer<TrailerPlayer> m_player;
     QMetaObject::Connection m_session;
     bool m_started = false;
+    bool m_complete = false;
+    bool m_held = false;
     bool m_muted = true;
     bool m_nudged = false;
 };

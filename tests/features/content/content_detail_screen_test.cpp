@@ -60,6 +60,10 @@ protected:
         return w.waitFor([&] {
             if (!s->loaded() || !s->similarLoaded() || !s->reviewsLoaded())
                 return false;
+            // The sections below the fold are made between frames.
+            QQuickItem *sections = w.visibleItem(QStringLiteral("detailSections"));
+            if (!sections || sections->property("status").toInt() != 1)
+                return false;
             for (QQuickItem *image : w.findAll(QStringLiteral("backdropImage")))
                 if (image->isVisible() && image->property("status").toInt() == 2)
                     return false;
@@ -116,8 +120,13 @@ TEST_F(DetailScreenTest, SkeletonsWhileLoading)
                    ScriptedResponse::json(200, QByteArray("{}")).withDelay(8000));
     ShellWindow w(1280, 900);
     open(w, 105, QStringLiteral("Northern Lights II"));
-    ASSERT_TRUE(visible(w, "detailSkeleton"));
+    // The title the opener passed shows at once, before any record.
+    QQuickItem *title = visible(w, "detailTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Northern Lights II"));
     ASSERT_TRUE(visible(w, "heroSkeleton"));
+    // The placeholder body below the stage follows between frames.
+    ASSERT_TRUE(w.waitFor([&] { return visible(w, "detailSkeleton") != nullptr; }));
     w.screenshot(QStringLiteral("title-skeletons"));
 }
 

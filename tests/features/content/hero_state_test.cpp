@@ -63,6 +63,22 @@ TEST_F(HeroTest, WideStartsAtOnceCompactAfterItsHeadStart)
     EXPECT_EQ(compact.stage(), TrailerStage::starting);
 }
 
+TEST_F(HeroTest, AHeldHeroStartsOnlyWhenReleased)
+{
+    sessionKnown();
+    hero = std::make_unique<HeroState>();
+    hero->setWide(true);
+    hero->setYouTubeId(QStringLiteral("qvplay00101"));
+    hero->setHeld(true);
+    hero->componentComplete();
+    clock.advance(1000);
+    EXPECT_EQ(hero->stage(), TrailerStage::backdrop);
+    EXPECT_TRUE(players.log.isEmpty());
+    hero->setHeld(false);
+    clock.advance(0);
+    EXPECT_EQ(hero->stage(), TrailerStage::starting);
+}
+
 TEST_F(HeroTest, WaitsForTheSessionThenStartsWithoutHeadStart)
 {
     auto &h = make(false);

@@ -9,7 +9,9 @@ Column {
     readonly property real plotWidth: wide ? Math.min(width, 576) : width
     readonly property real titleSize: wide ? (width >= 1000 ? 48 : 36) : 32
 
+    // The title the opener passed, set as the loaded lede sets it.
     Text {
+        objectName: "detailTitle"
         visible: root.title.length > 0
         width: root.width
         text: root.title
@@ -19,6 +21,7 @@ Column {
         font.family: AppTypography.headFamily
         font.pixelSize: root.titleSize
         font.weight: Font.Bold
+        font.letterSpacing: -0.8
         lineHeight: 1.08
     }
     Column {

@@ -12,6 +12,7 @@ Item {
     property bool wide
     property bool shown: true
     readonly property HeroState heroState: hero
+    readonly property bool backdropSettled: backdrop.settled
 
     clip: true
 
@@ -20,9 +21,11 @@ Item {
         youTubeId: root.youTubeId
         wide: root.wide
         playerParent: playerBox
+        held: !backdrop.settled
     }
 
     DetailBackdrop {
+        id: backdrop
         anchors.fill: parent
         url: root.backdropUrl
     }
