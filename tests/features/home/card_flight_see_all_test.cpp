@@ -92,9 +92,16 @@ protected:
     struct FlightCatcher {
         QList<CaughtFlight> flights;
         QMetaObject::Connection watch;
+        QMetaObject::Connection follow;
         explicit FlightCatcher(QQuickWindow &window, const QHash<QString, qv::FlightSpot> &sources)
         {
             QQuickItem *root = window.contentItem();
+            // The landing follows the page while it lays out: keep its last place.
+            follow = QObject::connect(&window, &QQuickWindow::afterAnimating, root, [this] {
+                for (CaughtFlight &f : flights)
+                    if (f.item)
+                        f.to = rectOf(f.item, "to");
+            });
             watch = QObject::connect(root, &QQuickItem::childrenChanged, root, [this, root, sources] {
                 for (QQuickItem *child : root->childItems()) {
                     if (child->objectName() != u"cardFlight" || known(child))
@@ -102,14 +109,19 @@ protected:
                     const QString tag = child->property("flightTag").toString();
                     flights.append({child, tag, rectOf(child, "from"), rectOf(child, "to"), child->property("source").toUrl(),
                                     child->property("decodeWidth").toInt(), false});
+                    const qsizetype index = flights.size() - 1;
                     // The origin hides as its copy starts, once the copy is in place.
-                    QTimer::singleShot(0, root, [this, index = flights.size() - 1, box = sources.value(tag).box] {
+                    QTimer::singleShot(0, root, [this, index, box = sources.value(tag).box] {
                         flights[index].sourceHidden = box && box->opacity() == 0.0;
                     });
                 }
             });
         }
-        ~FlightCatcher() { QObject::disconnect(watch); }
+        ~FlightCatcher()
+        {
+            QObject::disconnect(watch);
+            QObject::disconnect(follow);
+        }
         bool known(QQuickItem *item) const
         {
             for (const CaughtFlight &f : flights)
