@@ -202,7 +202,7 @@ TEST_F(CardFlightSeeAllTest, RailCardsFlyIntoTheirCellsAndReducedMotionOpensPlai
     }
 
     // Mid-flight: each copy lies on the straight line between its rectangles.
-    const CaughtFlight first = catcher.flights.first();
+    const CaughtFlight &first = catcher.flights.first();
     if (first.item)
         ASSERT_NO_FATAL_FAILURE(checkMidFlight(*w, first.item, "card-flight-see-all-mid"));
 
