@@ -214,7 +214,8 @@ TEST_F(CardFlightSeeAllTest, RailCardsFlyIntoTheirCellsAndReducedMotionOpensPlai
     ASSERT_TRUE(targets.contains(firstTag));
     if (first.item && first.item->property("flying").toBool())
         EXPECT_EQ(targets.value(firstTag).box->opacity(), 0.0) << "the landing card waits for its copy";
-    EXPECT_TRUE(cardFlightNear(first.to, targets.value(firstTag).sceneRect()));
+    const QRectF landing = first.item ? rectOf(first.item, "to") : first.to;
+    EXPECT_TRUE(cardFlightNear(landing, targets.value(firstTag).sceneRect()));
     EXPECT_NEAR(targets.value(firstTag).sceneRect().width(), 153.6, 0.01);
     ASSERT_TRUE(w->waitFor([&] { return qv::flyingCopies(home).isEmpty(); }));
     EXPECT_EQ(targets.value(firstTag).box->opacity(), 1.0);
