@@ -403,8 +403,14 @@ TEST_F(EpisodeGuideViewTest, DISABLED_RatioTwoStillsChild)
     EXPECT_GE(service.requestCount(QStringLiteral("GET"), QStringLiteral("/stills/night-1-1.png")), 1);
     // Decoded 528 device pixels wide (the 1280 px still cut to the card's
     // 16:9 box), painted in the card's 264 px.
-    QQuickItem *still = w.visibleItem(QStringLiteral("guideStill"));
-    auto *image = still->property("image").value<QQuickItem *>();
+    // (A loaded card's still: the first card found may still be loading.)
+    QQuickItem *image = nullptr;
+    for (QQuickItem *still : w.findAll(QStringLiteral("guideStill"))) {
+        if (still->isVisible() && still->property("loaded").toBool()) {
+            image = still->property("image").value<QQuickItem *>();
+            break;
+        }
+    }
     ASSERT_TRUE(image);
     EXPECT_EQ(QSizeF(image->implicitWidth() * 2, image->implicitHeight() * 2), QSizeF(528, 297));
 }
