@@ -186,7 +186,9 @@ TEST_F(ProgressSyncTest, SignedOutReportsAreDroppedAndRefreshIsShared)
 TEST_F(ProgressSyncTest, ReadOfAFormerAccountIsDiscarded)
 {
     startSignedIn();
-    service.script(QStringLiteral("GET"), kPath, items({item(77)}).withDelay(500));
+    // The old read stays out while the account changes: long enough that a
+    // loaded machine still switches accounts before it answers.
+    service.script(QStringLiteral("GET"), kPath, items({item(77)}).withDelay(3000));
     TaskRun old(PlaybackProgressSync::instance().refresh());
     ASSERT_TRUE(service.waitForRequests(2, QStringLiteral("GET"), kPath));
     // Another account signs in meanwhile; its own list is empty.
