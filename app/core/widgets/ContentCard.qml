@@ -32,8 +32,10 @@ Tactile {
     readonly property int posterPixels: Math.round(root.width * root.pixelRatio)
     readonly property real posterHeight: root.width * 22 / 15
     readonly property bool posterLoaded: picture.loaded
-    readonly property bool liveActions: !root.liveActionsOnHover || posterHover.hovered
-                                        || (!!actionsLoader.item && actionsLoader.item.actions.streaming)
+    readonly property bool liveActions: !root.liveActionsOnHover || posterHover.hovered || root.actionsStreaming
+    // Set by the live buttons while a stream they started is starting. Read
+    // from the loader's item it would loop through the loader's `active`.
+    property bool actionsStreaming: false
 
     signal tapped()
 
@@ -103,6 +105,7 @@ Tactile {
                 anchors.fill: parent
                 active: root.hasActions && root.liveActions
                 sourceComponent: PosterActions {
+                    id: liveButtons
                     contentId: root.contentId
                     contentType: root.contentType
                     title: root.title
@@ -116,6 +119,12 @@ Tactile {
                     spacing: 6
                     showPlay: true
                     shadows: root.actionShadows
+
+                    Binding {
+                        target: root
+                        property: "actionsStreaming"
+                        value: liveButtons.actions.streaming
+                    }
                 }
             }
 

@@ -122,9 +122,17 @@ Column {
                 }
             }
             onContentXChanged: stripBox.check()
-            onContentWidthChanged: Qt.callLater(stripBox.check)
-            onWidthChanged: Qt.callLater(stripBox.check)
-            Component.onCompleted: Qt.callLater(stripBox.check)
+            onContentWidthChanged: checkSoon.restart()
+            onWidthChanged: checkSoon.restart()
+            Component.onCompleted: checkSoon.restart()
+        }
+
+        // Checks once the current changes have settled; unlike a deferred call
+        // it goes with the rail, so a rail torn down meanwhile checks nothing.
+        Timer {
+            id: checkSoon
+            interval: 0
+            onTriggered: stripBox.check()
         }
 
         NumberAnimation {
@@ -158,7 +166,7 @@ Column {
         }
         Connections {
             target: root
-            function onItemCountChanged() { Qt.callLater(stripBox.check) }
+            function onItemCountChanged() { checkSoon.restart() }
         }
     }
 

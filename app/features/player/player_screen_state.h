@@ -171,6 +171,7 @@ public:
     bool errorDebounceRunning() const;
     // libmpv said a video decoder could not start for the current item.
     bool decoderErrorSeen() const { return m_decoderErrorSeen; }
+    bool videoWidthKnown() const { return m_videoWidth.has_value(); }
     bool softwareDecode() const { return m_softwareDecode; }
     double driftCorrection() const { return m_driftCorrection; }
     int driftReseeks() const { return m_driftReseeks; }

@@ -116,8 +116,10 @@ TEST_F(DetailScreenTest, CompactHeroIsSixteenByNine)
 
 TEST_F(DetailScreenTest, SkeletonsWhileLoading)
 {
+    // The answer comes long after the test has looked (a loaded machine can
+    // take seconds to open the page); the service drops it when the test ends.
     service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/105"),
-                   ScriptedResponse::json(200, QByteArray("{}")).withDelay(8000));
+                   ScriptedResponse::json(200, QByteArray("{}")).withDelay(120000));
     ShellWindow w(1280, 900);
     open(w, 105, QStringLiteral("Northern Lights II"));
     // The title the opener passed shows at once, before any record.

@@ -254,23 +254,39 @@ TEST_F(CardFlightSeeAllTest, TapsWaitForTheEntranceAndTheCardsFlyBackOnLeaving)
     const int homeDepth = qv::nav::depth(navigator);
     const QString prefix = QStringLiteral("expand/latest/");
 
-    tap(*w, latestHeading(*w));
     QPointer<QQuickItem> page;
-    ASSERT_TRUE(w->waitFor([&] { return (page = w->visibleItem(QStringLiteral("railExpandScreen"))) != nullptr; }));
-    auto *state = page->property("expandState").value<qv::RailExpandScreenState *>();
-    ASSERT_TRUE(state);
-    const QHash<QString, qv::FlightSpot> landings = qv::flightSpots(page, prefix, false);
-    ASSERT_FALSE(landings.isEmpty());
-    // The first card of the grid (at the top left).
+    qv::RailExpandScreenState *state = nullptr;
     QString cardTag;
-    for (auto it = landings.cbegin(); it != landings.cend(); ++it) {
-        const QRectF r = it.value().sceneRect();
-        const QRectF best = cardTag.isEmpty() ? QRectF() : landings.value(cardTag).sceneRect();
-        if (cardTag.isEmpty() || r.y() < best.y() - 1 || (std::abs(r.y() - best.y()) <= 1 && r.x() < best.x()))
-            cardTag = it.key();
+    QQuickItem *cardBox = nullptr;
+    // A loaded machine can finish the entrance before the test has found a
+    // card to tap: leave and open the listing again until a tap lands during it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        tap(*w, latestHeading(*w));
+        ASSERT_TRUE(w->waitFor([&] { return (page = w->visibleItem(QStringLiteral("railExpandScreen"))) != nullptr; }));
+        state = page->property("expandState").value<qv::RailExpandScreenState *>();
+        ASSERT_TRUE(state);
+        const QHash<QString, qv::FlightSpot> landings = qv::flightSpots(page, prefix, false);
+        ASSERT_FALSE(landings.isEmpty());
+        // The first card of the grid (at the top left).
+        cardTag.clear();
+        for (auto it = landings.cbegin(); it != landings.cend(); ++it) {
+            const QRectF r = it.value().sceneRect();
+            const QRectF best = cardTag.isEmpty() ? QRectF() : landings.value(cardTag).sceneRect();
+            if (cardTag.isEmpty() || r.y() < best.y() - 1 || (std::abs(r.y() - best.y()) <= 1 && r.x() < best.x()))
+                cardTag = it.key();
+        }
+        cardBox = landings.value(cardTag).box;
+        if (navigator->property("busy").toBool())
+            break;
+        cardBox = nullptr;
+        qv::nav::pop(navigator);
+        ASSERT_TRUE(w->waitFor([&] {
+            return qv::nav::depth(navigator) == homeDepth && !navigator->property("busy").toBool()
+                && qv::flyingCopies(home).isEmpty();
+        }));
+        ASSERT_TRUE(w->idle());
     }
-    QQuickItem *cardBox = landings.value(cardTag).box;
-    ASSERT_TRUE(navigator->property("busy").toBool()) << "the listing is still coming in";
+    ASSERT_TRUE(cardBox) << "no tap landed while the listing was coming in";
     tap(*w, cardBox);
     ASSERT_TRUE(w->idle());
     EXPECT_EQ(qv::nav::depth(navigator), homeDepth + 1) << "a tap during the entrance opens nothing";

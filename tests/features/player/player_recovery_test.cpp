@@ -481,6 +481,9 @@ TEST_F(PlayerRecoveryTest, NoPictureTakesTheNextStepSoonerAfterADecoderError)
         // The decoder's complaint comes through libmpv's log, after the start.
         if (row.ticks == 3)
             ASSERT_TRUE(playertest::spinUntil([s] { return s->decoderErrorSeen(); }, 20000));
+        // Which step comes depends on whether a width was decoded: wait for it.
+        if (row.relaunch)
+            ASSERT_TRUE(playertest::spinUntil([s] { return s->videoWidthKnown(); }, 20000));
         settle(300);
         *played = 0;
         // The step is taken within the tick (the software flag or the relaunch);
