@@ -45,6 +45,44 @@ Item {
 
     Keys.onEscapePressed: root.route.dismiss()
 
+    // The keyboard: Up and Down move a highlight between the items, starting
+    // beside the selected one; Enter or Return picks the highlighted item
+    // (with none highlighted it closes the menu, as Escape does).
+    property int keyIndex: -1
+    readonly property int selectedIndex: {
+        const items = root.route.items
+        for (let i = 0; i < items.length; ++i)
+            if (items[i].selected)
+                return i
+        return -1
+    }
+    function moveHighlight(step) {
+        const n = repeater.count
+        if (n === 0)
+            return
+        let i = root.keyIndex >= 0 ? root.keyIndex + step
+                                   : (root.selectedIndex >= 0 ? root.selectedIndex + step : (step > 0 ? 0 : n - 1))
+        root.keyIndex = Math.max(0, Math.min(n - 1, i))
+        const item = repeater.itemAt(root.keyIndex)
+        if (item) {
+            if (item.y < flick.contentY)
+                flick.contentY = item.y
+            else if (item.y + item.height > flick.contentY + flick.height)
+                flick.contentY = item.y + item.height - flick.height
+        }
+    }
+    function pickHighlighted() {
+        const items = root.route.items
+        if (root.keyIndex >= 0 && root.keyIndex < items.length)
+            root.route.pick(items[root.keyIndex].value)
+        else
+            root.route.dismiss()
+    }
+    Keys.onUpPressed: moveHighlight(-1)
+    Keys.onDownPressed: moveHighlight(1)
+    Keys.onReturnPressed: pickHighlighted()
+    Keys.onEnterPressed: pickHighlighted()
+
     // The barrier: a tap outside the panel dismisses the menu.
     MouseArea {
         objectName: "menuBarrier"
@@ -152,6 +190,8 @@ Item {
                     model: root.route.items
                     delegate: LiquidMenuItemView {
                         required property var modelData
+                        required property int index
+                        highlighted: index === root.keyIndex
                         width: list.width
                         entry: modelData
                         roomy: root.route.roomy

@@ -2,14 +2,16 @@ import QtQuick
 import Quorvane
 
 // One item of the popover menu: an icon or a check slot, the label and an
-// optional count badge; system blue while pressed.
+// optional count badge; system blue while pressed or highlighted from the
+// keyboard.
 Item {
     id: root
 
     property var entry: ({})
     property bool roomy: false
+    property bool highlighted: false
     readonly property bool pressed: tapper.pressed
-    readonly property color ink: pressed ? "white" : "#F5F2EA"
+    readonly property color ink: pressed || highlighted ? "white" : "#F5F2EA"
     signal picked()
 
     // Everything of the row but the label: paddings, leading slot, badge.
@@ -23,7 +25,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 6
-        color: root.pressed ? "#0A84FF" : Qt.rgba(10 / 255, 132 / 255, 1, 0)
+        color: root.pressed || root.highlighted ? "#0A84FF" : Qt.rgba(10 / 255, 132 / 255, 1, 0)
         Behavior on color { ColorAnimation { duration: 75 } }
     }
 

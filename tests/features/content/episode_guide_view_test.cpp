@@ -17,6 +17,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtQml/QQmlComponent>
 #include <QtTest/QSignalSpy>
@@ -335,7 +336,7 @@ TEST_F(EpisodeGuideViewTest, DecodedStillsFollowTheCardsOnTheRail)
     EXPECT_EQ(decoded->count(), 0);
 }
 
-TEST_F(EpisodeGuideViewTest, WheelScrollsTheRailOrThePageAndTheDropdownOpensFromTheKeyboard)
+TEST_F(EpisodeGuideViewTest, WheelScrollsTheRailOrThePageAndTheDropdownWorksFromTheKeyboard)
 {
     ShellWindow w(1100, 520);
     EpisodeGuideState *g = makeGuide(w, desktop(2201, QStringLiteral("Long Night Radio"), 3, 36), 1036, true);
@@ -378,6 +379,36 @@ TEST_F(EpisodeGuideViewTest, WheelScrollsTheRailOrThePageAndTheDropdownOpensFrom
         return w.visibleItem(QStringLiteral("menuPanel")) != nullptr;
     }));
     EXPECT_EQ(dropdown->property("currentLabel").toString(), QStringLiteral("Season 1"));
+    // Down moves from the selected season to the next, Enter picks it: the
+    // second season shows, asked once.
+    service.clearRequests();
+    QQuickItem *menu = w.visibleItem(QStringLiteral("menuPanel"))->parentItem();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(w.waitFor([&] {
+        w.window.requestActivate();
+        if (w.window.isActive() && menu->property("keyIndex").toInt() < 0)
+            w.key(Qt::Key_Down);
+        return menu->property("keyIndex").toInt() >= 0;
+    }));
+    EXPECT_EQ(menu->property("keyIndex").toInt(), 1);
+    // The menu goes shortly after it finishes.
+    QPointer<QObject> route = menu->property("route").value<QObject *>();
+    const auto finished = [&] { return !route || route->property("finished").toBool(); };
+    ASSERT_TRUE(w.waitFor([&] {
+        w.window.requestActivate();
+        if (w.window.isActive() && !finished())
+            w.key(Qt::Key_Return);
+        return finished();
+    }));
+    ASSERT_TRUE(w.waitFor([&] { return g->pane() == u"episodes" && g->selectedSeasonKey() == u"s2"; }))
+        << g->selectedSeasonKey().toStdString();
+    EXPECT_EQ(w.visibleItem(QStringLiteral("guideSeasonDropdown"))->property("currentLabel").toString(),
+              QStringLiteral("Season 2"));
+    EXPECT_EQ(g->episodes()->count(), 6);
+    int asked = 0;
+    for (const RecordedRequest &r : service.requests())
+        asked += r.path == kGuideViewStream + QStringLiteral("2201/season/s2");
+    EXPECT_EQ(asked, 1);
 }
 
 // Runs in a child process on a screen of device pixel ratio 2 (see below).

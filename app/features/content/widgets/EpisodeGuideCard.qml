@@ -73,6 +73,16 @@ Tactile {
             // screen's ratio, round(ratio x 264).
             decodeWidth: 264
         }
+        // The still is decoded at the size it is drawn: sampled pixel for
+        // pixel it looks the same unfiltered and costs far less to paint. A
+        // still that had to be scaled (smaller than the card, another shape)
+        // stays filtered.
+        Binding {
+            target: still.image
+            property: "smooth"
+            value: Math.abs(still.image.paintedWidth - still.image.implicitWidth) >= 1
+                   || Math.abs(still.image.paintedHeight - still.image.implicitHeight) >= 1
+        }
         Rectangle {
             anchors.centerIn: parent
             width: 36
