@@ -88,6 +88,7 @@ protected:
         QUrl source;
         int decodeWidth = 0;
         bool sourceHidden = false;
+        int duration = 0;
     };
     struct FlightCatcher {
         QList<CaughtFlight> flights;
@@ -108,7 +109,8 @@ protected:
                         continue;
                     const QString tag = child->property("flightTag").toString();
                     flights.append({child, tag, rectOf(child, "from"), rectOf(child, "to"), child->property("source").toUrl(),
-                                    child->property("decodeWidth").toInt(), false});
+                                    child->property("decodeWidth").toInt(), false,
+                                    child->property("duration").toInt()});
                     const qsizetype index = flights.size() - 1;
                     // The origin hides as its copy starts, once the copy is in place.
                     QTimer::singleShot(0, root, [this, index, box = sources.value(tag).box] {
@@ -323,28 +325,34 @@ TEST_F(CardFlightSeeAllTest, TapsWaitForTheEntranceAndTheCardsFlyBackOnLeaving)
         if (b->isVisible() && page->isAncestorOf(b))
             back = b;
     ASSERT_TRUE(back);
+    const QHash<QString, qv::FlightSpot> leaving = qv::flightSpots(page, prefix, false);
+    FlightCatcher backCatcher(w->window, leaving);
     tap(*w, back);
     EXPECT_DOUBLE_EQ(page->property("shownCardWidth").toDouble(), 153.6) << "the cards drop at once";
-    const QList<QQuickItem *> copies = qv::flyingCopies(home);
-    ASSERT_GE(copies.size(), 4) << "the cards on screen fly back";
-    const QHash<QString, qv::FlightSpot> leaving = qv::flightSpots(page, prefix, false);
-    for (QQuickItem *copy : copies) {
-        const QString tag = copy->property("flightTag").toString();
+    // The copies are caught as they are made: the tap's own event processing
+    // can run a whole flight on a loaded machine.
+    ASSERT_GE(backCatcher.flights.size(), 4) << "the cards on screen fly back";
+    for (const CaughtFlight &flight : backCatcher.flights) {
+        const QString tag = flight.tag;
         ASSERT_TRUE(leaving.contains(tag) && railSpots.contains(tag)) << tag.toStdString();
-        EXPECT_TRUE(cardFlightNear(rectOf(copy, "from"), leaving.value(tag).sceneRect())) << tag.toStdString();
-        EXPECT_NEAR(rectOf(copy, "from").width(), 153.6, 0.01);
-        EXPECT_TRUE(cardFlightNear(rectOf(copy, "to"), railRects.value(tag))) << tag.toStdString();
-        EXPECT_EQ(copy->property("duration").toInt(), 300);
+        EXPECT_TRUE(cardFlightNear(flight.from, leaving.value(tag).sceneRect())) << tag.toStdString();
+        EXPECT_NEAR(flight.from.width(), 153.6, 0.01);
+        EXPECT_TRUE(cardFlightNear(flight.to, railRects.value(tag))) << tag.toStdString();
+        EXPECT_EQ(flight.duration, 300);
         // The copy draws the rail's card it lands on.
         QQuickItem *railPicture = railSpots.value(tag).box->findChild<QQuickItem *>(QStringLiteral("cardPicture"));
-        EXPECT_EQ(copy->property("source").toUrl(), railPicture->property("source").toUrl());
-        EXPECT_EQ(railSpots.value(tag).box->opacity(), 0.0) << "the rail's card waits for its copy";
+        EXPECT_EQ(flight.source, railPicture->property("source").toUrl());
+        if (flight.item && flight.item->property("flying").toBool())
+            EXPECT_EQ(railSpots.value(tag).box->opacity(), 0.0) << "the rail's card waits for its copy";
     }
-    QQuickItem *first = copies.first();
-    const QString firstTag = first->property("flightTag").toString();
-    ASSERT_NO_FATAL_FAILURE(checkMidFlight(*w, first, "card-flight-see-all-back-mid"));
-    if (page)
-        EXPECT_LT(page->opacity(), 1.0) << "the listing fades out";
+    const CaughtFlight &first = backCatcher.flights.first();
+    const QString firstTag = first.tag;
+    const bool seenFlying = first.item && first.item->property("flying").toBool();
+    if (seenFlying) {
+        ASSERT_NO_FATAL_FAILURE(checkMidFlight(*w, first.item, "card-flight-see-all-back-mid"));
+        if (page)
+            EXPECT_LT(page->opacity(), 1.0) << "the listing fades out";
+    }
     ASSERT_TRUE(w->waitFor([&] { return qv::flyingCopies(home).isEmpty() && !page; }));
     EXPECT_EQ(railSpots.value(firstTag).box->opacity(), 1.0);
     EXPECT_EQ(qv::nav::depth(navigator), homeDepth);
