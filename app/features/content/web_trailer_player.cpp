@@ -122,8 +122,11 @@ WebTrailerPlayer *WebTrailerPlayer::create(QQuickItem *parentItem)
 
     QQmlComponent component(engine);
     component.setData(QByteArray(kWebTrailerView), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/WebTrailerView.qml")));
+    // The view is made in the engine's own context, not the page's: a closed
+    // view lives on until its deferred deletion, and the engine keeps asking
+    // it about navigations, which needs a QML engine after the page is gone.
     QObject *made = component.createWithInitialProperties({{QStringLiteral("gate"), QVariant::fromValue<QObject *>(player)}},
-                                                          qmlContext(parentItem));
+                                                          engine->rootContext());
     auto *view = qobject_cast<QQuickItem *>(made);
     if (!view) {
         log(u"trailer", QStringLiteral("no web view: ") + component.errorString());
