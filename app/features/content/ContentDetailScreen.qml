@@ -97,11 +97,14 @@ Rectangle {
                 Item {
                     width: parent.width
                     height: body.height + placeholder.height + 24 + 20
+                    // The loaded body is made between frames; the placeholder
+                    // stays until it is there.
                     Loader {
                         id: body
                         x: screen.sideMargin
                         y: 24
                         width: parent.width - 2 * screen.sideMargin
+                        asynchronous: true
                         sourceComponent: st.loaded ? details : (st.failed ? errorView : null)
                     }
                     // Under the stage the placeholder body lies below the
@@ -112,7 +115,7 @@ Rectangle {
                         x: screen.sideMargin
                         y: 24
                         width: parent.width - 2 * screen.sideMargin
-                        active: !st.loaded && !st.failed
+                        active: !st.failed && !(st.loaded && body.status === Loader.Ready)
                         asynchronous: screen.stageMode
                         sourceComponent: skeletonBody
                     }
@@ -126,17 +129,21 @@ Rectangle {
         Item {
             id: pictureBox
             property Item hero: null
-            // A different trailer (or title) makes a fresh hero; the same one keeps it.
+            // A different trailer (or title) makes a fresh hero; the same one
+            // keeps it. It is made between frames under the opener's backdrop.
             Repeater {
                 model: screen.heroKey.length > 0 ? [screen.heroKey] : []
-                delegate: TrailerHero {
+                delegate: Loader {
                     width: pictureBox.width
                     height: pictureBox.height
-                    youTubeId: screen.record.youTubeId || ""
-                    backdropUrl: screen.record.backdrop || ""
-                    wide: screen.wide
-                    shown: screen.shown
-                    Component.onCompleted: pictureBox.hero = this
+                    asynchronous: true
+                    sourceComponent: TrailerHero {
+                        youTubeId: screen.record.youTubeId || ""
+                        backdropUrl: screen.record.backdrop || ""
+                        wide: screen.wide
+                        shown: screen.shown
+                        Component.onCompleted: pictureBox.hero = this
+                    }
                 }
             }
             // The opener's backdrop; it stays over the loaded hero until that
@@ -166,25 +173,38 @@ Rectangle {
             width: parent ? parent.width : 0
             minHeight: DetailLayout.stageHeight(screen.height, 0)
             picture: heroPicture
-            lede: st.loaded ? stageLede : stageLedeSkeleton
+            lede: stageLedes
         }
     }
 
+    // The lede placeholder (with the opener's title) stays until the loaded
+    // lede, made between frames, is there.
     Component {
-        id: stageLede
-        HeroLede {
-            record: screen.record
-            state: st
-            wide: true
-            showActions: false
-        }
-    }
-
-    Component {
-        id: stageLedeSkeleton
-        HeroLedeSkeleton {
-            title: screen.title
-            wide: true
+        id: stageLedes
+        Item {
+            width: parent ? parent.width : 0
+            height: loadedLede.status === Loader.Ready ? loadedLede.height : ledeSkeleton.height
+            Loader {
+                id: ledeSkeleton
+                width: parent.width
+                active: loadedLede.status !== Loader.Ready
+                sourceComponent: HeroLedeSkeleton {
+                    title: screen.title
+                    wide: true
+                }
+            }
+            Loader {
+                id: loadedLede
+                width: parent.width
+                active: st.loaded
+                asynchronous: true
+                sourceComponent: HeroLede {
+                    record: screen.record
+                    state: st
+                    wide: true
+                    showActions: false
+                }
+            }
         }
     }
 
@@ -198,6 +218,7 @@ Rectangle {
                 anchors.fill: parent
                 radius: 24
                 squareTop: true
+                surround: AppColors.background
                 Loader {
                     anchors.fill: parent
                     sourceComponent: heroPicture
