@@ -24,6 +24,18 @@ Rectangle {
     readonly property bool shown: visible && StackView.status !== StackView.Inactive
                                   && (!Window.window || Window.window.visibility !== Window.Minimized)
 
+    // Frames drawn since the page showed, counted up to three. What the
+    // record adds is made over the next frames (the lede and the hero after
+    // the first, the body after the second), so the first frame holds only
+    // the stage with the opener's title and backdrop, even when the record
+    // is known at once.
+    property int framesShown: 0
+    Connections {
+        target: screen.Window.window
+        enabled: screen.framesShown < 3 && screen.visible
+        function onFrameSwapped() { screen.framesShown += 1 }
+    }
+
     ContentDetailScreenState {
         id: st
         view: screen
@@ -105,7 +117,8 @@ Rectangle {
                         y: 24
                         width: parent.width - 2 * screen.sideMargin
                         asynchronous: true
-                        sourceComponent: st.loaded ? details : (st.failed ? errorView : null)
+                        sourceComponent: st.loaded ? (screen.framesShown >= 2 ? details : null)
+                                                   : (st.failed ? errorView : null)
                     }
                     // Under the stage the placeholder body lies below the
                     // fold: it is made between frames, never holding up the
@@ -132,7 +145,7 @@ Rectangle {
             // A different trailer (or title) makes a fresh hero; the same one
             // keeps it. It is made between frames under the opener's backdrop.
             Repeater {
-                model: screen.heroKey.length > 0 ? [screen.heroKey] : []
+                model: screen.heroKey.length > 0 && screen.framesShown >= 1 ? [screen.heroKey] : []
                 delegate: Loader {
                     width: pictureBox.width
                     height: pictureBox.height
@@ -196,7 +209,7 @@ Rectangle {
             Loader {
                 id: loadedLede
                 width: parent.width
-                active: st.loaded
+                active: st.loaded && screen.framesShown >= 1
                 asynchronous: true
                 sourceComponent: HeroLede {
                     record: screen.record
