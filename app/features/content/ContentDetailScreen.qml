@@ -24,6 +24,18 @@ Rectangle {
     readonly property bool shown: visible && StackView.status !== StackView.Inactive
                                   && (!Window.window || Window.window.visibility !== Window.Minimized)
 
+    // Frames drawn since the page showed, counted up to three. What the
+    // record adds is made over the next frames (the lede and the hero after
+    // the first, the body after the second), so the first frame holds only
+    // the stage with the opener's title and backdrop, even when the record
+    // is known at once.
+    property int framesShown: 0
+    Connections {
+        target: screen.Window.window
+        enabled: screen.framesShown < 3 && screen.visible
+        function onFrameSwapped() { screen.framesShown += 1 }
+    }
+
     ContentDetailScreenState {
         id: st
         view: screen
@@ -97,12 +109,16 @@ Rectangle {
                 Item {
                     width: parent.width
                     height: body.height + placeholder.height + 24 + 20
+                    // The loaded body is made between frames; the placeholder
+                    // stays until it is there.
                     Loader {
                         id: body
                         x: screen.sideMargin
                         y: 24
                         width: parent.width - 2 * screen.sideMargin
-                        sourceComponent: st.loaded ? details : (st.failed ? errorView : null)
+                        asynchronous: true
+                        sourceComponent: st.loaded ? (screen.framesShown >= 2 ? details : null)
+                                                   : (st.failed ? errorView : null)
                     }
                     // Under the stage the placeholder body lies below the
                     // fold: it is made between frames, never holding up the
@@ -112,7 +128,7 @@ Rectangle {
                         x: screen.sideMargin
                         y: 24
                         width: parent.width - 2 * screen.sideMargin
-                        active: !st.loaded && !st.failed
+                        active: !st.failed && !(st.loaded && body.status === Loader.Ready)
                         asynchronous: screen.stageMode
                         sourceComponent: skeletonBody
                     }
@@ -126,17 +142,21 @@ Rectangle {
         Item {
             id: pictureBox
             property Item hero: null
-            // A different trailer (or title) makes a fresh hero; the same one keeps it.
+            // A different trailer (or title) makes a fresh hero; the same one
+            // keeps it. It is made between frames under the opener's backdrop.
             Repeater {
-                model: screen.heroKey.length > 0 ? [screen.heroKey] : []
-                delegate: TrailerHero {
+                model: screen.heroKey.length > 0 && screen.framesShown >= 1 ? [screen.heroKey] : []
+                delegate: Loader {
                     width: pictureBox.width
                     height: pictureBox.height
-                    youTubeId: screen.record.youTubeId || ""
-                    backdropUrl: screen.record.backdrop || ""
-                    wide: screen.wide
-                    shown: screen.shown
-                    Component.onCompleted: pictureBox.hero = this
+                    asynchronous: true
+                    sourceComponent: TrailerHero {
+                        youTubeId: screen.record.youTubeId || ""
+                        backdropUrl: screen.record.backdrop || ""
+                        wide: screen.wide
+                        shown: screen.shown
+                        Component.onCompleted: pictureBox.hero = this
+                    }
                 }
             }
             // The opener's backdrop; it stays over the loaded hero until that
@@ -166,25 +186,38 @@ Rectangle {
             width: parent ? parent.width : 0
             minHeight: DetailLayout.stageHeight(screen.height, 0)
             picture: heroPicture
-            lede: st.loaded ? stageLede : stageLedeSkeleton
+            lede: stageLedes
         }
     }
 
+    // The lede placeholder (with the opener's title) stays until the loaded
+    // lede, made between frames, is there.
     Component {
-        id: stageLede
-        HeroLede {
-            record: screen.record
-            state: st
-            wide: true
-            showActions: false
-        }
-    }
-
-    Component {
-        id: stageLedeSkeleton
-        HeroLedeSkeleton {
-            title: screen.title
-            wide: true
+        id: stageLedes
+        Item {
+            width: parent ? parent.width : 0
+            height: loadedLede.status === Loader.Ready ? loadedLede.height : ledeSkeleton.height
+            Loader {
+                id: ledeSkeleton
+                width: parent.width
+                active: loadedLede.status !== Loader.Ready
+                sourceComponent: HeroLedeSkeleton {
+                    title: screen.title
+                    wide: true
+                }
+            }
+            Loader {
+                id: loadedLede
+                width: parent.width
+                active: st.loaded && screen.framesShown >= 1
+                asynchronous: true
+                sourceComponent: HeroLede {
+                    record: screen.record
+                    state: st
+                    wide: true
+                    showActions: false
+                }
+            }
         }
     }
 
@@ -198,6 +231,7 @@ Rectangle {
                 anchors.fill: parent
                 radius: 24
                 squareTop: true
+                surround: AppColors.background
                 Loader {
                     anchors.fill: parent
                     sourceComponent: heroPicture

@@ -16,8 +16,8 @@ namespace qv {
 
 namespace {
 
-// The view: no input, no focus, its own profile kept in memory only, every
-// navigation asked of the player, no new windows.
+// The view: no input, no focus, the trailers' own profile, every navigation
+// asked of the player, no new windows.
 const char kWebTrailerView[] = R"QML(
 import QtQuick
 import QtWebEngine
@@ -27,11 +27,6 @@ WebEngineView {
     focus: false
     activeFocusOnPress: false
     backgroundColor: "transparent"
-    profile: WebEngineProfile {
-        offTheRecord: true
-        httpCacheType: WebEngineProfile.MemoryHttpCache
-        persistentCookiesPolicy: WebEngineProfile.NoPersistentCookies
-    }
     settings.playbackRequiresUserGesture: false
     settings.javascriptCanOpenWindows: false
     settings.focusOnNavigationEnabled: false
@@ -49,6 +44,68 @@ WebEngineView {
     }
 }
 )QML";
+
+// The trailers' profile: kept in memory only, sharing nothing with the
+// client's own network access.
+const char kWebTrailerProfile[] = R"QML(
+import QtWebEngine
+WebEngineProfile {
+    offTheRecord: true
+    httpCacheType: WebEngineProfile.MemoryHttpCache
+    persistentCookiesPolicy: WebEngineProfile.NoPersistentCookies
+}
+)QML";
+
+// What every trailer view of one QML engine shares, made with the first:
+// the view's compiled component and the profile (making a profile starts a
+// browser context of its own, too slow to repeat for every page). It goes
+// with the engine, taking any view still there with it first.
+class WebTrailerShared : public QObject {
+public:
+    static WebTrailerShared *of(QQmlEngine *engine)
+    {
+        const QString name = QStringLiteral("qvWebTrailerShared");
+        // Only this file makes an object of that name.
+        if (QObject *known = engine->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+            return static_cast<WebTrailerShared *>(known);
+        auto *shared = new WebTrailerShared(engine);
+        shared->setObjectName(name);
+        return shared;
+    }
+    ~WebTrailerShared() override
+    {
+        for (const QPointer<QQuickItem> &view : std::as_const(m_views))
+            delete view.data();
+    }
+
+    QQmlComponent *view() const { return m_view; }
+    QObject *profile() const { return m_profile; }
+    void keep(QQuickItem *view)
+    {
+        m_views.removeIf([](const QPointer<QQuickItem> &v) { return v.isNull(); });
+        m_views.append(view);
+    }
+
+private:
+    explicit WebTrailerShared(QQmlEngine *engine) : QObject(engine)
+    {
+        m_view = new QQmlComponent(engine, this);
+        m_view->setData(QByteArray(kWebTrailerView), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/WebTrailerView.qml")));
+        QQmlComponent profile(engine);
+        profile.setData(QByteArray(kWebTrailerProfile), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/WebTrailerProfile.qml")));
+        m_profile = profile.create(engine->rootContext());
+        if (m_profile) {
+            QQmlEngine::setObjectOwnership(m_profile, QQmlEngine::CppOwnership);
+            m_profile->setParent(this);
+        } else {
+            log(u"trailer", QStringLiteral("no trailer profile: ") + profile.errorString());
+        }
+    }
+
+    QQmlComponent *m_view = nullptr;
+    QObject *m_profile = nullptr;
+    QList<QPointer<QQuickItem>> m_views;
+};
 
 // The player calls the page runs; anything else is never sent.
 const QStringList &webTrailerCommands()
@@ -120,18 +177,28 @@ WebTrailerPlayer *WebTrailerPlayer::create(QQuickItem *parentItem)
             Q_EMIT player->value(state, error);
     });
 
-    QQmlComponent component(engine);
-    component.setData(QByteArray(kWebTrailerView), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/WebTrailerView.qml")));
-    QObject *made = component.createWithInitialProperties({{QStringLiteral("gate"), QVariant::fromValue<QObject *>(player)}},
-                                                          qmlContext(parentItem));
+    WebTrailerShared *shared = WebTrailerShared::of(engine);
+    if (!shared->profile() || shared->view()->isError()) {
+        log(u"trailer", QStringLiteral("no web view: ") + shared->view()->errorString());
+        delete player;
+        return nullptr;
+    }
+    // The view is made in the engine's own context, not the page's: a closed
+    // view lives on until its deferred deletion, and the engine keeps asking
+    // it about navigations, which needs a QML engine after the page is gone.
+    QObject *made = shared->view()->createWithInitialProperties(
+        {{QStringLiteral("gate"), QVariant::fromValue<QObject *>(player)},
+         {QStringLiteral("profile"), QVariant::fromValue(shared->profile())}},
+        engine->rootContext());
     auto *view = qobject_cast<QQuickItem *>(made);
     if (!view) {
-        log(u"trailer", QStringLiteral("no web view: ") + component.errorString());
+        log(u"trailer", QStringLiteral("no web view: ") + shared->view()->errorString());
         delete made;
         delete player;
         return nullptr;
     }
     QQmlEngine::setObjectOwnership(view, QQmlEngine::CppOwnership);
+    shared->keep(view);
     view->setParentItem(parentItem);
     view->setSize(parentItem->size());
     connect(parentItem, &QQuickItem::widthChanged, view, [view, parentItem] { view->setWidth(parentItem->width()); });

@@ -132,6 +132,33 @@ TEST_F(DetailScreenTest, SkeletonsWhileLoading)
     w.screenshot(QStringLiteral("title-skeletons"));
 }
 
+TEST_F(DetailScreenTest, AKnownRecordStillShowsOnlyTheStageInTheFirstFrame)
+{
+    ShellWindow w(1280, 900);
+    QQuickItem *first = open(w, 101, QStringLiteral("The Lighthouse Keeper"));
+    ASSERT_TRUE(loaded(w, first));
+    // The same title again: its record is known at once.
+    QQuickItem *again = openContentDetail(w.rootNavigator(), 101, QStringLiteral("The Lighthouse Keeper"));
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(stateOf(again)->loaded());
+    auto inPage = [&](const char *name) {
+        for (QQuickItem *item : w.findAll(QString::fromLatin1(name)))
+            for (QQuickItem *up = item; up; up = up->parentItem())
+                if (up == again)
+                    return item;
+        return static_cast<QQuickItem *>(nullptr);
+    };
+    // Made with the page: the stage with the opener's title; the loaded
+    // lede, the body and the hero follow in later frames.
+    QQuickItem *title = inPage("detailTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("The Lighthouse Keeper"));
+    EXPECT_FALSE(inPage("detailPlot"));
+    EXPECT_FALSE(inPage("streamPill"));
+    EXPECT_FALSE(inPage("trailerHero"));
+    EXPECT_TRUE(w.waitFor([&] { return inPage("detailPlot") && inPage("streamPill") && inPage("trailerHero"); }));
+}
+
 TEST_F(DetailScreenTest, FailedFirstLoadShowsErrorAndRetryRecovers)
 {
     service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/106"), ScriptedResponse::error(404));

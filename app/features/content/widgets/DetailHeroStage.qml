@@ -19,6 +19,7 @@ Item {
         width: root.width - 32
         height: Math.max(root.minHeight, ledeLoader.height + 64)
         radius: 32
+        surround: AppColors.background
 
         Loader {
             anchors.fill: parent

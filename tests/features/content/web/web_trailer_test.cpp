@@ -6,6 +6,7 @@
 #include "../../shell/shell_test_support.h"
 
 #include "hero_state.h"
+#include "trailer_routes.h"
 #include "virtual_clock.h"
 #include "web_trailer_player.h"
 
@@ -140,6 +141,33 @@ TEST_F(WebTrailerTest, AnIdThatFailsEndsAtPlayTrailer)
     EXPECT_EQ(qv::HeroState::engineFailures(), 0);
     w.settle(300);
     w.screenshot(QStringLiteral("title-trailer-play-button"));
+}
+
+TEST_F(WebTrailerTest, AHeroClosedWhileItsPageLoadsLeavesTheEngineHarmless)
+{
+    // The player's script comes late, so the page asks for the player's
+    // frame after the hero (and everything QML made for it) is gone, while
+    // the closed view still waits for its deferred deletion.
+    qvtest::RecordedRequest api;
+    api.method = QStringLiteral("GET");
+    api.path = QStringLiteral("/iframe_api");
+    std::optional<qvtest::ScriptedResponse> late = qvtest::trailerRoute(api, service.origin());
+    ASSERT_TRUE(late);
+    service.script(QStringLiteral("GET"), QStringLiteral("/iframe_api"), late->withDelay(1500));
+    finish(qv::AuthService::instance().refresh());
+    qvtest::ShellWindow w(1000, 600);
+    QQuickItem *hero = makeHero(w, QStringLiteral("qvplay00101"));
+    ASSERT_TRUE(hero);
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), QStringLiteral("/iframe_api"), 60000));
+    ASSERT_TRUE(made && made->view());
+    QPointer<QQuickItem> view = made->view();
+    held.reset();
+    // No deferred deletions here: the view lives on while its page goes on.
+    qvtest::spinUntil([] { return false; }, 4000);
+    for (const qvtest::RecordedRequest &r : service.requests())
+        EXPECT_FALSE(r.path.startsWith(u"/embed")) << "the closed page still made its player";
+    w.settle(300);
+    EXPECT_FALSE(view);
 }
 
 TEST_F(WebTrailerTest, AClipThatBuffersForEverFailsAtThirtySeconds)
