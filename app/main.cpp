@@ -6,6 +6,7 @@
 #include "app_fonts.h"
 #include "app_image_cache.h"
 #include "app_loader.h"
+#include "app_motion.h"
 #include "app_storage.h"
 #include "app_theme.h"
 #include "auth_service.h"
@@ -60,6 +61,9 @@ void afterFirstFrame(QQuickWindow &window)
         qv::DownloadCount::instance().refresh();
         qv::AppImageCache::sweepLegacyCache();
         qv::ResumeCacheStore::instance().sweep();
+        // The desktop's animation switch: its helper process would compete
+        // with the first frame.
+        qv::AppMotion::instance()->followDesktopSetting();
 #if defined(__GLIBC__)
         // The heap pages that work freed stay with the process until trimmed.
         QTimer::singleShot(kStartupSettleMs, QCoreApplication::instance(), [] { malloc_trim(0); });
@@ -116,8 +120,10 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
     }
 }
 
-// Fonts, text scale and the controls' style: they must be in place before any
-// QML imports QtQuick.Controls, the host's window included.
+// Text scale and the controls' style: they must be in place before any QML
+// imports QtQuick.Controls, the host's window included. The font files are
+// added on a worker thread meanwhile (the host's window compiles while they
+// load); fontsBeforeWindow() finishes them before any text is laid out.
 void prepareOnce()
 {
     static bool prepared = false;
@@ -125,14 +131,20 @@ void prepareOnce()
         return;
     prepared = true;
     qv::DesktopShell::instance().setSystemTextScale(qv::DesktopShell::systemTextScale());
-    qv::loadAppFonts(qv::AppFontSet::Start);
+    qv::beginAppFonts(qv::AppFontSet::Start);
     qv::installAppTheme();
+}
+
+void fontsBeforeWindow()
+{
+    prepareOnce();
+    qv::loadAppFonts(qv::AppFontSet::Start);
 }
 
 int start(const QuorvaneAppContext &context)
 {
     // 1: bind to the host's engine and window.
-    prepareOnce();
+    fontsBeforeWindow();
     qv::registerQmlModule(*context.qmlEngine);
     qv::AppContext::set(context.window, context.qmlEngine, context.messenger);
     runStartup(context.window, context.qmlEngine);
@@ -144,6 +156,11 @@ int start(const QuorvaneAppContext &context)
 extern "C" QV_APP_EXPORT void quorvane_app_prepare()
 {
     prepareOnce();
+}
+
+extern "C" QV_APP_EXPORT void quorvane_app_before_window()
+{
+    fontsBeforeWindow();
 }
 
 extern "C" QV_APP_EXPORT int quorvane_app_main(const QuorvaneAppContext *context)

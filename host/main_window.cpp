@@ -9,6 +9,7 @@
 #include "shape_keeper.h"
 #include "pointer_drag.h"
 
+#include <QtCore/QLibrary>
 #include <QtCore/QSettings>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
@@ -22,6 +23,20 @@
 
 namespace {
 const QUrl kWindowQml(QStringLiteral("qrc:/host/MainWindow.qml"));
+
+// App's optional export, run once the window's QML has compiled and before
+// the window is made: App finishes what its preparation started in the
+// background (the font files) before any text is laid out.
+//   extern "C" void quorvane_app_before_window();
+constexpr const char *kAppBeforeWindowName = "quorvane_app_before_window";
+
+void runAppBeforeWindow(const QString &appLibrary)
+{
+    // The library is loaded already; this handle only looks the export up.
+    QLibrary library(appLibrary);
+    if (auto beforeWindow = reinterpret_cast<void (*)()>(library.resolve(kAppBeforeWindowName)))
+        beforeWindow();
+}
 }
 
 const QString MainWindow::kFrameKey = QStringLiteral("QVWindowFrame");
@@ -67,6 +82,7 @@ bool MainWindow::start(const QString &appLibrary)
     QQmlComponent component(m_engine.get(), kWindowQml);
     if (auto beforeWindow = std::exchange(m_beforeWindow, {}))
         beforeWindow();
+    runAppBeforeWindow(m_loader->libraryPath());
     QObject *object = component.create();
     auto *window = qobject_cast<QQuickWindow *>(object);
     if (!window) {

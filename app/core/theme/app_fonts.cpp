@@ -3,13 +3,17 @@
 #include "app_typography.h"
 #include "log.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFuture>
+#include <QtCore/QMutex>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
 
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -103,19 +107,42 @@ QStringList appFontDirs()
     return dirs;
 }
 
-AppFontsReport loadAppFonts(AppFontSet set)
+namespace {
+
+// What has been added so far; the files may be added on a worker thread
+// (beginAppFonts), the lookup names are mapped on the application's.
+struct AppFontLoadState {
+    QMutex mutex;
+    AppFontsReport report;
+    std::optional<AppFontSet> loaded;
+    QString folder; // the first folder that holds fonts wins
+    QStringList unreadable;
+    bool mapped = false;
+    bool reported = false;
+    QFuture<void> pending;
+};
+
+AppFontLoadState &appFontLoadState()
 {
-    static AppFontsReport report;
-    static std::optional<AppFontSet> loaded;
-    static QString folder; // the first folder that holds fonts wins
-    if (loaded && (*loaded == AppFontSet::All || set == AppFontSet::Start))
-        return report;
-    const bool first = !loaded;
-    loaded = set;
+    static AppFontLoadState state;
+    return state;
+}
+
+// Adds the files of `set` not added yet. Thread-safe: the font database is,
+// and the state is held under its mutex.
+void addAppFontFiles(AppFontSet set)
+{
+    AppFontLoadState &s = appFontLoadState();
+    QMutexLocker lock(&s.mutex);
+    if (s.loaded && (*s.loaded == AppFontSet::All || set == AppFontSet::Start))
+        return;
+    const bool first = !s.loaded;
+    s.loaded = set;
+    s.mapped = false;
 
     const QStringList patterns = {QStringLiteral("*.woff2"), QStringLiteral("*.woff"),
                                   QStringLiteral("*.ttf"), QStringLiteral("*.otf")};
-    const QStringList folders = first ? appFontDirs() : QStringList{folder};
+    const QStringList folders = first ? appFontDirs() : QStringList{s.folder};
     for (const QString &path : folders) {
         if (path.isEmpty())
             continue;
@@ -125,7 +152,7 @@ AppFontsReport loadAppFonts(AppFontSet set)
         const QFileInfoList entries = dir.entryInfoList(patterns, QDir::Files, QDir::Name);
         if (entries.isEmpty())
             continue;
-        folder = path;
+        s.folder = path;
         for (const QFileInfo &fi : entries) {
             // Files of the start were added by the first call.
             if (!appFontFileWanted(fi.completeBaseName(), set)
@@ -133,21 +160,54 @@ AppFontsReport loadAppFonts(AppFontSet set)
                 continue;
             const int id = QFontDatabase::addApplicationFont(fi.absoluteFilePath());
             if (id < 0) {
-                log(u"theme", QStringLiteral("font file not readable: %1").arg(fi.fileName()));
+                s.unreadable << fi.fileName();
                 continue;
             }
-            report.files << fi.absoluteFilePath();
+            s.report.files << fi.absoluteFilePath();
             for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
-                if (!report.families.contains(family))
-                    report.families << family;
+                if (!s.report.families.contains(family))
+                    s.report.families << family;
             }
         }
         break;
     }
-    mapAppFontLookupNames();
-    if (first && report.files.isEmpty())
-        log(u"theme", QStringLiteral("no font files found; using system faces (run scripts/fonts)"));
-    return report;
+}
+
+} // namespace
+
+void beginAppFonts(AppFontSet set)
+{
+    AppFontLoadState &s = appFontLoadState();
+    QMutexLocker lock(&s.mutex);
+    if (s.loaded || s.pending.isValid())
+        return;
+    s.pending = QtConcurrent::run([set] { addAppFontFiles(set); });
+}
+
+AppFontsReport loadAppFonts(AppFontSet set)
+{
+    AppFontLoadState &s = appFontLoadState();
+    QFuture<void> pending;
+    {
+        QMutexLocker lock(&s.mutex);
+        pending = std::exchange(s.pending, QFuture<void>());
+    }
+    pending.waitForFinished();
+    addAppFontFiles(set);
+
+    QMutexLocker lock(&s.mutex);
+    for (const QString &name : std::exchange(s.unreadable, {}))
+        log(u"theme", QStringLiteral("font file not readable: %1").arg(name));
+    if (!s.mapped) {
+        s.mapped = true;
+        mapAppFontLookupNames();
+    }
+    if (!s.reported) {
+        s.reported = true;
+        if (s.report.files.isEmpty())
+            log(u"theme", QStringLiteral("no font files found; using system faces (run scripts/fonts)"));
+    }
+    return s.report;
 }
 
 } // namespace qv

@@ -35,8 +35,16 @@ enum class AppFontSet {
 };
 
 // Safe to call more than once: each file is added only the first time. The
-// report lists everything added so far.
+// report lists everything added so far. Waits for a beginAppFonts still at
+// work; the lookup names are mapped here, on the calling thread (the
+// application's), before it returns.
 QV_APP_EXPORT AppFontsReport loadAppFonts(AppFontSet set = AppFontSet::All);
+
+// Starts adding the files of `set` on a worker thread, unless files were
+// added already; loadAppFonts finishes the work. For the start, which has
+// other work to do meanwhile: no text may be laid out until loadAppFonts has
+// returned.
+QV_APP_EXPORT void beginAppFonts(AppFontSet set);
 
 QV_APP_EXPORT QStringList appFontDirs();
 

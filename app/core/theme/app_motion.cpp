@@ -9,7 +9,6 @@ namespace qv {
 AppMotion::AppMotion(QObject *parent)
     : QObject(parent)
 {
-    readDesktopSetting();
 }
 
 AppMotion *AppMotion::instance()
@@ -49,8 +48,11 @@ std::optional<bool> AppMotion::reducedFromSetting(const QByteArray &printed)
     return std::nullopt;
 }
 
-void AppMotion::readDesktopSetting()
+void AppMotion::followDesktopSetting()
 {
+    if (m_asked)
+        return;
+    m_asked = true;
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
     if (gsettings.isEmpty())
         return;

@@ -4,9 +4,13 @@
 #include "app_theme.h"
 #include "app_typography.h"
 #include "qml_module.h"
+#include "test_support.h"
 
 #include <QtCore/QMetaProperty>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QFontInfo>
 #include <QtGui/QRawFont>
 #include <QtGui/QGuiApplication>
@@ -19,6 +23,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace qv;
@@ -291,6 +296,18 @@ QStringList themeTestBaseNames(const QStringList &files)
     return names;
 }
 
+// The faces of the start, as scripts/fonts names their files, sorted.
+QStringList themeTestStartFaces()
+{
+    QStringList start;
+    for (const char *family : {"plus-jakarta-sans", "geist-mono", "urbanist"})
+        for (int weight : {400, 500, 600, 700, 800})
+            start << QStringLiteral("%1-latin-%2-normal").arg(QLatin1String(family)).arg(weight);
+    start << QStringLiteral("fraunces-latin-600-normal");
+    start.sort();
+    return start;
+}
+
 } // namespace
 
 // Of the installed families only the faces drawn are added: Latin, upright,
@@ -308,11 +325,7 @@ TEST(AppFonts, AddsTheFacesDrawnAndThePlayersOnesLater)
     const bool withOwn = QFile::exists(own) && QFile::copy(own, folder.filePath(QStringLiteral("MyOwnFace.ttf")));
     qputenv("QUORVANE_FONT_DIR", folder.path().toUtf8());
 
-    QStringList start;
-    for (const char *family : {"plus-jakarta-sans", "geist-mono", "urbanist"})
-        for (int weight : {400, 500, 600, 700, 800})
-            start << QStringLiteral("%1-latin-%2-normal").arg(QLatin1String(family)).arg(weight);
-    start << QStringLiteral("fraunces-latin-600-normal");
+    QStringList start = themeTestStartFaces();
     if (withOwn)
         start << QStringLiteral("MyOwnFace");
     start.sort();
@@ -349,6 +362,26 @@ TEST(AppFonts, AddsTheFacesDrawnAndThePlayersOnesLater)
     qunsetenv("QUORVANE_FONT_DIR");
 }
 
+// The start's files may be added on a worker thread; the lookup names are
+// mapped only when loadAppFonts finishes the work, on the calling thread.
+TEST(AppFonts, StartFacesAddedInTheBackgroundAreMappedWhenFinished)
+{
+    const QString installed = themeTestInstalledFontDir();
+    if (installed.isEmpty())
+        GTEST_SKIP() << "font files not installed (scripts/fonts)";
+    qputenv("QUORVANE_FONT_DIR", installed.toUtf8());
+
+    beginAppFonts(AppFontSet::Start);
+    EXPECT_TRUE(QFont::substitutes(AppTypography::kBodyFamily).isEmpty());
+    const AppFontsReport report = loadAppFonts(AppFontSet::Start);
+    EXPECT_EQ(themeTestBaseNames(report.files), themeTestStartFaces());
+    EXPECT_EQ(QFontInfo(QFont(AppTypography::kBodyFamily)).family(), QStringLiteral("Geist Mono"));
+    // Begun again, or finished again, nothing is added twice.
+    beginAppFonts(AppFontSet::Start);
+    EXPECT_EQ(loadAppFonts(AppFontSet::Start).files, report.files);
+    qunsetenv("QUORVANE_FONT_DIR");
+}
+
 TEST(AppMotion, ReadsTheDesktopAnimationSwitch)
 {
     const struct {
@@ -366,6 +399,38 @@ TEST(AppMotion, ReadsTheDesktopAnimationSwitch)
     motion->setReducedMotion(!start);
     EXPECT_EQ(motion->reducedMotion(), !start);
     EXPECT_EQ(changes, 1);
+}
+
+// The desktop's switch is asked for only when the start-up says so (after
+// the first frame), once. GNOME's schema is not installed here: a stand-in
+// gsettings on PATH answers "false" (animations off).
+TEST(AppMotion, AsksTheDesktopOnlyWhenToldAndOnce)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    QFile script(bin.filePath(QStringLiteral("gsettings")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho asked >> \"$0.log\"\necho false\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", bin.path().toLocal8Bit());
+
+    AppMotion *motion = AppMotion::instance();
+    EXPECT_TRUE(motion->findChildren<QProcess *>().isEmpty());
+    EXPECT_FALSE(motion->reducedMotion());
+
+    const auto running = [motion] {
+        const QList<QProcess *> processes = motion->findChildren<QProcess *>();
+        return std::count_if(processes.begin(), processes.end(),
+                             [](QProcess *p) { return p->state() != QProcess::NotRunning; });
+    };
+    motion->followDesktopSetting();
+    EXPECT_TRUE(qvtest::spinUntil([&] { return motion->reducedMotion() && running() == 0; }));
+    motion->followDesktopSetting();
+    EXPECT_EQ(running(), 0);
+    QFile log(script.fileName() + QStringLiteral(".log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("asked\n"));
 }
 
 TEST(AppTheme, StockControlsMatchTheThemeAndFieldsTurnAmberWhileFocused)
