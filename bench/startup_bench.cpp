@@ -75,6 +75,7 @@ struct Sample {
     double peakRssMiB = 0;
     double pssMiB = 0;
     double idlePssMiB = 0;
+    double idleAnonPssMiB = 0;
     std::optional<double> posterRowMs;
 };
 
@@ -166,6 +167,8 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
         }
         if (const auto pss = pssMiB(process.processId()))
             sample->idlePssMiB = *pss;
+        if (const auto anon = procFigureMiB(process.processId(), "smaps_rollup", "Pss_Anon:"))
+            sample->idleAnonPssMiB = *anon;
     }
     process.kill();
     process.waitForFinished(kTimeoutMs);
@@ -259,6 +262,7 @@ int main(int argc, char **argv)
         measure(client, {}, warm, kShellMarker, true);
 
     std::vector<double> floorMs, floorRss, clientMs, clientRss, floorPss, clientPss, floorIdle, clientIdle;
+    std::vector<double> floorAnon, clientAnon;
     std::vector<double> coldFrame, coldRow, warmFrame, warmRow;
     bool rowsMissing = false;
     for (int i = 0; i < runs; ++i) {
@@ -280,6 +284,8 @@ int main(int argc, char **argv)
         clientPss.push_back(started->pssMiB);
         floorIdle.push_back(floor->idlePssMiB);
         clientIdle.push_back(started->idlePssMiB);
+        floorAnon.push_back(floor->idleAnonPssMiB);
+        clientAnon.push_back(started->idleAnonPssMiB);
         if (!rows || rowsMissing)
             continue;
         const auto again = measure(client, {}, warm, kShellMarker, true);
@@ -300,21 +306,29 @@ int main(int argc, char **argv)
 
     const double fMs = median(floorMs), fRss = median(floorRss), fPss = median(floorPss), fIdle = median(floorIdle);
     const double cMs = median(clientMs), cRss = median(clientRss), cPss = median(clientPss), cIdle = median(clientIdle);
+    const double fAnon = median(floorAnon), cAnon = median(clientAnon);
     out << "cold start, " << runs << " runs each, medians"
         << (origin.isEmpty() ? QStringLiteral(" (no test service)") : QStringLiteral(" against ") + origin)
         << (fonts.isEmpty() ? QStringLiteral(", without the client's fonts (run scripts/fonts)")
                             : QStringLiteral(", fonts from ") + fonts)
         << "\n";
     out << qSetFieldWidth(28) << Qt::left << "" << qSetFieldWidth(18) << Qt::right << "first frame (ms)"
-        << "Pss at it (MiB)" << "idle Pss (MiB)" << "peak RSS (MiB)" << qSetFieldWidth(0) << "\n";
-    const auto row = [&](const char *name, double a, double b, double c, double d, int precision) {
+        << "Pss at it (MiB)" << "idle Pss (MiB)" << "idle anon (MiB)" << "peak RSS (MiB)" << qSetFieldWidth(0)
+        << "\n";
+    const auto row = [&](const char *name, double a, double b, double c, double anon, double d, int precision) {
         out << qSetFieldWidth(28) << Qt::left << name << qSetFieldWidth(18) << Qt::right << Qt::fixed
-            << qSetRealNumberPrecision(precision) << a << b << c << d << qSetFieldWidth(0) << "\n";
+            << qSetRealNumberPrecision(precision) << a << b << c << anon << d << qSetFieldWidth(0) << "\n";
     };
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    row("bare Qt Quick window", fMs, fPss, fIdle, fRss, 1);
-    row("quorvane (shell drawn)", cMs, cPss, cIdle, cRss, 1);
-    row("ratio quorvane / floor", ratio(cMs, fMs), ratio(cPss, fPss), ratio(cIdle, fIdle), ratio(cRss, fRss), 2);
+    row("bare Qt Quick window", fMs, fPss, fIdle, fAnon, fRss, 1);
+    row("quorvane (shell drawn)", cMs, cPss, cIdle, cAnon, cRss, 1);
+    row("ratio quorvane / floor", ratio(cMs, fMs), ratio(cPss, fPss), ratio(cIdle, fIdle), ratio(cAnon, fAnon),
+        ratio(cRss, fRss), 2);
+    // The anonymous share is the heap: the program's own and the OpenGL
+    // driver's (with a software driver its textures and layers live there).
+    if (cIdle > 0)
+        out << "idle anonymous share of idle Pss: quorvane " << Qt::fixed << qSetRealNumberPrecision(2)
+            << cAnon / cIdle << ", floor " << (fIdle > 0 ? fAnon / fIdle : 0) << "\n";
     out << "goals: first frame at most 1.5 times the floor's, idle Pss at most 1.6 times\n";
     if (rowsMissing)
         out << "\nhome poster rows: a launch painted no poster row within 30 s; rows not timed\n";

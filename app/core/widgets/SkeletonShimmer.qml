@@ -1,15 +1,14 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Quorvane
 
 // Sweeps a light band across a skeleton layout, once every 1.4 seconds. The
 // band shows only on the painted placeholder shapes, never on the gaps
-// between them. With reduced motion, or under the software renderer, the
-// layout shows as it is. The sweep starts once the window has drawn the plain
-// layout, and the mask (two off-screen layers and a shader) is made only when
-// the band first reaches the layout (at t = 0.1; it starts wholly to its
-// left): neither holds up the frame that first shows the placeholders, and a
-// skeleton replaced before the band arrives never pays for them.
+// between them: each Skeleton inside paints its own stretch of the band as a
+// gradient of its fill (see bandAcross), so the sweep needs no off-screen
+// layer, mask or shader. With reduced motion, or under the software renderer,
+// the layout shows as it is. The sweep starts once the window has drawn the
+// plain layout, so it never holds up the frame that first shows the
+// placeholders.
 Item {
     id: root
 
@@ -18,12 +17,41 @@ Item {
     readonly property real sweep: motion.t
     readonly property bool effectsAvailable: GraphicsInfo.api !== GraphicsInfo.Software
                                              && GraphicsInfo.api !== GraphicsInfo.Unknown
+    // Marks this item to the shapes inside, which look for it up their parents.
+    readonly property bool sweepsSkeletons: true
     property bool layoutDrawn: false
-    property bool bandArrived: false
-    onSweepChanged: if (!bandArrived && sweep > 0.1) bandArrived = true
 
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
+
+    // The band is as wide as the layout and moves from wholly left of it
+    // (t = 0) to wholly right (t = 1). Its colour rises linearly from none at
+    // a fifth of its width to the full shimmer colour at its middle and falls
+    // back to none at four fifths. Over an opaque shape that is the shape's
+    // colour mixed towards the shimmer colour, linear between those three
+    // points: exactly a gradient with stops there. Returns the five stops
+    // ([position, colour], positions within the shape, 0 to 1) for `shape`
+    // at `t`, or null when the band misses it.
+    function bandAcross(shape, t) {
+        const w = shape.width
+        if (w <= 0 || width <= 0)
+            return null
+        const left = mapFromItem(shape, 0, 0).x
+        const start = width * (2 * t - 0.8), peak = width * (2 * t - 0.5), end = width * (2 * t - 0.2)
+        if (end <= left || start >= left + w)
+            return null
+        const base = AppColors.placeholder, lit = AppColors.shimmer
+        const colourAt = function (x) {
+            const a = x <= start || x >= end ? 0 : x < peak ? (x - start) / (peak - start) : (end - x) / (end - peak)
+            return Qt.rgba(base.r + (lit.r - base.r) * a, base.g + (lit.g - base.g) * a,
+                           base.b + (lit.b - base.b) * a, 1)
+        }
+        const stopAt = function (x) {
+            const u = Math.min(1, Math.max(0, (x - left) / w))
+            return [u, colourAt(left + u * w)]
+        }
+        return [stopAt(left), stopAt(start), stopAt(peak), stopAt(end), stopAt(left + w)]
+    }
 
     Connections {
         target: root.Window.window
@@ -39,37 +67,5 @@ Item {
     Item {
         id: holder
         anchors.fill: parent
-    }
-
-    Loader {
-        anchors.fill: parent
-        active: root.sweeping && root.bandArrived
-        sourceComponent: Item {
-            Item {
-                id: band
-                anchors.fill: parent
-                visible: false
-                Rectangle {
-                    x: root.width * (2 * root.sweep - 1)
-                    width: root.width
-                    height: parent.height
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0.0; color: AppColors.alpha(AppColors.shimmer, 0) }
-                        GradientStop { position: 0.2; color: AppColors.alpha(AppColors.shimmer, 0) }
-                        GradientStop { position: 0.5; color: AppColors.shimmer }
-                        GradientStop { position: 0.8; color: AppColors.alpha(AppColors.shimmer, 0) }
-                        GradientStop { position: 1.0; color: AppColors.alpha(AppColors.shimmer, 0) }
-                    }
-                }
-            }
-            // The band times the layout's own alpha: drawn over the layout,
-            // that is the band composed source-atop.
-            OpacityMask {
-                anchors.fill: parent
-                source: band
-                maskSource: holder
-            }
-        }
     }
 }

@@ -111,6 +111,19 @@ TEST(SkeletonShimmer, BandShowsOnTheShapesOnlyAndStopsWithReducedMotion)
     EXPECT_EQ(gap, QColor(Qt::black)); // the window behind: no band in the gap
     // Far from the band the boxes show their own colour.
     EXPECT_EQ(mid.pixelColor(5, 30), placeholder);
+    // The shapes paint the band themselves: no off-screen layer, mask or shader
+    // (each would keep a texture the size of the layout).
+    std::vector<QQuickItem *> pending{shimmer};
+    while (!pending.empty()) {
+        QQuickItem *item = pending.back();
+        pending.pop_back();
+        const char *type = item->metaObject()->className();
+        EXPECT_FALSE(item->inherits("QQuickShaderEffect") || item->inherits("QQuickShaderEffectSource")) << type;
+        const auto *layer = item->property("layer").value<QObject *>();
+        EXPECT_FALSE(layer && layer->property("enabled").toBool()) << type;
+        const QList<QQuickItem *> children = item->childItems();
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
 
     // With reduced motion: the plain layout, and no frames asked for.
     AppMotion::instance()->setReducedMotion(true);
