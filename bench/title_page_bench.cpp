@@ -444,11 +444,18 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         qvbench::FrameIntervals frames(window);
+        // The window draws every frame while this is measured, so a long gap
+        // is the UI thread held up, never a still page with nothing to draw.
+        const QMetaObject::Connection redraw =
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window] { window.update(); },
+                             Qt::QueuedConnection);
+        window.update();
         if (hero && titleBenchSpin([&] { return hero->hasPlayer(); }, 8000)) {
             t.restart();
             if (titleBenchSpin([&] { return hero->playing(); }, 20000))
                 attemptMs = double(t.elapsed());
         }
+        QObject::disconnect(redraw);
         if (!frames.intervals.empty())
             gapMs = *std::max_element(frames.intervals.begin(), frames.intervals.end());
         bench.back();

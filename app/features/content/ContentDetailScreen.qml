@@ -167,16 +167,24 @@ Rectangle {
                          && (!st.loaded || !pictureBox.hero || !pictureBox.hero.backdropSettled)
                 url: screen.backdropUrl
             }
-            HeroSkeleton {
+            // Without the opener's backdrop: the placeholder picture, made
+            // only then.
+            Loader {
                 anchors.fill: parent
-                visible: !st.loaded && screen.backdropUrl.length === 0 && !st.failed
-            }
-            Rectangle {
-                anchors.fill: parent
-                visible: !st.loaded && screen.backdropUrl.length === 0 && st.failed
-                color: AppColors.placeholder
+                active: !st.loaded && screen.backdropUrl.length === 0
+                sourceComponent: st.failed ? failedPicture : skeletonPicture
             }
         }
+    }
+
+    Component {
+        id: skeletonPicture
+        HeroSkeleton {}
+    }
+
+    Component {
+        id: failedPicture
+        Rectangle { color: AppColors.placeholder }
     }
 
     Component {
