@@ -27,7 +27,9 @@ inline void usePrivateHome(const QTemporaryDir &home)
     }
 }
 
-// Runs the event loop until `done` holds; false after `timeoutMs`.
+// Runs the event loop until `done` holds, like the client's own loop: the
+// objects handed to deleteLater go too (a bare processEvents() outside exec()
+// never deletes them). False after `timeoutMs`.
 inline bool spinUntil(const std::function<bool()> &done, qint64 timeoutMs)
 {
     QElapsedTimer t;
@@ -35,6 +37,7 @@ inline bool spinUntil(const std::function<bool()> &done, qint64 timeoutMs)
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return false;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;

@@ -7,6 +7,7 @@
 // frame interval, the video frames libmpv dropped, and case / floor.
 // Run: bench_player_frames_bench (DISPLAY set, LIBGL_ALWAYS_SOFTWARE=1).
 #include "app_fonts.h"
+#include "bench_support.h"
 #include "app_image_cache.h"
 #include "app_theme.h"
 #include "desktop_shell.h"
@@ -42,18 +43,6 @@ struct PlayerFramesFigures {
     qint64 dropped = 0;
 };
 
-bool playerFramesSpin(const std::function<bool()> &done, int capMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > capMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // What a case does besides the picture: ready() says when its scene is
 // settled (checked once the video plays), tick(ms) runs between frames while
 // measuring.
@@ -84,13 +73,13 @@ PlayerFramesFigures playerFramesMeasure(QQmlEngine &engine, const QByteArray &qm
     root->setSize(QSizeF(run.size));
     window.show();
     QQuickItem *video = root->findChild<QQuickItem *>(QStringLiteral("benchVideo"));
-    if (!video || !playerFramesSpin([&] { return video->property("renderReady").toBool(); }, 10000))
+    if (!video || !qvbench::spinUntil([&] { return video->property("renderReady").toBool(); }, 10000))
         return out;
     auto opening = player->open(QDir(QStringLiteral(QV_TEST_MEDIA_DIR)).filePath(QStringLiteral("clip-720.mp4")));
     Q_UNUSED(opening);
-    if (!playerFramesSpin([&] { return player->position() > 1.0; }, 15000))
+    if (!qvbench::spinUntil([&] { return player->position() > 1.0; }, 15000))
         return out;
-    if (run.ready && !playerFramesSpin([&] { return run.ready(root.get()); }, 20000)) {
+    if (run.ready && !qvbench::spinUntil([&] { return run.ready(root.get()); }, 20000)) {
         std::fprintf(stderr, "the scene did not settle\n");
         return out;
     }
@@ -98,7 +87,7 @@ PlayerFramesFigures playerFramesMeasure(QQmlEngine &engine, const QByteArray &qm
         const QPointF at(120, 190);
         QMouseEvent move(QEvent::MouseMove, at, at, window.mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
         QCoreApplication::sendEvent(&window, &move);
-        playerFramesSpin([] { return false; }, 400);
+        qvbench::spinUntil([] { return false; }, 400);
         QQuickItem *controls = root->findChild<QQuickItem *>(QStringLiteral("pipControls"));
         std::printf("controls hovered: %s\n", controls && controls->property("hovered").toBool() ? "yes" : "no");
     }
@@ -110,7 +99,7 @@ PlayerFramesFigures playerFramesMeasure(QQmlEngine &engine, const QByteArray &qm
                      Qt::DirectConnection);
     QElapsedTimer ticking;
     ticking.start();
-    playerFramesSpin([&] {
+    qvbench::spinUntil([&] {
         if (run.tick)
             run.tick(root.get(), ticking.elapsed());
         return false;

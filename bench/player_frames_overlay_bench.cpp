@@ -9,6 +9,7 @@
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_player_frames_overlay_bench [runs] [seconds]
 #include "app_fonts.h"
+#include "bench_support.h"
 #include "app_theme.h"
 #include "mpv_library.h"
 #include "mpv_player.h"
@@ -74,18 +75,6 @@ Item {
 }
 )QML";
 
-bool framesSpin(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 struct FramesRun {
     double fps = 0;
     qint64 dropped = 0;
@@ -117,7 +106,7 @@ std::optional<FramesRun> framesRun(QQmlEngine &engine, const QString &clip, bool
     window.show();
     auto *video = root->findChild<VideoView *>(QStringLiteral("framesVideo"));
     std::optional<FramesRun> result;
-    if (video && framesSpin([&] { return video->isRenderReady(); }, 20000)) {
+    if (video && qvbench::spinUntil([&] { return video->isRenderReady(); }, 20000)) {
         auto opening = player->open(clip, 0, true);
         [](QCoro::Task<> t) -> QCoro::Task<> {
             try {
@@ -125,7 +114,7 @@ std::optional<FramesRun> framesRun(QQmlEngine &engine, const QString &clip, bool
             } catch (...) {
             }
         }(std::move(opening));
-        if (framesSpin([&] { return video->hasPicture() && player->position() > 0.2; }, 20000)) {
+        if (qvbench::spinUntil([&] { return video->hasPicture() && player->position() > 0.2; }, 20000)) {
             QObject *controls = nullptr;
             if (overlay) {
                 auto *loader = root->findChild<QObject *>(QStringLiteral("framesOverlay"));

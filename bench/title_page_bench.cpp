@@ -87,22 +87,6 @@ Rectangle {
 }
 )qml";
 
-// Runs the event loop until `done` holds, like the client's own loop: the
-// objects closed pages hand to deleteLater go too (a bare processEvents()
-// outside exec() never deletes them).
-bool titleBenchSpin(const std::function<bool()> &done, qint64 timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 QQuickItem *titleBenchFind(QQuickItem *item, const QString &name)
 {
     if (!item)
@@ -187,7 +171,7 @@ public:
         m_run.pushMs = double(m_clock.nsecsElapsed() - m_tapped) / 1e6;
         m_page = navigator->property("currentItem").value<QQuickItem *>();
         const bool titlePage = m_page && m_page->property("detailState").value<QObject *>();
-        titleBenchSpin([&] {
+        qvbench::spinUntil([&] {
             return m_run.titleMs >= 0 && (!actions || m_run.actionsMs >= 0) && (!titlePage || m_run.recordMs >= 0);
         }, 20000);
         return m_run;
@@ -198,15 +182,15 @@ public:
     {
         QQuickItem *navigator = qv::nav::nearestNavigator(m_home);
         qv::nav::pop(navigator);
-        titleBenchSpin([&] { return !navigator->property("busy").toBool(); }, 5000);
-        titleBenchSpin([] { return false; }, 400);
+        qvbench::spinUntil([&] { return !navigator->property("busy").toBool(); }, 5000);
+        qvbench::spinUntil([] { return false; }, 400);
     }
 
     // The longest gap between frames over the next `ms` milliseconds.
     double longestGap(int ms)
     {
         qvbench::FrameIntervals frames(m_window);
-        titleBenchSpin([] { return false; }, ms);
+        qvbench::spinUntil([] { return false; }, ms);
         return frames.intervals.empty() ? 0 : *std::max_element(frames.intervals.begin(), frames.intervals.end());
     }
 
@@ -345,7 +329,7 @@ int main(int argc, char **argv)
     window.show();
 
     QQuickItem *homeScreen = nullptr;
-    titleBenchSpin([&] {
+    qvbench::spinUntil([&] {
         homeScreen = titleBenchFind(window.contentItem(), QStringLiteral("homeScreen"));
         return homeScreen && homeScreen->property("homeState").value<QObject *>()
             && homeScreen->property("homeState").value<QObject *>()->property("phase").toString() == u"loaded";
@@ -354,7 +338,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no home feed\n");
         return 1;
     }
-    titleBenchSpin([] { return false; }, 2500); // the rails' posters come in
+    qvbench::spinUntil([] { return false; }, 2500); // the rails' posters come in
     // The rail cards in the window, in a fixed order.
     const QHash<QString, qv::FlightSpot> spots = qv::flightSpots(homeScreen, QStringLiteral("expand/"), true);
     QStringList tags = spots.keys();
@@ -450,9 +434,9 @@ int main(int argc, char **argv)
             QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window] { window.update(); },
                              Qt::QueuedConnection);
         window.update();
-        if (hero && titleBenchSpin([&] { return hero->hasPlayer(); }, 8000)) {
+        if (hero && qvbench::spinUntil([&] { return hero->hasPlayer(); }, 8000)) {
             t.restart();
-            if (titleBenchSpin([&] { return hero->playing(); }, 20000))
+            if (qvbench::spinUntil([&] { return hero->playing(); }, 20000))
                 attemptMs = double(t.elapsed());
         }
         QObject::disconnect(redraw);
@@ -462,15 +446,15 @@ int main(int argc, char **argv)
     }
     std::printf("trailer: attempt start to playing %s%.0f ms; longest frame gap while the web view starts %.1f ms\n",
                 attemptMs < 0 ? "(did not play) " : "", attemptMs, gapMs);
-    titleBenchSpin([] { return false; }, 1500);
+    qvbench::spinUntil([] { return false; }, 1500);
     const qint64 pssOne = titleBenchPss(QCoreApplication::applicationPid());
     for (int i = 1; i < 10; ++i) {
         bench.tap(cards.at(i % cards.size()), true);
         if (qv::HeroState *hero = titleBenchHero(bench.page()))
-            titleBenchSpin([&] { return hero->playing(); }, 8000);
+            qvbench::spinUntil([&] { return hero->playing(); }, 8000);
         bench.back();
     }
-    titleBenchSpin([] { return false; }, 1500);
+    qvbench::spinUntil([] { return false; }, 1500);
     const qint64 pssTen = titleBenchPss(QCoreApplication::applicationPid());
     std::printf("Pss with the engine's processes: after one trailer page %.1f MiB, after ten %.1f MiB, ratio %.2f\n",
                 pssOne / 1024.0, pssTen / 1024.0, pssOne > 0 ? double(pssTen) / double(pssOne) : 0.0);
