@@ -264,7 +264,9 @@ TEST_F(ErrorBoxTest, ACrashWhileWritingNeverLeavesAnUnreadableSpool)
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(spoolPath()) && QFileInfo(spoolPath()).lastModified() != before, 20000);
         }
         child->kill();
-        ASSERT_TRUE(child->waitForFinished(10000));
+        // A killed child in the middle of an fsync ends only when the disk
+        // has taken the write; beside a busy build that can take a while.
+        ASSERT_TRUE(child->waitForFinished(120000));
         QFile file(spoolPath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QJsonParseError error;
