@@ -66,21 +66,22 @@ QCoro::Task<> load(QPointer<ImageDiskCache> disk, std::shared_ptr<DecodedImageCa
 {
     QImage image;
     QString error;
+    const QString kept = memoryKey(ImageDiskCache::cacheKeyFor(url, key), size);
     try {
         if (response->isCancelled())
             throw ImageFetchError("image no longer needed");
         if (!disk)
             throw ImageFetchError("image cache closed");
         image = co_await disk->image(url, key, size);
-        // A view that let go of the image while it loaded (its item went or
-        // took another source) no longer wants a copy kept for it.
-        if (!response->isCancelled())
-            decoded->insert(memoryKey(ImageDiskCache::cacheKeyFor(url, key), size), image);
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
         error = QStringLiteral("image not loaded");
     }
+    // A view that let go of the image while it loaded (its item went or took
+    // another source, told by the engine's cancel or by the view itself) no
+    // longer wants a copy kept for it.
+    decoded->finishLoad(kept, error.isEmpty() && !response->isCancelled() ? image : QImage());
     response->settle(error.isEmpty() ? image : QImage(), error);
 }
 
@@ -125,10 +126,14 @@ QQuickImageResponse *CdnImageProvider::requestImageResponse(const QString &id, c
     auto *response = new CdnImageResponse;
     const auto [url, key] = parseId(id);
     const QSize size = cdnProviderDecodeSize(requestedSize);
-    if (const auto hit = m_decoded->find(memoryKey(ImageDiskCache::cacheKeyFor(url, key), size))) {
+    const QString kept = memoryKey(ImageDiskCache::cacheKeyFor(url, key), size);
+    if (const auto hit = m_decoded->find(kept)) {
         response->settle(*hit, {});
         return response;
     }
+    // From here on a view letting go of the image means no copy is kept
+    // when it comes.
+    m_decoded->beginLoad(kept);
     // The disk cache lives on the UI thread; this runs on the image loader's.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

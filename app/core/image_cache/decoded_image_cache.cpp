@@ -48,6 +48,29 @@ void DecodedImageCache::remove(const QString &key)
 {
     QMutexLocker lock(&m_mutex);
     m_images.remove(key);
+    if (m_loading.contains(key))
+        m_dropped.insert(key);
+}
+
+void DecodedImageCache::beginLoad(const QString &key)
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_loading[key];
+    m_dropped.remove(key);
+}
+
+void DecodedImageCache::finishLoad(const QString &key, const QImage &image)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto loading = m_loading.find(key);
+        if (loading != m_loading.end() && --loading.value() <= 0)
+            m_loading.erase(loading);
+        const bool dropped = m_loading.contains(key) ? m_dropped.contains(key) : m_dropped.remove(key);
+        if (dropped)
+            return;
+    }
+    insert(key, image);
 }
 
 void DecodedImageCache::clear()

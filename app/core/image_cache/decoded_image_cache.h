@@ -4,7 +4,9 @@
 #include "app_export.h"
 
 #include <QtCore/QCache>
+#include <QtCore/QHash>
 #include <QtCore/QMutex>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 
@@ -26,13 +28,22 @@ public:
     std::optional<QImage> find(const QString &key);
     // An image larger than the whole budget is not kept.
     void insert(const QString &key, const QImage &image);
-    // Drops one image (a view no longer paints it); nothing when not kept.
+    // Drops one image (a view no longer paints it). When that image is still
+    // being loaded, the load keeps no copy either.
     void remove(const QString &key);
     void clear();
+
+    // A load that ends in `insert`-ing its image brackets its work with these:
+    // a `remove` while it runs means the view let go of the image before it
+    // came, so `finishLoad` keeps nothing. A new load of the key wants it again.
+    void beginLoad(const QString &key);
+    void finishLoad(const QString &key, const QImage &image);
 
 private:
     mutable QMutex m_mutex;
     QCache<QString, QImage> m_images;
+    QHash<QString, int> m_loading;
+    QSet<QString> m_dropped;
 };
 
 } // namespace qv

@@ -215,3 +215,32 @@ TEST_F(CdnImageProviderTest, AFailedImageIsAnErrorNotABrokenPicture)
     }
     EXPECT_EQ(disk->count(), 0);
 }
+
+TEST_F(CdnImageProviderTest, AnImageLetGoWhileItLoadsKeepsNoDecodedCopy)
+{
+    const QString path = QStringLiteral("/d/264/still/late.png");
+    service.script(QStringLiteral("GET"), path,
+                   qvtest::ScriptedResponse::text(200, qvtest::encodedImage({264, 148}, QColor(0, 0, 200)), "image/png")
+                       .withDelay(800).withTimes(-1));
+    CdnImageProvider provider(disk.get(), decoded);
+    const QString id = CdnImageProvider::sourceFor(service.url(path).toString())
+                           .toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
+    const QSize size(264, 0);
+    const auto loadOnce = [&](bool letGo) {
+        std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(id, size));
+        bool finished = false;
+        QObject::connect(response.get(), &QQuickImageResponse::finished, [&] { finished = true; });
+        // The card showing it goes before the picture comes; the engine's own
+        // cancel may come later still, so only the view's word is given here.
+        if (letGo)
+            decoded->remove(CdnImageProvider::memoryKeyFor(id, size));
+        EXPECT_TRUE(qvtest::spinUntil([&] { return finished; }, 20000));
+        std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
+        EXPECT_TRUE(texture && !texture->image().isNull()) << letGo;
+    };
+    loadOnce(true);
+    EXPECT_EQ(decoded->count(), 0);
+    // A view that keeps it: one copy for the next one to show.
+    loadOnce(false);
+    EXPECT_EQ(decoded->count(), 1);
+}

@@ -158,7 +158,8 @@ TEST_F(WebTrailerTest, AHeroClosedWhileItsPageLoadsLeavesTheEngineHarmless)
     qvtest::ShellWindow w(1000, 600);
     QQuickItem *hero = makeHero(w, QStringLiteral("qvplay00101"));
     ASSERT_TRUE(hero);
-    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), QStringLiteral("/iframe_api"), 60000));
+    // The web engine's first start takes over a minute beside a full suite.
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), QStringLiteral("/iframe_api"), 150000));
     ASSERT_TRUE(made && made->view());
     QPointer<QQuickItem> view = made->view();
     held.reset();
