@@ -114,10 +114,8 @@ QCoro::Task<> loadBlurred(QPointer<ImageDiskCache> disk, std::shared_ptr<Decoded
             throw ImageFetchError("image not blurred");
         if (!response->isCancelled())
             decoded->insert(request.memoryKey, image);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = QStringLiteral("image not loaded");
+        error = imageErrorText(std::current_exception());
     }
     response->settle(error.isEmpty() ? image : QImage(), error);
 }

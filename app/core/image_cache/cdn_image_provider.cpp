@@ -38,10 +38,8 @@ QCoro::Task<> load(QPointer<ImageDiskCache> disk, std::shared_ptr<DecodedImageCa
         // took another source) no longer wants a copy kept for it.
         if (!response->isCancelled())
             decoded->insert(memoryKey(ImageDiskCache::cacheKeyFor(url, key), size), image);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = QStringLiteral("image not loaded");
+        error = imageErrorText(std::current_exception());
     }
     response->settle(error.isEmpty() ? image : QImage(), error);
 }

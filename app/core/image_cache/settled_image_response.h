@@ -8,6 +8,7 @@
 #include <QtQuick/QQuickImageProvider>
 
 #include <atomic>
+#include <exception>
 
 namespace qv {
 
@@ -44,5 +45,18 @@ private:
     QString m_error;
     std::atomic<bool> m_cancelled{false};
 };
+
+// The text a settled response carries for an error thrown while its image
+// was made.
+inline QString imageErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("image not loaded");
+    }
+}
 
 } // namespace qv

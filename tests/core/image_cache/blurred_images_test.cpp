@@ -1,10 +1,6 @@
 #include "blurred_images.h"
-#include "cdn_image_provider.h"
-#include "decoded_image_cache.h"
-#include "image_disk_cache.h"
-#include "image_test_support.h"
+#include "cdn_engine_fixture.h"
 #include "qml_module.h"
-#include "test_service.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -134,19 +130,13 @@ TEST(BlurredImagesTest, SourcesExistOnlyForNetworkImages)
 
 namespace {
 
-class BlurredImageProviderTest : public ::testing::Test {
+class BlurredImageProviderTest : public qvtest::CdnEngineFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(service.start());
-        ImageDiskCache::Config config;
-        config.folder = dir.path();
-        disk = std::make_unique<ImageDiskCache>(config);
-        decoded = std::make_shared<DecodedImageCache>();
+        qvtest::CdnEngineFixture::SetUp();
         registerQmlModule(engine);
-        engine.addImageProvider(QStringLiteral("cdn"), new CdnImageProvider(disk.get(), decoded));
-        engine.addImageProvider(QStringLiteral("blurred"), new BlurredImageProvider(disk.get(), decoded));
+        BlurredImages::install(engine, disk.get(), decoded);
     }
 
     std::unique_ptr<QQuickWindow> show(const QString &qml)
@@ -158,20 +148,7 @@ protected:
         return window;
     }
 
-    static int settledStatus(QQuickItem *image)
-    {
-        qvtest::spinUntil([&] {
-            const int status = image->property("status").toInt();
-            return status == 1 || status == 3;
-        });
-        return image->property("status").toInt();
-    }
-
-    QTemporaryDir dir;
-    qvtest::TestService service;
-    std::unique_ptr<ImageDiskCache> disk;
-    std::shared_ptr<DecodedImageCache> decoded;
-    QQmlEngine engine;
+    static int settledStatus(QQuickItem *image) { return qvtest::settledImageStatus(image); }
 };
 
 } // namespace
