@@ -5,7 +5,7 @@
 // layer. The fall-off is a glow's: at `distance` pixels in from the outer edge
 // the strength along each axis is smoothstep(0, reach, distance), with reach
 // = (1 - spread)^2 * glowRadius + 2 * cornerRadius; the product of both axes,
-// cut by `spread` at either end and squared, scales the colour.
+// cut by half the spread at either end and squared, scales the colour.
 //
 // Once the box is wider (taller) than twice the reach, its middle column (row)
 // is the same whatever the width (height): the picture is then 2 * reach + 1
