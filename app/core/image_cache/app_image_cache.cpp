@@ -1,5 +1,6 @@
 #include "app_image_cache.h"
 
+#include "blurred_images.h"
 #include "cdn_image_provider.h"
 #include "image_disk_cache.h"
 #include "log.h"
@@ -73,6 +74,7 @@ void AppImageCache::installAsDefault(QQmlEngine &engine, qint64 decodedBudgetByt
     const QString name = QString::fromLatin1(CdnImageProvider::kName);
     if (!engine.imageProvider(name))
         engine.addImageProvider(name, new CdnImageProvider(&manager(), decodedImages()));
+    BlurredImages::install(engine, &manager(), decodedImages());
 }
 
 QString AppImageCache::legacyCacheFolder()

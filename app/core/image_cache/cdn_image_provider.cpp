@@ -2,52 +2,14 @@
 
 #include "decoded_image_cache.h"
 #include "image_disk_cache.h"
+#include "settled_image_response.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QMutex>
 #include <QtCore/QUrlQuery>
-
-#include <atomic>
 
 namespace qv {
 
 namespace {
-
-// One image asked for by QML. Created on the image loader's thread, settled
-// from the UI thread; the engine deletes it after finished().
-class CdnImageResponse : public QQuickImageResponse {
-public:
-    QQuickTextureFactory *textureFactory() const override
-    {
-        QMutexLocker lock(&m_mutex);
-        return QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-
-    QString errorString() const override
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_error;
-    }
-
-    void cancel() override { m_cancelled = true; }
-    bool isCancelled() const { return m_cancelled; }
-
-    void settle(const QImage &image, const QString &error)
-    {
-        {
-            QMutexLocker lock(&m_mutex);
-            m_image = image;
-            m_error = error;
-        }
-        Q_EMIT finished();
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QImage m_image;
-    QString m_error;
-    std::atomic<bool> m_cancelled{false};
-};
 
 QString memoryKey(const QString &cacheKey, QSize size)
 {
@@ -62,7 +24,7 @@ QSize cdnProviderDecodeSize(const QSize &requestedSize)
 // Runs on the UI thread, started from the event loop: nothing escapes it, and
 // the response is always settled exactly once.
 QCoro::Task<> load(QPointer<ImageDiskCache> disk, std::shared_ptr<DecodedImageCache> decoded,
-                   CdnImageResponse *response, QUrl url, QString key, QSize size)
+                   SettledImageResponse *response, QUrl url, QString key, QSize size)
 {
     QImage image;
     QString error;
@@ -73,10 +35,8 @@ QCoro::Task<> load(QPointer<ImageDiskCache> disk, std::shared_ptr<DecodedImageCa
         if (!disk)
             throw ImageFetchError("image cache closed");
         image = co_await disk->image(url, key, size);
-    } catch (const std::exception &e) {
-        error = QString::fromUtf8(e.what());
     } catch (...) {
-        error = QStringLiteral("image not loaded");
+        error = imageErrorText(std::current_exception());
     }
     // A view that let go of the image while it loaded (its item went or took
     // another source, told by the engine's cancel or by the view itself) no
@@ -123,7 +83,7 @@ QString CdnImageProvider::memoryKeyFor(const QString &id, const QSize &requested
 
 QQuickImageResponse *CdnImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
-    auto *response = new CdnImageResponse;
+    auto *response = new SettledImageResponse;
     const auto [url, key] = parseId(id);
     const QSize size = cdnProviderDecodeSize(requestedSize);
     const QString kept = memoryKey(ImageDiskCache::cacheKeyFor(url, key), size);

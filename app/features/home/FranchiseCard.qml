@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Quorvane
 
 // A franchise as a wide, short card: a fanned shelf of posters and its facts.
@@ -16,7 +15,6 @@ Tactile {
     readonly property var facts: HomeMetrics.franchiseFactsFor(franchise.titleCount || 0, franchise.startYear,
                                                                franchise.endYear, franchise.avgRating, franchise.totalVotes)
     readonly property var progress: HomeMetrics.franchiseProgressFor(watchedCount, franchise.titleCount || 0)
-    readonly property bool effects: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
 
     height: 132
     pressedScale: 0.98
@@ -46,26 +44,21 @@ Tactile {
                     GradientStop { position: 1; color: AppColors.surface }
                 }
             }
+            // The first poster, blurred, faint behind the shelf: a plain
+            // picture made once (BlurredImages), no off-screen layer.
             Image {
                 id: backdrop
                 objectName: "franchiseBackdrop"
-                visible: false
                 anchors.fill: parent
-                fillMode: Image.PreserveAspectCrop
+                opacity: 0.4
                 asynchronous: true
+                smooth: true
                 source: root.entries.length > 0 && root.entries[0].poster.length > 0
-                        ? CdnImages.source(root.entries[0].poster, Math.round(root.shelf.column / 2 * root.pixelRatio)) : ""
-                sourceSize.width: Math.round(root.shelf.column / 2 * root.pixelRatio)
-            }
-            Loader {
-                anchors.fill: parent
-                active: root.entries.length > 0 && root.effects
-                sourceComponent: FastBlur {
-                    source: backdrop
-                    radius: 8
-                    cached: true
-                    opacity: 0.4
-                }
+                        ? BlurredImages.source(CdnImages.source(root.entries[0].poster,
+                                                                Math.round(root.shelf.column / 2 * root.pixelRatio)),
+                                               8, root.shelf.column)
+                        : ""
+                sourceSize: Qt.size(Math.round(root.shelf.column * root.pixelRatio), Math.round(root.height * root.pixelRatio))
             }
             Rectangle {
                 anchors.fill: parent

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Quorvane
 
 // "Your Next Watch": a rail with one tab per shelf, a loading face, or the
@@ -113,36 +112,37 @@ Item {
                     id: band
                     anchors.fill: parent
                     enabled: false
+                    // The teaser posters, blurred and faint: plain pictures
+                    // made once (BlurredImages), no off-screen layer.
                     Row {
                         id: tiles
-                        visible: false
                         spacing: 8
                         height: card.height
                         Repeater {
                             model: root.section.teaserPosters
-                            delegate: Rectangle {
+                            delegate: Item {
                                 required property string modelData
                                 width: 96
                                 height: card.height
-                                color: AppColors.placeholder
-                                Image {
+                                Rectangle {
                                     anchors.fill: parent
-                                    fillMode: Image.PreserveAspectCrop
+                                    visible: tile.status !== Image.Ready
+                                    opacity: 0.4
+                                    color: AppColors.placeholder
+                                }
+                                Image {
+                                    id: tile
+                                    anchors.fill: parent
+                                    opacity: 0.4
                                     asynchronous: true
-                                    source: CdnImages.source(modelData, Math.round(153.6 * Screen.devicePixelRatio))
-                                    sourceSize.width: Math.round(96 * Screen.devicePixelRatio)
+                                    smooth: true
+                                    source: BlurredImages.source(CdnImages.source(modelData, Math.round(153.6 * Screen.devicePixelRatio)),
+                                                                 12, 96)
+                                    sourceSize: Qt.size(Math.round(96 * Screen.devicePixelRatio),
+                                                        Math.round(card.height * Screen.devicePixelRatio))
                                 }
                             }
                         }
-                    }
-                    Loader {
-                        width: tiles.width
-                        height: tiles.height
-                        active: root.section.teaserPosters.length > 0
-                        sourceComponent: (GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown)
-                                         ? blurred : plain
-                        Component { id: blurred; FastBlur { source: tiles; radius: 12; cached: true; opacity: 0.4 } }
-                        Component { id: plain; ShaderEffectSource { sourceItem: tiles; live: false; opacity: 0.4 } }
                     }
                     Rectangle {
                         anchors.fill: parent

@@ -1,4 +1,5 @@
 #include "app_image_cache.h"
+#include "cdn_engine_fixture.h"
 #include "cdn_image_provider.h"
 #include "decoded_image_cache.h"
 #include "image_disk_cache.h"
@@ -108,19 +109,8 @@ TEST(AppImageCacheTest, SweepDeletesTheLegacyFolderQuietly)
 
 namespace {
 
-class CdnImageProviderTest : public ::testing::Test {
+class CdnImageProviderTest : public qvtest::CdnEngineFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(service.start());
-        ImageDiskCache::Config config;
-        config.folder = dir.path();
-        disk = std::make_unique<ImageDiskCache>(config);
-        decoded = std::make_shared<DecodedImageCache>();
-        engine.addImageProvider(QStringLiteral("cdn"), new CdnImageProvider(disk.get(), decoded));
-    }
-
     // A window showing one Image with the given source at 100x100.
     std::unique_ptr<QQuickWindow> showImage(const QUrl &source, int sourceWidth = 0)
     {
@@ -147,21 +137,7 @@ protected:
         return image;
     }
 
-    // Image.status: 1 Ready, 3 Error.
-    static int settledStatus(QQuickItem *image)
-    {
-        qvtest::spinUntil([&] {
-            const int status = image->property("status").toInt();
-            return status == 1 || status == 3;
-        });
-        return image->property("status").toInt();
-    }
-
-    QTemporaryDir dir;
-    qvtest::TestService service;
-    std::unique_ptr<ImageDiskCache> disk;
-    std::shared_ptr<DecodedImageCache> decoded;
-    QQmlEngine engine;
+    static int settledStatus(QQuickItem *image) { return qvtest::settledImageStatus(image); }
 };
 
 } // namespace

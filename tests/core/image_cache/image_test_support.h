@@ -103,4 +103,14 @@ inline VoidOutcome run(QCoro::Task<> task, int capMs = 15000)
     return *outcome;
 }
 
+// Image.status once it settled: 1 Ready, 3 Error.
+inline int settledImageStatus(QObject *image)
+{
+    spinUntil([&] {
+        const int status = image->property("status").toInt();
+        return status == 1 || status == 3;
+    });
+    return image->property("status").toInt();
+}
+
 } // namespace qvtest

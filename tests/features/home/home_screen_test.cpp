@@ -9,6 +9,7 @@
 #include "home_metrics.h"
 #include "virtual_clock.h"
 
+#include <QtCore/QFile>
 #include <QtGui/QFontMetricsF>
 
 #include <cmath>
@@ -553,9 +554,9 @@ TEST_F(HomeScreenTest, PullIndicatorFollowsThePullAndTurnsWhileRefreshing)
     EXPECT_TRUE(w->waitFor([&] { return !indicator->isVisible(); }));
 }
 
-// The locked next-watch face (signed out) and a bucket that failed to load,
-// each brought into view for its screenshot.
-TEST_F(HomeScreenTest, LockedFaceAndBucketFailureScreenshots)
+// The locked next-watch face (signed out), a bucket that failed to load and
+// the franchise shelves, each brought into view for its screenshot.
+TEST_F(HomeScreenTest, LockedFaceBucketFailureAndFranchiseScreenshots)
 {
     finish(AuthService::instance().restore());
     auto w = open(1280, 900);
@@ -587,6 +588,22 @@ TEST_F(HomeScreenTest, LockedFaceAndBucketFailureScreenshots)
     EXPECT_EQ(best->emptyText(), HomeBucketSection::kFailed);
     ASSERT_TRUE(bringIntoView(QStringLiteral("bucketDropdown")));
     shot(*w, "home-bucket-failed");
+
+    // The franchise shelves' blurred backdrops are plain pictures: drawn, and
+    // the graphical effects (with their run-time shader compiler) never loaded.
+    ASSERT_TRUE(bringIntoView(QStringLiteral("franchiseShelf")));
+    EXPECT_TRUE(w->waitFor([&] {
+        for (QQuickItem *backdrop : w->findAll(QStringLiteral("franchiseBackdrop")))
+            if (backdrop->isVisible() && backdrop->property("status").toInt() == 1)
+                return true;
+        return false;
+    }));
+    shot(*w, "home-franchises");
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("graphicaleffects"));
+    EXPECT_FALSE(mapped.contains("ShaderTools"));
 }
 
 // Rail cards draw their poster buttons as one still picture and build the
