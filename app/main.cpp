@@ -33,6 +33,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtNetwork/QSslSocket>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -132,6 +134,11 @@ void prepareOnce()
     prepared = true;
     qv::DesktopShell::instance().setSystemTextScale(qv::DesktopShell::systemTextScale());
     qv::beginAppFonts(qv::AppFontSet::Start);
+    // The TLS library loads and initialises on a worker thread meanwhile;
+    // the launch's first secure request would otherwise wait for it on the
+    // UI thread.
+    auto tls = QtConcurrent::run([] { return QSslSocket::supportsSsl(); });
+    Q_UNUSED(tls);
     qv::installAppTheme();
 }
 

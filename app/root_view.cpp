@@ -2,7 +2,9 @@
 
 #include "startup_watchdog.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QColor>
+#include <QtGui/QResizeEvent>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlProperty>
@@ -92,8 +94,25 @@ void showRootViewFailedNotice(QQuickWindow &window, QQmlEngine &engine)
 bool showRootView(QQuickWindow &window, QQmlEngine &engine, const QUrl &url)
 {
     QQmlComponent component(&engine, url);
-    QObject *object = component.create();
+    // The view takes the window's size before its bindings first run and
+    // its children complete: the shell chooses its layout (sidebar or dock)
+    // from its width, and a view made at width 0 would build the narrow
+    // layout, Home included, only to replace it with the wide one. A window
+    // not yet shown has not laid its content out for its size: it does so
+    // here, as it would when it opens.
+    if (window.contentItem()->size() != QSizeF(window.size())) {
+        QResizeEvent laidOut(window.size(), window.contentItem()->size().toSize());
+        QCoreApplication::sendEvent(&window, &laidOut);
+    }
+    QQuickItem *area = rootViewAreaOf(window);
+    QObject *object = component.beginCreate(engine.rootContext());
     auto *root = qobject_cast<QQuickItem *>(object);
+    if (root) {
+        root->setParentItem(area);
+        root->setSize(area->size());
+    }
+    if (object)
+        component.completeCreate();
     if (!root) {
         delete object;
         const QString why = component.isError() ? component.errorString().trimmed()
@@ -102,7 +121,7 @@ bool showRootView(QQuickWindow &window, QQmlEngine &engine, const QUrl &url)
         showRootViewFailedNotice(window, engine);
         return false;
     }
-    rootViewFill(root, rootViewAreaOf(window));
+    rootViewFill(root, area);
     window.setTitle(root->property("title").toString());
     window.setColor(root->property("color").value<QColor>());
     StartupWatchdog::noteRootViewShown(&window);

@@ -91,6 +91,10 @@ bool MainWindow::start(const QString &appLibrary)
         return false;
     }
     m_window = window;
+    // Views marked to load in the background (Loader { asynchronous: true })
+    // are made between the window's frames, so they never hold up a frame:
+    // the first one shows the shell while the parts below the fold follow.
+    m_engine->setIncubationController(window->incubationController());
 
     // The frame: the saved one fitted to today's screens, else the default
     // one on the primary screen.

@@ -49,6 +49,16 @@ struct RootView {
     }
 };
 
+// Items of that name in the item tree below `item` (pages that a StackView
+// or a Repeater made have no QObject parent).
+int rootViewItemsNamed(QQuickItem *item, const QString &name)
+{
+    int found = item->objectName() == name ? 1 : 0;
+    for (QQuickItem *child : item->childItems())
+        found += rootViewItemsNamed(child, name);
+    return found;
+}
+
 } // namespace
 
 TEST(RootView, OnlyAppsOwnFirstFrameSettlesTheWatchdogAndAFailedViewIsReportedAndSaidSo)
@@ -122,6 +132,29 @@ TEST(RootView, WideFromNineHundredPixelsAndNotifiesOnlyOnChange)
     view.resize(899);
     EXPECT_FALSE(DesktopShell::instance().wide());
     EXPECT_EQ(changed.count(), 2);
+}
+
+// The host's window is sized but not yet shown when App puts its view in:
+// the view is laid out for that size from its first binding, so the shell
+// builds its wide layout (sidebar, Home) once and never a narrow one first.
+TEST(RootView, AViewPutIntoAWindowNotYetShownIsBuiltForTheWindowsSize)
+{
+    qvtest::PrivateHome home;
+    for (const int width : {1440, 700}) {
+        SCOPED_TRACE(width);
+        QQmlEngine engine;
+        registerQmlModule(engine);
+        QQuickWindow window;
+        window.resize(width, 900);
+        ASSERT_TRUE(showRootView(window, engine));
+        auto *root = window.contentItem()->findChild<QQuickItem *>(QStringLiteral("quorvaneApp"));
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->size(), QSizeF(width, 900));
+        const bool wide = width >= 900;
+        EXPECT_EQ(root->findChildren<QObject *>(QStringLiteral("wideLayout")).size(), wide ? 1 : 0);
+        EXPECT_EQ(root->findChildren<QObject *>(QStringLiteral("compactLayout")).size(), wide ? 0 : 1);
+        EXPECT_EQ(rootViewItemsNamed(root, QStringLiteral("homeScreen")), 1);
+    }
 }
 
 TEST(RootView, EscapeAndFindReachTheirHandlersOnlyWhileSet)

@@ -20,6 +20,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
@@ -589,6 +591,26 @@ TEST(MainWindow, MenuBarIsDrawnAboveApp)
         for (int x = 0; x < qMin(shot.width(), 400); ++x)
             colours.insert(shot.pixel(x, y));
     EXPECT_GT(colours.size(), 4) << "the menu titles are drawn";
+}
+
+// A view App marks to load in the background is made between the window's
+// frames, not at once while the frame it would hold up waits.
+TEST(MainWindow, AsynchronousViewsAreMadeBetweenFrames)
+{
+    HostSettings settings;
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQmlComponent component(host.qmlEngine());
+    component.setData("import QtQuick\n"
+                      "Loader { asynchronous: true; sourceComponent: Component { Item { objectName: \"later\" } } }\n",
+                      QUrl(QStringLiteral("qrc:/host-test/Later.qml")));
+    std::unique_ptr<QObject> loader(component.create());
+    ASSERT_TRUE(loader) << component.errorString().toStdString();
+    const auto status = [&] { return loader->property("status").toInt(); };
+    constexpr int kLoading = 2, kReady = 1;
+    EXPECT_EQ(status(), kLoading);
+    EXPECT_TRUE(spinUntilLong([&] { return status() == kReady; }));
+    EXPECT_TRUE(loader->property("item").value<QObject *>());
 }
 
 TEST(MainWindow, MenuBarHiddenInFullScreenAndFloatingWhileItsShortcutsAct)
