@@ -6,6 +6,12 @@
 // over 33 ms, the ratio to the floor, and the decoded still bytes at the end
 // beside the painted size of the cards built.
 //
+// Qt paces a window's frames with its update timer (5 ms), which holds both
+// rails near the same rate on a quiet machine and hides what a frame costs.
+// So the same measurement runs again in a child process with the timer at 0
+// (QT_QPA_UPDATE_IDLE_TIME is read once per process) and its figures follow
+// on a second line marked as a diagnostic.
+//
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_episode_guide_bench
 #include "app_fonts.h"
@@ -17,6 +23,8 @@
 #include "test_service.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QProcessEnvironment>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -35,6 +43,9 @@ namespace {
 
 constexpr double kGuideBenchWheelSpeed = 1500; // pixels per second
 constexpr int kGuideBenchPageMs = 330;
+// Set in the child that measures with the update timer at 0.
+constexpr char kGuideBenchUncappedChild[] = "QV_GUIDE_BENCH_UNCAPPED_CHILD";
+constexpr char kGuideBenchUncappedTag[] = "uncapped";
 
 QQuickItem *guideBenchFind(QQuickItem *item, const QString &name)
 {
@@ -145,6 +156,36 @@ void guideBenchPrint(const char *name, const qvbench::FramePacing &p)
                 p.p10Fps, p.over33);
 }
 
+double guideBenchRatio(const GuideBenchRun &floor, const GuideBenchRun &guide)
+{
+    return floor.pacing.medianFps > 0 ? guide.pacing.medianFps / floor.pacing.medianFps : 0.0;
+}
+
+// Runs this program again with the update timer at 0 and returns the line of
+// figures it prints, or why there is none.
+QString guideBenchUncappedLine()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_UPDATE_IDLE_TIME"), QStringLiteral("0"));
+    env.insert(QString::fromLatin1(kGuideBenchUncappedChild), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(300000)) {
+        child.kill();
+        child.waitForFinished();
+        return QStringLiteral("%1: not measured (the child run did not finish)").arg(QLatin1String(kGuideBenchUncappedTag));
+    }
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith(kGuideBenchUncappedTag))
+            return QString::fromUtf8(line);
+    }
+    return QStringLiteral("%1: not measured (the child run exited with %2)")
+        .arg(QLatin1String(kGuideBenchUncappedTag))
+        .arg(child.exitCode());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -222,13 +263,19 @@ Rectangle {
         return true;
     });
 
+    if (qEnvironmentVariableIsSet(kGuideBenchUncappedChild)) {
+        std::printf("%s (diagnostic, update timer 0): floor median %.1f fps p10 %.1f fps, "
+                    "guide median %.1f fps p10 %.1f fps over 33 ms %d, guide / floor %.3f\n",
+                    kGuideBenchUncappedTag, floor.pacing.medianFps, floor.pacing.p10Fps, guide.pacing.medianFps,
+                    guide.pacing.p10Fps, guide.pacing.over33, guideBenchRatio(floor, guide));
+        return 0;
+    }
     const qint64 decoded = qv::AppImageCache::decodedImages()->usedBytes();
     const double ratio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
     const qint64 cardBytes = qint64(std::round(264 * ratio) * std::round(148.5 * ratio) * 4);
     guideBenchPrint("floor", floor.pacing);
     guideBenchPrint("guide", guide.pacing);
-    std::printf("guide / floor median fps: %.3f (target >= 0.95 and median >= 60 fps)\n",
-                floor.pacing.medianFps > 0 ? guide.pacing.medianFps / floor.pacing.medianFps : 0.0);
+    std::printf("guide / floor median fps: %.3f (target >= 0.95 and median >= 60 fps)\n", guideBenchRatio(floor, guide));
     // The image cache's decoded copies, and the stills the built cards hold
     // besides (the same pixels when both keep one still).
     std::printf("decoded still bytes %lld in the image cache, %lld held by the built cards; "
@@ -236,5 +283,7 @@ Rectangle {
                 decoded, guide.stillBytesShown, guide.cardsBuilt, cardBytes, guide.cardsBuilt * cardBytes,
                 decoded <= guide.cardsBuilt * cardBytes && guide.stillBytesShown <= guide.cardsBuilt * cardBytes ? "within"
                                                                                                             : "OVER");
+    std::fflush(stdout);
+    std::printf("%s\n", qPrintable(guideBenchUncappedLine()));
     return 0;
 }

@@ -12,10 +12,19 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
+#include <functional>
+
 class QJSEngine;
 class QQmlEngine;
+class QSGTexture;
 
 namespace qv {
+
+// The texture of a still face for `key` in `window`, made by `make` the first
+// time and shared by every item that asks for the same key there; it goes
+// with the window's scene graph. Call from the render thread.
+QV_APP_EXPORT QSGTexture *posterFaceTexture(QQuickWindow *window, const QString &key,
+                                            const std::function<QImage()> &make);
 
 // The icons the poster buttons draw that have no file of their own.
 class QV_APP_EXPORT PosterIcons : public QObject {

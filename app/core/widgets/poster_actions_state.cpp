@@ -270,6 +270,8 @@ void dropPosterFaceTextures(QQuickWindow *window)
     qDeleteAll(textures);
 }
 
+} // namespace
+
 QSGTexture *posterFaceTexture(QQuickWindow *window, const QString &key, const std::function<QImage()> &make)
 {
     PosterFaceTextures &t = posterFaceTextures();
@@ -286,6 +288,8 @@ QSGTexture *posterFaceTexture(QQuickWindow *window, const QString &key, const st
     found->insert(key, texture);
     return texture;
 }
+
+namespace {
 
 // One round button as OverlayCircleButton draws it: a dark translucent disc
 // with a faint rim and the icon in its middle.

@@ -66,9 +66,10 @@ Tactile {
             anchors.fill: parent
             visible: String(root.picture).length > 0
             source: root.picture
-            radius: 12
+            // The corners are cut by the flat fans below: one opaque draw
+            // for the whole rail instead of a blended path per card.
+            radius: 0
             fadeMs: 180
-            cornerColor: AppColors.background
             // The image asks for its size in device pixels: 264 at the
             // screen's ratio, round(ratio x 264).
             decodeWidth: 264
@@ -83,14 +84,18 @@ Tactile {
             value: Math.abs(still.image.paintedWidth - still.image.implicitWidth) >= 1
                    || Math.abs(still.image.paintedHeight - still.image.implicitHeight) >= 1
         }
-        Rectangle {
+        CornerCuts {
+            anchors.fill: parent
+            visible: still.visible && still.loaded
+            radius: 12
+            color: AppColors.background
+        }
+        EpisodePlayDisc {
+            objectName: "guideCardDisc"
             anchors.centerIn: parent
             width: 36
             height: 36
-            radius: 18
-            color: Qt.rgba(0, 0, 0, 0.3)
-            border.width: 2
-            border.color: "white"
+            showsIcon: !root.starting
             Loader {
                 active: root.starting
                 anchors.fill: parent
@@ -101,14 +106,6 @@ Tactile {
                     strokeWidth: 2
                     color: "white"
                 }
-            }
-            AppIcon {
-                objectName: "guideCardPlay"
-                visible: !root.starting
-                anchors.centerIn: parent
-                icon: "play"
-                size: 16
-                color: "white"
             }
         }
         Loader {
