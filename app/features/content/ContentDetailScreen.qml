@@ -62,41 +62,13 @@ Rectangle {
                 width: flick.width
 
                 // Top bar: back, home, search; it scrolls away with the page.
-                Item {
+                // Its buttons are made after the page's first frame, in the
+                // room kept for them.
+                Loader {
                     width: parent.width
                     height: 12 + 46 + 10
-                    Row {
-                        x: 16
-                        y: 12
-                        spacing: 8
-                        GlassButton {
-                            objectName: "detailBack"
-                            size: 40
-                            iconSize: 18
-                            icon: [["path", {d: "M15 18L9 12L15 6", stroke: "currentColor"}]]
-                            accessibleName: "Back"
-                            onTapped: st.back()
-                        }
-                        GlassButton {
-                            objectName: "detailHome"
-                            size: 40
-                            iconSize: 18
-                            icon: [["path", {d: "M4 11L12 4L20 11V19C20 19.6 19.6 20 19 20H15V14H9V20H5C4.4 20 4 19.6 4 19V11Z", stroke: "currentColor"}]]
-                            accessibleName: "Home"
-                            onTapped: st.home()
-                        }
-                    }
-                    GlassButton {
-                        objectName: "detailSearch"
-                        x: parent.width - 16 - width
-                        y: 12
-                        size: 46
-                        iconSize: 20
-                        icon: [["circle", {cx: "11", cy: "11", r: "6.5", stroke: "currentColor"}],
-                               ["path", {d: "M16 16L20 20", stroke: "currentColor"}]]
-                        accessibleName: "Search"
-                        onTapped: st.search()
-                    }
+                    active: screen.framesShown >= 1
+                    sourceComponent: topBar
                 }
 
                 // Hero block.
@@ -121,18 +93,60 @@ Rectangle {
                                                    : (st.failed ? errorView : null)
                     }
                     // Under the stage the placeholder body lies below the
-                    // fold: it is made between frames, never holding up the
-                    // page's first one.
+                    // fold: it is made after the page's first frame, never
+                    // holding it up. Under the compact hero it holds the
+                    // opener's title and comes with the page.
                     Loader {
                         id: placeholder
                         x: screen.sideMargin
                         y: 24
                         width: parent.width - 2 * screen.sideMargin
                         active: !st.failed && !(st.loaded && body.status === Loader.Ready)
+                                && (!screen.stageMode || screen.framesShown >= 1)
                         asynchronous: screen.stageMode
                         sourceComponent: skeletonBody
                     }
                 }
+            }
+        }
+    }
+
+    Component {
+        id: topBar
+        Item {
+            width: parent.width
+            height: 12 + 46 + 10
+            Row {
+                x: 16
+                y: 12
+                spacing: 8
+                GlassButton {
+                    objectName: "detailBack"
+                    size: 40
+                    iconSize: 18
+                    icon: [["path", {d: "M15 18L9 12L15 6", stroke: "currentColor"}]]
+                    accessibleName: "Back"
+                    onTapped: st.back()
+                }
+                GlassButton {
+                    objectName: "detailHome"
+                    size: 40
+                    iconSize: 18
+                    icon: [["path", {d: "M4 11L12 4L20 11V19C20 19.6 19.6 20 19 20H15V14H9V20H5C4.4 20 4 19.6 4 19V11Z", stroke: "currentColor"}]]
+                    accessibleName: "Home"
+                    onTapped: st.home()
+                }
+            }
+            GlassButton {
+                objectName: "detailSearch"
+                x: parent.width - 16 - width
+                y: 12
+                size: 46
+                iconSize: 20
+                icon: [["circle", {cx: "11", cy: "11", r: "6.5", stroke: "currentColor"}],
+                       ["path", {d: "M16 16L20 20", stroke: "currentColor"}]]
+                accessibleName: "Search"
+                onTapped: st.search()
             }
         }
     }

@@ -156,7 +156,12 @@ TEST_F(DetailScreenTest, AKnownRecordStillShowsOnlyTheStageInTheFirstFrame)
     EXPECT_FALSE(inPage("detailPlot"));
     EXPECT_FALSE(inPage("streamPill"));
     EXPECT_FALSE(inPage("trailerHero"));
-    EXPECT_TRUE(w.waitFor([&] { return inPage("detailPlot") && inPage("streamPill") && inPage("trailerHero"); }));
+    // Nor the top bar's buttons or the placeholder body below the stage.
+    EXPECT_FALSE(inPage("detailBack"));
+    EXPECT_FALSE(inPage("detailSkeleton"));
+    EXPECT_TRUE(w.waitFor([&] {
+        return inPage("detailPlot") && inPage("streamPill") && inPage("trailerHero") && inPage("detailBack");
+    }));
 }
 
 TEST_F(DetailScreenTest, FailedFirstLoadShowsErrorAndRetryRecovers)
