@@ -213,8 +213,10 @@ TEST_F(EpisodeGuideDataTest, ASeasonFailureIsKeptOnlyWhileItsSeasonIsShown)
     EXPECT_EQ(seasonAsks(2201, QStringLiteral("s3")), 2);
     EXPECT_EQ(service.requestCount(QStringLiteral("GET"), kGuideDataStream + QStringLiteral("2201")), 1);
     // Season 3's metadata came back empty and is not asked again.
+    ASSERT_TRUE(spinUntil([&] { return guideAsks(2201, 3) == 1; }));
     g.pickSeason(QStringLiteral("s1"));
     g.pickSeason(QStringLiteral("s3"));
+    ASSERT_TRUE(waitPane(QStringLiteral("note")));
     EXPECT_EQ(guideAsks(2201, 3), 1);
 }
 
