@@ -277,12 +277,13 @@ TEST_F(ReviewsViewTest, ListSheetStates)
     ASSERT_TRUE(w.click(QStringLiteral("listSheetRetry")));
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("listRow1")) != nullptr; }));
     service.script(QStringLiteral("POST"), QStringLiteral("/svc/api/lists/1/items"),
-                   ScriptedResponse::json(200, QByteArray("{}")).withDelay(2500));
+                   ScriptedResponse::json(200, QByteArray("{}")).withDelay(10000));
     ASSERT_TRUE(w.click(QStringLiteral("listRow1")));
     ASSERT_TRUE(w.click(QStringLiteral("listRow2")));
+    // The write is held long enough for a loaded machine to see it pending.
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("listPending")) != nullptr; }));
     w.screenshot(QStringLiteral("list-sheet-pending"));
-    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("listPending")) == nullptr; }));
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("listPending")) == nullptr; }, 30000));
     w.screenshot(QStringLiteral("list-sheet-checked"));
     ASSERT_TRUE(w.click(QStringLiteral("listSheetClose")));
     ASSERT_TRUE(second.wait());
