@@ -1,8 +1,10 @@
 // A card tap on Home to the first frame that shows the title page's title and
 // backdrop, beside the floor: a bare page holding only that text and that
-// image (same address and decode size) pushed by the same tap onto the same
-// navigator, in the same run. Both with a cold image cache (titles never
-// shown before) and a warm one (the same title again). The test service
+// image (same address, decode size and box) pushed by the same tap onto the
+// same navigator, in the same run. Both with a cold image cache (titles never
+// shown before) and a warm one (the same title again, three times). Every
+// sample is printed beside the medians: a warm frame that uploads the picture
+// again is a mode of its own. The test service
 // answers at once; trailer autoplay is on (the stand-in trailer of the test
 // service). Goal: warm at most 1.25 times the floor.
 // Also printed: tap to the first frame showing the action bar; trailer
@@ -45,6 +47,8 @@
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <memory>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <cstdio>
@@ -52,37 +56,56 @@
 
 namespace {
 
+// Each title is opened this many times again once its images are cached.
+constexpr int kTitleBenchWarmTaps = 3;
+
 const char *const kTitleBenchPage = "qrc:/qt/qml/Quorvane/features/content/ContentDetailScreen.qml";
 
-// The floor page: the title and the backdrop as the title page asks for them.
+// The floor page: the title and the backdrop as the title page asks for them,
+// the picture in the box the wide title page's stage gives it (as wide as the
+// page's capped column less the stage's margins, as tall as the stage) and the
+// title where the stage's lede puts it, so both draw the same picture at the
+// same size.
 const char *const kTitleBenchBare = R"qml(
 import QtQuick
 import QtQuick.Window
 import Quorvane
 Rectangle {
+    id: bare
     property var contentId
     property string title
     property string backdropUrl
     readonly property int pixels: Math.round((Screen.width > 0 ? Screen.width : 1920) * Screen.devicePixelRatio)
+    readonly property real column: Math.min(width, 1100)
     color: AppColors.background
-    Image {
-        objectName: "backdropImage"
-        width: parent.width
-        height: Math.min(parent.height, 720)
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        sourceSize.width: parent.pixels
-        source: parent.backdropUrl.length > 0 ? CdnImages.source(parent.backdropUrl, parent.pixels) : ""
-    }
-    Text {
-        objectName: "detailTitle"
-        x: 32; y: 400
-        text: parent.title
-        textFormat: Text.PlainText
-        color: "white"
-        font.family: AppTypography.headFamily
-        font.pixelSize: 48
-        font.weight: Font.Bold
+    Item {
+        id: stage
+        x: (bare.width - bare.column) / 2 + 16
+        y: 12 + 46 + 10 + 16
+        width: bare.column - 32
+        height: DetailLayout.stageHeight(bare.height, 0)
+        clip: true
+        Image {
+            objectName: "backdropImage"
+            anchors.fill: parent
+            fillMode: Image.PreserveAspectCrop
+            asynchronous: true
+            sourceSize.width: bare.pixels
+            source: bare.backdropUrl.length > 0 ? CdnImages.source(bare.backdropUrl, bare.pixels) : ""
+        }
+        Text {
+            objectName: "detailTitle"
+            x: 32
+            y: parent.height - 32 - 200
+            width: parent.width - 64
+            text: bare.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: "white"
+            font.family: AppTypography.headFamily
+            font.pixelSize: 48
+            font.weight: Font.Bold
+        }
     }
 }
 )qml";
@@ -149,13 +172,45 @@ struct TitleBenchRun {
     double recordMs = -1;  // tap to the first frame after the record arrived
 };
 
+// Hears a window's frames from QML. A window's frameSwapped reaches its QML
+// handlers before any C++ connection, and those handlers in the order they
+// were made; a page's own handlers make its next parts (the title page makes
+// its top bar and hero after its first frame). Made before any page, this one
+// runs first, so a frame is timed when it was swapped, not after that work.
+class TitleBenchSwapProbe : public QObject {
+    Q_OBJECT
+public:
+    TitleBenchSwapProbe(QQmlEngine &engine, QQuickWindow &window, std::function<void()> onSwap)
+        : m_onSwap(std::move(onSwap))
+    {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\n"
+                          "Connections { property QtObject probe; function onFrameSwapped() { probe.swapped() } }",
+                          QUrl(QStringLiteral("qrc:/bench_swap_probe.qml")));
+        m_connections.reset(component.createWithInitialProperties(
+            {{QStringLiteral("target"), QVariant::fromValue<QObject *>(&window)},
+             {QStringLiteral("probe"), QVariant::fromValue<QObject *>(this)}}));
+        if (!m_connections)
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    }
+    bool listening() const { return m_connections != nullptr; }
+
+public Q_SLOTS:
+    void swapped() { m_onSwap(); }
+
+private:
+    std::function<void()> m_onSwap;
+    std::unique_ptr<QObject> m_connections;
+};
+
 class TitleBench {
 public:
-    TitleBench(QQuickWindow &window, QQuickItem *home) : m_window(window), m_home(home)
+    TitleBench(QQmlEngine &engine, QQuickWindow &window, QQuickItem *home)
+        : m_window(window), m_home(home), m_probe(engine, window, [this] { onFrame(); })
     {
         m_clock.start();
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [this] { onFrame(); });
     }
+    bool listening() const { return m_probe.listening(); }
 
     // Taps the card and waits for the title and backdrop (and, with
     // `actions`, the action bar); returns the times from the tap.
@@ -223,6 +278,7 @@ private:
     QPointer<QQuickItem> m_page;
     bool m_wantActions = false;
     TitleBenchRun m_run;
+    TitleBenchSwapProbe m_probe;
 };
 
 // Swaps the title page's component on the navigator for the bare page (the
@@ -267,12 +323,31 @@ void titleBenchPrintParts(const char *name, const std::vector<TitleBenchRun> &ru
                 qvbench::median(push), qvbench::median(record));
 }
 
+// A tap whose frame never came (-1) is left out of the median and counted.
 void titleBenchPrint(const char *name, const std::vector<double> &page, const std::vector<double> &floor)
 {
-    const double p = qvbench::median(page);
-    const double f = qvbench::median(floor);
+    const auto reached = [](const std::vector<double> &all) {
+        std::vector<double> kept;
+        std::copy_if(all.begin(), all.end(), std::back_inserter(kept), [](double v) { return v >= 0; });
+        std::sort(kept.begin(), kept.end());
+        return kept;
+    };
+    const std::vector<double> pageKept = reached(page);
+    const std::vector<double> floorKept = reached(floor);
+    const double p = qvbench::median(pageKept);
+    const double f = qvbench::median(floorKept);
     std::printf("%-5s title page median %7.1f ms (n=%zu)  bare page median %7.1f ms (n=%zu)  ratio %.2f\n", name, p,
-                page.size(), f, floor.size(), f > 0 ? p / f : 0.0);
+                pageKept.size(), f, floorKept.size(), f > 0 ? p / f : 0.0);
+    const auto samples = [](const char *side, const std::vector<double> &kept, size_t all) {
+        std::printf("      %s:", side);
+        for (const double v : kept)
+            std::printf(" %.1f", v);
+        if (kept.size() < all)
+            std::printf("  (%zu taps never showed it)", all - kept.size());
+        std::printf("\n");
+    };
+    samples("title page", pageKept, page.size());
+    samples("bare page ", floorKept, floor.size());
 }
 
 } // namespace
@@ -360,7 +435,10 @@ int main(int argc, char **argv)
     }
     for (const QString &tag : tags) {
         const QString id = tag.section(u'/', -1);
-        if (!seen.contains(id) && spots.value(tag).sceneRect().bottom() < window.height()) {
+        // Only cards wholly in the window: a tap on a card cut by the
+        // window's edge lands outside it and opens nothing.
+        const QRectF rect = spots.value(tag).sceneRect();
+        if (!seen.contains(id) && QRectF(0, 0, window.width(), window.height()).contains(rect)) {
             seen.insert(id);
             // Every title tapped has a full record (the sample's first, renamed).
             QJsonObject record = sample;
@@ -381,7 +459,9 @@ int main(int argc, char **argv)
         return 1;
     }
     QQuickItem *navigator = qv::nav::nearestNavigator(homeScreen);
-    TitleBench bench(window, homeScreen);
+    TitleBench bench(engine, window, homeScreen);
+    if (!bench.listening())
+        return 1;
 
     // Warm the page's component and the web engine once, on a title not measured.
     bench.tap(cards.last(), true);
@@ -397,18 +477,22 @@ int main(int argc, char **argv)
         coldRuns.push_back(page);
         actions.push_back(page.actionsMs);
         bench.back();
-        const TitleBenchRun again = bench.tap(cards.at(i), false);
-        warmPage.push_back(again.titleMs);
-        warmRuns.push_back(again);
-        bench.back();
+        for (int k = 0; k < kTitleBenchWarmTaps; ++k) {
+            const TitleBenchRun again = bench.tap(cards.at(i), false);
+            warmPage.push_back(again.titleMs);
+            warmRuns.push_back(again);
+            bench.back();
+        }
         {
             TitleBenchFloor floor(engine, navigator);
             const TitleBenchRun bare = bench.tap(cards.at(rounds + i), false);
             coldFloor.push_back(bare.titleMs);
             bench.back();
-            const TitleBenchRun bareAgain = bench.tap(cards.at(rounds + i), false);
-            warmFloor.push_back(bareAgain.titleMs);
-            bench.back();
+            for (int k = 0; k < kTitleBenchWarmTaps; ++k) {
+                const TitleBenchRun bareAgain = bench.tap(cards.at(rounds + i), false);
+                warmFloor.push_back(bareAgain.titleMs);
+                bench.back();
+            }
         }
     }
     std::printf("title page: card tap on Home to the first frame with the title and the backdrop, 1440x1400\n");
@@ -460,3 +544,5 @@ int main(int argc, char **argv)
                 pssOne / 1024.0, pssTen / 1024.0, pssOne > 0 ? double(pssTen) / double(pssOne) : 0.0);
     return 0;
 }
+
+#include "title_page_bench.moc"
