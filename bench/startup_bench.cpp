@@ -13,7 +13,13 @@
 // frame of the same launch, with a cold image cache (a new one each launch)
 // and a warm one (filled by an earlier launch); goal: warm at most 1.5 times.
 // Every launch shares one shader cache of the OpenGL driver, warmed by the
-// first launch, as on a machine where anything has drawn before.
+// first launch, as on a machine where anything has drawn before. Qt's own
+// caches (compiled QML, linked shader programs) sit in the program's cache
+// folder, so the floor gets a new one for each launch too, as the client's
+// cold launch does (the home table's warm row is the client's shell frame
+// with its caches filled).
+// Of the client's idle Pss, the libraries opened after its first frame (the
+// media engine's, as the start-up order asks) are shown apart.
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_startup_bench [runs]
@@ -25,6 +31,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
 #include <QtGui/QGuiApplication>
@@ -35,6 +42,8 @@
 #include <atomic>
 #include <cstdio>
 #include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,6 +85,10 @@ struct Sample {
     double pssMiB = 0;
     double idlePssMiB = 0;
     double idleAnonPssMiB = 0;
+    // Of the idle Pss: the shared libraries mapped after the first frame
+    // (libmpv and what it loads, opened once the first frame is up).
+    double idleLateLibPssMiB = 0;
+    int lateLibCount = 0;
     std::optional<double> posterRowMs;
 };
 
@@ -98,6 +111,48 @@ std::optional<double> procFigureMiB(qint64 pid, const char *file, const QByteArr
 std::optional<double> pssMiB(qint64 pid)
 {
     return procFigureMiB(pid, "smaps_rollup", "Pss:");
+}
+
+// The files of shared libraries the process has mapped.
+QSet<QByteArray> mappedLibraries(qint64 pid)
+{
+    QSet<QByteArray> libraries;
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return libraries;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int slash = line.indexOf('/');
+        if (slash > 0 && line.contains(".so"))
+            libraries.insert(line.mid(slash));
+    }
+    return libraries;
+}
+
+// Pss of the shared libraries mapped now that are not in `earlier`, in MiB,
+// and how many there are.
+std::pair<double, int> laterLibrariesPssMiB(qint64 pid, const QSet<QByteArray> &earlier)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {0, 0};
+    double kiB = 0;
+    QSet<QByteArray> later;
+    bool counting = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        // A mapping's header is "start-end perms offset dev inode [path]";
+        // its figures follow as "Name: value kB".
+        const int space = line.indexOf(' ');
+        if (space > 0 && line.lastIndexOf('-', space) > 0) {
+            const int slash = line.indexOf('/');
+            const QByteArray path = slash > 0 ? line.mid(slash) : QByteArray();
+            counting = path.contains(".so") && !earlier.contains(path);
+            if (counting)
+                later.insert(path);
+        } else if (counting && line.startsWith("Pss:")) {
+            kiB += line.simplified().split(' ').value(1).toDouble();
+        }
+    }
+    return {kiB / 1024.0, int(later.size())};
 }
 
 std::optional<double> peakRssMiB(qint64 pid)
@@ -133,6 +188,7 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
         return std::nullopt;
 
     std::optional<Sample> sample;
+    QSet<QByteArray> librariesAtFrame;
     QByteArray out;
     QDeadlineTimer deadline(kTimeoutMs);
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
@@ -145,6 +201,7 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
                 s.pssMiB = *pss;
             if (const auto rss = peakRssMiB(process.processId()))
                 s.peakRssMiB = *rss;
+            librariesAtFrame = mappedLibraries(process.processId());
             sample = s;
             break;
         }
@@ -169,6 +226,8 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
             sample->idlePssMiB = *pss;
         if (const auto anon = procFigureMiB(process.processId(), "smaps_rollup", "Pss_Anon:"))
             sample->idleAnonPssMiB = *anon;
+        std::tie(sample->idleLateLibPssMiB, sample->lateLibCount) =
+            laterLibrariesPssMiB(process.processId(), librariesAtFrame);
     }
     process.kill();
     process.waitForFinished(kTimeoutMs);
@@ -262,14 +321,17 @@ int main(int argc, char **argv)
         measure(client, {}, warm, kShellMarker, true);
 
     std::vector<double> floorMs, floorRss, clientMs, clientRss, floorPss, clientPss, floorIdle, clientIdle;
-    std::vector<double> floorAnon, clientAnon;
+    std::vector<double> floorAnon, clientAnon, clientLateLibs, clientLateLibCount;
     std::vector<double> coldFrame, coldRow, warmFrame, warmRow;
     bool rowsMissing = false;
     for (int i = 0; i < runs; ++i) {
         QProcessEnvironment cold = environment;
         cold.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache-%1").arg(i)));
-        const auto floor = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor")}, environment,
-                                   kMarker);
+        QProcessEnvironment floorEnvironment = environment;
+        floorEnvironment.insert(QStringLiteral("XDG_CACHE_HOME"),
+                                home.filePath(QStringLiteral("floor-cache-%1").arg(i)));
+        const auto floor = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor")},
+                                   floorEnvironment, kMarker);
         const auto started = measure(client, {}, cold, kShellMarker, rows);
         if (!floor || !started) {
             out << "startup bench: run " << i + 1 << " did not reach its first frame ("
@@ -286,6 +348,8 @@ int main(int argc, char **argv)
         clientIdle.push_back(started->idlePssMiB);
         floorAnon.push_back(floor->idleAnonPssMiB);
         clientAnon.push_back(started->idleAnonPssMiB);
+        clientLateLibs.push_back(started->idleLateLibPssMiB);
+        clientLateLibCount.push_back(started->lateLibCount);
         if (!rows || rowsMissing)
             continue;
         const auto again = measure(client, {}, warm, kShellMarker, true);
@@ -329,6 +393,14 @@ int main(int argc, char **argv)
     if (cIdle > 0)
         out << "idle anonymous share of idle Pss: quorvane " << Qt::fixed << qSetRealNumberPrecision(2)
             << cAnon / cIdle << ", floor " << (fIdle > 0 ? fAnon / fIdle : 0) << "\n";
+    // The media engine is opened right after the first frame, as the start-up
+    // order asks; what its libraries hold is shown apart.
+    const double lateLibs = median(clientLateLibs);
+    if (lateLibs > 0)
+        out << "of quorvane's idle Pss, " << Qt::fixed << qSetRealNumberPrecision(1) << lateLibs << " MiB is "
+            << int(median(clientLateLibCount)) << " libraries opened after its first frame (libmpv and its own); "
+            << "without them the idle ratio is " << qSetRealNumberPrecision(2) << ratio(cIdle - lateLibs, fIdle)
+            << "\n";
     out << "goals: first frame at most 1.5 times the floor's, idle Pss at most 1.6 times\n";
     if (rowsMissing)
         out << "\nhome poster rows: a launch painted no poster row within 30 s; rows not timed\n";
