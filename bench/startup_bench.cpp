@@ -93,17 +93,20 @@ struct Sample {
 };
 
 // A "<key>: <n> kB" figure of one of the process's /proc files, in MiB.
+// The figure of a "<key>: <n> kB" line, in KiB.
+double lineKiB(const QByteArray &line)
+{
+    return line.simplified().split(' ').value(1).toDouble();
+}
+
 std::optional<double> procFigureMiB(qint64 pid, const char *file, const QByteArray &key)
 {
     QFile proc(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
     if (!proc.open(QIODevice::ReadOnly))
         return std::nullopt;
     for (const QByteArray &line : proc.readAll().split('\n')) {
-        if (line.startsWith(key)) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            if (parts.size() >= 2)
-                return parts[1].toDouble() / 1024.0;
-        }
+        if (line.startsWith(key))
+            return lineKiB(line) / 1024.0;
     }
     return std::nullopt;
 }
@@ -111,6 +114,15 @@ std::optional<double> procFigureMiB(qint64 pid, const char *file, const QByteArr
 std::optional<double> pssMiB(qint64 pid)
 {
     return procFigureMiB(pid, "smaps_rollup", "Pss:");
+}
+
+// The shared library a mapping's header line ("start-end perms offset dev
+// inode [path]") maps, or nothing.
+QByteArray mappedLibrary(const QByteArray &header)
+{
+    const int slash = header.indexOf('/');
+    const QByteArray path = slash > 0 ? header.mid(slash) : QByteArray();
+    return path.contains(".so") ? path : QByteArray();
 }
 
 // The files of shared libraries the process has mapped.
@@ -121,9 +133,8 @@ QSet<QByteArray> mappedLibraries(qint64 pid)
     if (!maps.open(QIODevice::ReadOnly))
         return libraries;
     for (const QByteArray &line : maps.readAll().split('\n')) {
-        const int slash = line.indexOf('/');
-        if (slash > 0 && line.contains(".so"))
-            libraries.insert(line.mid(slash));
+        if (const QByteArray library = mappedLibrary(line); !library.isEmpty())
+            libraries.insert(library);
     }
     return libraries;
 }
@@ -139,17 +150,16 @@ std::pair<double, int> laterLibrariesPssMiB(qint64 pid, const QSet<QByteArray> &
     QSet<QByteArray> later;
     bool counting = false;
     for (const QByteArray &line : smaps.readAll().split('\n')) {
-        // A mapping's header is "start-end perms offset dev inode [path]";
-        // its figures follow as "Name: value kB".
+        // A mapping's header ("start-end ...") is followed by its figures
+        // ("Name: value kB").
         const int space = line.indexOf(' ');
         if (space > 0 && line.lastIndexOf('-', space) > 0) {
-            const int slash = line.indexOf('/');
-            const QByteArray path = slash > 0 ? line.mid(slash) : QByteArray();
-            counting = path.contains(".so") && !earlier.contains(path);
+            const QByteArray library = mappedLibrary(line);
+            counting = !library.isEmpty() && !earlier.contains(library);
             if (counting)
-                later.insert(path);
+                later.insert(library);
         } else if (counting && line.startsWith("Pss:")) {
-            kiB += line.simplified().split(' ').value(1).toDouble();
+            kiB += lineKiB(line);
         }
     }
     return {kiB / 1024.0, int(later.size())};
