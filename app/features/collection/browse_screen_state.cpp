@@ -146,6 +146,9 @@ void BrowseScreenState::onFilters(const CollectionFilterState &chosen)
     m_filters = chosen;
     m_items.reset();
     m_error = false;
+    // An answer still on its way was asked with the earlier filters: it is
+    // dropped when it lands, though the new query waits out its pause first.
+    ++m_generation;
     Q_EMIT changed();
     m_debounce->stop();
     m_debounce->start(kDebounceMs);

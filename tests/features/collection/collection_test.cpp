@@ -378,6 +378,23 @@ TEST_F(CollectionTest, BrowseDropsStaleAnswers)
     flush(900);
     ASSERT_GT(s.shownCount(), 0);
     EXPECT_EQ(s.shown().first().contentType, QStringLiteral("SERIES"));
+
+    // An answer that lands after the filters changed, while the new query
+    // still waits out its pause, is not shown either.
+    const int asked = service.requestCount(QStringLiteral("GET"), path);
+    service.script(QStringLiteral("GET"), path, ScriptedResponse::json(200, QJsonObject{
+        {QStringLiteral("items"), homeTitles(1, 2, QStringLiteral("SERIES"))}, {QStringLiteral("total"), 2}}).withDelay(300));
+    ApiClient::instance().clearCache();
+    CatalogueUpdates::instance().announce(QStringLiteral("/api/content/browse"));
+    ASSERT_TRUE(service.waitForRequests(asked + 1, QStringLiteral("GET"), path));
+    s.setType(QStringLiteral("Movie"));
+    flush(900); // the earlier query's answer lands meanwhile
+    EXPECT_TRUE(s.loading());
+    EXPECT_EQ(s.shownCount(), 0);
+    clock->advance(250);
+    ASSERT_TRUE(spinUntil([&] { return !s.loading(); }));
+    ASSERT_GT(s.shownCount(), 0);
+    EXPECT_EQ(s.shown().first().contentType, QStringLiteral("MOVIE"));
 }
 
 TEST_F(CollectionTest, SeeAllScreenGridListAndFlightWidths)
