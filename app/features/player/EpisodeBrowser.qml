@@ -303,7 +303,10 @@ Item {
             cellHeight: 276
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: root.browserState ? root.browserState.cards : []
+            // A count, not the cards: progress and metadata that arrive later
+            // change the cards in place, and the list keeps its place (a new
+            // list of cards would make the view start over at the top).
+            model: root.browserState ? root.browserState.cards.length : 0
             onColumnCountChanged: if (root.browserState) root.browserState.columns = columnCount
             Component.onCompleted: if (root.browserState) root.browserState.columns = columnCount
 
@@ -315,8 +318,8 @@ Item {
             }
 
             delegate: Item {
-                required property var modelData
                 required property int index
+                readonly property var card: (root.browserState ? root.browserState.cards[index] : undefined) || ({})
                 width: grid.cellWidth
                 height: grid.cellHeight
 
@@ -324,7 +327,7 @@ Item {
                     objectName: "episodeCard" + index
                     width: parent.width - 22
                     height: 252
-                    modelData: parent.modelData
+                    modelData: parent.card
                     index: parent.index
                     framed: true
                     downloadsAvailable: root.browserState.downloadsAvailable
@@ -346,7 +349,10 @@ Item {
             rightMargin: 20
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: root.browserState ? root.browserState.cards : []
+            // A count, not the cards: progress and metadata that arrive later
+            // change the cards in place, and the list keeps its place (a new
+            // list of cards would make the view start over at the top).
+            model: root.browserState ? root.browserState.cards.length : 0
 
             readonly property real scrollOffset: contentX + leftMargin
             function jumpTo(offset) {
@@ -355,8 +361,8 @@ Item {
             }
 
             delegate: Item {
-                required property var modelData
                 required property int index
+                readonly property var card: (root.browserState ? root.browserState.cards[index] : undefined) || ({})
                 width: 342
                 height: Math.min(row.height, 300)
 
@@ -364,7 +370,7 @@ Item {
                     objectName: "episodeCard" + index
                     width: 320
                     height: parent.height
-                    modelData: parent.modelData
+                    modelData: parent.card
                     index: parent.index
                     framed: false
                     downloadsAvailable: root.browserState.downloadsAvailable

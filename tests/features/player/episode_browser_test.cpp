@@ -275,6 +275,19 @@ TEST_F(EpisodeBrowserTest, OpeningOnTheEighthEpisodeScrollsToItsRowOrSlot)
     seasons.insert(QStringLiteral("s2"), episodesOf(QStringLiteral("S2"), 16));
     SeriesCatalogue one;
     one.seasons = {seasonVariant(QStringLiteral("s1"), QStringLiteral("Season 1"), 1)};
+    // Cards that change later (here: progress recorded on the second
+    // episode) leave the list where it is.
+    int watched = 0;
+    const auto keepsItsPlaceWhenACardChanges = [&](ShellWindow &w, EpisodeBrowserState *state, double offset) {
+        finish(ContinueWatching::instance().record(201, QStringLiteral("The Quiet Orchard"), std::nullopt,
+                                                   900 + 60 * ++watched, 3600, QStringLiteral("S1 E2"),
+                                                   QStringLiteral("s1"), 1, std::nullopt, false, true));
+        ASSERT_TRUE(w.waitFor([&] {
+            return state->cards().at(1).toMap().value(u"progress"_qs).toDouble() > (900 + 60 * watched - 30) / 3600.0;
+        }));
+        w.settle(100);
+        EXPECT_NEAR(offsetOf(w), offset, 0.5);
+    };
     {
         ShellWindow w(1280, 720);
         open(w, {QStringLiteral("The Quiet Orchard"), one, 201, QStringLiteral("s1"), QStringLiteral("s1"), 7, {}});
@@ -282,6 +295,7 @@ TEST_F(EpisodeBrowserTest, OpeningOnTheEighthEpisodeScrollsToItsRowOrSlot)
         ASSERT_TRUE(w.waitFor([&] { return state->paneState() == u"cards"; }));
         EXPECT_EQ(state->columns(), 3);
         EXPECT_TRUE(w.waitFor([&] { return qAbs(offsetOf(w) - 552) < 0.5; })) << offsetOf(w);
+        keepsItsPlaceWhenACardChanges(w, state, 552);
         state->close();
         ASSERT_TRUE(run->waitDone());
         EXPECT_FALSE(run->value().has_value());
@@ -292,6 +306,7 @@ TEST_F(EpisodeBrowserTest, OpeningOnTheEighthEpisodeScrollsToItsRowOrSlot)
         EpisodeBrowserState *state = stateOf(w);
         ASSERT_TRUE(w.waitFor([&] { return state->paneState() == u"cards"; }));
         EXPECT_TRUE(w.waitFor([&] { return qAbs(offsetOf(w) - 2394) < 0.5; })) << offsetOf(w);
+        keepsItsPlaceWhenACardChanges(w, state, 2394);
         // Another season opens at its start; coming back jumps again.
         state->showSeasonAt(1);
         ASSERT_TRUE(w.waitFor([&] { return state->paneState() == u"cards" && state->seasonKey() == u"s2"; }));
