@@ -271,6 +271,8 @@ TEST(DownloadKillTrial, TwentyKillsAtSeededPointsEndByteIdentical)
             return -1;
         }
         child.waitForFinished(90000);
+        if (child.exitCode() != 0)
+            std::printf("child ended with %d:\n%s\n", child.exitCode(), child.readAll().constData());
         return child.exitCode();
     };
     int killed = 0;

@@ -168,10 +168,15 @@ TEST(MpvPlayer, ReadsAndWritesPropertiesOfEachType)
     EXPECT_TRUE(run(player.setPlayerProperty(QStringLiteral("no-such-property"), 1)).error);
     EXPECT_TRUE(run(player.command({QStringLiteral("no-such-command")})).error);
 
+    // The player observes properties of its own (such as idle-active), whose
+    // changes may come before or after the one asked for here.
     QSignalSpy changes(&player, &MpvPlayer::propertyChanged);
     player.observeProperty(QStringLiteral("volume"));
-    ASSERT_TRUE(spinUntil([&] { return !changes.isEmpty(); }));
-    EXPECT_EQ(changes.last().at(0).toString(), QStringLiteral("volume"));
+    const auto volumeChanged = [&] {
+        return std::any_of(changes.cbegin(), changes.cend(),
+                           [](const QList<QVariant> &change) { return change.at(0).toString() == u"volume"; });
+    };
+    EXPECT_TRUE(spinUntil(volumeChanged));
 }
 
 TEST(MpvPlayer, ARejectedStartLeavesAFailedPlayerThatThrows)
