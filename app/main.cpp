@@ -29,6 +29,7 @@
 #include "root_view.h"
 #include "startup_watchdog.h"
 #include "update_check.h"
+#include "update_download.h"
 #include "web_trailer_player.h"
 
 #include <QtCore/QCoreApplication>
@@ -63,6 +64,7 @@ void afterFirstFrame(QQuickWindow &window)
         qv::DownloadCount::instance().refresh();
         qv::AppImageCache::sweepLegacyCache();
         qv::ResumeCacheStore::instance().sweep();
+        qv::UpdateDownload::firstFrameShown();
         // The desktop's animation switch: its helper process would compete
         // with the first frame.
         qv::AppMotion::instance()->followDesktopSetting();

@@ -2,7 +2,9 @@
 // the same folder, alternating, medians of 3. Prints the engine's share of
 // curl's throughput (goal: at least 0.9), its peak PSS over its start (goal:
 // at most 16 MiB) and the longest stall of its event loop (goal: under 50 ms).
-// Skipped below 4 GiB free.
+// Then the longest stall of the event loop while two transfers write at once
+// and another process keeps the disk busy with synced writes (goal: under
+// 16 ms). Skipped below 4 GiB free.
 #include "../tests/support/nginx_fixture.h"
 
 #include "desktop_download_engine.h"
@@ -84,6 +86,51 @@ EngineRun benchEngine(const QString &url, const QString &folder)
     return run;
 }
 
+// Two transfers at once beside a process that writes and syncs without pause:
+// the longest gap between 5 ms ticks of the event loop, in ms (-1 on failure).
+qint64 benchStallBesideBusyDisk(const QString &url, const QString &folder)
+{
+    qv::DesktopDownloadEngine &engine = qv::DesktopDownloadEngine::instance();
+    QProcess busy;
+    busy.start(QStringLiteral("/bin/sh"),
+               {QStringLiteral("-c"), QStringLiteral("while :; do dd if=/dev/zero of='%1/busy.bin' bs=1M count=32 "
+                                                     "conv=fsync 2>/dev/null; done")
+                                          .arg(folder)});
+    if (!busy.waitForStarted(5000))
+        return -1;
+    qint64 longest = 0;
+    QElapsedTimer tick;
+    QTimer sampler;
+    sampler.setInterval(5);
+    QObject::connect(&sampler, &QTimer::timeout, [&] { longest = std::max(longest, tick.restart()); });
+    QStringList ids;
+    int ended = 0;
+    bool ok = true;
+    QObject::connect(&engine, &qv::DesktopDownloadEngine::taskEvent, &sampler, [&](const qv::DesktopDownloadEvent &e) {
+        if (ids.contains(e.taskId) && (e.status == qv::DownloadStatus::complete || e.status == qv::DownloadStatus::failed)) {
+            ++ended;
+            ok = ok && e.status == qv::DownloadStatus::complete;
+        }
+    });
+    for (const char *name : {"one.bin", "two.bin"}) {
+        auto enqueue = engine.enqueue(QString::fromLatin1(name), folder, url);
+        ids << QCoro::waitFor(std::move(enqueue));
+    }
+    tick.start();
+    sampler.start();
+    while (ended < ids.size())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    sampler.stop();
+    busy.kill();
+    busy.waitForFinished(10000);
+    QFile::remove(folder + QStringLiteral("/busy.bin"));
+    for (const QString &id : std::as_const(ids)) {
+        auto removing = engine.remove(id, true);
+        QCoro::waitFor(std::move(removing));
+    }
+    return ok ? longest : -1;
+}
+
 double benchCurl(const QString &url, const QString &folder)
 {
     QElapsedTimer clock;
@@ -143,10 +190,26 @@ int main(int argc, char **argv)
         std::printf("round %d: curl %.0f MB/s, engine %.0f MB/s, engine peak PSS +%.1f MiB, longest stall %lld ms\n",
                     round, curlRates.back(), engineRates.back(), pss.back(), e.longestStallMs);
     }
+    // A quarter of the file (256 MiB) for each of the two transfers beside the busy disk.
+    {
+        QFile quarter(nginx.root() + QStringLiteral("/files/quarter.bin"));
+        QFile whole(nginx.root() + QStringLiteral("/files/big.bin"));
+        quarter.open(QIODevice::WriteOnly);
+        whole.open(QIODevice::ReadOnly);
+        for (qint64 copied = 0; copied < kBenchBytes / 4; copied += 8 * 1024 * 1024)
+            quarter.write(whole.read(8 * 1024 * 1024));
+    }
+    const qint64 busyStall = benchStallBesideBusyDisk(nginx.url(QStringLiteral("/files/quarter.bin")), dir.path());
+    if (busyStall < 0) {
+        std::printf("download_engine_bench: the transfers beside a busy disk failed\n");
+        return 1;
+    }
     const double ratio = benchMedian(engineRates) / benchMedian(curlRates);
     std::printf("engine %.0f MB/s beside curl %.0f MB/s (floor): ratio %.2f (goal >= 0.90)\n", benchMedian(engineRates),
                 benchMedian(curlRates), ratio);
     std::printf("peak PSS over start: %.1f MiB (goal <= 16); longest event-loop stall: %.0f ms (goal < 50)\n",
                 benchMedian(pss), benchMedian(stalls));
+    std::printf("longest UI-thread stall, two transfers beside synced writes of another process: %lld ms (goal < 16)\n",
+                busyStall);
     return 0;
 }

@@ -40,6 +40,11 @@ void resetDownloadRoutes(TestService &service);
 void setDownloadMode(TestService &service, const QString &fileKey, DownloadMode mode);
 // Rate of every download link in the normal mode (0: as fast as it goes).
 void setDownloadDefaultRate(TestService &service, qint64 bytesPerSecond);
+// The service now has another file under the key: other bytes, and the
+// given size (the old one when 0). Links handed out before serve it too.
+void replaceDownloadFile(TestService &service, const QString &fileKey, qint64 size = 0);
+// The file a link of the key serves now (generated ones; empty before any claim).
+QString downloadFilePath(TestService &service, const QString &fileKey);
 // Claims answered so far for a file key.
 int downloadClaims(TestService &service, const QString &fileKey);
 

@@ -13,6 +13,8 @@
 #include "loopback_http_server.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
@@ -334,12 +336,22 @@ ByteRange parseRange(const QByteArray &header, qint64 total)
 
 // Status and headers of a ranged answer over `total` bytes; the slice to send
 // goes to fileOffset/fileLength.
-Reply rangedReply(const RecordedRequest &request, qint64 total, const QByteArray &contentType)
+// The validators are those of a common static file server; a Range whose
+// If-Range names other ones is ignored (the whole body, 200).
+Reply rangedReply(const RecordedRequest &request, qint64 total, const QByteArray &contentType,
+                  const QByteArray &etag = {}, const QByteArray &lastModified = {})
 {
     Reply reply;
     reply.response.contentType = contentType;
     reply.response.withHeader("Accept-Ranges", "bytes");
-    const ByteRange range = parseRange(request.header("range"), total);
+    if (!etag.isEmpty())
+        reply.response.withHeader("ETag", etag);
+    if (!lastModified.isEmpty())
+        reply.response.withHeader("Last-Modified", lastModified);
+    const QByteArray ifRange = request.header("if-range").trimmed();
+    const bool rangeHolds = ifRange.isEmpty() || (!etag.isEmpty() && ifRange == etag)
+                         || (!lastModified.isEmpty() && ifRange == lastModified);
+    const ByteRange range = rangeHolds ? parseRange(request.header("range"), total) : ByteRange{};
     switch (range.kind) {
     case ByteRange::Whole:
         reply.response.status = 200;
@@ -365,7 +377,14 @@ Reply rangedReply(const RecordedRequest &request, qint64 total, const QByteArray
 
 Reply fileReply(const RecordedRequest &request, const QString &filePath, const QByteArray &contentType)
 {
-    Reply reply = rangedReply(request, QFileInfo(filePath).size(), contentType);
+    const QFileInfo info(filePath);
+    const QDateTime modified = info.lastModified().toUTC();
+    const QByteArray etag = '"' + QCryptographicHash::hash(filePath.toUtf8(), QCryptographicHash::Sha1).toHex().left(8)
+                          + '-' + QByteArray::number(modified.toMSecsSinceEpoch(), 16) + '-'
+                          + QByteArray::number(info.size(), 16) + '"';
+    const QByteArray lastModified =
+        QLocale::c().toString(modified, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
+    Reply reply = rangedReply(request, info.size(), contentType, etag, lastModified);
     if (reply.fileLength > 0)
         reply.filePath = filePath;
     return reply;
@@ -373,7 +392,8 @@ Reply fileReply(const RecordedRequest &request, const QString &filePath, const Q
 
 Reply bytesReply(const RecordedRequest &request, const QByteArray &bytes, const QByteArray &contentType)
 {
-    Reply reply = rangedReply(request, bytes.size(), contentType);
+    const QByteArray etag = '"' + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(16) + '"';
+    Reply reply = rangedReply(request, bytes.size(), contentType, etag);
     reply.response.body = bytes.mid(reply.fileOffset, reply.fileLength);
     reply.fileLength = 0;
     return reply;

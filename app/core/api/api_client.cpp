@@ -191,11 +191,13 @@ QNetworkAccessManager *ApiClient::newClient()
 
 QUrl ApiClient::uri(const QString &path, const ApiQuery &query)
 {
-    // "." and ".." (encoded or not) would move the request to another path.
+    // "." and ".." (encoded or not) would move the request to another path;
+    // so would an encoded "/" or "\" that a proxy decodes.
     const QString route = path.left(path.indexOf(QLatin1Char('?')) < 0 ? path.size() : path.indexOf(QLatin1Char('?')));
     for (const QString &segment : route.split(QLatin1Char('/'))) {
         const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
-        if (decoded == QLatin1String(".") || decoded == QLatin1String(".."))
+        if (decoded == QLatin1String(".") || decoded == QLatin1String("..") || decoded.contains(QLatin1Char('/'))
+            || decoded.contains(QLatin1Char('\\')))
             throw ApiException(QStringLiteral("Refused a request path with a \"%1\" segment").arg(decoded));
     }
     QUrl url(site::serviceBase() + path);
@@ -649,6 +651,13 @@ QCoro::Task<QJsonValue> ApiClient::putJson(QString path, QJsonValue body)
 {
     dropReuse();
     co_return (co_await sendImpl("PUT", uri(path), body, {}, true, false)).json;
+}
+
+QCoro::Task<QJsonValue> ApiClient::postJsonText(QString path, QByteArray jsonText, bool retry)
+{
+    dropReuse();
+    auto sending = sendPayload("POST", uri(path), std::move(jsonText), {}, retry, false);
+    co_return (co_await sending).json;
 }
 
 QCoro::Task<QJsonValue> ApiClient::putJsonText(QString path, QByteArray jsonText)

@@ -68,6 +68,8 @@ public:
     QCoro::Task<QJsonValue> postJson(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined),
                                      bool retry = true);
     QCoro::Task<QJsonValue> postJsonQuiet(QString path, QJsonValue body, ApiHeaders headers = {});
+    // postJson with a body already written as JSON text (members in the caller's order).
+    QCoro::Task<QJsonValue> postJsonText(QString path, QByteArray jsonText, bool retry = true);
     QCoro::Task<QJsonValue> putJson(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined));
     // putJson with a body already written as JSON text (members in the caller's order).
     QCoro::Task<QJsonValue> putJsonText(QString path, QByteArray jsonText);

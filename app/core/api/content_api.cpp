@@ -14,7 +14,10 @@ namespace qv {
 
 QString apiPathSegment(const QString &value)
 {
-    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
+    // A slash, even encoded, is decoded by common reverse proxies, which then
+    // resolve the dot segments it makes: refused like the dots themselves.
+    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String("..")
+        || value.contains(QLatin1Char('/')) || value.contains(QLatin1Char('\\')))
         throw ApiException(QStringLiteral("Refused a request path segment: \"%1\"").arg(value));
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }

@@ -198,6 +198,13 @@ QImage ImageDiskCache::decodeFile(const QString &path, QSize size)
     return decodeBytes(file.readAll(), size);
 }
 
+bool ImageDiskCache::tooLargeToDecode(const QString &path)
+{
+    QImageReader reader(path);
+    const QSize original = reader.size();
+    return original.isValid() && qint64(original.width()) * original.height() > kMaxDecodePixels;
+}
+
 QImage ImageDiskCache::decodeBytes(const QByteArray &bytes, QSize size)
 {
     QBuffer buffer;
@@ -208,6 +215,8 @@ QImage ImageDiskCache::decodeBytes(const QByteArray &bytes, QSize size)
         return {};
     reader.setAutoTransform(true);
     const QSize original = reader.size();
+    if (original.isValid() && qint64(original.width()) * original.height() > kMaxDecodePixels)
+        return {};
     if (original.isValid() && !original.isEmpty()) {
         QSize target = original;
         if (size.width() > 0 && size.height() > 0) {
@@ -241,6 +250,13 @@ QCoro::Task<QImage> ImageDiskCache::image(QUrl url, QString key, QSize size)
     QImage decoded = co_await QtConcurrent::run(&ImageDiskCache::decodeFile, cached.path, size);
     if (!decoded.isNull())
         co_return decoded;
+    // Refused by its size: fetching it again would change nothing.
+    auto measuring = QtConcurrent::run(&ImageDiskCache::tooLargeToDecode, cached.path);
+    const bool tooLarge = co_await measuring;
+    if (tooLarge) {
+        remove(cacheKey);
+        throw ImageFetchError("image too large to decode: " + url.toString().toStdString());
+    }
 
     remove(cacheKey);
     log(u"images", QStringLiteral("dropped an unreadable image: ") + cacheKey);

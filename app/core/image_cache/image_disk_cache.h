@@ -73,6 +73,11 @@ public:
     static QImage decodeFile(const QString &path, QSize size);
     // The same for bytes in memory. A JPEG without its end is no image.
     static QImage decodeBytes(const QByteArray &bytes, QSize size);
+    // Far beyond any real poster: a picture above it is refused from its
+    // header, before anything is decoded.
+    static constexpr qint64 kMaxDecodePixels = 40'000'000;
+    // True when the file's header tells a picture above kMaxDecodePixels.
+    static bool tooLargeToDecode(const QString &path);
 
 private:
     void ensureOpen();

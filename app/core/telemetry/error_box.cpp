@@ -451,6 +451,10 @@ void loadSpool()
         const auto dir = spoolDir(false);
         if (!dir)
             return;
+        // Half-written replacements a killed process left: the spool itself
+        // is whole (they only ever take its place by a rename).
+        for (const char *suffix : {".tmp", ".now"})
+            QFile::remove(*dir + QLatin1Char('/') + QLatin1String(kSpoolName) + QLatin1String(suffix));
         QFile file(*dir + QLatin1Char('/') + QLatin1String(kSpoolName));
         if (!file.exists())
             return;

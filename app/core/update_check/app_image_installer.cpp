@@ -130,10 +130,17 @@ QProcessEnvironment AppImageInstaller::scriptEnvironment()
 {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment env;
+    // The reopened client reads the same folders, desktop and language as this one.
     for (const char *name : {"PATH", "HOME", "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR",
-                             "DBUS_SESSION_BUS_ADDRESS"}) {
+                             "DBUS_SESSION_BUS_ADDRESS", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "XDG_STATE_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "XDG_CURRENT_DESKTOP",
+                             "XDG_SESSION_TYPE", "LANG"}) {
         const QString key = QString::fromLatin1(name);
         if (system.contains(key))
+            env.insert(key, system.value(key));
+    }
+    for (const QString &key : system.keys()) {
+        if (key.startsWith(QStringLiteral("LC_")))
             env.insert(key, system.value(key));
     }
     if (!env.contains(QStringLiteral("PATH")))
@@ -180,11 +187,11 @@ void AppImageInstaller::launch(qint64 pid, const QString &staged, const QString 
     }
 }
 
-void AppImageInstaller::sweepLeftovers(const QString &appImage)
+void AppImageInstaller::sweepLeftovers(const QString &appImage, bool keepOld)
 {
     const QFileInfo image(appImage);
     const QString old = appImage + QStringLiteral(".qvold");
-    if (QFileInfo(old).isSymLink() || QFileInfo(old).isFile())
+    if (!keepOld && (QFileInfo(old).isSymLink() || QFileInfo(old).isFile()))
         QFile::remove(old);
     QDir folder = image.absoluteDir();
     const QStringList copies = folder.entryList({u'.' + image.fileName() + QStringLiteral(".qvnew.*")},
@@ -194,6 +201,22 @@ void AppImageInstaller::sweepLeftovers(const QString &appImage)
         const QString path = folder.filePath(name);
         if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == ::getuid())
             QFile::remove(path);
+    }
+}
+
+void AppImageInstaller::sweepScriptFolders()
+{
+    const std::optional<QString> cache = AppStorage::temporary();
+    if (!cache)
+        return;
+    QDir folder(*cache);
+    for (const QString &name : folder.entryList({QStringLiteral("qv-update-*")}, QDir::Dirs | QDir::Hidden)) {
+        const QString path = folder.filePath(name);
+        struct stat info {};
+        // Only real folders of this user: a link is never followed.
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+            && info.st_uid == ::getuid())
+            QDir(path).removeRecursively();
     }
 }
 

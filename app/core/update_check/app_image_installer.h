@@ -51,9 +51,13 @@ public:
     static void launch(qint64 pid, const QString &staged, const QString &appImage, const QString &sha256,
                        bool relaunch);
 
-    // Removes what an interrupted swap may leave beside the AppImage: the
-    // "<path>.qvold" link and copies that never took its place.
-    static void sweepLeftovers(const QString &appImage);
+    // Removes what a swap leaves beside the AppImage: copies that never took
+    // its place and, unless `keepOld`, the "<path>.qvold" link to the
+    // previous build (kept until the new build has drawn its first frame).
+    static void sweepLeftovers(const QString &appImage, bool keepOld = false);
+    // Removes the script folders ("qv-update-*") earlier installs left in
+    // the cache folder.
+    static void sweepScriptFolders();
 };
 
 } // namespace qv

@@ -96,7 +96,10 @@ if ! mv -f -T -- "$copy" "$target"; then
     fail "the new build did not land and there was nothing to roll back to"
 fi
 copy=
-rm -f -- "$old" "$fault"
+# The installed build stays as "$old" until the new one has drawn its first
+# frame (the new build removes it then): a verified build that does not start
+# leaves a working copy beside it.
+rm -f -- "$fault"
 sync 2>/dev/null
 
 if [ "$relaunch" = "1" ]; then

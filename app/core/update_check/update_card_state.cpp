@@ -2,6 +2,7 @@
 
 #include "app_context.h"
 #include "app_snack_bar.h"
+#include "format.h"
 #include "log.h"
 #include "update_check.h"
 
@@ -40,19 +41,6 @@ Q_SIGNALS:
 };
 
 } // namespace
-
-QString updateBytesText(qint64 bytes)
-{
-    static const char *units[] = {"B", "KB", "MB", "GB", "TB"};
-    double value = double(bytes);
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    const bool decimal = unit > 0 && value < 100;
-    return QString::number(value, 'f', decimal ? 1 : 0) + u' ' + QLatin1String(units[unit]);
-}
 
 // ---- card ----
 
@@ -158,7 +146,7 @@ QString UpdateCardState::bodyText() const
         const qint64 total = UpdateDownload::state().total;
         if (total < 1)
             return QStringLiteral("The download finished.");
-        return QStringLiteral("The download finished — ") + updateBytesText(total) + u'.';
+        return QStringLiteral("The download finished — ") + formatBytes(total) + u'.';
     }
     if (s == u"failed")
         return QStringLiteral("The download stopped before it finished. Nothing was installed.");
@@ -174,8 +162,8 @@ QString UpdateCardState::amountText() const
 {
     const UpdateDownloadState state = UpdateDownload::state();
     if (state.total < 1)
-        return updateBytesText(state.received);
-    return updateBytesText(state.received) + QStringLiteral(" of ") + updateBytesText(state.total);
+        return formatBytes(state.received);
+    return formatBytes(state.received) + QStringLiteral(" of ") + formatBytes(state.total);
 }
 
 QString UpdateCardState::percentText() const

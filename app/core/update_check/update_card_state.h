@@ -21,8 +21,6 @@ class QQuickItem;
 
 namespace qv {
 
-// A byte count for people: "1023 B", "1.0 KB", "99.9 MB", "100 MB", "2048 TB".
-QV_APP_EXPORT QString updateBytesText(qint64 bytes);
 
 class QV_APP_EXPORT UpdateCardState : public QObject {
     Q_OBJECT

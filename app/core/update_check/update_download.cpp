@@ -9,6 +9,7 @@
 #include "silent_update.h"
 #include "site.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
@@ -16,18 +17,20 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStorageInfo>
-#include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 #include <QtQml/QJSEngine>
 #include <QtQuick/QQuickWindow>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,7 +60,7 @@ std::optional<qint64> &updateClientPid()
 // after ten seconds, so that the replace script never waits for it.
 void updateDefaultQuit()
 {
-    QTimer::singleShot(UpdateDownload::kCloseDeadlineMs, [] { std::_Exit(0); });
+    UpdateDownload::armCloseDeadline(UpdateDownload::kCloseDeadlineMs);
     if (QQuickWindow *window = AppContext::window())
         window->close();
     else
@@ -214,6 +217,7 @@ QCoro::Task<> UpdateDownload::start(UpdateInfo info, bool background)
         request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
         request.setRawHeader("accept-encoding", "identity");
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
         reply.reset(client->get(request));
         // The socket waits while a megabyte is unread: the image never piles up in memory.
         reply->setReadBufferSize(kReadBufferBytes);
@@ -236,9 +240,25 @@ QCoro::Task<> UpdateDownload::start(UpdateInfo info, bool background)
             reply->abort();
         });
         timer.start(kTimeoutMs);
+        // A redirect goes on over https only (or within the offer's own plain
+        // origin, the one case a plain link is offered at all).
+        const QUrl offered = request.url();
+        QObject::connect(reply.get(), &QNetworkReply::redirected, &timer, [&](const QUrl &target) {
+            const bool sameOrigin = target.scheme() == offered.scheme() && target.host() == offered.host()
+                                 && target.port() == offered.port();
+            if (target.scheme() == u"https" || sameOrigin) {
+                Q_EMIT reply->redirectAllowed();
+                return;
+            }
+            failure = QStringLiteral("update redirect refused: only https links are followed");
+            reply->abort();
+        });
         QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &timer, [&] {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (headSeen || !status.isValid())
+                return;
+            // Only the final answer counts: a redirect's own head is followed by its target's.
+            if (status.toInt() >= 300 && status.toInt() < 400 && reply->hasRawHeader("Location"))
                 return;
             headSeen = true;
             if (status.toInt() != 200) {
@@ -373,7 +393,18 @@ QCoro::Task<> UpdateDownload::restore(UpdateInfo info)
         const QFileInfo image(path);
         if (image.isSymLink() || !image.isFile() || image.size() < 1)
             co_return;
-        const QString refusal = updateImageRefusal(path, updateSha256Of(path), info.sha256);
+        // Hashing 200 MiB takes more than a second: a worker does it.
+        QFuture<QString> hashing = QtConcurrent::run([path] {
+            try {
+                return updateSha256Of(path);
+            } catch (...) {
+                return QString();
+            }
+        });
+        const QString digest = co_await hashing;
+        if (digest.isEmpty())
+            throw std::runtime_error("the staged image cannot be read");
+        const QString refusal = updateImageRefusal(path, digest, info.sha256);
         if (!refusal.isEmpty()) {
             QFile::remove(path);
             updateDownloadLog(QStringLiteral("cached artefact failed its hash; discarded"));
@@ -478,8 +509,10 @@ QCoro::Task<> UpdateDownload::reportInstallFault()
 
 void UpdateDownload::sweepStaging()
 {
+    // The previous build stays until this one has drawn its first frame.
     if (const std::optional<QString> appImage = AppImageInstaller::detect())
-        AppImageInstaller::sweepLeftovers(*appImage);
+        AppImageInstaller::sweepLeftovers(*appImage, true);
+    AppImageInstaller::sweepScriptFolders();
     const std::optional<QString> dir = stagingDir();
     if (!dir)
         return;
@@ -490,6 +523,21 @@ void UpdateDownload::sweepStaging()
         if (match.hasMatch() && match.captured(1).toLongLong() <= running)
             QFile::remove(*dir + u'/' + name);
     }
+}
+
+void UpdateDownload::firstFrameShown()
+{
+    if (const std::optional<QString> appImage = AppImageInstaller::detect())
+        AppImageInstaller::sweepLeftovers(*appImage);
+}
+
+void UpdateDownload::armCloseDeadline(qint64 ms)
+{
+    // A thread of its own: the deadline holds even when the event loop hangs.
+    std::thread([ms] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::_Exit(0);
+    }).detach();
 }
 
 void UpdateDownload::setQuitHandler(std::function<void()> handler)

@@ -55,6 +55,8 @@ public:
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
     static constexpr qint64 kQuitDelayMs = 1200;
     static constexpr qint64 kCloseDeadlineMs = 10000;
+    // Ends the process after `ms` whatever the event loop does meanwhile.
+    static void armCloseDeadline(qint64 ms);
     static inline const QString kFaultFile = QStringLiteral("install-fault.log");
     static constexpr qint64 kFaultMaxBytes = 4096;
 
@@ -93,6 +95,9 @@ public:
     // At launch: removes staged images not newer than the running build and
     // what an interrupted swap left beside the AppImage.
     static void sweepStaging();
+    // The running build has drawn its first frame: the previous build that
+    // an install kept aside is no longer needed.
+    static void firstFrameShown();
 
     // "updates" in the private cache folder, owned by this user and 0700;
     // nothing when it cannot be made so.

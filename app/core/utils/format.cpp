@@ -2,6 +2,8 @@
 
 #include <QtCore/QUrl>
 
+#include <algorithm>
+
 #include <charconv>
 
 namespace qv {
@@ -109,6 +111,19 @@ QString formatCompact(qint64 n)
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1);
     return text + QLatin1Char('M');
+}
+
+QString formatBytes(qint64 bytes, int decimals)
+{
+    static const char *const units[] = {"B", "KB", "MB", "GB", "TB"};
+    double value = double(std::max<qint64>(0, bytes));
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    const int shown = decimals >= 0 ? decimals : (unit > 0 && value < 100 ? 1 : 0);
+    return QString::number(value, 'f', shown) + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
 bool isLaunchableUrl(const QString &text)

@@ -22,6 +22,11 @@ QV_APP_EXPORT QString formatVotes(std::optional<qint64> n);
 // "999", "1.2k", "1.23M", "10M".
 QV_APP_EXPORT QString formatCompact(qint64 n);
 
+// A size in binary units: "1023 B", "1.5 KB", "256 MB". With `decimals`
+// below 0, one decimal below 100 of a unit and none from there (none for
+// bytes); else that many decimals for every unit. Negative sizes count as 0.
+QV_APP_EXPORT QString formatBytes(qint64 bytes, int decimals = -1);
+
 // True when the text parses as a URL whose scheme is "https" or "tg" (any case).
 QV_APP_EXPORT bool isLaunchableUrl(const QString &text);
 

@@ -152,7 +152,12 @@ void HeroState::openPlayer()
             ErrorBox::record(QStringLiteral("trailer engine could not start"), QStringLiteral("trailer/engine"));
         m_attempt->fail();
     });
+    // A new player starts muted, and the disc says so.
     player->mute();
+    if (!m_muted) {
+        m_muted = true;
+        Q_EMIT changed();
+    }
     player->loadVideoById(m_youTubeId, kLoopSeconds);
 }
 

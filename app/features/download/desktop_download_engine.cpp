@@ -158,6 +158,11 @@ void DesktopDownloadEngine::loadNow()
             task.refused = int(o.value(u"refused").toDouble());
         if (o.value(u"total").isDouble() && o.value(u"total").toDouble() > 0)
             task.total = qint64(o.value(u"total").toDouble());
+        task.etag = o.value(u"etag").toString().toLatin1();
+        task.lastModified = o.value(u"lm").toString().toLatin1();
+        if (o.value(u"listed").isDouble() && o.value(u"listed").toDouble() > 0)
+            task.listed = qint64(o.value(u"listed").toDouble());
+        task.failure = TransferFailure(std::clamp<int>(o.value(u"failure").toInt(0), 0, int(TransferFailure::size)));
         m_tasks.append(task);
     }
 
@@ -272,6 +277,14 @@ void DesktopDownloadEngine::persist()
             o.insert(QStringLiteral("refused"), *task.refused);
         if (task.total)
             o.insert(QStringLiteral("total"), double(*task.total));
+        if (!task.etag.isEmpty())
+            o.insert(QStringLiteral("etag"), QString::fromLatin1(task.etag));
+        if (!task.lastModified.isEmpty())
+            o.insert(QStringLiteral("lm"), QString::fromLatin1(task.lastModified));
+        if (task.listed)
+            o.insert(QStringLiteral("listed"), double(*task.listed));
+        if (task.failure != TransferFailure::none)
+            o.insert(QStringLiteral("failure"), int(task.failure));
         array.append(o);
     }
     prefs->setValue(QString::fromLatin1(kKey),
@@ -288,10 +301,30 @@ void DesktopDownloadEngine::emitTask(const Task &task, std::optional<qint64> ret
     event.progress = task.progress;
     event.refused = task.refused;
     event.retryAfterMs = retryAfterMs;
+    event.failure = task.status == DownloadStatus::failed ? task.failure : TransferFailure::none;
     Q_EMIT taskEvent(event);
 }
 
-QCoro::Task<QString> DesktopDownloadEngine::enqueue(QString fileName, QString folder, QString url)
+// What was known about the file on the server; its partial bytes go too.
+void DesktopDownloadEngine::forgetFile(Task &task)
+{
+    DownloadFiles::removeQuietly(partFile(task.dir, task.name));
+    task.progress = 0;
+    task.total.reset();
+    task.etag.clear();
+    task.lastModified.clear();
+}
+
+std::optional<qint64> DesktopDownloadEngine::verifiedTotal(const QString &taskId) const
+{
+    const Task *task = find(taskId);
+    if (!task || task->status != DownloadStatus::complete)
+        return std::nullopt;
+    return task->total;
+}
+
+QCoro::Task<QString> DesktopDownloadEngine::enqueue(QString fileName, QString folder, QString url,
+                                                   std::optional<qint64> listedBytes)
 {
     loadNow();
     Task task;
@@ -301,10 +334,12 @@ QCoro::Task<QString> DesktopDownloadEngine::enqueue(QString fileName, QString fo
     task.name = fileName;
     task.status = DownloadStatus::enqueued;
     task.createdAt = Clock::instance().nowMs();
+    if (listedBytes && *listedBytes > 0)
+        task.listed = listedBytes;
     m_tasks.append(task);
     persist();
     emitTask(task);
-    start(task.id, true);
+    start(task.id, false);
     QString id = task.id;
     co_return id;
 }
@@ -341,16 +376,35 @@ void DesktopDownloadEngine::abort(const QString &taskId)
     }
 }
 
-void DesktopDownloadEngine::transferAccepted(const QString &taskId, std::optional<qint64> total)
+void DesktopDownloadEngine::transferAccepted(const QString &taskId, std::optional<qint64> total, bool fresh,
+                                             const QByteArray &etag, const QByteArray &lastModified)
 {
     Task *task = find(taskId);
     if (!task)
         return;
     task->status = DownloadStatus::running;
-    if (total)
+    task->failure = TransferFailure::none;
+    if (fresh) {
+        // A whole answer from zero: this is the file the bytes belong to.
         task->total = total;
+        task->etag = etag;
+        task->lastModified = lastModified;
+    }
     persist();
     emitTask(*task);
+}
+
+void DesktopDownloadEngine::transferRestart(DownloadTransfer *transfer, const QString &why)
+{
+    Task *task = endTransfer(transfer);
+    if (!task)
+        return;
+    log(u"download", task->name + QStringLiteral(" starts again from zero: ") + why);
+    forgetFile(*task);
+    task->status = DownloadStatus::enqueued;
+    persist();
+    emitTask(*task);
+    start(task->id, false);
 }
 
 void DesktopDownloadEngine::transferProgress(const QString &taskId, int progress)
@@ -385,7 +439,7 @@ void DesktopDownloadEngine::transferComplete(DownloadTransfer *transfer, const Q
     emitTask(*task);
 }
 
-void DesktopDownloadEngine::transferFailed(DownloadTransfer *transfer, const QString &error,
+void DesktopDownloadEngine::transferFailed(DownloadTransfer *transfer, const QString &error, TransferFailure failure,
                                            std::optional<int> refused, std::optional<qint64> retryAfterMs)
 {
     Task *task = endTransfer(transfer);
@@ -393,7 +447,11 @@ void DesktopDownloadEngine::transferFailed(DownloadTransfer *transfer, const QSt
         return;
     log(u"download", task->name + QStringLiteral(" failed: ") + scrubSecrets(error));
     task->status = DownloadStatus::failed;
+    task->failure = failure;
     task->refused = refused;
+    // A whole file of another size than listed is not the file: nothing of it is kept.
+    if (failure == TransferFailure::size)
+        forgetFile(*task);
     persist();
     emitTask(*task, refused ? retryAfterMs : std::nullopt);
 }
@@ -463,11 +521,9 @@ std::optional<QString> DesktopDownloadEngine::replaceTask(const QString &taskId,
     task.status = DownloadStatus::enqueued;
     task.createdAt = Clock::instance().nowMs();
     task.refused.reset();
-    if (!keepPart) {
-        DownloadFiles::removeQuietly(partFile(task.dir, task.name));
-        task.progress = 0;
-        task.total.reset();
-    }
+    task.failure = TransferFailure::none;
+    if (!keepPart)
+        forgetFile(task);
     m_tasks.append(task);
     persist();
     emitTask(task);
@@ -479,7 +535,10 @@ QCoro::Task<std::optional<QString>> DesktopDownloadEngine::resume(QString taskId
 {
     loadNow();
     const Task *task = find(taskId);
-    if (!task || task->status != DownloadStatus::paused)
+    // A failed task with bytes kept (a full disk, a cut) continues as a paused one does.
+    const bool continuable = task && task->status == DownloadStatus::failed
+                          && DownloadFiles::sizeOf(partFile(task->dir, task->name)) > 0;
+    if (!task || (task->status != DownloadStatus::paused && !continuable))
         co_return std::nullopt;
     std::optional<QString> id = replaceTask(taskId, std::nullopt, true);
     co_return id;
@@ -493,6 +552,30 @@ QCoro::Task<std::optional<QString>> DesktopDownloadEngine::retry(QString taskId)
         co_return std::nullopt;
     std::optional<QString> id = replaceTask(taskId, std::nullopt, false);
     co_return id;
+}
+
+void DesktopDownloadEngine::hold(const QString &taskId)
+{
+    loadNow();
+    Task *task = find(taskId);
+    if (!task || task->status != DownloadStatus::failed)
+        return;
+    task->status = DownloadStatus::paused;
+    task->refused.reset();
+    persist();
+    emitTask(*task);
+}
+
+void DesktopDownloadEngine::giveUp(const QString &taskId, TransferFailure failure)
+{
+    loadNow();
+    Task *task = find(taskId);
+    if (!task || task->status != DownloadStatus::paused || isTransferring(taskId))
+        return;
+    task->status = DownloadStatus::failed;
+    task->failure = failure;
+    persist();
+    emitTask(*task);
 }
 
 QCoro::Task<std::optional<QString>> DesktopDownloadEngine::relink(QString taskId, QString url)

@@ -22,12 +22,18 @@ namespace qv {
 
 class DownloadTransfer;
 
+// Why an attempt failed: the server's answer (see `refused`), the
+// connection (cut, stalled, timed out), the local disk or folder, or a whole
+// file whose size is not the one it was listed with.
+enum class TransferFailure { none, answer, network, disk, size };
+
 struct DesktopDownloadEvent {
     QString taskId;
     DownloadStatus status = DownloadStatus::undefined;
     int progress = 0;
     std::optional<int> refused;
     std::optional<qint64> retryAfterMs;
+    TransferFailure failure = TransferFailure::none;
 };
 
 class QV_APP_EXPORT DesktopDownloadEngine : public QObject {
@@ -43,7 +49,9 @@ public:
 
     QCoro::Task<> load();
     QCoro::Task<QList<DownloadRecord>> loadTasks();
-    QCoro::Task<QString> enqueue(QString fileName, QString folder, QString url);
+    // `listedBytes`: the size the listing gave, which the finished file must have.
+    QCoro::Task<QString> enqueue(QString fileName, QString folder, QString url,
+                                 std::optional<qint64> listedBytes = std::nullopt);
     QCoro::Task<> updateSavedDir(QString taskId, QString folder);
     QCoro::Task<> remove(QString taskId, bool deleteContent);
 
@@ -54,11 +62,18 @@ public:
     QCoro::Task<std::optional<QString>> retry(QString taskId);
     // A failed or paused task continues, by range, from a fresh link.
     QCoro::Task<std::optional<QString>> relink(QString taskId, QString url);
+    // A failed task whose partial file waits for its next attempt: shown as
+    // paused; nothing is fetched meanwhile.
+    void hold(const QString &taskId);
+    // A held task the manager gave up on: failed again, its bytes kept.
+    void giveUp(const QString &taskId, TransferFailure failure);
 
     // Synchronous views (after load).
     QList<DownloadRecord> records() const;
     std::optional<DownloadRecord> record(const QString &taskId) const;
     bool isTransferring(const QString &taskId) const { return m_transfers.contains(taskId); }
+    // The size a finished file was checked against (the server's total).
+    std::optional<qint64> verifiedTotal(const QString &taskId) const;
 
     static QString partFile(const QString &folder, const QString &name);
     static QString targetFile(const QString &folder, const QString &name);
@@ -79,8 +94,15 @@ private:
         int progress = 0;
         qint64 createdAt = 0;
         std::optional<int> refused;
-        // Whole size of the file, once a response told it.
+        // Whole size of the file, once a response told it, and the
+        // validators of that response: a range continues only onto the
+        // same file.
         std::optional<qint64> total;
+        QByteArray etag;
+        QByteArray lastModified;
+        // The size the listing gave.
+        std::optional<qint64> listed;
+        TransferFailure failure = TransferFailure::none;
     };
 
     DesktopDownloadEngine();
@@ -92,6 +114,7 @@ private:
     QString newId() const;
     void persist();
     void emitTask(const Task &task, std::optional<qint64> retryAfterMs = std::nullopt);
+    static void forgetFile(Task &task);
     void start(const QString &taskId, bool resume);
     void abort(const QString &taskId);
     std::optional<QString> replaceTask(const QString &taskId, std::optional<QString> url, bool keepPart);
@@ -99,11 +122,15 @@ private:
 
     // Called by the transfer.
     Task *endTransfer(DownloadTransfer *transfer);
-    void transferAccepted(const QString &taskId, std::optional<qint64> total);
+    void transferAccepted(const QString &taskId, std::optional<qint64> total, bool fresh, const QByteArray &etag,
+                          const QByteArray &lastModified);
+    // The server now has another file than the partial one: it is deleted
+    // and the task starts again from zero.
+    void transferRestart(DownloadTransfer *transfer, const QString &why);
     void transferProgress(const QString &taskId, int progress);
     void transferComplete(DownloadTransfer *transfer, const QString &finalName);
-    void transferFailed(DownloadTransfer *transfer, const QString &error, std::optional<int> refused,
-                        std::optional<qint64> retryAfterMs);
+    void transferFailed(DownloadTransfer *transfer, const QString &error, TransferFailure failure,
+                        std::optional<int> refused, std::optional<qint64> retryAfterMs);
 
     QList<Task> m_tasks;
     QHash<QString, QPointer<DownloadTransfer>> m_transfers;

@@ -5,6 +5,10 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+#include <stdexcept>
 
 namespace qv {
 
@@ -85,16 +89,36 @@ QByteArray DownloadApi::claimBody(qint64 channelId, qint64 messageId, const QStr
 QCoro::Task<DownloadClaim> DownloadApi::claim(qint64 channelId, qint64 messageId, QString fileName,
                                               std::optional<qint64> bytes, std::optional<qint64> contentId)
 {
-    QJsonObject body{{QStringLiteral("channelId"), channelId}, {QStringLiteral("messageId"), messageId}};
-    if (bytes)
-        body.insert(QStringLiteral("bytes"), *bytes);
-    if (contentId)
-        body.insert(QStringLiteral("contentId"), *contentId);
-    body.insert(QStringLiteral("fileName"), fileName);
-    auto request = api().postJson(QStringLiteral("/api/premium/download/claim"), body, false);
+    auto request = api().postJsonText(QStringLiteral("/api/premium/download/claim"),
+                                      claimBody(channelId, messageId, fileName, bytes, contentId), false);
     const QJsonValue answer = co_await request;
     DownloadClaim claim = DownloadClaim::fromJson(answer);
     co_return claim;
+}
+
+QCoro::Task<std::optional<QString>> DownloadApi::copyClaimedLink(qint64 channelId, qint64 messageId,
+                                                                QString fileName, std::optional<qint64> bytes)
+{
+    std::optional<int> status;
+    try {
+        auto claiming = claim(channelId, messageId, fileName, bytes);
+        const DownloadClaim answer = co_await claiming;
+        // A claim without a link is a failed claim: the clipboard stays as it was.
+        if (answer.url.isEmpty())
+            throw std::runtime_error("claim answered without a link");
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            throw std::runtime_error("no clipboard");
+        clipboard->setText(answer.url);
+        if (clipboard->text() != answer.url)
+            throw std::runtime_error("clipboard refused the link");
+        co_return std::nullopt;
+    } catch (const ApiException &e) {
+        status = e.status;
+    } catch (...) {
+    }
+    co_return status == 429 ? QStringLiteral("Monthly download allowance used. It resets on the 1st.")
+                            : QStringLiteral("Try again in a moment.");
 }
 
 std::optional<QString> episodeLabelOf(const QString &text)

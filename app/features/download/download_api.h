@@ -38,6 +38,12 @@ public:
     static QCoro::Task<DownloadClaim> claim(qint64 channelId, qint64 messageId, QString fileName,
                                             std::optional<qint64> bytes = std::nullopt,
                                             std::optional<qint64> contentId = std::nullopt);
+    // Claims a link for the file and puts it on the clipboard: nothing when
+    // it was copied, else what to tell the user under kCopyFailedTitle (the
+    // clipboard then stays as it was).
+    static QCoro::Task<std::optional<QString>> copyClaimedLink(qint64 channelId, qint64 messageId, QString fileName,
+                                                               std::optional<qint64> bytes);
+    static constexpr const char *kCopyFailedTitle = "Could not prepare that link";
 };
 
 // "S01E02" from a file name or label, or nothing.

@@ -2,6 +2,7 @@
 
 #include "app_dialog.h"
 #include "app_storage.h"
+#include "format.h"
 
 #include <QtQuick/QQuickItem>
 
@@ -74,19 +75,6 @@ void setMeteredDialogPresenter(MeteredDialogPresenter presenter)
     guardSources().presenter = std::move(presenter);
 }
 
-QString downloadBytesText(qint64 bytes)
-{
-    static const char *const units[] = {"B", "KB", "MB", "GB", "TB"};
-    double value = double(std::max<qint64>(0, bytes));
-    int unit = 0;
-    while (value >= 1024 && unit < 4) {
-        value /= 1024;
-        ++unit;
-    }
-    const bool decimal = unit > 0 && value < 100;
-    return QString::number(value, 'f', decimal ? 1 : 0) + u' ' + QLatin1String(units[unit]);
-}
-
 MeteredDialog meteredDialogFor(qint64 bytes, int files)
 {
     const QString subject = files < 2 ? QStringLiteral("This download") : QStringLiteral("%1 files").arg(files);
@@ -94,7 +82,7 @@ MeteredDialog meteredDialogFor(qint64 bytes, int files)
     MeteredDialog dialog;
     dialog.title = QStringLiteral("You're on mobile data");
     dialog.body = bytes < 1 ? subject + QStringLiteral(" will use your data allowance.") + tail
-                            : subject + QStringLiteral(" will use about ") + downloadBytesText(bytes)
+                            : subject + QStringLiteral(" will use about ") + formatBytes(bytes)
                                   + QStringLiteral(" of your data allowance.") + tail;
     dialog.cancelText = QStringLiteral("Cancel");
     dialog.confirmText = QStringLiteral("Download anyway");
@@ -135,9 +123,9 @@ std::optional<QString> spaceComplaint(qint64 freeBytes, qint64 neededBytes, int 
         lead = QStringLiteral("This and the file already queued need");
     else
         lead = QStringLiteral("This and the %1 files already queued need").arg(queuedFiles);
-    return lead + u' ' + downloadBytesText(neededBytes) + QStringLiteral(" plus ")
-         + downloadBytesText(DownloadPrefs::kReserveBytes) + QStringLiteral(" kept free for the device,")
-         + QStringLiteral(" and only ") + downloadBytesText(freeBytes)
+    return lead + u' ' + formatBytes(neededBytes) + QStringLiteral(" plus ")
+         + formatBytes(DownloadPrefs::kReserveBytes) + QStringLiteral(" kept free for the device,")
+         + QStringLiteral(" and only ") + formatBytes(freeBytes)
          + QStringLiteral(" is free. Clear some space and try again.");
 }
 

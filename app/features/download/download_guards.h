@@ -53,8 +53,6 @@ QV_APP_EXPORT QCoro::Task<bool> confirmMeteredStart(QQuickItem *context, qint64 
 // when there is room.
 QV_APP_EXPORT std::optional<QString> spaceComplaint(qint64 freeBytes, qint64 neededBytes, int queuedFiles);
 
-// "1023 B", "1.0 KB", "256 MB", "3.4 GB".
-QV_APP_EXPORT QString downloadBytesText(qint64 bytes);
 
 class QV_APP_EXPORT DownloadPrefs : public QObject {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
 #include <QCoro/QCoroFuture>
@@ -31,7 +32,8 @@ bool locationUnsafeChar(QChar c)
 }
 
 // Copies on a worker: to a temporary name beside the target, flushed, then
-// renamed without replacing; the source is deleted last.
+// renamed without replacing. The source stays: the caller deletes it once
+// the record names the copy.
 bool locationCopyAcross(const QString &from, const QString &to)
 {
     const QString temp = to + QStringLiteral(".moving-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
@@ -58,12 +60,43 @@ bool locationCopyAcross(const QString &from, const QString &to)
         DownloadFiles::removeQuietly(temp);
         return false;
     }
-    if (!QFile::remove(from)) {
-        // The source stays: the move failed, and the copy goes again.
-        DownloadFiles::removeQuietly(to);
+    DownloadFiles::syncFolder(QFileInfo(to).absolutePath());
+    return true;
+}
+
+// True when both files hold the same bytes (a copy that was made before the
+// process ended, its record not yet updated).
+bool locationSameBytes(const QString &a, const QString &b)
+{
+    QFile one(a);
+    QFile two(b);
+    if (one.size() != two.size() || !one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly))
         return false;
+    while (!one.atEnd()) {
+        const QByteArray x = one.read(1 << 20);
+        if (x.isEmpty() || x != two.read(x.size()))
+            return false;
     }
     return true;
+}
+
+// Half copies ("<name>.moving-<8 characters>") a process that ended left in
+// the download folders.
+void locationSweepHalfCopies(const QString &root, int depth)
+{
+    if (depth < 0)
+        return;
+    static const QRegularExpression half(QStringLiteral("\\.moving-[0-9a-f]{8}$"));
+    const QFileInfoList entries =
+        QDir(root).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            locationSweepHalfCopies(entry.absoluteFilePath(), depth - 1);
+        else if (entry.isFile() && half.match(entry.fileName()).hasMatch())
+            DownloadFiles::removeQuietly(entry.absoluteFilePath());
+    }
 }
 
 } // namespace
@@ -236,18 +269,24 @@ bool DownloadLocation::folderReady(const QString &path)
     return ensureDir(path);
 }
 
-QCoro::Task<bool> DownloadLocation::moveFile(QString from, QString to)
+QCoro::Task<DownloadLocation::FileMove> DownloadLocation::moveFile(QString from, QString to)
 {
     bool taken = false;
     bool crossDevice = false;
     QString error;
     if (DownloadFiles::renameNoReplace(from, to, &taken, &error, &crossDevice))
-        co_return true;
-    if (taken || !crossDevice)
-        co_return false;
+        co_return FileMove::moved;
+    if (taken || DownloadFiles::exists(to)) {
+        // The copy of an earlier pass whose record was not updated yet.
+        QFuture<bool> comparing = QtConcurrent::run([from, to] { return locationSameBytes(from, to); });
+        const bool same = co_await comparing;
+        co_return same ? FileMove::copied : FileMove::failed;
+    }
+    if (!crossDevice)
+        co_return FileMove::failed;
     QFuture<bool> copy = QtConcurrent::run([from, to] { return locationCopyAcross(from, to); });
     const bool ok = co_await copy;
-    co_return ok;
+    co_return ok ? FileMove::copied : FileMove::failed;
 }
 
 void DownloadLocation::dropEmptyOldRoot(const std::optional<QString> &oldRoot, const QString &newRoot)
@@ -266,6 +305,7 @@ QCoro::Task<> DownloadLocation::migrateIfNeeded()
     m_migrationStarted = true;
     try {
         load();
+        locationSweepHalfCopies(resolveRoot(), 2);
         auto pass = migrateCompletedDownloads();
         co_await pass;
         if (std::optional<Prefs> prefs = AppStorage::prefs()) {
@@ -302,10 +342,16 @@ QCoro::Task<int> DownloadLocation::migrateCompletedDownloads(std::optional<QStri
             if (!ensureDir(target))
                 continue;
             auto move = moveFile(source, DownloadFiles::join(target, *task.fileName));
-            if (!co_await move)
+            const FileMove outcome = co_await move;
+            if (outcome == FileMove::failed)
                 continue;
+            // The record names the new place before the source goes: a process
+            // that ends between the two leaves a spare source, never a record
+            // without its file.
             auto update = engine.updateSavedDir(task.id, target);
             co_await update;
+            if (outcome == FileMove::copied)
+                DownloadFiles::removeQuietly(source);
             ++moved;
         }
     }

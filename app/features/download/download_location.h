@@ -48,8 +48,12 @@ public:
     static QString boundName(const QString &name);
 
     // Moves a file without ever replacing one; across file systems it copies
-    // to a temporary name first. Nothing is left behind on failure.
-    static QCoro::Task<bool> moveFile(QString from, QString to);
+    // to a temporary name first and the source stays (`copied`: the caller
+    // deletes it once the record names the copy). A file already at `to`
+    // with the same bytes counts as such a copy. Nothing is left behind on
+    // failure.
+    enum class FileMove { failed, moved, copied };
+    static QCoro::Task<FileMove> moveFile(QString from, QString to);
 
 Q_SIGNALS:
     void changed();

@@ -90,6 +90,13 @@ QCoro::Task<> DownloadManager::startUp(SharedResult<bool> done)
         });
         DownloadQueue::instance().load();
         DownloadPrefs::instance().load();
+        // Files finished by earlier versions: measured by what was verified too.
+        QStringList finished;
+        for (const DownloadRecord &r : engine.records()) {
+            if (r.status == DownloadStatus::complete)
+                finished.append(r.id);
+        }
+        keepVerifiedSizes(finished);
         if (!DownloadQueue::instance().active().isEmpty()) {
             try {
                 const QList<DownloadRecord> engineTasks = engine.records();
@@ -132,6 +139,11 @@ void DownloadManager::adoptOrphanedTransfers(const QList<DownloadRecord> &engine
             if (live && task.fileName == name && task.folder == folder && !taken.contains(task.id)) {
                 taken.insert(task.id);
                 queue.attach(orphan, task.id);
+                // Its metadata follows, or it would later be shown without its
+                // group and moved to the root.
+                DownloadMetaStore::rekey(orphan.id, task.id);
+                rekeySide(kSizesKey, orphan.id, task.id);
+                rekeySide(kPostersKey, orphan.id, task.id);
                 break;
             }
         }
@@ -302,35 +314,63 @@ QCoro::Task<DownloadManager::PumpOutcome> DownloadManager::claimAndEnqueue(Queue
         if (status && (*status == 401 || *status == 403 || *status == 429)) {
             QoeFault::record(QStringLiteral("download_quota"), QStringLiteral("download"),
                              QStringLiteral("status=%1").arg(*status));
-            DownloadQueue::instance().markFailed(item);
+            giveUpOn(item);
             refreshCount();
             co_return PumpOutcome::stopQueue;
         }
         if (!status || *status >= 500)
             co_return deferOrFail(item);
-        DownloadQueue::instance().markFailed(item);
+        giveUpOn(item);
         refreshCount();
         co_return PumpOutcome::skip;
     } catch (...) {
         co_return deferOrFail(item);
     }
     if (url.isEmpty()) {
-        DownloadQueue::instance().markFailed(item);
+        giveUpOn(item);
         refreshCount();
         co_return PumpOutcome::skip;
     }
     QString taskId;
     QString target;
+    // An item that holds a task with bytes kept continues it by range.
+    if (item.taskId) {
+        DesktopDownloadEngine &engine = DesktopDownloadEngine::instance();
+        const std::optional<DownloadRecord> held = engine.record(*item.taskId);
+        if (!held) {
+            // Its row was removed meanwhile: so is the item.
+            DownloadQueue::instance().finish(*item.taskId);
+            refreshCount();
+            co_return PumpOutcome::skip;
+        }
+        std::optional<QString> next;
+        if (held->fileName && DownloadFiles::sizeOf(DesktopDownloadEngine::partFile(held->folder, *held->fileName)) > 0) {
+            auto relinking = engine.relink(*item.taskId, url);
+            next = co_await relinking;
+        }
+        if (next) {
+            DownloadQueue::instance().attach(item, *next, held->fileName);
+            followNewTask(*item.taskId, *next);
+            refreshCount();
+            co_return PumpOutcome::started;
+        }
+        // Nothing left to continue: the row goes and the file starts anew.
+        auto removing = removeRecord(*item.taskId);
+        co_await removing;
+        DownloadMetaStore::rekey(*item.taskId, item.id);
+        rekeySide(kSizesKey, *item.taskId, item.id);
+        rekeySide(kPostersKey, *item.taskId, item.id);
+    }
     try {
         const QString folder = DownloadLocation::instance().resolveFor(item.series, item.title);
         target = freeTargetName(folder, item.fileName);
-        auto enqueueing = DesktopDownloadEngine::instance().enqueue(target, folder, url);
+        auto enqueueing = DesktopDownloadEngine::instance().enqueue(target, folder, url, item.bytes);
         taskId = co_await enqueueing;
     } catch (...) {
         taskId.clear();
     }
     if (taskId.isEmpty()) {
-        DownloadQueue::instance().markFailed(item);
+        giveUpOn(item);
         refreshCount();
         co_return PumpOutcome::skip;
     }
@@ -345,11 +385,20 @@ QCoro::Task<DownloadManager::PumpOutcome> DownloadManager::claimAndEnqueue(Queue
 DownloadManager::PumpOutcome DownloadManager::deferOrFail(const QueuedDownload &item)
 {
     if (item.attempts < kMaxAttempts)
-        DownloadQueue::instance().requeue(item, backoffFor(item));
+        DownloadQueue::instance().requeue(item, backoffFor(item), item.taskId.has_value());
     else
-        DownloadQueue::instance().markFailed(item);
+        giveUpOn(item);
     refreshCount();
     return PumpOutcome::skip;
+}
+
+// Gives up on a queued item; a task it holds shows as failed, its bytes kept
+// for a later resume.
+void DownloadManager::giveUpOn(const QueuedDownload &item, TransferFailure failure)
+{
+    DownloadQueue::instance().markFailed(item);
+    if (item.taskId)
+        DesktopDownloadEngine::instance().giveUp(*item.taskId, failure);
 }
 
 double DownloadManager::jitterFor(const QString &queueId)
@@ -401,6 +450,8 @@ QCoro::Task<> DownloadManager::onTerminal(DesktopDownloadEvent event)
             if (event.status == DownloadStatus::complete || event.status == DownloadStatus::canceled) {
                 queue.finish(event.taskId);
                 instance().m_relinked.remove(item->id);
+                if (event.status == DownloadStatus::complete)
+                    keepVerifiedSizes({event.taskId});
             } else if (event.status == DownloadStatus::failed) {
                 bool handled = false;
                 // A link that lapsed while the file was paused: one fresh claim, then on by range.
@@ -413,8 +464,35 @@ QCoro::Task<> DownloadManager::onTerminal(DesktopDownloadEvent event)
                         handled = co_await relinking;
                     }
                 }
+                const std::optional<DownloadRecord> record = DesktopDownloadEngine::instance().record(event.taskId);
+                const bool bytesKept = record && record->fileName
+                                    && DownloadFiles::sizeOf(DesktopDownloadEngine::partFile(record->folder, *record->fileName)) > 0;
+                if (!handled && bytesKept && event.failure != TransferFailure::size) {
+                    // Bytes received are never thrown away for a passing fault:
+                    // a cut, a stall or a busy server waits its turn and then
+                    // continues by range from a fresh claim. A full disk waits
+                    // for the user to resume once there is room.
+                    const bool passing = event.failure == TransferFailure::network
+                                      || verdictFor(*item, event.progress, event.refused, event.retryAfterMs)
+                                             == TransferVerdict::retriable;
+                    if (passing && item->attempts < kMaxAttempts) {
+                        QoeFault::record(QStringLiteral("download_throttled_503"), QStringLiteral("download"),
+                                         QoeFault::retryAfterClass(event.retryAfterMs));
+                        DesktopDownloadEngine::instance().hold(event.taskId);
+                        queue.requeue(*item, backoffFor(*item, event.retryAfterMs), true);
+                        handled = true;
+                    } else if (passing || event.failure == TransferFailure::disk) {
+                        QoeFault::record(QStringLiteral("download_permanent_fail"), QStringLiteral("download"),
+                                         permanentDetail(event.progress, event.refused, event.retryAfterMs));
+                        queue.markFailed(*item);
+                        handled = true;
+                    }
+                }
                 if (!handled) {
-                    const TransferVerdict verdict = verdictFor(*item, event.progress, event.refused, event.retryAfterMs);
+                    // A file of another size than listed stays so on every attempt.
+                    const TransferVerdict verdict = event.failure == TransferFailure::size
+                                                      ? TransferVerdict::permanent
+                                                      : verdictFor(*item, event.progress, event.refused, event.retryAfterMs);
                     if (verdict == TransferVerdict::retriable) {
                         QoeFault::record(QStringLiteral("download_throttled_503"), QStringLiteral("download"),
                                          QoeFault::retryAfterClass(event.retryAfterMs));
@@ -436,6 +514,35 @@ QCoro::Task<> DownloadManager::onTerminal(DesktopDownloadEvent event)
     } catch (...) {
         log(u"download", QStringLiteral("handling the end of a transfer failed"));
     }
+}
+
+// What a finished file is measured against later (the player's check) is
+// the size the engine verified, not the listing's.
+void DownloadManager::keepVerifiedSizes(const QStringList &taskIds)
+{
+    if (taskIds.isEmpty())
+        return;
+    const DesktopDownloadEngine &engine = DesktopDownloadEngine::instance();
+    const QHash<QString, DownloadMeta> metas = DownloadMetaStore::all();
+    const QString sizesKey = QString::fromLatin1(kSizesKey);
+    std::optional<QJsonObject> sized = readStoredObject(sizesKey);
+    bool sizesChanged = false;
+    for (const QString &id : taskIds) {
+        const std::optional<qint64> total = engine.verifiedTotal(id);
+        if (!total)
+            continue;
+        if (const auto meta = metas.constFind(id); meta != metas.constEnd() && meta->bytes != total) {
+            DownloadMeta updated = *meta;
+            updated.bytes = total;
+            DownloadMetaStore::remember(id, updated);
+        }
+        if (sized && sized->value(id).toDouble(-1) != double(*total)) {
+            sized->insert(id, double(*total));
+            sizesChanged = true;
+        }
+    }
+    if (sizesChanged)
+        writeStoredObject(sizesKey, *sized);
 }
 
 QCoro::Task<bool> DownloadManager::relinkLapsed(QueuedDownload item, QString taskId)
@@ -645,6 +752,15 @@ void DownloadManager::followNewTask(const QString &oldId, const QString &newId)
 
 QCoro::Task<std::optional<QString>> DownloadManager::resume(QString taskId)
 {
+    // A row waiting for its next claim, or given up with its bytes kept:
+    // it goes through a fresh claim now and continues by range.
+    DownloadQueue::instance().load();
+    if (const std::optional<QueuedDownload> held = DownloadQueue::instance().holding(taskId)) {
+        DownloadQueue::instance().retry(held->id);
+        refreshCount();
+        pump();
+        co_return taskId;
+    }
     if (!hasFreeLane())
         co_return std::nullopt;
     auto resuming = DesktopDownloadEngine::instance().resume(taskId);
@@ -656,6 +772,13 @@ QCoro::Task<std::optional<QString>> DownloadManager::resume(QString taskId)
 
 QCoro::Task<std::optional<QString>> DownloadManager::retry(QString taskId)
 {
+    // Bytes kept for a fresh claim are continued, not thrown away.
+    DownloadQueue::instance().load();
+    if (DownloadQueue::instance().holding(taskId)) {
+        auto resuming = resume(taskId);
+        std::optional<QString> next = co_await resuming;
+        co_return next;
+    }
     if (!hasFreeLane())
         co_return std::nullopt;
     auto retrying = DesktopDownloadEngine::instance().retry(taskId);
@@ -691,6 +814,7 @@ QCoro::Task<> DownloadManager::removeAll(QStringList ids)
         auto removing = engine.remove(id, true);
         co_await removing;
     }
+    DownloadQueue::instance().dropHolding(engineIds);
     refreshCount();
     pump();
 }

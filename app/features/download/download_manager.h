@@ -5,6 +5,7 @@
 // reacts to the end of every transfer: finish, retry with back-off, or give
 // up. It survives restarts by repairing the queue against the engine.
 #include "app_export.h"
+#include "desktop_download_engine.h"
 #include "download_queue.h"
 #include "download_record.h"
 #include "shared_result.h"
@@ -106,6 +107,8 @@ private:
     static QCoro::Task<> startUp(SharedResult<bool> done);
     static QCoro::Task<PumpOutcome> claimAndEnqueue(QueuedDownload item);
     static PumpOutcome deferOrFail(const QueuedDownload &item);
+    static void giveUpOn(const QueuedDownload &item, TransferFailure failure = TransferFailure::network);
+    static void keepVerifiedSizes(const QStringList &taskIds);
     static void armRetry();
     static std::optional<int> activeTransfers();
     static void adoptOrphanedTransfers(const QList<DownloadRecord> &engineTasks);

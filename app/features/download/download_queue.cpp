@@ -234,12 +234,13 @@ void DownloadQueue::insertInOrder(const QueuedDownload &item)
     m_pending.insert(later, item);
 }
 
-void DownloadQueue::requeue(const QueuedDownload &item, qint64 delayMs)
+void DownloadQueue::requeue(const QueuedDownload &item, qint64 delayMs, bool keepTask)
 {
     load();
     m_active.removeIf([&](const QueuedDownload &a) { return a.id == item.id; });
     QueuedDownload copy = item;
-    copy.taskId.reset();
+    if (!keepTask)
+        copy.taskId.reset();
     copy.attempts = item.attempts + 1;
     copy.notBefore = Clock::instance().nowMs() + delayMs;
     m_pending.removeIf([&](const QueuedDownload &p) { return p.id == item.id; });
@@ -290,6 +291,32 @@ void DownloadQueue::rekeyActive(const QString &oldTaskId, const QString &newTask
     }
 }
 
+std::optional<QueuedDownload> DownloadQueue::holding(const QString &taskId) const
+{
+    for (const QList<QueuedDownload> *list : {&m_pending, &m_failed}) {
+        for (const QueuedDownload &item : *list) {
+            if (item.taskId == taskId)
+                return item;
+        }
+    }
+    return std::nullopt;
+}
+
+void DownloadQueue::dropHolding(const QStringList &taskIds)
+{
+    load();
+    const QSet<QString> ids(taskIds.begin(), taskIds.end());
+    const auto held = [&](const QueuedDownload &q) { return q.taskId && ids.contains(*q.taskId); };
+    const bool pending = m_pending.removeIf(held) > 0;
+    const bool failed = m_failed.removeIf(held) > 0;
+    if (pending)
+        writeList(kPendingKey, m_pending);
+    if (failed)
+        writeList(kFailedKey, m_failed);
+    if (pending || failed)
+        Q_EMIT changed();
+}
+
 QList<QueuedDownload> DownloadQueue::reclaimStranded(const QSet<QString> &engineTaskIds)
 {
     load();
@@ -337,10 +364,15 @@ QList<DownloadRecord> DownloadQueue::asTasks() const
         r.createdAt = item.createdAt;
         out.append(r);
     };
-    for (const QueuedDownload &p : m_pending)
-        add(p, DownloadStatus::enqueued);
-    for (const QueuedDownload &f : m_failed)
-        add(f, DownloadStatus::failed);
+    // An item that holds an engine task is shown by that task's row.
+    for (const QueuedDownload &p : m_pending) {
+        if (!p.taskId)
+            add(p, DownloadStatus::enqueued);
+    }
+    for (const QueuedDownload &f : m_failed) {
+        if (!f.taskId)
+            add(f, DownloadStatus::failed);
+    }
     return out;
 }
 
@@ -378,8 +410,8 @@ void DownloadQueue::retry(const QString &queueId)
     }
     if (!item)
         return;
+    // A held engine task stays: the next claim continues its partial file.
     item->attempts = 0;
-    item->taskId.reset();
     item->notBefore.reset();
     m_pending.prepend(*item);
     if (fromFailed)

@@ -62,11 +62,17 @@ public:
                        bool series);
     std::optional<QueuedDownload> takeFirst();
     void attach(const QueuedDownload &item, const QString &taskId, const std::optional<QString> &target = {});
-    void requeue(const QueuedDownload &item, qint64 delayMs);
+    // With `keepTask`, the item keeps the engine task whose partial file its
+    // next claim continues by range; the task's row stands for it meanwhile.
+    void requeue(const QueuedDownload &item, qint64 delayMs, bool keepTask = false);
     void markFailed(const QueuedDownload &item);
     void finish(const QString &taskId);
     std::optional<QueuedDownload> activeFor(const QString &taskId) const;
     void rekeyActive(const QString &oldTaskId, const QString &newTaskId);
+    // A pending or failed item that holds an engine task for its next claim.
+    std::optional<QueuedDownload> holding(const QString &taskId) const;
+    // Forgets the pending and failed items that hold these engine tasks.
+    void dropHolding(const QStringList &taskIds);
     QList<QueuedDownload> reclaimStranded(const QSet<QString> &engineTaskIds);
     std::optional<qint64> earliestDue() const;
     QList<DownloadRecord> asTasks() const;

@@ -73,19 +73,28 @@ DownloadTransfer::~DownloadTransfer()
 void DownloadTransfer::begin()
 {
     if (!AppStorage::ensureSync(m_folder)) {
-        fail(QStringLiteral("download folder unavailable"));
+        fail(QStringLiteral("download folder unavailable"), TransferFailure::disk);
         return;
     }
     const QUrl url(m_url);
     if (!transferSchemeAllowed(url)) {
-        fail(QStringLiteral("download link refused: only http and https links are fetched"));
+        fail(QStringLiteral("download link refused: only http and https links are fetched"), TransferFailure::answer);
         return;
     }
     const QString part = DesktopDownloadEngine::partFile(m_folder, m_name);
+    if (const DesktopDownloadEngine::Task *task = m_engine->find(m_taskId)) {
+        m_recordedTotal = task->total;
+        m_etag = task->etag;
+        m_lastModified = task->lastModified;
+        m_listed = task->listed;
+    }
+    // Bytes are continued only onto the file they came from: with its total
+    // and a validator known. Anything else starts again from zero.
     m_offset = 0;
     if (m_resume) {
         const qint64 size = DownloadFiles::sizeOf(part);
-        m_offset = size > 0 ? size : 0;
+        if (size > 0 && m_recordedTotal && size <= *m_recordedTotal && !ifRangeValue().isEmpty())
+            m_offset = size;
     }
 
     m_client = new QNetworkAccessManager(this);
@@ -94,8 +103,10 @@ void DownloadTransfer::begin()
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(site::kUserAgent));
     request.setRawHeader("Accept-Encoding", "identity");
-    if (m_offset > 0)
+    if (m_offset > 0) {
         request.setRawHeader("Range", "bytes=" + QByteArray::number(m_offset) + '-');
+        request.setRawHeader("If-Range", ifRangeValue());
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -106,11 +117,11 @@ void DownloadTransfer::begin()
     m_headTimer = new ClockTimer(this);
     m_headTimer->setSingleShot(true);
     connect(m_headTimer, &ClockTimer::timeout, this,
-            [this] { fail(QStringLiteral("download timed out waiting for the server")); });
+            [this] { fail(QStringLiteral("download timed out waiting for the server"), TransferFailure::network); });
     m_idleTimer = new ClockTimer(this);
     m_idleTimer->setSingleShot(true);
     connect(m_idleTimer, &ClockTimer::timeout, this,
-            [this] { fail(QStringLiteral("download stalled: no data for 30 seconds")); });
+            [this] { fail(QStringLiteral("download stalled: no data for 30 seconds"), TransferFailure::network); });
 
     m_reply = m_client->get(request);
     m_reply->setReadBufferSize(kReadBufferBytes);
@@ -126,7 +137,7 @@ void DownloadTransfer::onRedirected(const QUrl &url)
     if (m_ended)
         return;
     if (!transferSchemeAllowed(url)) {
-        fail(QStringLiteral("download redirect refused: only http and https links are fetched"));
+        fail(QStringLiteral("download redirect refused: only http and https links are fetched"), TransferFailure::answer);
         return;
     }
     Q_EMIT m_reply->redirectAllowed();
@@ -148,48 +159,74 @@ void DownloadTransfer::onHead()
     const std::optional<qint64> retryAfter = DesktopDownloadEngine::parseRetryAfter(m_reply->rawHeader("Retry-After"));
     const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
     if (!encoding.isEmpty() && encoding != "identity") {
-        fail(QStringLiteral("download sent in the encoding ") + QString::fromLatin1(encoding.left(32)));
+        fail(QStringLiteral("download sent in the encoding ") + QString::fromLatin1(encoding.left(32)),
+             TransferFailure::answer);
         return;
     }
+    const QByteArray etag = m_reply->rawHeader("ETag").trimmed();
+    const QByteArray lastModified = m_reply->rawHeader("Last-Modified").trimmed();
+    // The answer names the file the partial bytes came from (what it does not
+    // name, its If-Range already vouched for).
+    const bool sameValidators = (etag.isEmpty() || m_etag.isEmpty() || etag == m_etag)
+                             && (lastModified.isEmpty() || m_lastModified.isEmpty() || lastModified == m_lastModified);
     bool lengthOk = false;
     const qint64 length = m_reply->rawHeader("Content-Length").trimmed().toLongLong(&lengthOk);
     const std::optional<TransferContentRange> range = parseTransferContentRange(m_reply->rawHeader("Content-Range"));
 
     bool append = false;
-    if (m_offset > 0 && status == 416 && range && !range->first && range->total == m_offset) {
-        // The partial file already holds the whole file.
-        m_total = m_offset;
-        closeNetwork();
-        completeWithPart();
+    if (m_offset > 0 && status == 416) {
+        // The partial file holds the whole file only when the server's file
+        // is the one recorded, of the recorded size.
+        if (range && !range->first && range->total == m_offset && m_recordedTotal == m_offset && sameValidators) {
+            m_total = m_offset;
+            closeNetwork();
+            // Bytes an earlier process wrote may still be in the cache: on
+            // the disk before the file takes its name.
+            QString error;
+            m_fd = DownloadFiles::openPart(DesktopDownloadEngine::partFile(m_folder, m_name), true, &error);
+            if (m_fd < 0) {
+                fail(error, TransferFailure::disk);
+                return;
+            }
+            flushThenComplete();
+        } else {
+            restart(QStringLiteral("416 for another file than the partial one"));
+        }
         return;
     }
     if (m_offset > 0 && status == 206) {
-        if (!range || range->first != m_offset) {
-            fail(QStringLiteral("download responded 206 from another offset than %1").arg(m_offset), 206, retryAfter);
+        if (!range || range->first != m_offset || range->total != m_recordedTotal || !sameValidators) {
+            restart(QStringLiteral("206 for another file or offset than the partial one"));
             return;
         }
         append = true;
     } else if (status == 200) {
+        // The whole file, from zero (also when a range was asked for).
         m_offset = 0;
     } else {
-        fail(QStringLiteral("download responded %1").arg(status), status, retryAfter);
+        fail(QStringLiteral("download responded %1").arg(status), TransferFailure::answer, status, retryAfter);
         return;
     }
     if (lengthOk && length > 0)
         m_expected = length;
-    if (append && range && range->total)
-        m_total = *range->total;
+    if (append)
+        m_total = m_recordedTotal;
     else if (m_expected)
-        m_total = m_offset + *m_expected;
+        m_total = *m_expected;
+    if (!append && m_total && m_listed && *m_total != *m_listed) {
+        fail(QStringLiteral("download is %1 bytes where the listing gave %2").arg(*m_total).arg(*m_listed),
+             TransferFailure::size);
+        return;
+    }
 
     QString error;
     m_fd = DownloadFiles::openPart(DesktopDownloadEngine::partFile(m_folder, m_name), append, &error);
     if (m_fd < 0) {
-        fail(error);
+        fail(error, TransferFailure::disk);
         return;
     }
     m_progress = -1;
-    m_engine->transferAccepted(m_taskId, m_total);
+    m_engine->transferAccepted(m_taskId, m_total, !append, etag, lastModified);
     if (m_ended)
         return;
     m_idleTimer->start(DesktopDownloadEngine::kIdleTimeoutMs);
@@ -222,7 +259,7 @@ bool DownloadTransfer::drain()
             break;
         QString error;
         if (!DownloadFiles::writeAll(m_fd, m_buffer.constData(), n, &error)) {
-            fail(error);
+            fail(error, TransferFailure::disk);
             return false;
         }
         any = true;
@@ -247,11 +284,11 @@ void DownloadTransfer::onFinished()
     if (m_ended)
         return;
     if (m_reply && m_reply->error() != QNetworkReply::NoError) {
-        fail(m_reply->errorString());
+        fail(m_reply->errorString(), TransferFailure::network);
         return;
     }
     if (!m_headSeen) {
-        fail(QStringLiteral("download ended without a response"));
+        fail(QStringLiteral("download ended without a response"), TransferFailure::network);
         return;
     }
     drain();
@@ -260,10 +297,16 @@ void DownloadTransfer::onFinished()
     m_idleTimer->stop();
     // A connection cut mid-body can end without an error: count the bytes.
     if (m_expected && m_received != *m_expected) {
-        fail(QStringLiteral("download truncated at %1 of %2 bytes").arg(m_received).arg(*m_expected));
+        fail(QStringLiteral("download truncated at %1 of %2 bytes").arg(m_received).arg(*m_expected),
+             TransferFailure::network);
         return;
     }
     closeNetwork();
+    flushThenComplete();
+}
+
+void DownloadTransfer::flushThenComplete()
+{
     const int fd = m_fd;
     m_fd = -1;
     // Flushing a large file to the disk can take a second: a worker does it,
@@ -275,7 +318,7 @@ void DownloadTransfer::onFinished()
         if (m_ended)
             return; // stopped meanwhile
         if (!error.isEmpty()) {
-            fail(error);
+            fail(error, TransferFailure::disk);
             return;
         }
         completeWithPart();
@@ -294,28 +337,59 @@ void DownloadTransfer::completeWithPart()
     if (m_total) {
         const qint64 size = DownloadFiles::sizeOf(part);
         if (size != *m_total) {
-            fail(QStringLiteral("download truncated at %1 of %2 bytes").arg(size).arg(*m_total));
+            fail(QStringLiteral("download truncated at %1 of %2 bytes").arg(size).arg(*m_total),
+                 TransferFailure::network);
+            return;
+        }
+    }
+    // Without a length from the server, the listing's size is the only
+    // measure of a cut: a file of another size is never shown as finished.
+    if (m_listed) {
+        const qint64 size = DownloadFiles::sizeOf(part);
+        if (size != *m_listed) {
+            fail(QStringLiteral("download is %1 bytes where the listing gave %2").arg(size).arg(*m_listed),
+                 TransferFailure::size);
             return;
         }
     }
     QString error;
     const std::optional<QString> finalName = DownloadFiles::moveToFreeName(part, m_folder, m_name, &error);
     if (!finalName) {
-        fail(error);
+        fail(error, TransferFailure::disk);
         return;
     }
-    DownloadFiles::syncFolder(m_folder);
+    // The new name reaches the disk on a worker; a process that ends first
+    // finds the file whole under one of its two names.
+    const QFuture<void> syncing = QtConcurrent::run([folder = m_folder] { DownloadFiles::syncFolder(folder); });
+    Q_UNUSED(syncing);
     m_ended = true;
     m_engine->transferComplete(this, *finalName);
 }
 
-void DownloadTransfer::fail(const QString &error, std::optional<int> refused, std::optional<qint64> retryAfterMs)
+void DownloadTransfer::fail(const QString &error, TransferFailure failure, std::optional<int> refused,
+                            std::optional<qint64> retryAfterMs)
 {
     if (m_ended)
         return;
     end();
     if (!m_stopped)
-        m_engine->transferFailed(this, error, refused, retryAfterMs);
+        m_engine->transferFailed(this, error, failure, refused, retryAfterMs);
+}
+
+void DownloadTransfer::restart(const QString &why)
+{
+    if (m_ended)
+        return;
+    end();
+    if (!m_stopped)
+        m_engine->transferRestart(this, why);
+}
+
+QByteArray DownloadTransfer::ifRangeValue() const
+{
+    if (!m_etag.isEmpty() && !m_etag.startsWith("W/"))
+        return m_etag;
+    return m_lastModified;
 }
 
 void DownloadTransfer::stop()

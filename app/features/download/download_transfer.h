@@ -2,6 +2,8 @@
 // One attempt of one file: a GET of its link streamed into the partial file,
 // resumed by range from the partial file's length when allowed. Reports to
 // the engine that started it; the engine owns the task's state.
+#include "desktop_download_engine.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -29,7 +31,7 @@ public:
     QString taskId() const { return m_taskId; }
     void begin();
     // Ends the attempt as a failure without fetching anything.
-    void refuse(const QString &error) { fail(error); }
+    void refuse(const QString &error) { fail(error, TransferFailure::answer); }
     // Ends the attempt without reporting anything; the partial file stays.
     void stop();
     bool stopped() const { return m_stopped; }
@@ -40,8 +42,12 @@ private:
     void onReadyRead();
     void onFinished();
     bool drain();
-    void fail(const QString &error, std::optional<int> refused = std::nullopt,
+    void fail(const QString &error, TransferFailure failure, std::optional<int> refused = std::nullopt,
               std::optional<qint64> retryAfterMs = std::nullopt);
+    void restart(const QString &why);
+    // The value sent as If-Range: a strong ETag, else the Last-Modified date.
+    QByteArray ifRangeValue() const;
+    void flushThenComplete();
     void completeWithPart();
     void end();
     void closeNetwork();
@@ -65,6 +71,11 @@ private:
     qint64 m_received = 0;
     std::optional<qint64> m_expected;
     std::optional<qint64> m_total;
+    // What the task knew of the file when this attempt began.
+    std::optional<qint64> m_recordedTotal;
+    QByteArray m_etag;
+    QByteArray m_lastModified;
+    std::optional<qint64> m_listed;
     int m_progress = -1;
     QByteArray m_buffer;
 };

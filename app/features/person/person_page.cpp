@@ -97,7 +97,12 @@ QString shownBiography(const QString &biography, bool expanded)
 {
     if (expanded || biography.size() <= 300)
         return biography;
-    QString cut = biography.left(300);
+    // Cut at a character boundary: an emoji or an accented letter is never split.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, biography);
+    finder.setPosition(300);
+    if (!finder.isAtBoundary())
+        finder.toPreviousBoundary();
+    QString cut = biography.left(std::max<qsizetype>(0, finder.position()));
     while (!cut.isEmpty() && cut.back().isSpace())
         cut.chop(1);
     return cut + QStringLiteral("\u2026");
@@ -107,7 +112,9 @@ std::optional<QString> pageShareLink(const QString &kind, const QString &name)
 {
     if (name.isEmpty() || name == u"." || name == u"..")
         return std::nullopt;
-    return site::origin() + QLatin1Char('/') + kind + QLatin1Char('/') + apiPathSegment(name);
+    // A link to the site, not a request: a name may hold "/", sent encoded.
+    return site::origin() + QLatin1Char('/') + kind + QLatin1Char('/')
+         + QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
 QString nameInitial(const QString &name)

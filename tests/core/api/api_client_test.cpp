@@ -272,12 +272,14 @@ TEST_F(ApiClientTest, AnswersBelow500FailAtOnceWithTheServicesMessage)
     }
 }
 
-TEST_F(ApiClientTest, PathSegmentsThatAreEmptyOrDotsAreRefusedBeforeSending)
+TEST_F(ApiClientTest, PathSegmentsThatAreEmptyDotsOrSlashesAreRefusedBeforeSending)
 {
     service.routePrefix(QString(), QStringLiteral("/svc/api"), [](const qvtest::RecordedRequest &) {
         return ScriptedResponse::json(200, QByteArray(R"({"slug":"x","title":"Reached"})"));
     });
-    for (const QString &slug : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
+    for (const QString &slug : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../home"),
+                                QStringLiteral("a/b"), QStringLiteral("..\\home"), QStringLiteral("a\\b"),
+                                QStringLiteral("/")}) {
         SCOPED_TRACE(slug.toStdString());
         Probe<ApiFranchiseDetail> p(fetchFranchiseDetail(slug));
         ASSERT_TRUE(p.waitDone());
@@ -285,7 +287,8 @@ TEST_F(ApiClientTest, PathSegmentsThatAreEmptyOrDotsAreRefusedBeforeSending)
         ASSERT_TRUE(e.has_value());
         EXPECT_TRUE(e->message.contains(QStringLiteral("Refused"))) << e->message.toStdString();
     }
-    for (const char *path : {"/api/franchise/..", "/api/franchise/%2e%2E", "/api/./me", "/api/lists/%2E?x=1"}) {
+    for (const char *path : {"/api/franchise/..", "/api/franchise/%2e%2E", "/api/./me", "/api/lists/%2E?x=1",
+                             "/api/franchise/..%2Fhome", "/api/franchise/a%2fb", "/api/franchise/a%5Cb"}) {
         SCOPED_TRACE(path);
         Probe<QJsonValue> read(api().getJson(QString::fromLatin1(path)));
         Probe<QJsonValue> write(api().postJson(QString::fromLatin1(path)));

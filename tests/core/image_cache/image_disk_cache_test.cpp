@@ -385,3 +385,30 @@ TEST_F(ImageDiskCacheTest, BothSidesAskedForCoverTheBoxCutAroundTheCentre)
         }
     }
 }
+
+// A picture of 400 megapixels (a small file: one bit a pixel, all black) is
+// refused from its header, before any decoding, and is not fetched again.
+TEST_F(ImageDiskCacheTest, APictureFarAboveAnyPosterIsRefusedBeforeDecoding)
+{
+    QImage huge(20000, 20000, QImage::Format_Mono);
+    huge.fill(0);
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(huge.save(&buffer, "PNG", 100));
+    }
+    huge = QImage();
+    EXPECT_TRUE(ImageDiskCache::decodeBytes(png, QSize(300, 450)).isNull());
+    const QString path = QStringLiteral("/d/320/poster/huge.png");
+    service.serveBytes(path, png, "image/png");
+    ImageDiskCache cache(config());
+    const auto outcome = run(cache.image(service.url(path), {}, QSize(300, 0)));
+    EXPECT_TRUE(outcome.done);
+    EXPECT_FALSE(outcome.value);
+    EXPECT_TRUE(outcome.error.contains(u"too large")) << outcome.error.toStdString();
+    EXPECT_EQ(fetches(path), 1) << "refused by its size, it is not fetched again";
+    EXPECT_FALSE(cache.contains(service.url(path).toString()));
+    // A picture of ordinary size is read as before.
+    EXPECT_FALSE(ImageDiskCache::decodeBytes(qvtest::encodedImage({40, 60}, Qt::red), QSize(20, 0)).isNull());
+}

@@ -248,6 +248,9 @@ TEST_F(ErrorBoxTest, LeftoverTemporaryFilesDoNotSpoilTheSpool)
     }
     restart();
     EXPECT_EQ(messages(), QStringList{QStringLiteral("kept")});
+    // ... and they are removed at the next start.
+    for (const char *suffix : {".tmp", ".now"})
+        EXPECT_FALSE(QFileInfo::exists(spoolPath() + QLatin1String(suffix))) << suffix;
 }
 
 TEST_F(ErrorBoxTest, ACrashWhileWritingNeverLeavesAnUnreadableSpool)

@@ -5,6 +5,7 @@
 
 #include "app_motion.h"
 #include "app_snack_bar.h"
+#include "format.h"
 #include "update_card_state.h"
 
 #include <QtCore/QDir>
@@ -62,7 +63,7 @@ TEST(UpdateBytes, Table)
         {2048LL * 1024 * 1024 * 1024 * 1024, QStringLiteral("2048 TB")},
     };
     for (const auto &[bytes, text] : cases)
-        EXPECT_EQ(qv::updateBytesText(bytes), text) << bytes;
+        EXPECT_EQ(qv::formatBytes(bytes), text) << bytes;
 }
 
 class UpdateCardTest : public qvupdate::UpdateTest {

@@ -117,6 +117,21 @@ TEST_F(UpdateDownloadTest, WithoutALengthNoPercentageAndNoTruncationCheck)
     }
 }
 
+// Only the final answer of a redirect chain is judged.
+TEST_F(UpdateDownloadTest, AnImageBehindARedirectIsStaged)
+{
+    service.serveBytes(QStringLiteral("/mirror/image"), image);
+    service.script(QStringLiteral("GET"), imagePath(2600),
+                   qvtest::ScriptedResponse::text(302, {}).withHeader("Location", service.url(QStringLiteral("/mirror/image")).toEncoded()));
+    QCoro::waitFor(UpdateDownload::start(info));
+    ASSERT_EQ(UpdateDownload::state().stage, UpdateStage::ready);
+    ASSERT_TRUE(UpdateDownload::state().filePath);
+    QFile staged(*UpdateDownload::state().filePath);
+    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(staged.readAll(), image);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), QStringLiteral("/mirror/image")), 1);
+}
+
 TEST_F(UpdateDownloadTest, FailuresLeaveNothingStaged)
 {
     struct Case {
@@ -130,8 +145,20 @@ TEST_F(UpdateDownloadTest, FailuresLeaveNothingStaged)
     const QByteArray notAppImage = qvupdate::fakeAppImageBytes("plain", false);
     QByteArray otherMachine = image;
     otherMachine[18] = char(otherMachine[18] ^ 0x40);
+    qvtest::ScriptedResponse cutUnsized = qvtest::ScriptedResponse::text(200, image, "application/octet-stream");
+    cutUnsized.unsized = true;
+    cutUnsized.stallAfterBytes = 100000;
+    qvtest::TestService elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    elsewhere.serveBytes(QStringLiteral("/image"), image);
     const QList<Case> cases = {
         {"404", qvtest::ScriptedResponse::error(404), info.sha256, QStringLiteral("apk responded 404")},
+        {"redirect to another plain http host",
+         qvtest::ScriptedResponse::text(302, {}).withHeader("Location", elsewhere.url(QStringLiteral("/image")).toEncoded()),
+         info.sha256, QStringLiteral("update redirect refused")},
+        {"redirect to a file", qvtest::ScriptedResponse::text(302, {}).withHeader("Location", "file:///etc/passwd"),
+         info.sha256, QString()},
+        {"cut without a length", cutUnsized, info.sha256, QString()},
         {"500", qvtest::ScriptedResponse::error(500), info.sha256, QStringLiteral("apk responded 500")},
         {"cut", cut, info.sha256, QString()},
         {"wrong digest", qvtest::ScriptedResponse::text(200, image, "application/octet-stream"),
@@ -192,6 +219,18 @@ TEST_F(UpdateDownloadTest, MinimiseAndExpandPublishOnlyChanges)
     UpdateDownload::expand();
     EXPECT_EQ(changes.count(), 2);
     EXPECT_FALSE(UpdateDownload::state().minimised);
+}
+
+// The staged image is hashed on a worker: the restore hands the event loop
+// back at once and is ready when the hash agrees.
+TEST_F(UpdateDownloadTest, RestoreHashesTheStagedImageOffTheEventLoop)
+{
+    ASSERT_TRUE(stage(info, image));
+    UpdateDownload::resetForTest(); // a new launch
+    auto restoring = UpdateDownload::restore(info);
+    EXPECT_EQ(UpdateDownload::state().stage, UpdateStage::idle) << "the caller goes on while the image is hashed";
+    QCoro::waitFor(std::move(restoring));
+    EXPECT_EQ(UpdateDownload::state().stage, UpdateStage::ready);
 }
 
 TEST_F(UpdateDownloadTest, RestoreAtLaunchIsReadyForTheOfferedBuildOnly)

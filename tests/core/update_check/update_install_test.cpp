@@ -9,6 +9,9 @@
 #include <QtCore/QProcess>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,10 +92,60 @@ TEST_F(UpdateInstallTest, ReplacesTheAppImageKeepsItsModeAndReopensIt)
     ASSERT_TRUE(waitForSwap());
     EXPECT_EQ(QFileInfo(appImage).permissions(), mode);
     ASSERT_TRUE(qvtest::spinUntil([&] { return QFileInfo::exists(marker()); }, 20000));
-    EXPECT_TRUE(qvtest::spinUntil([&] { return leftovers().isEmpty(); }));
+    // The previous build stays beside the new one until the new one has
+    // drawn its first frame: a build that never starts leaves a working copy.
+    const QString old = QStringLiteral("Quorvane.AppImage.qvold");
+    EXPECT_TRUE(qvtest::spinUntil([&] { return leftovers() == QStringList{old}; })) << leftovers().join(u' ').toStdString();
+    EXPECT_EQ(qvupdate::readFile(appFolder.filePath(old)), installed);
     // A successful swap clears the reason an earlier attempt left.
     EXPECT_FALSE(QFileInfo::exists(faultFile()));
     EXPECT_EQ(scriptCount(), 1);
+
+    // The new build's launch: the check at launch keeps the previous build
+    // and removes the script's folder; the first frame removes the previous build.
+    UpdateDownload::sweepStaging();
+    EXPECT_EQ(leftovers(), QStringList{old});
+    EXPECT_EQ(scriptCount(), 0);
+    UpdateDownload::firstFrameShown();
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_EQ(qvupdate::readFile(appImage), update);
+}
+
+// The reopened build reads the same folders, desktop and language as this
+// one, and nothing of this copy's libraries or AppImage mount.
+TEST_F(UpdateInstallTest, TheReopenedBuildKeepsTheUsersFoldersDesktopAndLanguage)
+{
+    const QList<std::pair<QByteArray, QByteArray>> kept = {
+        {"XDG_CONFIG_HOME", "/tmp/qv-config"}, {"XDG_DATA_HOME", "/tmp/qv-data"},
+        {"XDG_CACHE_HOME", "/tmp/qv-cache"},   {"XDG_STATE_HOME", "/tmp/qv-state"},
+        {"XDG_CURRENT_DESKTOP", "GNOME"},      {"XDG_SESSION_TYPE", "wayland"},
+        {"LANG", "de_DE.UTF-8"},               {"LC_TIME", "en_GB.UTF-8"}};
+    QList<std::pair<QByteArray, QByteArray>> before;
+    for (const auto &[name, value] : kept) {
+        before.append({name, qgetenv(name.constData())});
+        qputenv(name.constData(), value);
+    }
+    const QByteArray libraries = qgetenv("LD_LIBRARY_PATH");
+    qputenv("LD_LIBRARY_PATH", "/tmp/qv-libs");
+    // Staging folders follow XDG_CACHE_HOME: staged before it changes.
+    const QProcessEnvironment env = qv::AppImageInstaller::scriptEnvironment();
+    for (const auto &[name, value] : before)
+        value.isNull() ? qunsetenv(name.constData()) : qputenv(name.constData(), value);
+    libraries.isNull() ? qunsetenv("LD_LIBRARY_PATH") : qputenv("LD_LIBRARY_PATH", libraries);
+    for (const auto &[name, value] : kept)
+        EXPECT_EQ(env.value(QString::fromLatin1(name)), QString::fromLatin1(value)) << name.constData();
+    EXPECT_FALSE(env.contains(QStringLiteral("LD_LIBRARY_PATH")));
+    EXPECT_FALSE(env.contains(QStringLiteral("APPIMAGE")));
+
+    // Through a real install: the reopened build records what it was started with.
+    qputenv("LC_TIME", "en_GB.UTF-8");
+    ASSERT_TRUE(stage(info, update));
+    EXPECT_EQ(QCoro::waitFor(UpdateDownload::install(true)), UpdateInstall::started);
+    qunsetenv("LC_TIME");
+    ASSERT_TRUE(qvtest::spinUntil([&] { return QFileInfo::exists(marker()) && qvupdate::readFile(marker()).contains("\n"); }, 20000));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return qvupdate::readFile(marker()).contains("LC_TIME=en_GB.UTF-8\n"); }, 5000))
+        << qvupdate::readFile(marker()).constData();
+    EXPECT_FALSE(qvupdate::readFile(marker()).contains("APPIMAGE="));
 }
 
 TEST_F(UpdateInstallTest, WithoutRelaunchTheNewBuildIsNotStarted)
@@ -100,7 +153,7 @@ TEST_F(UpdateInstallTest, WithoutRelaunchTheNewBuildIsNotStarted)
     ASSERT_TRUE(stage(info, update));
     EXPECT_EQ(QCoro::waitFor(UpdateDownload::install(false)), UpdateInstall::started);
     ASSERT_TRUE(waitForSwap());
-    EXPECT_TRUE(qvtest::spinUntil([&] { return leftovers().isEmpty(); }));
+    EXPECT_TRUE(qvtest::spinUntil([&] { return leftovers() == QStringList{QStringLiteral("Quorvane.AppImage.qvold")}; }));
     // The script's last step would start it: give it the time it took above.
     qvtest::spinUntil([&] { return QFileInfo::exists(marker()); }, 1500);
     EXPECT_FALSE(QFileInfo::exists(marker()));
@@ -252,10 +305,38 @@ TEST_F(UpdateInstallTest, LaunchSweepsOldImagesAndLeftovers)
         ASSERT_TRUE(qvupdate::writeFile(staging() + u'/' + QLatin1String(name), "x"));
     ::link(QFile::encodeName(appImage).constData(), QFile::encodeName(appImage + QStringLiteral(".qvold")).constData());
     ASSERT_TRUE(qvupdate::writeFile(appFolder.filePath(QStringLiteral(".Quorvane.AppImage.qvnew.abc123")), "half"));
+    const QString script = QFileInfo(staging()).absolutePath() + QStringLiteral("/qv-update-Ab12Cd");
+    ASSERT_TRUE(QDir().mkpath(script));
+    ASSERT_TRUE(qvupdate::writeFile(script + QStringLiteral("/replace.sh"), "exit 0\n"));
+    ASSERT_EQ(scriptCount(), 1);
     UpdateDownload::sweepStaging();
     EXPECT_EQ(QDir(staging()).entryList(QDir::Files), QStringList{QStringLiteral("quorvane-2600.AppImage")});
+    EXPECT_EQ(leftovers(), QStringList{QStringLiteral("Quorvane.AppImage.qvold")}) << "kept until the first frame";
+    EXPECT_EQ(scriptCount(), 0) << "an earlier install's script folder goes at launch";
+    UpdateDownload::firstFrameShown();
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_EQ(qvupdate::readFile(appImage), installed);
 }
 
 } // namespace
+
+// A client whose event loop hangs at close still ends by the deadline, so the
+// replace script never waits for it: run in a child whose UI thread blocks.
+TEST(UpdateCloseDeadline, DISABLED_ChildWhoseEventLoopHangs)
+{
+    qv::UpdateDownload::armCloseDeadline(300);
+    std::this_thread::sleep_for(std::chrono::seconds(30)); // the hung UI thread
+    std::_Exit(7);
+}
+
+TEST(UpdateCloseDeadline, EndsAProcessWhoseEventLoopHangs)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=UpdateCloseDeadline.DISABLED_ChildWhoseEventLoopHangs"),
+                 QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(20000)) << "the deadline did not end the child";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+}

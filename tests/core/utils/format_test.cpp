@@ -91,3 +91,15 @@ TEST(Format, LaunchableUrl)
     for (const auto &c : cases)
         EXPECT_EQ(isLaunchableUrl(c.text), c.expected) << c.text.toStdString();
 }
+
+TEST(Format, Bytes)
+{
+    const std::tuple<qint64, int, const char *> cases[] = {
+        {-5, -1, "0 B"},          {1023, -1, "1023 B"},       {1024, -1, "1.0 KB"},
+        {1536, -1, "1.5 KB"},     {100LL << 20, -1, "100 MB"}, {3LL << 30, -1, "3.0 GB"},
+        {1536, 2, "1.50 KB"},     {0, 2, "0.00 B"},           {700LL << 20, 1, "700.0 MB"},
+        {1LL << 50, 2, "1024.00 TB"},
+    };
+    for (const auto &[bytes, decimals, text] : cases)
+        EXPECT_EQ(qv::formatBytes(bytes, decimals), QString::fromLatin1(text)) << bytes << " " << decimals;
+}

@@ -68,6 +68,17 @@ TEST_F(PeopleTest, BiographyCutAndShareLinks)
     const QString longer = QString(299, QLatin1Char('b')) + QStringLiteral("  c");
     EXPECT_EQ(shownBiography(longer, false), QString(299, QLatin1Char('b')) + QStringLiteral("\u2026"));
     EXPECT_EQ(shownBiography(longer, true), longer);
+    // A cut that would split a character (an emoji's two halves, a flag, a
+    // letter and its accent) is made before that character.
+    const QList<std::pair<QString, QString>> characters = {
+        {QStringLiteral("\U0001F3AC"), QStringLiteral("surrogate pair")},
+        {QStringLiteral("\U0001F1F3\U0001F1F1"), QStringLiteral("flag")},
+        {QStringLiteral("e\u0301"), QStringLiteral("combining accent")},
+    };
+    for (const auto &[character, name] : characters) {
+        const QString text = QString(299, QLatin1Char('d')) + character + QStringLiteral(" and more after it");
+        EXPECT_EQ(shownBiography(text, false), QString(299, QLatin1Char('d')) + QStringLiteral("\u2026")) << name.toStdString();
+    }
 
     const QString site = service.origin();
     EXPECT_EQ(pageShareLink(QStringLiteral("person"), QStringLiteral("Mara de Vries")), site + QStringLiteral("/person/Mara%20de%20Vries"));

@@ -220,6 +220,24 @@ TEST_F(EpisodeGuideDataTest, ASeasonFailureIsKeptOnlyWhileItsSeasonIsShown)
     EXPECT_EQ(guideAsks(2201, 3), 1);
 }
 
+TEST_F(EpisodeGuideDataTest, ASeasonPickedAgainWhileItLoadsIsAskedOnce)
+{
+    auto &g = open(2201, QStringLiteral("Long Night Radio"));
+    ASSERT_TRUE(waitPane(QStringLiteral("episodes")));
+    const QString s2 = kGuideDataStream + QStringLiteral("2201/season/s2");
+    service.script(QStringLiteral("GET"), s2,
+                   ScriptedResponse::json(200, QByteArray(R"({"episodes":[]})")).withDelay(400));
+    g.pickSeason(QStringLiteral("s2"));
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), s2));
+    g.pickSeason(QStringLiteral("s1"));
+    g.pickSeason(QStringLiteral("s2"));
+    EXPECT_EQ(g.pane(), QStringLiteral("seasonSkeleton"));
+    ASSERT_TRUE(spinUntil([&] { return g.seasonLoaded(QStringLiteral("s2")); }, 10000));
+    ASSERT_TRUE(waitPane(QStringLiteral("note")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seasonAsks(2201, QStringLiteral("s2")), 1);
+}
+
 TEST_F(EpisodeGuideDataTest, MetadataMatchesByLabelElseByPlace)
 {
     auto &g = open(2201, QStringLiteral("Long Night Radio"));

@@ -136,6 +136,11 @@ TEST_F(HeroTest, PlayerValuesDriveTheStage)
     EXPECT_TRUE(h.showPlayTrailer());
     h.playByHand();
     EXPECT_EQ(players.made, 2);
+    // The new player starts muted: so does the disc, which was unmuted before.
+    EXPECT_TRUE(h.muted());
+    const qsizetype created = players.log.lastIndexOf(QStringLiteral("created"));
+    ASSERT_GE(created, 0);
+    EXPECT_EQ(players.log.mid(created, 2), (QStringList{QStringLiteral("created"), QStringLiteral("mute")}));
 }
 
 TEST_F(HeroTest, SilentStartFailsAt15s)

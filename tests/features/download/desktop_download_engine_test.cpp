@@ -75,73 +75,158 @@ TEST_F(EngineFixture, FreshFileArrivesWholeWithAtMostOneEventPerPercent)
     EXPECT_EQ(stored[0].toObject().value(u"status").toInt(), 3);
 }
 
-// A partial file of 400 bytes and what the server answers to its range.
+// A first attempt cut after 400 bytes of a file with validators, then what
+// the server answers to the range that continues it. Bytes are continued only
+// onto the same file; anything else starts again from zero and ends
+// byte-identical to what the server has now.
 TEST_F(EngineFixture, ResumeTable)
 {
     struct Case {
         const char *name;
-        std::function<void()> script;
-        DownloadStatus status;
-        std::optional<int> refused;
-        bool identical;
+        std::function<void(const QByteArray &now)> script; // the answer to the range
+        QByteArray now;     // the server's file when the range is asked
+        bool restarts;      // a third request, from zero, fetches it
     };
     const QString path = QStringLiteral("/blob/r");
     const QByteArray whole = source;
-    const auto rangeFrom = [&](qint64 from, const QByteArray &contentRange) {
-        qvtest::ScriptedResponse r = qvtest::ScriptedResponse::text(206, whole.mid(from), "application/octet-stream");
-        r.withHeader("Content-Range", contentRange);
+    const QByteArray sameSize = dltest::randomBytes(whole.size(), 99);
+    const QByteArray longer = dltest::randomBytes(whole.size() + 5000, 98);
+    const QByteArray etag = "\"v1\"";
+    const QByteArray size = QByteArray::number(whole.size());
+    const auto partial = [&](const QByteArray &bytes, qint64 from, const QByteArray &contentRange, const QByteArray &tag) {
+        qvtest::ScriptedResponse r = qvtest::ScriptedResponse::text(206, bytes.mid(from), "application/octet-stream");
+        r.withHeader("Content-Range", contentRange).withHeader("ETag", tag);
         return r;
     };
+    const auto answer = [&](qvtest::ScriptedResponse r) { service.script(QStringLiteral("GET"), path, r); };
     const QList<Case> cases = {
-        {"206 appends", [&] { service.serveBytes(path, whole); }, DownloadStatus::complete, std::nullopt, true},
-        {"200 restarts the file",
-         [&] { service.script(QStringLiteral("GET"), path, qvtest::ScriptedResponse::text(200, whole, "application/octet-stream")); },
-         DownloadStatus::complete, std::nullopt, true},
-        {"206 from another offset fails",
-         [&] { service.script(QStringLiteral("GET"), path, rangeFrom(300, "bytes 300-" + QByteArray::number(whole.size() - 1) + "/" + QByteArray::number(whole.size()))); },
-         DownloadStatus::failed, 206, false},
-        {"416 for a partial file that is not whole fails",
-         [&] { service.script(QStringLiteral("GET"), path, qvtest::ScriptedResponse::text(416, {}).withHeader("Content-Range", "bytes */" + QByteArray::number(whole.size()))); },
-         DownloadStatus::failed, 416, false},
+        {"206 of the same file appends",
+         [&](const QByteArray &) { answer(partial(whole, 400, "bytes 400-" + QByteArray::number(whole.size() - 1) + "/" + size, etag)); },
+         whole, false},
+        {"200 to the range is the new file from zero",
+         [&](const QByteArray &now) { answer(qvtest::ScriptedResponse::text(200, now, "application/octet-stream").withHeader("ETag", "\"v2\"")); },
+         sameSize, false},
+        {"206 from another offset starts again",
+         [&](const QByteArray &now) { answer(partial(now, 300, "bytes 300-" + QByteArray::number(now.size() - 1) + "/" + size, etag)); },
+         whole, true},
+        {"206 of another total starts again",
+         [&](const QByteArray &now) { answer(partial(now, 400, "bytes 400-" + QByteArray::number(now.size() - 1) + "/" + QByteArray::number(now.size()), etag)); },
+         longer, true},
+        {"206 of another ETag, same length, starts again",
+         [&](const QByteArray &now) { answer(partial(now, 400, "bytes 400-" + QByteArray::number(now.size() - 1) + "/" + size, "\"v2\"")); },
+         sameSize, true},
+        {"416 naming the partial file's size as the whole starts again",
+         [&](const QByteArray &) { answer(qvtest::ScriptedResponse::text(416, {}).withHeader("Content-Range", "bytes */400")); },
+         sameSize, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         service.clearScripts();
         service.clearRequests();
-        c.script();
-        QDir().mkpath(folder);
         const QString name = QStringLiteral("r.mkv");
         QFile::remove(target(name));
-        dltest::writeFile(part(name), whole.left(400));
+        qvtest::ScriptedResponse first = qvtest::ScriptedResponse::text(200, whole, "application/octet-stream");
+        first.withHeader("ETag", etag);
+        first.stallAfterBytes = 400;
+        answer(first);
         EventLog log(engine());
         const QString id = enqueue(name, service.url(path).toString());
         ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
-        EXPECT_EQ(log.last(id)->status, c.status);
-        EXPECT_EQ(log.last(id)->refused, c.refused);
+        ASSERT_EQ(log.last(id)->status, DownloadStatus::failed);
+        EXPECT_EQ(log.last(id)->failure, TransferFailure::network);
+        ASSERT_EQ(dltest::readAll(part(name)), whole.left(400));
+
+        c.script(c.now);
+        service.serveBytes(path, c.now); // what a fresh request from zero gets
+        auto again = engine().relink(id, service.url(path).toString());
+        const std::optional<QString> next = awaitTask(again);
+        ASSERT_TRUE(next);
+        ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(*next); }));
+        EXPECT_EQ(log.last(*next)->status, DownloadStatus::complete);
+        EXPECT_EQ(dltest::readAll(target(name)), c.now) << "byte-identical to the server's file";
         const auto req = service.requests(QStringLiteral("GET"), path);
-        ASSERT_EQ(req.size(), 1);
-        EXPECT_EQ(req[0].header("range"), "bytes=400-");
-        if (c.identical)
-            EXPECT_EQ(dltest::readAll(target(name)), whole);
-        else
-            EXPECT_EQ(dltest::readAll(part(name)), whole.left(400)) << "the partial file is kept as it was";
-        auto r = engine().remove(id, true);
+        ASSERT_EQ(req.size(), c.restarts ? 3 : 2);
+        EXPECT_EQ(req[1].header("range"), "bytes=400-");
+        EXPECT_EQ(req[1].header("if-range"), etag);
+        if (c.restarts)
+            EXPECT_FALSE(req[2].hasHeader("range")) << "the new file is fetched from zero";
+        auto r = engine().remove(*next, true);
         awaitTask(r);
     }
 }
 
+// The partial file is whole (the process ended before its rename): a 416
+// naming the recorded total completes it.
 TEST_F(EngineFixture, WholePartialFileAnswered416Completes)
 {
+    const QString path = QStringLiteral("/blob/w");
+    const QByteArray modified = "Tue, 15 Dec 2026 10:00:00 GMT";
     QDir().mkpath(folder);
     dltest::writeFile(part(QStringLiteral("w.mkv")), source);
-    service.script(QStringLiteral("GET"), QStringLiteral("/blob/w"),
+    const QJsonArray stored = {QJsonObject{{"id", "dt_1_0"}, {"url", service.url(path).toString()}, {"dir", folder},
+                                           {"name", "w.mkv"}, {"status", 2}, {"progress", 99}, {"t", 1},
+                                           {"total", double(source.size())}, {"lm", QString::fromLatin1(modified)}}};
+    AppStorage::prefs()->setValue(QString::fromLatin1(DesktopDownloadEngine::kKey),
+                                  QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    service.script(QStringLiteral("GET"), path,
                    qvtest::ScriptedResponse::text(416, {}).withHeader("Content-Range", "bytes */" + QByteArray::number(source.size())));
+    auto loading = engine().loadTasks();
+    awaitTask(loading);
     EventLog log(engine());
-    const QString id = enqueue(QStringLiteral("w.mkv"), service.url(QStringLiteral("/blob/w")).toString());
-    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
-    EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
+    auto r = engine().resume(QStringLiteral("dt_1_0"));
+    const std::optional<QString> next = awaitTask(r);
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(*next); }));
+    EXPECT_EQ(log.last(*next)->status, DownloadStatus::complete);
     EXPECT_EQ(dltest::readAll(target(QStringLiteral("w.mkv"))), source);
     EXPECT_FALSE(QFile::exists(part(QStringLiteral("w.mkv"))));
+    const auto req = service.requests(QStringLiteral("GET"), path);
+    ASSERT_EQ(req.size(), 1);
+    EXPECT_EQ(req[0].header("range"), "bytes=" + QByteArray::number(source.size()) + "-");
+    EXPECT_EQ(req[0].header("if-range"), modified);
+    EXPECT_EQ(engine().verifiedTotal(*next), source.size());
+}
+
+// A file listed at one size and served whole at another is never finished;
+// nor is one whose answer gave no length and was cut short.
+TEST_F(EngineFixture, SizeOtherThanListedFails)
+{
+    struct Case {
+        const char *name;
+        QByteArray head;
+        QByteArray body;
+    };
+    const QList<Case> cases = {
+        {"served whole, smaller than listed", "HTTP/1.1 200 OK\r\nContent-Length: 1200\r\nConnection: close\r\n\r\n", source.left(1200)},
+        {"no length, cut short", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", source.left(1200)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dltest::RawHttpPeer peer;
+        peer.head = c.head;
+        peer.body = c.body;
+        EventLog log(engine());
+        auto t = engine().enqueue(QStringLiteral("l.mkv"), folder, peer.url(), qint64(source.size()));
+        const QString id = awaitTask(t);
+        ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+        EXPECT_EQ(log.last(id)->status, DownloadStatus::failed);
+        EXPECT_EQ(log.last(id)->failure, TransferFailure::size);
+        EXPECT_TRUE(logLines.last().contains(u"where the listing gave")) << logLines.last().toStdString();
+        EXPECT_FALSE(QFile::exists(target(QStringLiteral("l.mkv"))));
+        EXPECT_FALSE(QFile::exists(part(QStringLiteral("l.mkv")))) << "bytes of another file are not kept";
+        auto r = engine().remove(id, true);
+        awaitTask(r);
+    }
+    // The listed size, whole and without a length: finished.
+    dltest::RawHttpPeer peer;
+    peer.head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+    peer.body = source;
+    EventLog log(engine());
+    auto t = engine().enqueue(QStringLiteral("ok.mkv"), folder, peer.url(), qint64(source.size()));
+    const QString id = awaitTask(t);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
+    EXPECT_EQ(dltest::readAll(target(QStringLiteral("ok.mkv"))), source);
 }
 
 // Answers of a first attempt that must fail, and what they leave.

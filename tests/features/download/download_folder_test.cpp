@@ -4,6 +4,7 @@
 #include "app_storage.h"
 #include "desktop_download_engine.h"
 #include "download_files.h"
+#include "format.h"
 #include "download_guards.h"
 #include "download_location.h"
 #include "download_queue.h"
@@ -143,22 +144,34 @@ TEST(DownloadLocation, MigrationMovesFinishedFilesWithoutReplacing)
     DesktopDownloadEngine::resetForTest();
 }
 
+// A previous root on the test's own device and a new one on a small tmpfs.
+struct AcrossDevices {
+    dltest::SmallTmpfs disk;
+    qvtest::PrivateHome home;
+    QTemporaryDir dir;
+    QString oldRoot;
+    QString newRoot;
+    explicit AcrossDevices(qint64 diskBytes) : disk(diskBytes)
+    {
+        DownloadLocation::resetForTest();
+        DesktopDownloadEngine::resetForTest();
+        oldRoot = dir.path() + QStringLiteral("/old");
+        newRoot = disk.path + QStringLiteral("/new");
+        QDir().mkpath(oldRoot);
+        QDir().mkpath(newRoot);
+    }
+};
+
 // The new folder on another device: files are copied there and the source
 // removed; a copy that runs out of room leaves nothing behind and the file
 // where it was.
 TEST(DownloadLocation, MigrationAcrossDevicesCopiesOrLeavesNothing)
 {
-    dltest::SmallTmpfs disk(64 * 1024);
-    if (!disk.refusal.isEmpty())
-        GTEST_SKIP() << disk.refusal.toStdString();
-    qvtest::PrivateHome home;
-    DownloadLocation::resetForTest();
-    DesktopDownloadEngine::resetForTest();
-    QTemporaryDir dir;
-    const QString oldRoot = dir.path() + QStringLiteral("/old");
-    const QString newRoot = disk.path + QStringLiteral("/new");
-    QDir().mkpath(oldRoot);
-    QDir().mkpath(newRoot);
+    AcrossDevices across(64 * 1024);
+    if (!across.disk.refusal.isEmpty())
+        GTEST_SKIP() << across.disk.refusal.toStdString();
+    const QString &oldRoot = across.oldRoot;
+    const QString &newRoot = across.newRoot;
     const QByteArray small = dltest::randomBytes(8 * 1024, 1);
     const QByteArray large = dltest::randomBytes(200 * 1024, 2);
     dltest::writeFile(oldRoot + QStringLiteral("/small.mkv"), small);
@@ -182,6 +195,39 @@ TEST(DownloadLocation, MigrationAcrossDevicesCopiesOrLeavesNothing)
     EXPECT_EQ(QDir(newRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("small.mkv")})
         << "no half copy is left";
+    DownloadLocation::resetForTest();
+    DesktopDownloadEngine::resetForTest();
+}
+
+// What a process that ended in the middle of a move across devices leaves: a
+// whole copy whose record still names the source, and a half copy. The next
+// start finishes the first and removes the second.
+TEST(DownloadLocation, AMoveCutByTheEndOfTheProcessIsFinishedAtTheNextStart)
+{
+    AcrossDevices across(1024 * 1024);
+    if (!across.disk.refusal.isEmpty())
+        GTEST_SKIP() << across.disk.refusal.toStdString();
+    const QString &oldRoot = across.oldRoot;
+    const QString &newRoot = across.newRoot;
+    const QByteArray bytes = dltest::randomBytes(40 * 1024, 3);
+    dltest::writeFile(oldRoot + QStringLiteral("/film.mkv"), bytes);
+    dltest::writeFile(newRoot + QStringLiteral("/film.mkv"), bytes);
+    dltest::writeFile(newRoot + QStringLiteral("/other.mkv.moving-0a1b2c3d"), bytes.left(100));
+    const QJsonArray tasks = {
+        QJsonObject{{"id", "dt_1_0"}, {"url", "u"}, {"dir", oldRoot}, {"name", "film.mkv"}, {"status", 3}, {"progress", 100}, {"t", 1}},
+    };
+    auto prefs = AppStorage::prefs();
+    prefs->setValue(QString::fromLatin1(DesktopDownloadEngine::kKey), QString::fromUtf8(QJsonDocument(tasks).toJson()));
+    prefs->setValue(QString::fromLatin1(DownloadLocation::kRootKey), newRoot);
+
+    auto start = DownloadLocation::instance().migrateIfNeeded();
+    awaitValue(start);
+    EXPECT_EQ(DesktopDownloadEngine::instance().record(QStringLiteral("dt_1_0"))->folder, newRoot);
+    EXPECT_EQ(dltest::readAll(newRoot + QStringLiteral("/film.mkv")), bytes);
+    EXPECT_FALSE(QFile::exists(oldRoot + QStringLiteral("/film.mkv"))) << "the spare source goes once the record names the copy";
+    EXPECT_EQ(QDir(newRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("film.mkv")})
+        << "the half copy is swept";
     DownloadLocation::resetForTest();
     DesktopDownloadEngine::resetForTest();
 }
@@ -254,9 +300,9 @@ TEST(DownloadGuards, SpaceComplaintsAndBytes)
                              "only 1.2 GB is free. Clear some space and try again."));
     EXPECT_TRUE(spaceComplaint(0, 10, 0)->startsWith(QStringLiteral("This needs ")));
     EXPECT_TRUE(spaceComplaint(0, 10, 4)->startsWith(QStringLiteral("This and the 4 files already queued need ")));
-    EXPECT_EQ(downloadBytesText(1023), QStringLiteral("1023 B"));
-    EXPECT_EQ(downloadBytesText(1024), QStringLiteral("1.0 KB"));
-    EXPECT_EQ(downloadBytesText(reserve), QStringLiteral("256 MB"));
+    EXPECT_EQ(formatBytes(1023), QStringLiteral("1023 B"));
+    EXPECT_EQ(formatBytes(1024), QStringLiteral("1.0 KB"));
+    EXPECT_EQ(formatBytes(reserve), QStringLiteral("256 MB"));
 }
 
 TEST(DownloadGuards, QualityPreference)

@@ -196,6 +196,8 @@ TEST_F(ManagerFixture, FileArrivesInTheFolderAndIsAnnounced)
     const auto claims = service.requests(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim"));
     ASSERT_EQ(claims.size(), 1);
     EXPECT_EQ(claims[0].json().toObject().value(u"fileName").toString(), QStringLiteral("Film.1.mkv"));
+    // The members go out in the service's order.
+    EXPECT_EQ(claims[0].body, DownloadApi::claimBody(7, 1, QStringLiteral("Film.1.mkv"), 200 * 1024, 101));
     // A second start of the same file while queued answers the same id: here it is done, so it is new.
     auto labels = DownloadManager::localNameStem(101, std::nullopt);
     EXPECT_EQ(awaitResult(labels), QStringLiteral("Film.1"));
@@ -371,6 +373,10 @@ TEST_F(ManagerFixture, RestartRepairsTheQueue)
     auto prefs = AppStorage::prefs();
     prefs->setValue(QString::fromLatin1(DesktopDownloadEngine::kKey), QString::fromUtf8(QJsonDocument(engine).toJson()));
     prefs->setValue(QString::fromLatin1(DownloadQueue::kActiveKey), QString::fromUtf8(QJsonDocument(active).toJson()));
+    DownloadMeta meta;
+    meta.series = true;
+    meta.title = QStringLiteral("Show");
+    DownloadMetaStore::remember(QStringLiteral("q_1_1"), meta);
     ScopedVirtualClock clock;
     service.script(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim"),
                    qvtest::ScriptedResponse::error(503).withTimes(-1));
@@ -380,6 +386,8 @@ TEST_F(ManagerFixture, RestartRepairsTheQueue)
     ASSERT_TRUE(a);
     EXPECT_EQ(a->id, QStringLiteral("q_1_1"));
     EXPECT_EQ(DesktopDownloadEngine::instance().record(QStringLiteral("dt_1_0"))->status, DownloadStatus::paused);
+    EXPECT_EQ(DownloadMetaStore::all().value(QStringLiteral("dt_1_0")), meta) << "the adopted task keeps its metadata";
+    EXPECT_FALSE(DownloadMetaStore::all().contains(QStringLiteral("q_1_1")));
     ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().pending().size() == 1; }));
     EXPECT_EQ(DownloadQueue::instance().pending().first().id, QStringLiteral("q_2_2"));
     EXPECT_GE(DownloadQueue::instance().pending().first().attempts, 2);
@@ -410,4 +418,167 @@ TEST_F(ManagerFixture, CountFollowsUnfinishedDownloads)
     EXPECT_EQ(DownloadCount::badgeText(100), QStringLiteral("99+"));
     EXPECT_EQ(DownloadCount::accessibleText(1), QStringLiteral("1 download in progress"));
     EXPECT_EQ(DownloadCount::accessibleText(7), QStringLiteral("7 downloads in progress"));
+}
+
+// Paused at 40 %, then resumed against a busy service: the bytes stay, the
+// row waits its turn, and the next claim continues by range.
+TEST_F(ManagerFixture, ResumedAgainstABusyServiceKeepsItsBytes)
+{
+    ScopedVirtualClock clock;
+    const QString key = QStringLiteral("7:1");
+    qvtest::setDownloadMode(service, key, qvtest::DownloadMode::throttle);
+    start(request(1, 8 << 20));
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        const auto t = engineTasks();
+        return !t.isEmpty() && t.first().progress >= 40;
+    }, 20000));
+    const QString first = engineTasks().first().id;
+    auto p = DownloadManager::pause(first);
+    awaitResult(p);
+    const QString part = DesktopDownloadEngine::partFile(root, QStringLiteral("Film.1.mkv"));
+    const qint64 kept = DownloadFiles::sizeOf(part);
+    ASSERT_GT(kept, 0);
+    qvtest::setDownloadMode(service, key, qvtest::DownloadMode::retry30);
+    auto r = DownloadManager::resume(first);
+    const std::optional<QString> resumed = awaitResult(r);
+    ASSERT_TRUE(resumed);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().pending().size() == 1; }));
+    EXPECT_EQ(DownloadFiles::sizeOf(part), kept) << "the partial file is kept";
+    ASSERT_EQ(engineTasks().size(), 1);
+    EXPECT_EQ(engineTasks().first().status, DownloadStatus::paused) << "the row waits for its next claim";
+    EXPECT_TRUE(DownloadQueue::instance().asTasks().isEmpty()) << "one row for one file";
+    EXPECT_EQ(*DownloadQueue::instance().pending().first().notBefore - clock->nowMs(), 30000);
+
+    qvtest::setDownloadMode(service, key, qvtest::DownloadMode::normal);
+    clock->advance(30000);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::complete) == 1; }, 20000));
+    EXPECT_EQ(qvtest::downloadClaims(service, key), 2);
+    const auto gets = service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-1"));
+    ASSERT_EQ(gets.size(), 3);
+    EXPECT_EQ(gets[2].header("range"), "bytes=" + QByteArray::number(kept) + "-");
+    EXPECT_FALSE(gets[2].header("if-range").isEmpty());
+    EXPECT_EQ(dltest::fileSha256(DownloadFiles::join(root, QStringLiteral("Film.1.mkv"))),
+              dltest::fileSha256(qvtest::downloadFilePath(service, key)));
+    EXPECT_TRUE(DownloadQueue::instance().active().isEmpty());
+    EXPECT_TRUE(DownloadQueue::instance().pending().isEmpty());
+}
+
+// A file replaced on the service between pause and resume: never spliced,
+// fetched again from zero, byte-identical to the new file.
+TEST_F(ManagerFixture, FileReplacedWhilePausedStartsAgainFromZero)
+{
+    const QString key = QStringLiteral("7:1");
+    qvtest::setDownloadMode(service, key, qvtest::DownloadMode::throttle);
+    start(request(1, 8 << 20));
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        const auto t = engineTasks();
+        return !t.isEmpty() && t.first().progress >= 20;
+    }, 20000));
+    const QString oldFile = qvtest::downloadFilePath(service, key);
+    const QByteArray oldSha = dltest::fileSha256(oldFile);
+    const QString first = engineTasks().first().id;
+    auto p = DownloadManager::pause(first);
+    awaitResult(p);
+    qvtest::replaceDownloadFile(service, key);
+    qvtest::setDownloadMode(service, key, qvtest::DownloadMode::normal);
+    auto r = DownloadManager::resume(first);
+    ASSERT_TRUE(awaitResult(r));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::complete) == 1; }, 20000));
+    const QString newFile = qvtest::downloadFilePath(service, key);
+    ASSERT_NE(newFile, oldFile);
+    const QByteArray newSha = dltest::fileSha256(newFile);
+    ASSERT_NE(newSha, oldSha);
+    EXPECT_EQ(dltest::fileSha256(DownloadFiles::join(root, QStringLiteral("Film.1.mkv"))), newSha);
+    const auto gets = service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-1"));
+    ASSERT_EQ(gets.size(), 2);
+    EXPECT_TRUE(gets[1].hasHeader("range"));
+    EXPECT_TRUE(gets[1].hasHeader("if-range"));
+}
+
+// A cut connection and a stalled body after the first bytes: the row waits
+// its turn, goes through a fresh claim and continues by range.
+TEST_F(ManagerFixture, CutOrStalledTransferContinuesByRange)
+{
+    struct Case {
+        const char *name;
+        qvtest::DownloadMode mode;
+        qint64 stallMs; // virtual time that makes it a stall
+    };
+    const QList<Case> cases = {{"cut", qvtest::DownloadMode::cut, 0},
+                               {"stall", qvtest::DownloadMode::stall, DesktopDownloadEngine::kIdleTimeoutMs}};
+    int message = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedVirtualClock clock;
+        ++message;
+        const QString key = QStringLiteral("7:%1").arg(message);
+        const QString name = QStringLiteral("Film.%1.mkv").arg(message);
+        qvtest::setDownloadMode(service, key, c.mode);
+        start(request(message, 1 << 20));
+        const QString part = DesktopDownloadEngine::partFile(root, name);
+        if (c.stallMs > 0) {
+            ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadFiles::sizeOf(part) == (1 << 19); }));
+            clock->advance(c.stallMs);
+        }
+        ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().pending().size() == 1; }, 20000));
+        const qint64 kept = DownloadFiles::sizeOf(part);
+        EXPECT_EQ(kept, 1 << 19);
+        const QueuedDownload waiting = DownloadQueue::instance().pending().first();
+        ASSERT_TRUE(waiting.taskId);
+        EXPECT_EQ(DesktopDownloadEngine::instance().record(*waiting.taskId)->status, DownloadStatus::paused);
+        qvtest::setDownloadMode(service, key, qvtest::DownloadMode::normal);
+        clock->advance(DownloadManager::backoffFor(waiting) + 30000);
+        ASSERT_TRUE(qvtest::spinUntil([&] {
+            const auto r = DesktopDownloadEngine::instance().records();
+            return std::any_of(r.begin(), r.end(), [&](const DownloadRecord &t) {
+                return t.fileName == name && t.status == DownloadStatus::complete;
+            });
+        }, 20000));
+        const auto gets = service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-%1").arg(message));
+        ASSERT_EQ(gets.size(), 2);
+        EXPECT_EQ(gets[1].header("range"), "bytes=" + QByteArray::number(kept) + "-");
+        EXPECT_EQ(qvtest::downloadClaims(service, key), 2);
+        EXPECT_EQ(dltest::fileSha256(DownloadFiles::join(root, name)),
+                  dltest::fileSha256(qvtest::downloadFilePath(service, key)));
+    }
+}
+
+// A full disk fails with its message and keeps the bytes; once there is
+// room, resuming the row continues it by range through a fresh claim.
+TEST_F(ManagerFixture, FullDiskRowResumesOnceThereIsRoom)
+{
+    dltest::SmallTmpfs disk(256 * 1024);
+    if (!disk.refusal.isEmpty())
+        GTEST_SKIP() << disk.refusal.toStdString();
+    DownloadLocation::resetForTest();
+    root = disk.path + QStringLiteral("/Quorvane");
+    AppStorage::prefs()->setValue(QString::fromLatin1(DownloadLocation::kRootKey), root);
+    // No size given: the start asks no free space, and the service sends 1 MiB.
+    start(request(1, 0));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::failed) == 1; }, 20000));
+    const QString taskId = engineTasks().first().id;
+    const QString part = DesktopDownloadEngine::partFile(root, QStringLiteral("Film.1.mkv"));
+    const qint64 kept = DownloadFiles::sizeOf(part);
+    EXPECT_GT(kept, 0);
+    EXPECT_TRUE(DownloadQueue::instance().asTasks().isEmpty()) << "the failed row is the engine's, shown once";
+    ASSERT_TRUE(disk.resize(4 * 1024 * 1024));
+    auto r = DownloadManager::resume(taskId);
+    ASSERT_TRUE(awaitResult(r));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::complete) == 1; }, 20000));
+    const auto gets = service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-1"));
+    ASSERT_EQ(gets.size(), 2);
+    EXPECT_EQ(gets[1].header("range"), "bytes=" + QByteArray::number(kept) + "-");
+    EXPECT_EQ(dltest::fileSha256(DownloadFiles::join(root, QStringLiteral("Film.1.mkv"))),
+              dltest::fileSha256(qvtest::downloadFilePath(service, QStringLiteral("7:1"))));
+    EXPECT_TRUE(DownloadQueue::instance().failed().isEmpty());
+}
+
+// The size a finished file is later checked against is the one verified.
+TEST_F(ManagerFixture, FinishedFileKeepsTheVerifiedSize)
+{
+    start(request(1, 0));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::complete) == 1; }));
+    const QString id = engineTasks().first().id;
+    EXPECT_EQ(DownloadMetaStore::all().value(id).bytes, 1 << 20);
+    EXPECT_EQ(DownloadManager::sizes().value(id), 1 << 20);
 }

@@ -13,6 +13,7 @@
 #include "download_queue.h"
 #include "test_service.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
 #include <gtest/gtest.h>
@@ -49,51 +50,120 @@ struct NginxEngineFixture : ::testing::Test {
     QString target(const QString &name) const { return files.target(name); }
 };
 
+// Runs one child of the kill trials; -1 when it was killed after
+// `killAfterMs` (0: never), else its exit code.
+int runKillTrialChild(const QProcessEnvironment &env, const QString &child, int killAfterMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DownloadKillTrial.") + child});
+    EXPECT_TRUE(process.waitForStarted(10000));
+    if (killAfterMs > 0 && !process.waitForFinished(killAfterMs)) {
+        ::kill(pid_t(process.processId()), SIGKILL);
+        process.waitForFinished(10000);
+        return -1;
+    }
+    process.waitForFinished(90000);
+    if (process.exitCode() != 0)
+        std::printf("child ended with %d:\n%s\n", process.exitCode(), process.readAll().constData());
+    return process.exitCode();
+}
+
+// The last request nginx logged after `before` lines fetched the remainder of
+// a file of `size` bytes by range, not the whole of it.
+void expectLastRequestFetchedTheRemainder(const qvtest::NginxFixture &nginx, qsizetype before, qint64 size)
+{
+    const QStringList lines = nginx.accessLines();
+    ASSERT_GT(lines.size(), before);
+    const QStringList last = lines.last().split(u' ');
+    ASSERT_EQ(last.size(), 5) << lines.last().toStdString();
+    EXPECT_EQ(last[2], QStringLiteral("206")) << lines.last().toStdString();
+    const qint64 from = last[3].mid(7).chopped(2).toLongLong();
+    EXPECT_GT(from, 0) << lines.last().toStdString();
+    EXPECT_EQ(last[4].toLongLong(), size - from) << lines.last().toStdString();
+}
+
 } // namespace
 
+// A transfer paused at 20 %, then what happened on the server before it was
+// resumed: bytes are continued only onto the same file (nginx's own ETag and
+// If-Range), a changed file is fetched again from zero, a lapsed link keeps
+// the bytes. A partial file the engine has no record of starts from zero.
 TEST_F(NginxEngineFixture, RangesTable)
 {
     struct Case {
         const char *name;
-        qint64 partBytes; // -1: none
-        QString token;
-        bool lapsed;
+        std::function<void(const QString &served, const QString &token)> change; // while paused
         DownloadStatus status;
-        QString logged; // status and range nginx logged
+        QString logged; // status nginx logged for the resumed request ("%1": the kept size)
+    };
+    const QByteArray other = dltest::randomBytes(source.size(), 12);
+    const QByteArray longer = dltest::randomBytes(source.size() + 70000, 13);
+    const auto replace = [](const QString &served, const QByteArray &bytes) {
+        dltest::writeFile(served, bytes);
+        QFile f(served);
+        f.open(QIODevice::ReadWrite);
+        f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime);
     };
     const QList<Case> cases = {
-        {"fresh", -1, QStringLiteral("t1"), false, DownloadStatus::complete, QStringLiteral("200 \"-\"")},
-        {"resumed by range", 400 * 1024, QStringLiteral("t2"), false, DownloadStatus::complete,
-         QStringLiteral("206 \"bytes=409600-\"")},
-        {"whole partial file", source.size(), QStringLiteral("t3"), false, DownloadStatus::complete,
-         QStringLiteral("416 \"bytes=%1-\"").arg(source.size())},
-        {"lapsed link", 1000, QStringLiteral("t4"), true, DownloadStatus::failed, QStringLiteral("403 \"bytes=1000-\"")},
+        {"the same file continues by range", [](const QString &, const QString &) {}, DownloadStatus::complete,
+         QStringLiteral("206 \"bytes=%1-\"")},
+        {"same length, other bytes: from zero", [&](const QString &served, const QString &) { replace(served, other); },
+         DownloadStatus::complete, QStringLiteral("200 \"bytes=%1-\"")},
+        {"another length: from zero", [&](const QString &served, const QString &) { replace(served, longer); },
+         DownloadStatus::complete, QStringLiteral("200 \"bytes=%1-\"")},
+        {"lapsed link keeps the bytes",
+         [&](const QString &, const QString &token) {
+             nginx.writeLapsed({token});
+             ASSERT_TRUE(nginx.reload());
+         },
+         DownloadStatus::failed, QStringLiteral("403 \"bytes=%1-\"")},
     };
+    int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString name = QStringLiteral("%1.bin").arg(c.token);
-        if (c.partBytes >= 0)
-            dltest::writeFile(part(name), source.left(c.partBytes));
-        if (c.lapsed) {
-            nginx.writeLapsed({c.token});
-            ASSERT_TRUE(nginx.reload());
-        }
+        const QString token = QStringLiteral("r%1").arg(++n);
+        const QString name = token + QStringLiteral(".bin");
+        const QString served = nginx.root() + QStringLiteral("/files/") + name;
+        dltest::writeFile(served, source);
         EventLog log(engine());
-        const QString id = enqueue(name, nginx.url(QStringLiteral("/files/a.bin?t=") + c.token));
-        ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
-        EXPECT_EQ(log.last(id)->status, c.status);
+        const QString id = enqueue(name, nginx.url(QStringLiteral("/slow/%1?t=%2").arg(name, token)));
+        ASSERT_TRUE(qvtest::spinUntil([&] { return log.last(id) && log.last(id)->progress >= 20; }, 20000));
+        auto p = engine().pause(id);
+        dltest::finish(p);
+        const qint64 kept = DownloadFiles::sizeOf(part(name));
+        ASSERT_GT(kept, 0);
+        c.change(served, token);
+        const QByteArray now = dltest::readAll(served);
+        auto r = engine().resume(id);
+        const std::optional<QString> next = dltest::finish(r);
+        ASSERT_TRUE(next);
+        ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(*next); }, 20000));
+        EXPECT_EQ(log.last(*next)->status, c.status);
         if (c.status == DownloadStatus::complete) {
-            EXPECT_EQ(dltest::fileSha256(target(name)), dltest::sha256(source));
+            EXPECT_EQ(dltest::fileSha256(target(name)), dltest::sha256(now)) << "byte-identical to the server's file";
             EXPECT_FALSE(QFile::exists(part(name)));
-            EXPECT_LE(log.progressEvents(id), 101);
         } else {
-            EXPECT_EQ(log.last(id)->refused, 403);
-            EXPECT_EQ(DownloadFiles::sizeOf(part(name)), c.partBytes) << "nothing received is lost";
+            EXPECT_EQ(log.last(*next)->refused, 403);
+            EXPECT_EQ(DownloadFiles::sizeOf(part(name)), kept) << "nothing received is lost";
         }
-        const QStringList lines = nginx.accessLines().filter(u' ' + c.token + u' ');
-        ASSERT_EQ(lines.size(), 1);
-        EXPECT_TRUE(lines.first().contains(c.logged)) << lines.first().toStdString();
+        const QStringList lines = nginx.accessLines().filter(u' ' + token + u' ');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("200 \"-\""))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].contains(c.logged.arg(kept))) << lines[1].toStdString();
     }
+
+    // A partial file without a record of the file it came from: from zero.
+    dltest::writeFile(part(QStringLiteral("stray.bin")), other.left(5000));
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("stray.bin"), nginx.url(QStringLiteral("/files/a.bin?t=stray")));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
+    EXPECT_EQ(dltest::fileSha256(target(QStringLiteral("stray.bin"))), dltest::sha256(source));
+    const QStringList lines = nginx.accessLines().filter(QStringLiteral(" stray "));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains(QStringLiteral("200 \"-\""))) << lines.first().toStdString();
 }
 
 TEST_F(NginxEngineFixture, PauseAndResumeAtPointsEndByteIdentical)
@@ -241,6 +311,93 @@ TEST(DownloadKillTrial, Child)
     std::_Exit(engine.record(id) && engine.record(id)->status == DownloadStatus::complete ? 0 : 5);
 }
 
+// The child of the manager's kill trials: the whole product path (queue,
+// claim from its own test service, engine) from the shared home; starts the
+// file or resumes its row, and waits for its end.
+TEST(DownloadKillTrial, ManagerChild)
+{
+    const QString url = qEnvironmentVariable("QV_DL_MANAGER_CHILD_URL");
+    if (url.isEmpty())
+        GTEST_SKIP() << "only as a child of the manager's kill trials";
+    qvtest::TestService service;
+    if (!service.start())
+        std::_Exit(6);
+    service.route(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim"), [url](const qvtest::RecordedRequest &) {
+        return qvtest::ScriptedResponse::json(200, QJsonValue(QJsonObject{{"url", url}}));
+    });
+    qputenv("QUORVANE_SITE", service.origin().toUtf8());
+    AppStorage::prefs()->setValue(QString::fromLatin1(DownloadLocation::kRootKey), qEnvironmentVariable("QV_DL_CHILD_DIR"));
+    auto ready = DownloadManager::ensureReady();
+    dltest::finish(ready);
+    DesktopDownloadEngine &engine = DesktopDownloadEngine::instance();
+    const auto rows = [&] { return engine.records(); };
+    if (rows().size() > 1)
+        std::_Exit(8); // one file, one row
+    if (rows().isEmpty() && DownloadQueue::instance().pending().isEmpty()) {
+        DownloadRequest request;
+        request.channelId = 9;
+        request.messageId = 9;
+        request.fileName = QStringLiteral("managed.bin");
+        request.expectedBytes = qEnvironmentVariable("QV_DL_CHILD_BYTES").toLongLong();
+        auto s = DownloadManager::start(request);
+        dltest::finish(s);
+    } else if (!rows().isEmpty() && rows().first().status == DownloadStatus::complete) {
+        std::_Exit(0);
+    } else if (!rows().isEmpty()) {
+        if (rows().first().status == DownloadStatus::running || rows().first().status == DownloadStatus::enqueued)
+            std::_Exit(3);
+        auto r = DownloadManager::resume(rows().first().id);
+        if (!dltest::finish(r))
+            std::_Exit(4);
+    }
+    qvtest::spinUntil([&] {
+        const auto all = rows();
+        return all.size() == 1 && (all.first().status == DownloadStatus::complete || all.first().status == DownloadStatus::failed);
+    }, 60000);
+    std::_Exit(rows().size() == 1 && rows().first().status == DownloadStatus::complete ? 0 : 5);
+}
+
+// The manager's path under real kills: each start resumes the row by range;
+// the file ends byte-identical with one row and nothing left beside it.
+TEST(DownloadKillTrial, ManagerUnderKillsContinuesByRange)
+{
+    if (!qvtest::NginxFixture::available())
+        GTEST_SKIP() << "nginx is not installed";
+    qvtest::PrivateHome home;
+    qvtest::NginxFixture nginx(1024 * 1024);
+    const QByteArray source = dltest::randomBytes(8 * 1024 * 1024, 29);
+    dltest::writeFile(nginx.root() + QStringLiteral("/files/m.bin"), source);
+    ASSERT_TRUE(nginx.start());
+    QTemporaryDir dir;
+    const quint32 seed = qEnvironmentVariableIsSet("QV_DL_KILL_SEED") ? qEnvironmentVariable("QV_DL_KILL_SEED").toUInt()
+                                                                      : QRandomGenerator::system()->generate();
+    std::printf("manager kill trials: seed %u (QV_DL_KILL_SEED=%u repeats them)\n", seed, seed);
+    QRandomGenerator gen(seed);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QV_DL_MANAGER_CHILD_URL"), nginx.url(QStringLiteral("/slow/m.bin")));
+    env.insert(QStringLiteral("QV_DL_CHILD_DIR"), dir.path());
+    env.insert(QStringLiteral("QV_DL_CHILD_BYTES"), QString::number(source.size()));
+    env.insert(QStringLiteral("HOME"), home.path());
+    const auto runChild = [&](int killAfterMs) {
+        return runKillTrialChild(env, QStringLiteral("ManagerChild"), killAfterMs);
+    };
+    int killed = 0;
+    for (int trial = 0; trial < 10; ++trial) {
+        const int code = runChild(400 + int(gen.bounded(600)));
+        if (code == -1)
+            ++killed;
+        else
+            ASSERT_EQ(code, 0) << "trial " << trial << " (seed " << seed << ")";
+    }
+    EXPECT_GT(killed, 5) << "most trials end mid-transfer";
+    const qsizetype before = nginx.accessLines().size();
+    ASSERT_EQ(runChild(0), 0) << "seed " << seed;
+    EXPECT_EQ(dltest::fileSha256(dir.path() + QStringLiteral("/managed.bin")), dltest::sha256(source)) << "seed " << seed;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("managed.bin")});
+    // The last run fetched the remainder, not the whole file.
+    expectLastRequestFetchedTheRemainder(nginx, before, source.size());
+}
+
 TEST(DownloadKillTrial, TwentyKillsAtSeededPointsEndByteIdentical)
 {
     if (!qvtest::NginxFixture::available())
@@ -259,22 +416,7 @@ TEST(DownloadKillTrial, TwentyKillsAtSeededPointsEndByteIdentical)
     env.insert(QStringLiteral("QV_DL_CHILD_URL"), nginx.url(QStringLiteral("/slow/k.bin")));
     env.insert(QStringLiteral("QV_DL_CHILD_DIR"), dir.path());
     env.insert(QStringLiteral("HOME"), home.path());
-    const auto runChild = [&](int killAfterMs) {
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DownloadKillTrial.Child")});
-        EXPECT_TRUE(child.waitForStarted(10000));
-        if (killAfterMs > 0 && !child.waitForFinished(killAfterMs)) {
-            ::kill(pid_t(child.processId()), SIGKILL);
-            child.waitForFinished(10000);
-            return -1;
-        }
-        child.waitForFinished(90000);
-        if (child.exitCode() != 0)
-            std::printf("child ended with %d:\n%s\n", child.exitCode(), child.readAll().constData());
-        return child.exitCode();
-    };
+    const auto runChild = [&](int killAfterMs) { return runKillTrialChild(env, QStringLiteral("Child"), killAfterMs); };
     int killed = 0;
     for (int trial = 0; trial < 20; ++trial) {
         const int after = 300 + int(gen.bounded(700));
@@ -285,7 +427,10 @@ TEST(DownloadKillTrial, TwentyKillsAtSeededPointsEndByteIdentical)
             ASSERT_EQ(code, 0) << "trial " << trial << " (seed " << seed << ")";
     }
     EXPECT_GT(killed, 10) << "most trials end mid-transfer";
+    const qsizetype before = nginx.accessLines().size();
     ASSERT_EQ(runChild(0), 0) << "seed " << seed;
+    // The last run fetched the remainder of the file, not the whole of it.
+    expectLastRequestFetchedTheRemainder(nginx, before, source.size());
     EXPECT_EQ(dltest::fileSha256(dir.path() + QStringLiteral("/killed.bin")), dltest::sha256(source)) << "seed " << seed;
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/killed.bin.part")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);

@@ -1,5 +1,6 @@
 #include "download_file.h"
 
+#include "format.h"
 #include "stream_option.h"
 
 namespace qv {
@@ -47,14 +48,7 @@ bool DownloadFile::deliverable() const
 
 QString DownloadFile::sizeLabel() const
 {
-    static const char *const units[] = {"B", "KB", "MB", "GB", "TB"};
-    double value = double(sizeBytes);
-    int step = 0;
-    while (value >= 1024 && step < 4) {
-        value /= 1024;
-        ++step;
-    }
-    return QString::number(value, 'f', 2) + QLatin1Char(' ') + QLatin1String(units[step]);
+    return formatBytes(sizeBytes, 2);
 }
 
 QVariantMap downloadFileValues(const DownloadFile &file)

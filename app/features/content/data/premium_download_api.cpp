@@ -2,6 +2,7 @@
 
 #include "api_client.h"
 #include "content_api.h"
+#include "format.h"
 #include "json_read.h"
 
 #include <QtCore/QJsonArray>
@@ -200,14 +201,7 @@ std::optional<QString> DownloadNode::sizeLabel() const
 {
     if (!totalBytes || *totalBytes < 1)
         return std::nullopt;
-    static const char *const units[] = {"B", "KB", "MB", "GB", "TB"};
-    double value = double(*totalBytes);
-    int step = 0;
-    while (value >= 1024 && step < 4) {
-        value /= 1024;
-        ++step;
-    }
-    return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[step]);
+    return formatBytes(*totalBytes, 1);
 }
 
 std::optional<QString> DownloadNode::subtitle() const

@@ -1,6 +1,5 @@
 #include "download_trigger_state.h"
 
-#include "api_exception.h"
 #include "app_snack_bar.h"
 #include "download_api.h"
 #include "download_choice.h"
@@ -8,11 +7,7 @@
 #include "download_manager.h"
 #include "download_scope.h"
 
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickWindow>
-
-#include <stdexcept>
 
 namespace qv {
 
@@ -123,39 +118,20 @@ QCoro::Task<> DownloadTriggerState::copyLink()
         co_return;
     setBusy(true);
     const std::shared_ptr<bool> alive = m_alive;
-    std::optional<int> status;
-    bool copied = false;
-    try {
-        auto claim = DownloadApi::claim(*m_file.channelId, *m_file.messageId, m_file.fileName,
-                                        m_file.sizeBytes > 0 ? std::optional<qint64>(m_file.sizeBytes) : std::nullopt);
-        const DownloadClaim answer = co_await claim;
-        // A claim without a link is a failed claim: the clipboard stays as it was.
-        if (answer.url.isEmpty())
-            throw std::runtime_error("claim answered without a link");
-        QClipboard *clipboard = QGuiApplication::clipboard();
-        if (!clipboard)
-            throw std::runtime_error("no clipboard");
-        clipboard->setText(answer.url);
-        if (clipboard->text() != answer.url)
-            throw std::runtime_error("clipboard refused the link");
-        copied = true;
-    } catch (const ApiException &e) {
-        status = e.status;
-    } catch (...) {
-    }
+    auto copying = DownloadApi::copyClaimedLink(*m_file.channelId, *m_file.messageId, m_file.fileName,
+                                                m_file.sizeBytes > 0 ? std::optional<qint64>(m_file.sizeBytes)
+                                                                     : std::nullopt);
+    const std::optional<QString> failure = co_await copying;
     if (!*alive || !shown())
         co_return;
     setBusy(false);
-    if (copied) {
+    if (!failure) {
         closeSheet();
         showAppSnackBar(QStringLiteral("Link copied"),
                         {.detail = QStringLiteral("Paste it into your download manager."), .kind = AppSnackKind::success});
         co_return;
     }
-    showAppSnackBar(QStringLiteral("Could not prepare that link"),
-                    {.detail = status == 429 ? QStringLiteral("Monthly download allowance used. It resets on the 1st.")
-                                             : QStringLiteral("Try again in a moment."),
-                     .kind = AppSnackKind::error});
+    showAppSnackBar(QString::fromLatin1(DownloadApi::kCopyFailedTitle), {.detail = *failure, .kind = AppSnackKind::error});
 }
 
 QCoro::Task<> DownloadTriggerState::start()

@@ -368,14 +368,18 @@ std::optional<QString> EpisodeGuideState::openingSeasonKey(const SeriesCatalogue
 
 QCoro::Task<> EpisodeGuideState::loadEpisodes(QString seasonKey)
 {
-    if (m_episodes.contains(seasonKey) || !m_contentId)
+    // One load in flight per season: a season picked again meanwhile waits for it.
+    if (m_episodes.contains(seasonKey) || m_episodesAsked.contains(seasonKey) || !m_contentId)
         co_return;
+    m_episodesAsked.insert(seasonKey);
     QPointer<EpisodeGuideState> self(this);
     QList<StreamEpisode> list;
     try {
         auto call = PremiumStreamApi::episodes(*m_contentId, seasonKey);
         list = co_await call;
     } catch (...) {
+        if (self)
+            self->m_episodesAsked.remove(seasonKey);
         if (self && self->m_selected == seasonKey) {
             self->m_failedSeason = seasonKey;
             self->changed();
@@ -384,6 +388,7 @@ QCoro::Task<> EpisodeGuideState::loadEpisodes(QString seasonKey)
     }
     if (!self)
         co_return;
+    m_episodesAsked.remove(seasonKey);
     m_episodes.insert(seasonKey, list);
     if (m_failedSeason == seasonKey)
         m_failedSeason.reset();

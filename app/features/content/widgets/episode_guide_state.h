@@ -220,6 +220,7 @@ private:
     std::optional<SeriesCatalogue> m_catalogue;
     std::optional<QString> m_selected;
     QHash<QString, QList<StreamEpisode>> m_episodes;
+    QSet<QString> m_episodesAsked; // seasons whose load is under way
     std::optional<QString> m_failedSeason;
     EpisodeMetaMap m_meta;
     QSet<qint64> m_metaAsked;

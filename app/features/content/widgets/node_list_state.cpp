@@ -1,6 +1,5 @@
 #include "node_list_state.h"
 
-#include "api_exception.h"
 #include "app_snack_bar.h"
 #include "clock.h"
 #include "download_api.h"
@@ -9,10 +8,9 @@
 #include "download_scope.h"
 #include "download_sheet_state.h"
 #include "error_box.h"
+#include "format.h"
 #include "stack_navigation.h"
 
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 
 namespace qv {
@@ -230,7 +228,7 @@ QString NodeListState::batchText() const
 {
     const int count = batchCount();
     const qint64 bytes = batchBytes();
-    const QString size = bytes >= 1 ? QStringLiteral(" · ") + downloadBytesText(bytes) : QString();
+    const QString size = bytes >= 1 ? QStringLiteral(" · ") + formatBytes(bytes) : QString();
     if (m_selecting)
         return count == 0 ? QStringLiteral("Pick episodes") : QStringLiteral("Download ") + QString::number(count) + size;
     return count > 0 ? QStringLiteral("Download all ") + QString::number(count) + size
@@ -431,33 +429,20 @@ QCoro::Task<> BrowsedFileRowState::copyLink()
     m_copying = true;
     Q_EMIT changed();
     const DownloadFile file = m_file;
-    std::optional<int> failedStatus;
-    bool failed = false;
-    try {
-        if (!file.channelId || !file.messageId)
-            throw ApiException(QStringLiteral("This file has no ids"));
-        auto claiming = DownloadApi::claim(*file.channelId, *file.messageId, file.fileName, file.sizeBytes);
-        const DownloadClaim claim = co_await claiming;
-        // An answer without a link is a failed claim: nothing to paste.
-        if (claim.url.isEmpty())
-            throw ApiException(QStringLiteral("The claim carried no link"));
-        QGuiApplication::clipboard()->setText(claim.url);
-    } catch (const ApiException &e) {
-        failed = true;
-        failedStatus = e.status;
-    } catch (...) {
-        failed = true;
+    std::optional<QString> failure = QStringLiteral("Try again in a moment.");
+    if (file.channelId && file.messageId) {
+        auto copying = DownloadApi::copyClaimedLink(*file.channelId, *file.messageId, file.fileName,
+                                                    file.sizeBytes > 0 ? std::optional<qint64>(file.sizeBytes)
+                                                                       : std::nullopt);
+        failure = co_await copying;
     }
     if (!*alive)
         co_return;
     m_copying = false;
-    if (failed) {
+    if (failure) {
         Q_EMIT changed();
-        showAppSnackBar(QStringLiteral("Could not prepare that link"),
-                        AppSnackOptions{failedStatus == 429
-                                            ? QStringLiteral("Monthly download allowance used. It resets on the 1st.")
-                                            : QStringLiteral("Try again in a moment."),
-                                        AppSnackKind::error});
+        showAppSnackBar(QString::fromLatin1(DownloadApi::kCopyFailedTitle),
+                        AppSnackOptions{*failure, AppSnackKind::error});
         co_return;
     }
     m_copied = true;
