@@ -83,6 +83,9 @@ Item {
                 Repeater {
                     model: host.dialogs.buttons
                     delegate: Tactile {
+                        id: choice
+                        readonly property bool danger: index === host.dialogs.dangerButton
+                        readonly property bool filled: danger && host.dialogs.dangerFilled
                         objectName: "dialogButton" + index
                         implicitWidth: label.implicitWidth + 28
                         implicitHeight: 38
@@ -91,12 +94,21 @@ Item {
                         Accessible.role: Accessible.Button
                         Accessible.name: modelData
 
+                        Rectangle {
+                            objectName: "dialogButtonFill"
+                            visible: choice.filled
+                            width: choice.width
+                            height: choice.height
+                            radius: height / 2
+                            color: AppColors.danger
+                        }
                         Text {
                             id: label
+                            objectName: "dialogButtonLabel"
                             anchors.centerIn: parent
                             text: modelData
                             textFormat: Text.PlainText
-                            color: AppColors.accent
+                            color: choice.filled ? AppColors.text : choice.danger ? AppColors.danger : AppColors.accent
                             font: AppTypography.headStyle(14).font
                         }
                     }

@@ -11,6 +11,18 @@ QCoro::Task<std::optional<int>> showAppDialog(AppDialogRequest request)
     co_return choice;
 }
 
+QCoro::Task<bool> confirmDestructive(QString confirmLabel, QString body, QString title)
+{
+    AppDialogRequest request;
+    request.title = std::move(title);
+    request.text = std::move(body);
+    request.buttons = {QStringLiteral("Cancel"), std::move(confirmLabel)};
+    request.dangerButton = 1;
+    auto asking = showAppDialog(std::move(request));
+    const std::optional<int> choice = co_await asking;
+    co_return choice == 1;
+}
+
 AppDialogs::AppDialogs(QObject *parent) : QObject(parent) {}
 
 AppDialogs::~AppDialogs() = default;

@@ -27,11 +27,20 @@ struct AppDialogRequest {
     QStringList buttons;
     // A tap outside the dialog or Escape closes it without a choice.
     bool dismissible = true;
+    // The index of a button that ends something for good, drawn in the
+    // danger colour (-1: none); filled draws it as a filled danger pill.
+    int dangerButton = -1;
+    bool dangerFilled = false;
 };
 
 // Shows a dialog; completes with the index of the button pressed, or none
 // when it was dismissed without a choice.
 QV_APP_EXPORT QCoro::Task<std::optional<int>> showAppDialog(AppDialogRequest request);
+
+// Asks before something that cannot be undone: "Cancel" and the confirm
+// label in the danger colour. True only when the confirm button was pressed;
+// "Cancel", Escape and a tap outside answer false.
+QV_APP_EXPORT QCoro::Task<bool> confirmDestructive(QString confirmLabel, QString body, QString title);
 
 class QV_APP_EXPORT AppDialogs : public QObject {
     Q_OBJECT
@@ -42,6 +51,8 @@ class QV_APP_EXPORT AppDialogs : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY currentChanged)
     Q_PROPERTY(QStringList buttons READ buttons NOTIFY currentChanged)
     Q_PROPERTY(bool dismissible READ dismissible NOTIFY currentChanged)
+    Q_PROPERTY(int dangerButton READ dangerButton NOTIFY currentChanged)
+    Q_PROPERTY(bool dangerFilled READ dangerFilled NOTIFY currentChanged)
     Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
 
 public:
@@ -65,6 +76,8 @@ public:
     QString text() const { return m_current ? m_current->request.text : QString(); }
     QStringList buttons() const { return m_current ? m_current->request.buttons : QStringList(); }
     bool dismissible() const { return m_current && m_current->request.dismissible; }
+    int dangerButton() const { return m_current ? m_current->request.dangerButton : -1; }
+    bool dangerFilled() const { return m_current && m_current->request.dangerFilled; }
     int serial() const { return m_serial; }
 
 Q_SIGNALS:
