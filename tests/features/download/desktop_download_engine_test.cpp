@@ -138,18 +138,21 @@ TEST_F(EngineFixture, ResumeTable)
 
         c.script(c.now);
         service.serveBytes(path, c.now); // what a fresh request from zero gets
+        const qsizetype before = service.requests(QStringLiteral("GET"), path).size();
         auto again = engine().relink(id, service.url(path).toString());
         const std::optional<QString> next = awaitTask(again);
         ASSERT_TRUE(next);
         ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(*next); }));
         EXPECT_EQ(log.last(*next)->status, DownloadStatus::complete);
         EXPECT_EQ(dltest::readAll(target(name)), c.now) << "byte-identical to the server's file";
-        const auto req = service.requests(QStringLiteral("GET"), path);
-        ASSERT_EQ(req.size(), c.restarts ? 3 : 2);
-        EXPECT_EQ(req[1].header("range"), "bytes=400-");
-        EXPECT_EQ(req[1].header("if-range"), etag);
+        // What the continuation asked: the range with its validator, then,
+        // when the answer was for another file, the whole file from zero.
+        const auto req = service.requests(QStringLiteral("GET"), path).mid(before);
+        ASSERT_EQ(req.size(), c.restarts ? 2 : 1);
+        EXPECT_EQ(req[0].header("range"), "bytes=400-");
+        EXPECT_EQ(req[0].header("if-range"), etag);
         if (c.restarts)
-            EXPECT_FALSE(req[2].hasHeader("range")) << "the new file is fetched from zero";
+            EXPECT_FALSE(req[1].hasHeader("range")) << "the new file is fetched from zero";
         auto r = engine().remove(*next, true);
         awaitTask(r);
     }

@@ -554,6 +554,7 @@ TEST_F(ManagerFixture, FullDiskRowResumesOnceThereIsRoom)
     root = disk.path + QStringLiteral("/Quorvane");
     AppStorage::prefs()->setValue(QString::fromLatin1(DownloadLocation::kRootKey), root);
     // No size given: the start asks no free space, and the service sends 1 MiB.
+    qvtest::setDownloadMode(service, QStringLiteral("7:1"), qvtest::DownloadMode::normal);
     start(request(1, 0));
     ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::failed) == 1; }, 20000));
     const QString taskId = engineTasks().first().id;
@@ -576,6 +577,8 @@ TEST_F(ManagerFixture, FullDiskRowResumesOnceThereIsRoom)
 // The size a finished file is later checked against is the one verified.
 TEST_F(ManagerFixture, FinishedFileKeepsTheVerifiedSize)
 {
+    // No size given (a key the service knows sends 1 MiB).
+    qvtest::setDownloadMode(service, QStringLiteral("7:1"), qvtest::DownloadMode::normal);
     start(request(1, 0));
     ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::complete) == 1; }));
     const QString id = engineTasks().first().id;
