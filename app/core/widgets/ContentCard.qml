@@ -21,7 +21,7 @@ Tactile {
     property bool actionShadows: true
     // A strip of many cards draws the poster's buttons as one still picture
     // and builds the live buttons only while the pointer is over the poster
-    // (and while a stream they started is still starting).
+    // (and while a launch they began is not over).
     property bool liveActionsOnHover: false
     // The display's pixel ratio; the poster is asked and decoded at the
     // card's width in device pixels.
@@ -33,8 +33,10 @@ Tactile {
     readonly property real posterHeight: root.width * 22 / 15
     readonly property bool posterLoaded: picture.loaded
     readonly property bool liveActions: !root.liveActionsOnHover || posterHover.hovered || root.actionsStreaming
-    // Set by the live buttons while a stream they started is starting. Read
-    // from the loader's item it would loop through the loader's `active`.
+    // Set by the live buttons while a launch they began is not over (the
+    // start-over question, the player): the launch runs from them, so they
+    // stay whatever the pointer does. Read from the loader's item it would
+    // loop through the loader's `active`.
     property bool actionsStreaming: false
 
     signal tapped()
@@ -123,7 +125,7 @@ Tactile {
                     Binding {
                         target: root
                         property: "actionsStreaming"
-                        value: liveButtons.actions.streaming
+                        value: liveButtons.actions.launching
                     }
                 }
             }

@@ -139,9 +139,17 @@ void PosterActionsState::setStreaming(bool on)
     Q_EMIT streamingChanged();
 }
 
+void PosterActionsState::setLaunching(bool on)
+{
+    if (m_launching == on)
+        return;
+    m_launching = on;
+    Q_EMIT launchingChanged();
+}
+
 void PosterActionsState::play()
 {
-    if (m_streaming)
+    if (m_streaming || m_launching)
         return;
     playTask(); // catches everything itself
 }
@@ -163,10 +171,11 @@ void PosterActionsState::download()
 
 QCoro::Task<> PosterActionsState::playTask()
 {
-    if (m_streaming)
+    if (m_streaming || m_launching)
         co_return;
     QPointer<PosterActionsState> self(this);
     setStreaming(true);
+    setLaunching(true);
     try {
         auto settled = [self] {
             if (self)
@@ -180,8 +189,10 @@ QCoro::Task<> PosterActionsState::playTask()
     } catch (...) {
         log(u"stream", QStringLiteral("start failed"));
     }
-    if (self)
+    if (self) {
         self->setStreaming(false);
+        self->setLaunching(false);
+    }
 }
 
 QCoro::Task<> PosterActionsState::toggleTask(Interaction kind)

@@ -33,8 +33,13 @@ class QV_APP_EXPORT PosterActionsState : public QObject {
     Q_PROPERTY(QString posterUrl READ posterUrl WRITE setPosterUrl NOTIFY posterUrlChanged)
     // An integer or undefined.
     Q_PROPERTY(QVariant runtimeMinutes READ runtimeMinutes WRITE setRuntimeMinutes NOTIFY runtimeMinutesChanged)
-    // A stream start begun here is under way.
+    // A stream start begun here is under way (until it has decided what to
+    // play or ended without playing).
     Q_PROPERTY(bool streaming READ streaming NOTIFY streamingChanged)
+    // A launch begun here is not over: from play until the player it opened
+    // closes or the start fails. What builds the buttons on demand keeps
+    // them while it holds, since the launch runs from them.
+    Q_PROPERTY(bool launching READ launching NOTIFY launchingChanged)
     Q_PROPERTY(bool inWatchlist READ inWatchlist NOTIFY interactionsChanged)
     Q_PROPERTY(bool watched READ watched NOTIFY interactionsChanged)
 
@@ -73,12 +78,13 @@ public:
     QVariant runtimeMinutes() const { return m_runtimeMinutes; }
     void setRuntimeMinutes(const QVariant &minutes);
     bool streaming() const { return m_streaming; }
+    bool launching() const { return m_launching; }
     bool inWatchlist() const;
     bool watched() const;
     // True for every content type but "MOVIE" (none counting as "MOVIE").
     bool isSeries() const;
 
-    // The buttons. Play does nothing while a start it began is under way.
+    // The buttons. Play does nothing while a launch it began is not over.
     Q_INVOKABLE void play();
     Q_INVOKABLE void toggleWatchlist();
     Q_INVOKABLE void toggleWatched();
@@ -96,10 +102,12 @@ Q_SIGNALS:
     void posterUrlChanged();
     void runtimeMinutesChanged();
     void streamingChanged();
+    void launchingChanged();
     void interactionsChanged();
 
 private:
     void setStreaming(bool on);
+    void setLaunching(bool on);
 
     QPointer<QQuickItem> m_view;
     qint64 m_contentId = 0;
@@ -108,6 +116,7 @@ private:
     QString m_posterUrl;
     QVariant m_runtimeMinutes;
     bool m_streaming = false;
+    bool m_launching = false;
 };
 
 } // namespace qv

@@ -2,8 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Quorvane
 
-// A player panel's card until the side-panel host exists: title, optional
-// second line, a round close button and the content below a divider.
+// The frame of every player side panel: a card with the title, an optional
+// second line, a round close button of 34 pixels and, below a divider, the
+// content, which takes the remaining height and scrolls inside itself (a
+// PanelList, or the panel's own pages).
 Rectangle {
     id: card
     objectName: "panelCard"
@@ -40,11 +42,14 @@ Rectangle {
                 elide: Text.ElideRight
             }
             Text {
+                objectName: "panelSubtitle"
                 visible: card.subtitle.length > 0
                 text: card.subtitle
                 textFormat: Text.PlainText
                 color: Qt.rgba(1, 1, 1, 0.55)
                 font.pixelSize: 11
+                elide: Text.ElideRight
+                width: parent.width
             }
         }
         Rectangle {
@@ -55,6 +60,8 @@ Rectangle {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             color: Qt.rgba(1, 1, 1, 0.08)
+            Accessible.role: Accessible.Button
+            Accessible.name: "Close"
             Text { anchors.centerIn: parent; text: "✕"; color: "white"; font.pixelSize: 14 }
             MouseArea { anchors.fill: parent; onClicked: card.closeClicked() }
         }

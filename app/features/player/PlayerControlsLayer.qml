@@ -1,89 +1,68 @@
 import QtQuick
-import QtQuick.Controls
 import Quorvane
 
 // What the player screen lays over the picture for the controls: the
 // "player-keys" focus scope with its key filter, the overlay controls while
-// the player is ready (no error, no picture-in-picture), the next-episode
-// prompt and the controls' panels. It talks to the screen's state at run
-// time, so steps the screen does not offer yet are skipped.
+// the player is ready (no error, no picture-in-picture) and the next-episode
+// prompt. Every action is a call on the screen's state; the side panels
+// open through it.
 PlayerKeys {
     id: keys
     objectName: "playerKeys"
 
-    property var screenState: null
+    property PlayerScreenState screenState: null
     property bool pip: false
-
-    function has(name) { return screenState !== null && typeof screenState[name] === "function" }
-    function call(name, a, b) { if (has(name)) return screenState[name](a, b) }
-    function read(name, fallback) {
-        return screenState !== null && screenState[name] !== undefined ? screenState[name] : fallback
-    }
-
-    readonly property real rate: read("rate", 1.0)
-    property real rateBeforeHold: 1.0
-    readonly property bool episodeWording: read("isSeries", false) || read("hasNextEpisode", false)
-                                           || read("hasPrevEpisode", false)
-    readonly property var sleepKeys: ["endOfItem", "minutes15", "minutes30", "minutes45", "minutes60"]
 
     anchors.fill: parent
     focus: true
     player: screenState ? screenState.player : null
     link: controlsLink
-    fullscreen: read("windowFullscreen", false)
+    fullscreen: screenState ? screenState.windowFullscreen : false
 
     DesktopControlsLink { id: controlsLink }
 
-    onPlayPauseRequested: call("togglePlayPause")
-    onFullscreenToggleRequested: call("toggleFullscreen")
-    onExitFullscreenRequested: call("setFullscreen", false)
-    onCycleSubtitleRequested: call("cycleSubtitle")
-    onCycleAudioRequested: call("cycleAudio")
-    onShortcutsRequested: openShortcuts()
-    onCloseRequested: call("close")
-    onReaderSeek: (target) => call("noteReaderSeek", target)
+    onPlayPauseRequested: screenState.togglePlayPause()
+    onFullscreenToggleRequested: screenState.toggleFullscreen()
+    onExitFullscreenRequested: screenState.setFullscreen(false)
+    onCycleSubtitleRequested: screenState.cycleSubtitle()
+    onCycleAudioRequested: screenState.cycleAudio()
+    onShortcutsRequested: screenState.showShortcuts()
+    onCloseRequested: screenState.close()
+    onReaderSeek: (target) => screenState.noteReaderSeek(target)
 
     Loader {
         id: controlsLoader
         anchors.fill: parent
-        active: keys.screenState !== null && keys.read("ready", false) && keys.read("error", "").length === 0 && !keys.pip
+        active: keys.screenState !== null && keys.screenState.ready && keys.screenState.error.length === 0 && !keys.pip
         sourceComponent: PlayerControls {
+            readonly property PlayerScreenState screen: keys.screenState
             player: keys.player
             link: controlsLink
-            title: keys.read("heading", keys.read("title", ""))
-            hasQuality: keys.read("optionCount", 0) > 0
-            hasEpisodes: keys.read("hasEpisodes", keys.read("isSeries", false))
-            hasPrevEpisode: keys.read("hasPrevEpisode", false)
-            hasNextEpisode: keys.read("hasNextEpisode", false)
-            sleepTimerArmed: keys.read("sleepChoice", -1) >= 0
-            fitLabel: keys.read("fitLabel", "")
-            fitDetail: keys.read("fitDetail", "")
-            rate: keys.rate
-            onCloseRequested: keys.call("close")
-            onPlayPauseRequested: keys.call("togglePlayPause")
-            onQualityRequested: keys.call("showQuality")
-            onTracksRequested: keys.call("showTracks")
-            onSpeedRequested: keys.has("showSpeed") ? keys.call("showSpeed") : keys.openPanel(speedPanel)
-            onCycleFitRequested: keys.call("cycleFit")
-            onEpisodesRequested: keys.call("showEpisodes")
-            onPrevEpisodeRequested: keys.call("prevEpisode")
-            onNextEpisodeRequested: keys.call("nextEpisode")
-            onSeeked: (position) => keys.call(keys.has("seekedFromControls") ? "seekedFromControls" : "noteReaderSeek", position)
-            onPipRequested: keys.call("enterPip")
-            onFullscreenToggleRequested: keys.call("toggleFullscreen")
+            title: screen.heading
+            hasQuality: screen.optionCount > 0
+            hasEpisodes: screen.hasEpisodes
+            hasPrevEpisode: screen.hasPrevEpisode
+            hasNextEpisode: screen.hasNextEpisode
+            sleepTimerArmed: screen.sleepChoice >= 0
+            fitLabel: screen.fitLabel
+            fitDetail: screen.fitDetail
+            rate: screen.rate
+            onCloseRequested: screen.close()
+            onPlayPauseRequested: screen.togglePlayPause()
+            onQualityRequested: screen.showQuality()
+            onTracksRequested: screen.showTracks()
+            onSpeedRequested: screen.showSpeed()
+            onCycleFitRequested: screen.cycleFit()
+            onEpisodesRequested: screen.showEpisodes(null)
+            onPrevEpisodeRequested: screen.prevEpisode()
+            onNextEpisodeRequested: screen.nextEpisode()
+            onSeeked: (position) => screen.seekedFromControls(position)
+            onPipRequested: screen.enterPip()
+            onFullscreenToggleRequested: screen.toggleFullscreen()
             onShortcutsRequested: keys.showShortcuts()
-            onSleepTimerRequested: keys.has("showSleepTimer") ? keys.call("showSleepTimer") : keys.openPanel(sleepPanel)
-            onChromeChanged: (shown) => keys.call("setChromeShown", shown)
-            onHoldSpeed: (engaged) => {
-                if (keys.has("holdSpeed")) {
-                    keys.call("holdSpeed", engaged)
-                } else if (engaged) {
-                    keys.rateBeforeHold = keys.rate
-                    keys.call("setRate", 2.0)
-                } else {
-                    keys.call("setRate", keys.rateBeforeHold)
-                }
-            }
+            onSleepTimerRequested: screen.showSleepTimer()
+            onChromeChanged: (shown) => screen.setChromeShown(shown)
+            onHoldSpeed: (engaged) => screen.holdSpeed(engaged)
         }
     }
 
@@ -92,69 +71,10 @@ PlayerKeys {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
-        active: keys.read("nextPromptShown", false)
+        active: keys.screenState !== null && keys.screenState.nextPromptShown
         sourceComponent: AutoNextPrompt {
-            onPlay: keys.call("promptPlay")
-            onCancel: keys.call("promptCancel")
-        }
-    }
-
-    function openShortcuts() {
-        if (has("showShortcuts"))
-            call("showShortcuts")
-        else
-            openPanel(shortcutsPanel)
-    }
-
-    // Where the screen offers no side-panel host the panels open in a popup.
-    function openPanel(component) {
-        panelPopup.contentComponent = component
-        panelPopup.open()
-    }
-
-    Popup {
-        id: panelPopup
-        objectName: "controlsPanelPopup"
-        property Component contentComponent: null
-        parent: Overlay.overlay
-        x: parent ? parent.width - width - 24 : 0
-        y: 24
-        padding: 0
-        modal: false
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        background: Item {}
-        onClosed: keys.forceActiveFocus()
-        contentItem: Loader {
-            sourceComponent: panelPopup.contentComponent
-        }
-    }
-
-    Component {
-        id: speedPanel
-        SpeedPanel {
-            width: 210
-            speed: keys.rate
-            onChosen: (speed) => { panelPopup.close(); keys.call("setRate", speed) }
-        }
-    }
-    Component {
-        id: sleepPanel
-        SleepTimerPanel {
-            width: 210
-            choice: keys.read("sleepChoice", -1) >= 0 ? keys.sleepKeys[keys.read("sleepChoice", -1)] : ""
-            isEpisode: keys.episodeWording
-            remainingText: keys.has("sleepRemainingText") ? keys.screenState.sleepRemainingText() : ""
-            onAnswered: (record) => {
-                panelPopup.close()
-                keys.call("armSleep", record.choice === undefined ? -1 : keys.sleepKeys.indexOf(record.choice))
-            }
-        }
-    }
-    Component {
-        id: shortcutsPanel
-        ShortcutsPanel {
-            width: 440
+            onPlay: keys.screenState.promptPlay()
+            onCancel: keys.screenState.promptCancel()
         }
     }
 }

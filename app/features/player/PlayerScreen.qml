@@ -63,6 +63,7 @@ Rectangle {
             case "shortcuts": root.screenState.showShortcuts(); break
             }
         }
+        function onControlsWakeRequested() { keys.link.wake() }
     }
 
     Component.onCompleted: if (screenState) screenState.attachView(root)
@@ -100,12 +101,6 @@ Rectangle {
         }
     }
 
-    SubtitleLayer {
-        anchors.fill: parent
-        tracks: root.screenState ? root.screenState.tracks : null
-        chromeVisible: root.screenState !== null && root.screenState.chromeVisible && root.layers.controls === true
-    }
-
     BufferReadout {
         x: 16
         y: 66
@@ -123,6 +118,14 @@ Rectangle {
         id: keys
         screenState: root.screenState
         pip: root.layers.pipControls === true
+    }
+
+    // Over the controls' shading, so that the text keeps the viewer's
+    // colour; it takes no input.
+    SubtitleLayer {
+        anchors.fill: parent
+        tracks: root.screenState ? root.screenState.tracks : null
+        chromeVisible: root.screenState !== null && root.screenState.chromeVisible && root.layers.controls === true
     }
 
     BusySpinner {

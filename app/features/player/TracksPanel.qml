@@ -171,10 +171,36 @@ PanelCard {
             }
         }
         Slider {
+            id: slider
+            objectName: "styleSlider"
             x: 8; width: block.width - 16; height: 28
             from: block.from; to: block.to; stepSize: block.stepSize; value: block.value
             onMoved: block.moved(value)
             onPressedChanged: if (!pressed) block.released(value)
+            // The theme's control colours: a light knob on a filled groove.
+            background: Rectangle {
+                x: slider.leftPadding
+                y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                width: slider.availableWidth
+                height: 4
+                radius: 2
+                color: Qt.rgba(1, 1, 1, 0.22)
+                Rectangle {
+                    width: slider.visualPosition * parent.width
+                    height: parent.height
+                    radius: 2
+                    color: AppColors.accent
+                }
+            }
+            handle: Rectangle {
+                objectName: "styleSliderKnob"
+                x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+                y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                width: 16; height: 16; radius: 8
+                color: slider.pressed ? Qt.darker(AppColors.onControl, 1.1) : AppColors.onControl
+                border.width: 1
+                border.color: AppColors.control
+            }
         }
     }
 

@@ -3,6 +3,9 @@
 #include "app_snack_bar.h"
 #include "cdn_images.h"
 #include "continue_watching.h"
+#include "download_api.h"
+#include "download_guards.h"
+#include "download_manager.h"
 #include "episode_label.h"
 #include "episode_meta_resolver.h"
 #include "language_codes.h"
@@ -20,9 +23,40 @@ namespace qv {
 
 namespace {
 
+QCoro::Task<EpisodeDownloadResult> startEpisodeDownload(EpisodeDownloadRequest request)
+{
+    DownloadRequest download;
+    download.channelId = request.channelId;
+    download.messageId = request.messageId;
+    download.fileName = request.fileName;
+    download.expectedBytes = request.sizeBytes;
+    download.contentId = request.contentId;
+    download.title = request.title;
+    download.posterUrl = request.poster;
+    download.isSeries = request.isSeries;
+    download.episodeLabel = request.episodeLabel;
+    auto starting = DownloadManager::start(download);
+    const DownloadResult result = co_await starting;
+    std::optional<QString> message = result.message;
+    if (!result.id && !message)
+        message = QStringLiteral("The download could not start.");
+    co_return EpisodeDownloadResult{result.id, message};
+}
+
+// The client's downloads: the metered-connection question, the label a
+// download is filed under and the download engine.
+EpisodeDownloads clientEpisodeDownloads()
+{
+    EpisodeDownloads downloads;
+    downloads.confirmMeteredStart = [](qint64 sizeBytes) { return confirmMeteredStart(nullptr, sizeBytes, 1); };
+    downloads.episodeLabelOf = [](QString text) { return episodeLabelOf(text); };
+    downloads.start = [](EpisodeDownloadRequest request) { return startEpisodeDownload(std::move(request)); };
+    return downloads;
+}
+
 std::optional<EpisodeDownloads> &episodeDownloadsSlot()
 {
-    static std::optional<EpisodeDownloads> downloads;
+    static std::optional<EpisodeDownloads> downloads = clientEpisodeDownloads();
     return downloads;
 }
 
@@ -30,7 +64,8 @@ std::optional<EpisodeDownloads> &episodeDownloadsSlot()
 
 void setEpisodeDownloads(std::optional<EpisodeDownloads> downloads)
 {
-    episodeDownloadsSlot() = std::move(downloads);
+    // Nothing given: the client's own downloads again.
+    episodeDownloadsSlot() = downloads ? std::move(downloads) : clientEpisodeDownloads();
 }
 
 EpisodeBrowserState::EpisodeBrowserState(EpisodeBrowserArgs args, QObject *parent)

@@ -46,8 +46,8 @@ struct EpisodeBrowserArgs {
     std::function<QCoro::Task<QList<StreamEpisode>>(QString seasonKey)> loadSeason;
 };
 
-// The downloads this browser starts one episode with. Until the downloads
-// arrive the seam is unset and the per-episode button stays hidden.
+// The downloads this browser starts one episode with: the client's own
+// (the metered-start question, the episode label, the download engine).
 struct EpisodeDownloadRequest {
     qint64 channelId = 0;
     qint64 messageId = 0;
@@ -70,6 +70,7 @@ struct EpisodeDownloads {
     std::function<std::optional<QString>(QString text)> episodeLabelOf;
     std::function<QCoro::Task<EpisodeDownloadResult>(EpisodeDownloadRequest)> start;
 };
+// Puts other downloads in place; nothing puts the client's own back.
 QV_APP_EXPORT void setEpisodeDownloads(std::optional<EpisodeDownloads> downloads);
 
 class QV_APP_EXPORT EpisodeBrowserState : public QObject {

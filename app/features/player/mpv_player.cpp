@@ -417,14 +417,21 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         updateCompleted(false);
         Q_EMIT fileStarted();
         break;
-    case MPV_EVENT_FILE_LOADED:
+    case MPV_EVENT_FILE_LOADED: {
         m_loaded = true;
+        // The file's tracks are in place when its open completes, so that
+        // what selects a track right after finds this file's list.
+        QList<PlayerTrack> loadedTracks;
+        for (const QVariant &entry : playerProperty(QString::fromLatin1("track-list")).toList())
+            loadedTracks.append(PlayerTrack::fromNode(entry.toMap()));
+        updateTracks(loadedTracks);
         refreshPlaying();
         m_loadedEntry = m_startedEntry;
         if (m_open && m_open->entryId == m_loadedEntry)
             finishOpen(0, {});
         Q_EMIT fileLoaded();
         break;
+    }
     case MPV_EVENT_END_FILE: {
         const auto *e = static_cast<const mpv_event_end_file *>(event.data);
         m_loaded = false;

@@ -50,7 +50,8 @@ QUrl playerQmlUrl(const QString &fileName)
 }
 
 QCoro::Task<std::optional<QVariant>> showPlayerPanel(QQuickItem *context, QUrl panel, QVariantMap properties,
-                                                     double maxWidth, std::function<void(QQuickItem *)> prepare)
+                                                     double maxWidth, std::function<void(QQuickItem *)> prepare,
+                                                     QObject *owner)
 {
     QPointer<QQuickItem> page = context;
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
@@ -83,6 +84,18 @@ QCoro::Task<std::optional<QVariant>> showPlayerPanel(QQuickItem *context, QUrl p
     }
     if (prepare)
         prepare(item);
+    // Parented to the window, the panel would outlive the screen it acts on.
+    const auto closeHost = [host] {
+        if (host)
+            QMetaObject::invokeMethod(host, "close");
+    };
+    if (context)
+        QObject::connect(context, &QObject::destroyed, host, closeHost);
+    if (owner) {
+        QObject::connect(owner, &QObject::destroyed, host, closeHost);
+        if (owner->metaObject()->indexOfSignal("closeRequested()") >= 0)
+            QObject::connect(owner, SIGNAL(closeRequested()), host, SLOT(close()));
+    }
     QMetaObject::invokeMethod(host, "open");
     auto settled = qCoro(&watch, &PlayerPanelWatch::settled);
     co_await settled;

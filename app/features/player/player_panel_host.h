@@ -21,10 +21,12 @@ namespace qv {
 // `panel` is the QML file of the content, made with `properties`; `prepare`
 // sees the content before the panel opens. The content answers through its
 // `chosen(value)` or `answered(record)` signal; its `done()` closes it
-// without an answer.
+// without an answer. The panel belongs to `context` and to `owner`: it
+// closes without an answer when either goes, or when `owner` emits
+// closeRequested() (the player closing or opening afresh).
 QV_APP_EXPORT QCoro::Task<std::optional<QVariant>>
 showPlayerPanel(QQuickItem *context, QUrl panel, QVariantMap properties, double maxWidth,
-                std::function<void(QQuickItem *)> prepare = {});
+                std::function<void(QQuickItem *)> prepare = {}, QObject *owner = nullptr);
 
 // The URL of a QML file of the player's folder.
 QV_APP_EXPORT QUrl playerQmlUrl(const QString &fileName);

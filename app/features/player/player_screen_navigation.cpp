@@ -10,6 +10,7 @@
 #include "episode_meta_resolver.h"
 #include "player_lifetime.h"
 #include "player_route.h"
+#include "player_tracks.h"
 #include "premium_stream_api.h"
 #include "season_encode.h"
 #include "stream_api.h"
@@ -24,12 +25,6 @@
 namespace qv {
 
 namespace {
-
-void closeNavigatedSession(const QString &token, StreamCloseReason reason)
-{
-    auto closing = StreamApi::close(token, reason);
-    Q_UNUSED(closing);
-}
 
 QString episodeMatchLabel(const QString &label)
 {
@@ -189,7 +184,7 @@ void PlayerScreenState::forgetWatchedBuckets()
     m_watchedBuckets.clear();
     m_lastBucket = -1;
     m_autoWatched = false;
-    m_subtitleTrack.reset();
+    m_tracks->episodeChanged();
 }
 
 QCoro::Task<> PlayerScreenState::playEpisodeTask(QString seasonKey, int index)
@@ -207,15 +202,12 @@ QCoro::Task<> PlayerScreenState::playEpisodeTask(QString seasonKey, int index)
         co_return;
     recordProgress();
     resetStallGuard();
-    m_renewTimer->stop();
     m_startAt = 0;
     forgetWatchedBuckets();
-    if (m_session)
-        closeNavigatedSession(m_session->sessionToken, StreamCloseReason::episodeSwitch);
+    dropSession(StreamCloseReason::episodeSwitch);
     m_seasonKey = seasonKey;
     m_episodes = episodes;
     m_episodeIndex = index;
-    m_session.reset();
     m_error.reset();
     m_errorRetryable = false;
     m_videoAspect.reset();
@@ -428,11 +420,7 @@ void PlayerScreenState::retryStart()
     m_stall.reset();
     if (m_softwareDecode)
         m_stall.markSoftwareTried();
-    if (m_session) {
-        closeNavigatedSession(m_session->sessionToken, StreamCloseReason::retry);
-        m_session.reset();
-        m_renewTimer->stop();
-    }
+    dropSession(StreamCloseReason::retry);
     start();
 }
 

@@ -14,16 +14,6 @@
 
 namespace qv {
 
-namespace {
-
-void closeSwitchedSession(const QString &token, StreamCloseReason reason)
-{
-    auto closing = StreamApi::close(token, reason);
-    Q_UNUSED(closing);
-}
-
-} // namespace
-
 void PlayerScreenState::switchQualityTo(const StreamOption &option)
 {
     const QString key = option.fileKey();
@@ -117,24 +107,30 @@ QCoro::Task<bool> PlayerScreenState::switchQualityGuarded(int index)
         co_return false;
     }
     if (!self || m_disposed) {
-        closeSwitchedSession(session.sessionToken, StreamCloseReason::abandoned);
+        closeSessionQuietly(session.sessionToken, StreamCloseReason::abandoned);
         co_return false;
     }
     recordProgress();
     resetStallGuard();
-    m_renewTimer->stop();
     m_startAt = m_player->position();
-    if (m_session)
-        closeSwitchedSession(m_session->sessionToken, StreamCloseReason::qualitySwitch);
+    dropSession(StreamCloseReason::qualitySwitch);
     m_preclaimed = session;
     m_optionIndex = index;
-    m_session.reset();
     m_error.reset();
     m_errorRetryable = false;
     m_videoAspect.reset();
     if (option.seasonKey && option.seasonKey != m_seasonKey && m_seasonEpisodes.contains(*option.seasonKey)) {
+        // A release whose files carry no labels keeps the ones of the
+        // release it came from (the lists match by position then).
+        QList<StreamEpisode> sibling = m_seasonEpisodes.value(*option.seasonKey);
+        if (sibling.size() == m_episodes.size()) {
+            for (qsizetype i = 0; i < sibling.size(); ++i)
+                if (sibling[i].label.trimmed().isEmpty())
+                    sibling[i].label = m_episodes[i].label;
+            m_seasonEpisodes.insert(*option.seasonKey, sibling);
+        }
         m_seasonKey = option.seasonKey;
-        m_episodes = m_seasonEpisodes.value(*option.seasonKey);
+        m_episodes = sibling;
         for (qsizetype i = 0; i < m_episodes.size(); ++i) {
             if (m_episodes[i].channelId == option.channelId && m_episodes[i].messageId == option.messageId) {
                 m_episodeIndex = int(i);

@@ -11,6 +11,7 @@
 #include "playback_recovery_rules.h"
 #include "player_lifetime.h"
 #include "player_render_prefs.h"
+#include "player_tracks.h"
 #include "qoe_fault.h"
 #include "stream_link.h"
 
@@ -33,12 +34,6 @@ PlayerWatchFilter &recoveryWatchFilter()
 void recordPlayerFault(const QString &code, const QString &detail = {})
 {
     QoeFault::record(code, QStringLiteral("player"), detail);
-}
-
-void closeRecoveredSession(const QString &token, StreamCloseReason reason)
-{
-    auto closing = StreamApi::close(token, reason);
-    Q_UNUSED(closing);
 }
 
 // Runs a recovery task whose failures end it quietly.
@@ -97,18 +92,17 @@ QCoro::Task<> PlayerScreenState::checkAvSync(PlayerWatchReadings readings)
     const std::optional<double> avsync = parseAvSync(readings.avsync);
     if (!avsync || m_disposed)
         co_return;
-    const AvSyncDecision decision = decideAvSync(readings.buffering, readings.playing, m_driftCorrection, *avsync);
+    const AvSyncDecision decision =
+        decideAvSync(readings.buffering, readings.playing, m_tracks->avSyncDelay(), *avsync);
     if (decision.action == AvSyncAction::reseek) {
         if (m_driftReseeks >= 3)
             co_return;
         ++m_driftReseeks;
-        m_driftCorrection = 0;
-        applyAudioDelay();
+        m_tracks->setAvSyncDelay(0);
         auto seeking = PlayerLifetime::seekSafely(m_player, m_player->position());
         co_await seeking;
     } else if (decision.action == AvSyncAction::nudge) {
-        m_driftCorrection = decision.audioDelay;
-        applyAudioDelay();
+        m_tracks->setAvSyncDelay(decision.audioDelay);
     }
 }
 
@@ -132,7 +126,7 @@ void PlayerScreenState::checkStalled(const PlayerWatchReadings &r)
     case StallAction::giveUp:
         recordPlayerFault(QStringLiteral("stream_stall"), QStringLiteral("decoder"));
         if (!m_disposed)
-            giveUpText(QStringLiteral("This copy would not play. Try another quality or file."), localDiskFace());
+            giveUpText(QStringLiteral("This copy would not play. Try another quality or file."), {});
         return;
     case StallAction::retrySoftware:
         recordPlayerFault(QStringLiteral("stream_stall"), QStringLiteral("decoder"));
@@ -170,7 +164,12 @@ void PlayerScreenState::checkPicture(const PlayerWatchReadings &r)
 
 void PlayerScreenState::giveUpText(const QString &stream, const QString &local)
 {
-    showFailure(isLocal() ? local : stream, false);
+    // Without a text of its own, a local file says what the disk shows; the
+    // disk is looked at only for a local file.
+    if (!isLocal())
+        showFailure(stream, false);
+    else
+        showFailure(local.isEmpty() ? localDiskFace() : local, false);
 }
 
 // ---------------------------------------------------------------- position and end
@@ -268,10 +267,7 @@ void PlayerScreenState::mpvErrorSettled()
             m_renewTimer->stop();
             if (m_resumeTarget > 0)
                 m_startAt = m_resumeTarget;
-            // The closed session stays held, so that its renewal keeps
-            // trying when the new claim is refused.
-            if (m_session)
-                closeRecoveredSession(m_session->sessionToken, StreamCloseReason::linkLapsed);
+            dropSession(StreamCloseReason::linkLapsed);
             start();
             return;
         }
@@ -303,10 +299,7 @@ void PlayerScreenState::openThrew(int generation)
 QCoro::Task<> PlayerScreenState::reopenFromHere(StreamCloseReason reason, std::optional<double> from)
 {
     m_startAt = from.value_or(m_player->position());
-    // The closed session stays held (and its renewal armed) until the new
-    // start replaces it.
-    if (m_session)
-        closeRecoveredSession(m_session->sessionToken, reason);
+    dropSession(reason);
     start();
     co_return;
 }
@@ -364,15 +357,10 @@ QCoro::Task<> PlayerScreenState::recoverWithoutCache()
         if (!self || !isCurrent(generation))
             co_return;
     }
-    if (m_subtitleTrack) {
-        try {
-            auto selecting = m_player->selectSubtitleTrack(*m_subtitleTrack);
-            co_await selecting;
-        } catch (...) {
-        }
-        if (!self || !isCurrent(generation))
-            co_return;
-    }
+    auto reselecting = m_tracks->reselectSubtitle();
+    co_await reselecting;
+    if (!self || !isCurrent(generation))
+        co_return;
     if (target > 0)
         armResumeFallback(target);
 }

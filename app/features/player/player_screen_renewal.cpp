@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "player_lifetime.h"
+#include "player_tracks.h"
 #include "stream_link.h"
 
 namespace qv {
@@ -63,7 +64,13 @@ QCoro::Task<> PlayerScreenState::renewStep(StreamSession session)
         if (!self)
             co_return;
     }
-    if (sub) {
+    // The viewer's subtitle (an added file is added again); otherwise the
+    // track that was decoding hidden.
+    auto reselecting = m_tracks->reselectSubtitle();
+    co_await reselecting;
+    if (!self)
+        co_return;
+    if (sub && !m_tracks->subtitlesShown()) {
         auto selecting = PlayerLifetime::runSafely(m_player->selectSubtitleTrack(QString::number(sub->id)));
         co_await selecting;
         if (!self)

@@ -5,6 +5,7 @@
 #include "auth_service.h"
 #include "clock.h"
 #include "continue_watching.h"
+#include "episode_label.h"
 #include "interactions_store.h"
 #include "language_codes.h"
 #include "local_integrity.h"
@@ -34,13 +35,6 @@ QVariantMap &screenPlayerOptions()
 {
     static QVariantMap options;
     return options;
-}
-
-// The closing of a session never holds up or fails its caller.
-void closeScreenSession(const QString &token, StreamCloseReason reason)
-{
-    auto closing = StreamApi::close(token, reason);
-    Q_UNUSED(closing);
 }
 
 } // namespace
@@ -89,10 +83,6 @@ PlayerScreenState::PlayerScreenState(PlayerOpenArgs args, QObject *parent)
 {
     m_player = new MpvPlayer(this, screenPlayerOptions());
     m_tracks = new PlayerTracks(m_player, m_args.contentId, this);
-    connect(m_tracks, &PlayerTracks::audioLanguagePicked, this, [this](const QString &code) {
-        m_audioLanguage = code;
-        m_audioLanguageNoted = true;
-    });
     // The title's audio choices: the playing file's tracks, then the
     // languages the other options offer.
     const auto titleAudioChoices = [this] {
@@ -103,7 +93,8 @@ PlayerScreenState::PlayerScreenState(PlayerOpenArgs args, QObject *parent)
         return audioChoices(m_options, current(), tracks);
     };
     m_tracks->setLink({titleAudioChoices, [this](const StreamOption &option) { switchQualityTo(option); },
-                       [this](PlaybackProblem problem) { reportProblem(problem); }, {}, {}});
+                       [this](PlaybackProblem problem) { reportProblem(problem); },
+                       [this] { return catalogueEpisode(); }, [this] { Q_EMIT controlsWakeRequested(); }});
     m_startOver = m_args.startOver;
     m_progressTimer = new ClockTimer(this);
     m_progressTimer->setSingleShot(false);
@@ -190,7 +181,7 @@ void PlayerScreenState::begin()
     connect(m_player, &PlayerBackend::positionChanged, this, &PlayerScreenState::onPosition);
     connect(m_player, &PlayerBackend::videoParamsChanged, this, &PlayerScreenState::onVideoParams);
     QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
-    loadTrackPrefs();
+    m_tracks->loadPreferences();
     beginScreenView();
     prefetchEpisodeMeta();
 }
@@ -215,10 +206,7 @@ void PlayerScreenState::dispose()
     m_renewTimer->stop();
     m_watchdogTimer->stop();
     m_mpvErrorTimer->stop();
-    if (m_session) {
-        closeScreenSession(m_session->sessionToken, StreamCloseReason::closed);
-        m_session.reset();
-    }
+    dropSession(StreamCloseReason::closed);
     m_tracks->dispose();
     m_player->dispose();
     // A start waiting for the video view gives up.
@@ -231,6 +219,46 @@ void PlayerScreenState::videoReady()
     m_videoIsReady = true;
     if (!m_videoReadyResult.isDone())
         m_videoReadyResult.resolve(true);
+}
+
+// ---------------------------------------------------------------- sessions
+
+void PlayerScreenState::closeSessionQuietly(const QString &token, StreamCloseReason reason)
+{
+    // The closing of a session never holds up or fails its caller.
+    auto closing = StreamApi::close(token, reason);
+    Q_UNUSED(closing);
+}
+
+void PlayerScreenState::dropSession(StreamCloseReason reason)
+{
+    m_renewTimer->stop();
+    m_renewAction = {};
+    if (const std::optional<StreamSession> held = std::exchange(m_session, std::nullopt))
+        closeSessionQuietly(held->sessionToken, reason);
+}
+
+double PlayerScreenState::driftCorrection() const
+{
+    return m_tracks->avSyncDelay();
+}
+
+CatalogueEpisode PlayerScreenState::catalogueEpisode() const
+{
+    std::optional<QString> label;
+    if (m_localRun && m_localRun->index >= 0 && m_localRun->index < m_localRun->episodes.size())
+        label = m_localRun->episodes[m_localRun->index].label;
+    else if (const std::optional<StreamEpisode> ep = episode(); ep && isSeries())
+        label = ep->label;
+    else if (!isSeries() && !m_args.localIsSeries)
+        return {};
+    CatalogueEpisode where;
+    where.episodic = true;
+    if (const std::optional<EpisodeLabel> parsed = parseEpisodeLabel(label)) {
+        where.season = parsed->season;
+        where.episode = parsed->episode;
+    }
+    return where;
 }
 
 // ---------------------------------------------------------------- views
@@ -275,77 +303,6 @@ QCoro::Task<> PlayerScreenState::setMpvProperty(QString name, QVariant value)
     }
 }
 
-QCoro::Task<> PlayerScreenState::applyAlang()
-{
-    auto setting = setMpvProperty(QStringLiteral("alang"), m_audioLanguage);
-    co_await setting;
-}
-
-QCoro::Task<> PlayerScreenState::applySubCodepage()
-{
-    auto setting = setMpvProperty(QStringLiteral("sub-codepage"), subCodepageProperty(m_subCodepage));
-    co_await setting;
-}
-
-void PlayerScreenState::applySubDelay(double seconds)
-{
-    m_subDelay = seconds;
-    Q_EMIT viewChanged();
-    auto setting = setMpvProperty(QStringLiteral("sub-delay"), QString::number(seconds, 'f', 1));
-    Q_UNUSED(setting);
-}
-
-void PlayerScreenState::applyDialogueOnly()
-{
-    auto setting =
-        setMpvProperty(QStringLiteral("sub-filter-sdh"), m_dialogueOnly ? QStringLiteral("yes") : QStringLiteral("no"));
-    Q_UNUSED(setting);
-}
-
-void PlayerScreenState::loadTrackPrefs()
-{
-    m_subCodepage = SubtitleCodepagePrefs::loadNow();
-    auto codepage = applySubCodepage();
-    Q_UNUSED(codepage);
-    m_tracks->loadPreferences();
-    const std::optional<Prefs> prefs = AppStorage::prefs();
-    if (!prefs)
-        return;
-    if (prefs->value(QStringLiteral("player.subtitle.dialogueOnly"), false).toBool()) {
-        m_dialogueOnly = true;
-        applyDialogueOnly();
-    }
-    if (m_args.contentId) {
-        bool ok = false;
-        const double delay = std::clamp(
-            prefs->value(QStringLiteral("player.subtitle.delay.%1").arg(*m_args.contentId), 0.0).toDouble(&ok), -10.0,
-            10.0);
-        if (ok && delay != 0 && m_subDelay == 0)
-            applySubDelay(delay);
-    }
-    if (!m_audioLanguageNoted) {
-        const std::optional<QString> stored =
-            canonicalLanguage(prefs->string(QStringLiteral("player.audio.language")));
-        QStringList codes;
-        for (const AudioChoice &c : m_tracks->audioChoiceList())
-            codes.append(c.code);
-        const QString seeded = seededAudioLanguage(stored, codes);
-        if (seeded != m_audioLanguage) {
-            m_audioLanguage = seeded;
-            Q_EMIT viewChanged();
-            auto applying = applyAlang();
-            Q_UNUSED(applying);
-        }
-    }
-}
-
-void PlayerScreenState::applyAudioDelay()
-{
-    const double delay = std::round((m_audioDelay + m_driftCorrection) * 1000.0) / 1000.0;
-    auto setting = setMpvProperty(QStringLiteral("audio-delay"), QString::number(delay, 'f', 3));
-    Q_UNUSED(setting);
-}
-
 QCoro::Task<> PlayerScreenState::tune()
 {
     QPointer<PlayerScreenState> self(this);
@@ -361,15 +318,9 @@ QCoro::Task<> PlayerScreenState::tune()
         if (!self || m_disposed)
             co_return;
     }
-    auto alang = applyAlang();
-    co_await alang;
-    if (!self || m_disposed)
-        co_return;
     const QList<std::pair<QString, QString>> after = {
         {QStringLiteral("sub-filter-regex"), subtitleAdFilter()},
         {QStringLiteral("sub-filter-regex-enable"), QStringLiteral("yes")},
-        {QStringLiteral("sub-filter-sdh"), m_dialogueOnly ? QStringLiteral("yes") : QStringLiteral("no")},
-        {QStringLiteral("sub-codepage"), subCodepageProperty(m_subCodepage)},
         {QStringLiteral("cache"), QStringLiteral("yes")},
         {QStringLiteral("cache-secs"), QStringLiteral("60")},
         {QStringLiteral("cache-pause-initial"), QStringLiteral("no")},
@@ -426,6 +377,9 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
     m_playedOnce = false;
     m_mpvErrorTimer->stop();
     m_positionSeen = false;
+    // What libmpv said of the previous file speaks for this one no more.
+    m_linkForbidden = false;
+    m_networkError = false;
     m_picture.reset();
     m_decoderErrorSeen = false;
     const std::optional<StreamOption> option = current();
@@ -445,7 +399,7 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
         // A screen closed meanwhile, or a newer start, will not play this
         // session: it is closed here rather than left open on the service.
         if (!self || !isCurrent(generation)) {
-            closeScreenSession(session.sessionToken, StreamCloseReason::abandoned);
+            closeSessionQuietly(session.sessionToken, StreamCloseReason::abandoned);
             co_return;
         }
         m_session = session;
@@ -468,7 +422,6 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
         }
         m_startAt = 0;
         m_startOver = false;
-        m_driftCorrection = 0;
         m_driftReseeks = 0;
         m_userPaused = false;
         m_resumeSettled = false;
@@ -476,16 +429,11 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
         m_reach.reset();
         m_reach.seekedTo(playbackTime(startAt));
         m_videoWidth.reset();
-        applyAudioDelay();
         const QString location = session.url;
         if (startAt > 0)
             m_resumeTarget = startAt;
-        auto alang = applyAlang();
-        co_await alang;
-        if (!self || !isCurrent(generation))
-            co_return;
-        auto codepage = applySubCodepage();
-        co_await codepage;
+        auto applying = m_tracks->applyForStart();
+        co_await applying;
         if (!self || !isCurrent(generation))
             co_return;
         auto opening = openWhenViewReady(location, startAt, generation);
@@ -505,9 +453,10 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
             if (!self || !isCurrent(generation))
                 co_return;
         }
+        const QString audioLanguage = m_tracks->audioLanguage();
         const std::optional<PlayerTrack> audio = m_player->currentTrack(QStringLiteral("audio"));
-        if (!audio || canonicalLanguage(audio->language) != std::optional<QString>(m_audioLanguage)) {
-            if (const std::optional<PlayerTrack> wanted = preferredAudio(m_player->tracks(), m_audioLanguage)) {
+        if (!audio || canonicalLanguage(audio->language) != std::optional<QString>(audioLanguage)) {
+            if (const std::optional<PlayerTrack> wanted = preferredAudio(m_player->tracks(), audioLanguage)) {
                 try {
                     auto selecting = m_player->selectAudioTrack(QString::number(wanted->id));
                     co_await selecting;
@@ -517,13 +466,8 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
                     co_return;
             }
         }
-        if (m_subtitleTrack) {
-            try {
-                auto selecting = m_player->selectSubtitleTrack(*m_subtitleTrack);
-                co_await selecting;
-            } catch (...) {
-            }
-        }
+        auto reselecting = m_tracks->reselectSubtitle();
+        co_await reselecting;
     } catch (const ApiException &e) {
         if (!self || !isCurrent(generation))
             co_return;
@@ -576,7 +520,6 @@ QCoro::Task<> PlayerScreenState::startLocalTask(int generation)
         showFailure(verdict->message, false);
         co_return;
     }
-    m_driftCorrection = 0;
     m_driftReseeks = 0;
     double startAt = m_startAt;
     const bool localSeries = m_args.localIsSeries || m_localRun.has_value();
@@ -599,6 +542,10 @@ QCoro::Task<> PlayerScreenState::startLocalTask(int generation)
     m_reach.seekedTo(playbackTime(startAt));
     m_videoWidth.reset();
     try {
+        auto applying = m_tracks->applyForStart();
+        co_await applying;
+        if (!self || !isCurrent(generation))
+            co_return;
         auto opening = openWhenViewReady(path, startAt, generation);
         if (!co_await opening)
             co_return;
@@ -610,7 +557,10 @@ QCoro::Task<> PlayerScreenState::startLocalTask(int generation)
             if (!self || !isCurrent(generation))
                 co_return;
         }
-        applyAudioDelay();
+        auto reselecting = m_tracks->reselectSubtitle();
+        co_await reselecting;
+        if (!self || !isCurrent(generation))
+            co_return;
         m_ready = true;
         Q_EMIT viewChanged();
     } catch (...) {
@@ -657,7 +607,7 @@ void PlayerScreenState::resetStallGuard()
     m_lastSeekAtMs.reset();
     m_lastSeekTarget = 0;
     m_endJumpHandled = false;
-    ++m_catalogueSubGeneration;
+    m_tracks->bumpCatalogueRequest();
 }
 
 void PlayerScreenState::onPosition(double seconds)

@@ -52,6 +52,7 @@ namespace qv {
 
 class ClockTimer;
 class PlayerTracks;
+struct CatalogueEpisode;
 class KeepAwake;
 
 // What the watchdog tick reads from the player and the video view. Tests
@@ -173,7 +174,7 @@ public:
     bool decoderErrorSeen() const { return m_decoderErrorSeen; }
     bool videoWidthKnown() const { return m_videoWidth.has_value(); }
     bool softwareDecode() const { return m_softwareDecode; }
-    double driftCorrection() const { return m_driftCorrection; }
+    double driftCorrection() const;
     int driftReseeks() const { return m_driftReseeks; }
 
     // ---- seeking
@@ -259,9 +260,6 @@ public:
     std::optional<StreamSession> session() const { return m_session; }
     bool autoWatched() const { return m_autoWatched; }
     bool mediaOpened() const { return m_mediaOpened; }
-    QString audioLanguage() const { return m_audioLanguage; }
-    double subDelay() const { return m_subDelay; }
-    bool dialogueOnly() const { return m_dialogueOnly; }
     int startCount() const { return m_startGeneration; }
     // Commands of the host that the screen's controls will act on, as they
     // arrived (close and play/pause act here already).
@@ -325,6 +323,8 @@ public:
 
 Q_SIGNALS:
     void viewChanged();
+    // A key or menu command changed a track: the controls show.
+    void controlsWakeRequested();
 
     // The route should close (Close, the host's "close").
     void closeRequested();
@@ -339,13 +339,12 @@ private:
     QCoro::Task<bool> openWhenViewReady(QString location, double startAt, int generation);
     QCoro::Task<> tune();
     QCoro::Task<> setMpvProperty(QString name, QVariant value);
-    QCoro::Task<> applyAlang();
-    QCoro::Task<> applySubCodepage();
-    void applyAudioDelay();
-    void applySubDelay(double seconds);
-    void applyDialogueOnly();
-    // The track preferences this screen starts from.
-    void loadTrackPrefs();
+    // Closes the held session on the service (never waited for, never
+    // failing) and lets it go: its renewal stops with it.
+    void dropSession(StreamCloseReason reason);
+    static void closeSessionQuietly(const QString &token, StreamCloseReason reason);
+    // Where the catalogue step looks for the playing file.
+    CatalogueEpisode catalogueEpisode() const;
     bool isCurrent(int generation) const { return !m_disposed && generation == m_startGeneration; }
     void showFailure(const QString &text, bool retryable);
     void onPlaying(bool playing);
@@ -432,16 +431,8 @@ private:
     int m_episodeIndex = 0;
     std::optional<LocalEpisodeRun> m_localRun;
     double m_rate = 1.0;
-    QString m_audioLanguage = QStringLiteral("eng");
-    std::optional<QString> m_subtitleTrack;
-    double m_audioDelay = 0;
-    double m_driftCorrection = 0;
     int m_driftReseeks = 0;
     bool m_softwareDecode = false;
-    bool m_dialogueOnly = false;
-    double m_subDelay = 0;
-    bool m_audioLanguageNoted = false;
-    QString m_subCodepage = QStringLiteral("auto");
     double m_resumeTarget = 0;
     bool m_resumeSettled = false;
     bool m_positionSeen = false;
@@ -479,7 +470,6 @@ private:
     std::optional<qint64> m_lastSeekAtMs;
     double m_lastSeekTarget = 0;
     bool m_endJumpHandled = false;
-    int m_catalogueSubGeneration = 0;
     ClockTimer *m_watchdogTimer = nullptr;
     ClockTimer *m_mpvErrorTimer = nullptr;
     QString m_mpvError;

@@ -389,7 +389,8 @@ void PlayerScreenState::cycleAudio()
 QCoro::Task<std::optional<QVariant>> PlayerScreenState::panel(QString panelFile, QVariantMap properties,
                                                               double maxWidth, std::function<void(QQuickItem *)> prepare)
 {
-    auto showing = showPlayerPanel(m_page, playerQmlUrl(panelFile), std::move(properties), maxWidth, std::move(prepare));
+    auto showing =
+        showPlayerPanel(m_page, playerQmlUrl(panelFile), std::move(properties), maxWidth, std::move(prepare), this);
     co_return co_await showing;
 }
 

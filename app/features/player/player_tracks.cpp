@@ -94,19 +94,147 @@ void PlayerTracks::seed(const QStringList &subtitleLanguages, const SubtitleStyl
 
 void PlayerTracks::loadPreferences()
 {
+    m_subStyle = SubtitleStylePrefs::loadNow();
+    m_subCodepage = SubtitleCodepagePrefs::loadNow();
+    m_dialogueOnly = SubtitleDialoguePrefs::load();
+    if (m_contentId && m_subDelay == 0)
+        m_subDelay = SubtitleDelayMemory::load(*m_contentId);
+    Q_EMIT changed();
     QPointer<PlayerTracks> self(this);
     [](QPointer<PlayerTracks> tracks) -> QCoro::Task<> {
         try {
+            // Read from the preferences at once (no wait), so the first
+            // start finds it.
+            auto audio = AudioLanguagePrefs::load();
+            const std::optional<QString> stored = co_await audio;
+            if (!tracks || tracks->m_disposed)
+                co_return;
+            if (!tracks->m_audioLanguageNoted) {
+                QStringList codes;
+                for (const AudioChoice &c : tracks->audioChoiceList())
+                    codes.append(c.code);
+                const QString seeded = seededAudioLanguage(stored, codes);
+                if (seeded != tracks->m_audioLanguage) {
+                    tracks->m_audioLanguage = seeded;
+                    Q_EMIT tracks->changed();
+                    auto applying = tracks->applyAlang();
+                    co_await applying;
+                    if (!tracks || tracks->m_disposed)
+                        co_return;
+                }
+            }
             auto languages = SubtitleLanguagePrefs::load();
             const QStringList list = co_await languages;
             if (!tracks || tracks->m_disposed)
                 co_return;
-            tracks->seed(list, SubtitleStylePrefs::loadNow(), SubtitleCodepagePrefs::loadNow());
-            auto codepage = tracks->applySubCodepage();
-            co_await codepage;
+            tracks->m_subtitleLanguages = list;
+            Q_EMIT tracks->changed();
         } catch (...) {
         }
     }(self);
+}
+
+QCoro::Task<> PlayerTracks::applyForStart()
+{
+    QPointer<PlayerTracks> self(this);
+    m_avSyncDelay = 0;
+    auto alang = applyAlang();
+    co_await alang;
+    if (!self || !alive())
+        co_return;
+    auto codepage = applySubCodepage();
+    co_await codepage;
+    if (!self || !alive())
+        co_return;
+    auto delay = setProperty(QStringLiteral("sub-delay"), QString::number(m_subDelay, 'f', 1));
+    co_await delay;
+    if (!self || !alive())
+        co_return;
+    auto dialogue = applyDialogueOnly();
+    co_await dialogue;
+    if (!self || !alive())
+        co_return;
+    auto audio = applyAudioDelay();
+    co_await audio;
+}
+
+std::optional<TrackEntry> PlayerTracks::reopenedMatch(const TrackEntry &chosen) const
+{
+    // Another file of the title numbers its tracks its own way: the same
+    // language and title first, then the same language, then the same id.
+    const QList<TrackEntry> entries = subtitleEntries();
+    const auto find = [&](auto &&match) -> std::optional<TrackEntry> {
+        for (const TrackEntry &e : entries)
+            if (e.isReal() && !isPictureSubtitle(e) && match(e))
+                return e;
+        return std::nullopt;
+    };
+    if (chosen.language) {
+        if (auto hit = find([&](const TrackEntry &e) { return e.language == chosen.language && e.title == chosen.title; }))
+            return hit;
+        if (auto hit = find([&](const TrackEntry &e) { return e.language == chosen.language; }))
+            return hit;
+    }
+    return find([&](const TrackEntry &e) { return e.id == chosen.id; });
+}
+
+QCoro::Task<> PlayerTracks::reselectSubtitle()
+{
+    if (!alive())
+        co_return;
+    QPointer<PlayerTracks> self(this);
+    if (m_addedSubtitle) {
+        // A copy: the add sets it again once the track has landed.
+        const TrackEntry added = *m_addedSubtitle;
+        auto adding = addSubtitle(added);
+        co_await adding;
+        co_return;
+    }
+    if (!m_subtitlesShown || !m_selectedSubtitle.isReal())
+        co_return;
+    // The reopened file's tracks arrive with it, or just after.
+    if (subtitleEntries().size() <= 2) {
+        SharedResult<bool> listed;
+        auto *timer = new ClockTimer(this);
+        timer->setSingleShot(true);
+        const QMetaObject::Connection listening =
+            connect(m_player, &PlayerBackend::tracksChanged, this, [listed](const QList<PlayerTrack> &list) mutable {
+                if (!listed.isDone() && trackEntries(list, QStringLiteral("sub")).size() > 2)
+                    listed.resolve(true);
+            });
+        connect(timer, &ClockTimer::timeout, this, [listed]() mutable {
+            if (!listed.isDone())
+                listed.resolve(false);
+        });
+        m_pendingLandings.push_back(listed);
+        timer->start(kLandingMs);
+        auto waiting = listed.operator co_await();
+        co_await waiting;
+        if (!self)
+            co_return;
+        endLanding(listening, timer);
+        if (!alive())
+            co_return;
+    }
+    const std::optional<TrackEntry> match = reopenedMatch(m_selectedSubtitle);
+    try {
+        if (match) {
+            auto selecting = selectSubtitle(*match);
+            co_await selecting;
+        } else {
+            // The viewer's track is not in this file: the preferred one shows.
+            m_selectedSubtitle = TrackEntry::noEntry();
+            auto warming = warmSubtitles();
+            co_await warming;
+        }
+    } catch (...) {
+    }
+}
+
+void PlayerTracks::episodeChanged()
+{
+    m_addedSubtitle.reset();
+    ++m_catalogueRequest;
 }
 
 void PlayerTracks::fileStarting()

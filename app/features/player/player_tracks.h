@@ -84,9 +84,22 @@ public:
     void setLink(Link link) { m_link = std::move(link); }
     // Starting values (the preference loads); nothing is applied here.
     void seed(const QStringList &subtitleLanguages, const SubtitleStyle &style, const QString &codePage);
-    // Loads the code page, style and subtitle languages from the
-    // preferences and applies the code page.
+    // Loads every stored track preference: the code page, style and
+    // subtitle languages, the dialogue-only switch, the title's subtitle
+    // delay and the audio language (unless a pick here chose one). Nothing
+    // reaches libmpv until applyForStart.
     void loadPreferences();
+    // The session starts a file: the audio language, code page, subtitle
+    // delay, dialogue-only filter and audio delay go to libmpv; the drift
+    // correction of the previous file is dropped.
+    QCoro::Task<> applyForStart();
+    // The session reopened the file (quality switch, reconnect, re-claim,
+    // retry, renewal): the viewer's subtitle is selected again, an added or
+    // library file added again.
+    QCoro::Task<> reselectSubtitle();
+    // The session moved to another episode: an added file belonged to the
+    // previous one, and a catalogue step in flight stops.
+    void episodeChanged();
     // Drops the temporary subtitle files and stops every step in flight.
     void dispose();
 
@@ -136,7 +149,6 @@ public:
     QCoro::Task<> applySubDelay(double seconds);
     QCoro::Task<> setAudioDelay(double seconds);
     QCoro::Task<> applyAudioDelay();
-    void setAvSyncDelay(double seconds);
     QCoro::Task<> applySubCodepage();
     QCoro::Task<> applyDialogueOnly();
     Q_INVOKABLE void setDialogueOnly(bool value);
@@ -148,6 +160,8 @@ public:
     void fileStarting();
     void bumpCatalogueRequest() { ++m_catalogueRequest; }
     void forgetAddedSubtitle() { m_addedSubtitle.reset(); }
+    // The session's drift correction (written on every nudge and reseek).
+    void setAvSyncDelay(double seconds);
 
 Q_SIGNALS:
     void changed();
@@ -162,6 +176,7 @@ private:
     QCoro::Task<> setProperty(QString name, QVariant value);
     QCoro::Task<> restoreSubtitle(TrackEntry previous, QList<TrackEntry> earlier);
     std::optional<QString> writeTemporary(const QString &text);
+    std::optional<TrackEntry> reopenedMatch(const TrackEntry &chosen) const;
     bool libmpvBacked() const;
     bool alive() const { return !m_disposed && m_player; }
     bool catalogueCurrent(int generation) const { return alive() && m_catalogueRequest == generation; }

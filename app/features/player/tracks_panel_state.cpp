@@ -112,7 +112,9 @@ QVariantList TracksPanelState::subtitleRows() const
         return rows;
     const QList<TrackEntry> entries = subtitleRowEntries();
     const QStringList labels = subtitleLabels(entries);
-    const TrackEntry selected = m_tracks->selectedSubtitle();
+    // While the view shows no text, Off is what the viewer sees: a track
+    // libmpv decodes hidden is never marked as showing.
+    const TrackEntry selected = m_tracks->subtitlesShown() ? m_tracks->selectedSubtitle() : TrackEntry::noEntry();
     const std::optional<TrackEntry> automatic =
         selected.id == u"auto" ? resolveAutoSubtitle(m_tracks->subtitleEntries(), m_subtitleLanguages) : std::nullopt;
     for (qsizetype i = 0; i < entries.size(); ++i) {

@@ -5,6 +5,7 @@
 // screenshots.
 #include "launch_test_support.h"
 #include "../shell/shell_test_support.h"
+#include "../download/download_sheet_test_support.h"
 
 #include "app_image_cache.h"
 #include "app_snack_bar.h"
@@ -392,6 +393,27 @@ TEST_F(EpisodeBrowserTest, TwoQuickDownloadTapsStartOneAndARefusalSaysWhy)
     EXPECT_FALSE(second.value(u"downloadBusy"_qs).toBool());
     EXPECT_FALSE(second.value(u"downloadDone"_qs).toBool());
     EXPECT_EQ(starts, 2);
+}
+
+TEST_F(EpisodeBrowserTest, AnEpisodesDownloadButtonQueuesItWithTheClientsDownloads)
+{
+    // Nothing put in place: the client's own downloads, into a private folder.
+    dlsheet::resetDownloadStores();
+    QTemporaryDir folder;
+    AppStorage::prefs()->setValue(QString::fromLatin1(DownloadLocation::kRootKey),
+                                  folder.path() + QStringLiteral("/Downloads/Quorvane"));
+    AppStorage::prefs()->sync();
+    seasons.insert(QStringLiteral("s1"), episodesOf(QStringLiteral("S1"), 3));
+    ShellWindow w(1280, 720);
+    open(w, {QStringLiteral("The Quiet Orchard"), orchard(), 201, QStringLiteral("s1"), QStringLiteral("s1"), 0, {}});
+    EpisodeBrowserState *state = stateOf(w);
+    ASSERT_TRUE(w.waitFor([&] { return state->cards().size() == 3; }));
+    ASSERT_TRUE(w.visibleItem(QStringLiteral("episodeDownload"))) << "no download button on the episodes";
+    state->download(1);
+    ASSERT_TRUE(w.waitFor([&] { return state->cards().at(1).toMap().value(u"downloadDone"_qs).toBool(); }, 20000))
+        << AppSnackMessenger::instance()->detail().toStdString();
+    EXPECT_FALSE(AppSnackMessenger::instance()->active() && AppSnackMessenger::instance()->message() == u"Couldn't download that");
+    dlsheet::resetDownloadStores();
 }
 
 TEST(SeasonOverlayRows, MatchBySeasonNumberOnly)

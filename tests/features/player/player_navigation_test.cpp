@@ -8,6 +8,8 @@
 #include "continue_watching.h"
 #include "player_route.h"
 #include "premium_stream_api.h"
+#include "app_storage.h"
+#include "player_tracks.h"
 
 #include <QtTest/QSignalSpy>
 
@@ -337,6 +339,52 @@ TEST_F(PlayerNavigationTest, SleepTimerPausesOrStopsAtTheEnd)
         << snack().toStdString();
     EXPECT_EQ(t->sleepChoice(), -1);
     EXPECT_FALSE(t->nextPromptShown());
+}
+
+TEST_F(PlayerNavigationTest, TheEpisodeLabelFollowsAQualitySwitchAndTheNextEpisodeAfterIt)
+{
+    PlayerScreenState *s = openSeries(QStringLiteral("s2"), 0);
+    ASSERT_TRUE(playing(s));
+    EXPECT_EQ(s->heading(), QStringLiteral("The Quiet Orchard  \u00B7  S2 E1"));
+    // Season 2's 1080p copies carry no labels of their own.
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->optionCount() == 2; }));
+    ASSERT_EQ(optionKeys(s).first(), QStringLiteral("9001:20221"));
+    s->switchQuality(0);
+    ASSERT_TRUE(playertest::spinUntil([&] { return at(s, QStringLiteral("s2-1080"), 0) && !s->switching() && s->session(); }));
+    EXPECT_EQ(s->heading(), QStringLiteral("The Quiet Orchard  \u00B7  S2 E1"));
+    s->nextEpisode();
+    ASSERT_TRUE(playertest::spinUntil([&] { return at(s, QStringLiteral("s2-1080"), 1) && s->session(); }));
+    EXPECT_EQ(s->heading(), QStringLiteral("The Quiet Orchard  \u00B7  S2 E2"));
+}
+
+TEST_F(PlayerNavigationTest, LibrarySubtitlesOfAnEpisodeAreAskedForThatEpisodeAndALateAnswerIsDropped)
+{
+    const QString listing = QStringLiteral("/svc/api/premium/stream/201/catalogue-subs");
+    // The first listing (episode 1) is slow and offers a French track the
+    // viewer would take.
+    {
+        std::optional<Prefs> prefs = AppStorage::prefs();
+        prefs->setValue(QStringLiteral("player.subtitle.languages"), QStringLiteral("fre"));
+        prefs->sync();
+    }
+    service.script(QStringLiteral("GET"), listing,
+                   ScriptedResponse::json(200, QByteArray(R"({"tracks":[{"key":"subs/fre+2.vtt","language":"fre","label":"French","lastCueMs":19000}]})"))
+                       .withDelay(1500));
+    PlayerScreenState *s = openSeries(QStringLiteral("s2"), 0);
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), listing, 20000));
+    const RecordedRequest first = service.requests(QStringLiteral("GET"), listing).first();
+    EXPECT_EQ(first.query.queryItemValue(QStringLiteral("season")), QStringLiteral("2"));
+    EXPECT_EQ(first.query.queryItemValue(QStringLiteral("episode")), QStringLiteral("1"));
+    // The viewer moves on while it is on its way.
+    s->nextEpisode();
+    ASSERT_TRUE(playertest::spinUntil([&] { return at(s, QStringLiteral("s2"), 1) && s->session(); }));
+    ASSERT_TRUE(service.waitForRequests(2, QStringLiteral("GET"), listing, 20000));
+    const RecordedRequest second = service.requests(QStringLiteral("GET"), listing).last();
+    EXPECT_EQ(second.query.queryItemValue(QStringLiteral("episode")), QStringLiteral("2"));
+    settle(2500);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), listing + QStringLiteral("/file")), 0)
+        << "the previous episode's subtitle was fetched";
+    EXPECT_FALSE(s->tracks()->addedSubtitle().has_value());
 }
 
 } // namespace PlayerNavigationTest

@@ -8,6 +8,7 @@
 #include "app_snack_bar.h"
 #include "player_render_prefs.h"
 #include "player_route.h"
+#include "player_tracks.h"
 
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
@@ -221,7 +222,10 @@ TEST_F(PlayerRecoveryTest, AFrozenPictureReopensWithSoftwareDecodingThenGivesUp)
     ASSERT_TRUE(tickUntil(clock.clock, [&] { return !s->error().isEmpty(); }, 10, 300));
     EXPECT_EQ(s->error(), QStringLiteral("This copy would not play. Try another quality or file."));
     EXPECT_FALSE(s->errorRetryable());
-    EXPECT_TRUE(faultMessages(clock.clock).contains(QStringLiteral("qoe/player: stream_stall (decoder)")));
+    const QStringList faults = faultMessages(clock.clock);
+    EXPECT_TRUE(faults.contains(QStringLiteral("qoe/player: stream_stall (decoder)")));
+    // A stream has no file on disk to blame.
+    EXPECT_FALSE(faults.join(u'\n').contains(QStringLiteral("download_permanent_fail"))) << faults.join(u'\n').toStdString();
 }
 
 TEST_F(PlayerRecoveryTest, DriftIsNudgedOrReseekedAtMostThrice)
@@ -234,12 +238,23 @@ TEST_F(PlayerRecoveryTest, DriftIsNudgedOrReseekedAtMostThrice)
     });
     PlayerScreenState *s = openFilm();
     ASSERT_TRUE(playing(s));
+    // The viewer's own delay adds to the correction.
+    {
+        bool set = false;
+        [](PlayerTracks *t, bool *done) -> QCoro::Task<> {
+            auto setting = t->setAudioDelay(-0.1);
+            co_await setting;
+            *done = true;
+        }(s->tracks(), &set);
+        ASSERT_TRUE(playertest::spinUntil([&] { return set; }));
+    }
     tickUntil(clock.clock, [] { return false; }, 1);
     EXPECT_EQ(s->driftCorrection(), 0.0);
     *avsync = QStringLiteral("0.3");
     tickUntil(clock.clock, [] { return false; }, 1);
     EXPECT_NEAR(s->driftCorrection(), 0.25, 1e-9);
-    ASSERT_TRUE(playertest::spinUntil([s] { return std::abs(s->player()->playerProperty(QStringLiteral("audio-delay")).toDouble() - 0.25) < 1e-6; }));
+    ASSERT_TRUE(playertest::spinUntil([s] { return std::abs(s->player()->playerProperty(QStringLiteral("audio-delay")).toDouble() - 0.15) < 1e-6; }));
+    EXPECT_DOUBLE_EQ(s->tracks()->userAudioDelay(), -0.1);
     *avsync = QStringLiteral("-2.0");
     tickUntil(clock.clock, [] { return false; }, 5, 200);
     EXPECT_EQ(s->driftReseeks(), 3);
@@ -342,6 +357,72 @@ TEST_F(PlayerRecoveryTest, ALinkRefusedOrLapsingAtOpenIsClaimedAnewOnce)
         clearStreamFaults(service);
         service.clearScripts();
     }
+}
+
+TEST_F(PlayerRecoveryTest, AFailedReclaimLetsTheClosedSessionGo)
+{
+    ScopedVirtualClock clock;
+    linkStreamClock();
+    service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("first"), 300));
+    service.script(QStringLiteral("POST"), kClaimPath,
+                   ScriptedResponse::error(503, QStringLiteral("Playback is unavailable right now.")).withTimes(-1));
+    setMediaFault(service, {MediaFaultKind::forbidden}, QStringLiteral("first"));
+    PlayerScreenState *s = openFilm();
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->errorDebounceRunning(); }, 20000));
+    advance(clock.clock, 8000);
+    ASSERT_TRUE(service.waitForRequests(2, QStringLiteral("POST"), kClaimPath));
+    ASSERT_TRUE(playertest::spinUntil([s] { return !s->error().isEmpty(); }));
+    ASSERT_FALSE(closeReasons().isEmpty());
+    QStringList distinct = closeReasons();
+    distinct.removeDuplicates();
+    EXPECT_EQ(distinct, QStringList{QStringLiteral("link-lapsed")});
+    EXPECT_FALSE(s->session().has_value());
+    // Ten minutes on: the closed session is never renewed...
+    for (int i = 0; i < 20; ++i) {
+        advance(clock.clock, 30'000);
+        settle(20);
+    }
+    EXPECT_EQ(renewals(), 0);
+    // ...nor closed a second time.
+    s->dispose();
+    settle(300);
+    EXPECT_FALSE(closeReasons().contains(QStringLiteral("closed")));
+}
+
+TEST_F(PlayerRecoveryTest, WhatLibmpvSaidOfTheLastFileIsForgottenAtTheNextStart)
+{
+    ScopedVirtualClock clock;
+    linkStreamClock();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    // The first copy's server cannot be reached; the second copy's file is
+    // gone from a server that answers.
+    service.script(QStringLiteral("POST"), kClaimPath,
+                   ScriptedResponse::json(
+                       200, QJsonObject{{QStringLiteral("url"), QStringLiteral("http://127.0.0.1:%1/media/clip-720.mp4").arg(closedPort)},
+                                        {QStringLiteral("sessionToken"), QStringLiteral("first")},
+                                        {QStringLiteral("expiresAt"), Clock::instance().now().addSecs(300).toString(Qt::ISODate)}}));
+    service.script(QStringLiteral("POST"), kClaimPath, expiringClaim(QStringLiteral("second"), 300, QStringLiteral("gone.mp4")));
+    PlayerOpenArgs args;
+    args.options = {sessionOptionOf(1011), sessionOptionOf(1012, QStringLiteral("Clip.360p.mp4"))};
+    PlayerScreenState *s = open(args);
+    ASSERT_TRUE(playertest::spinUntil([s] { return s->errorDebounceRunning(); }, 20000));
+    s->switchQuality(1);
+    ASSERT_TRUE(playertest::spinUntil([&] { return s->session() && s->session()->sessionToken == u"second"; }, 20000));
+    ASSERT_TRUE(playertest::spinUntil(
+        [&] {
+            if (!s->error().isEmpty())
+                return true;
+            if (s->errorDebounceRunning())
+                advance(clock.clock, 8000);
+            return false;
+        },
+        20000));
+    EXPECT_EQ(s->error(), QStringLiteral("Could not start the stream."));
+    EXPECT_FALSE(s->errorRetryable());
+    EXPECT_EQ(claims(), 2);
 }
 
 TEST_F(PlayerRecoveryTest, PlaybackWithinTheWaitAfterAFatalTextShowsNothing)

@@ -10,6 +10,7 @@
 #include "method_channel.h"
 #include "player_route.h"
 #include "player_screen_state.h"
+#include "player_tracks.h"
 #include "virtual_clock.h"
 
 #include "local_integrity.h"
@@ -415,9 +416,9 @@ TEST_F(PlayerSessionTest, TrackPreferencesSetTheirPlayerProperties)
     args.options = {english, french};
     PlayerScreenState *s = open(args);
     ASSERT_TRUE(playing(s));
-    EXPECT_TRUE(s->dialogueOnly());
-    EXPECT_EQ(s->subDelay(), 10.0);
-    EXPECT_EQ(s->audioLanguage(), QStringLiteral("fre"));
+    EXPECT_TRUE(s->tracks()->dialogueOnly());
+    EXPECT_EQ(s->tracks()->subDelay(), 10.0);
+    EXPECT_EQ(s->tracks()->audioLanguage(), QStringLiteral("fre"));
     EXPECT_TRUE(s->player()->playerProperty(QStringLiteral("sub-filter-sdh")).toBool());
     EXPECT_NEAR(s->player()->playerProperty(QStringLiteral("sub-delay")).toDouble(), 10.0, 0.001);
     EXPECT_EQ(s->player()->playerProperty(QStringLiteral("alang")).toStringList().join(u','), QStringLiteral("fre"));
@@ -429,7 +430,7 @@ TEST_F(PlayerSessionTest, TrackPreferencesSetTheirPlayerProperties)
     prefs->setValue(QStringLiteral("player.audio.language"), QStringLiteral("jpn"));
     prefs->sync();
     PlayerScreenState *other = open(args);
-    EXPECT_EQ(other->audioLanguage(), QStringLiteral("eng"));
+    EXPECT_EQ(other->tracks()->audioLanguage(), QStringLiteral("eng"));
 }
 
 } // namespace PlayerSessionTest

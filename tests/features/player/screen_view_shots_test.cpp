@@ -17,6 +17,7 @@
 #include "player_panel_host.h"
 #include "player_route.h"
 #include "player_screen_state.h"
+#include "player_tracks.h"
 #include "stream_launcher.h"
 #include "video_view.h"
 
@@ -69,10 +70,22 @@ protected:
             return nullptr;
         return s;
     }
+    static bool finishVoidTask(QCoro::Task<> task)
+    {
+        auto done = std::make_shared<bool>(false);
+        [](QCoro::Task<> t, std::shared_ptr<bool> flag) -> QCoro::Task<> {
+            try {
+                co_await t;
+            } catch (...) {
+            }
+            *flag = true;
+        }(std::move(task), done);
+        return spinUntil([done] { return *done; }, 10000);
+    }
     // An open side panel: its content fills the panel's width.
     static bool panelOpen(ShellWindow &w)
     {
-        for (const char *name : {"speedPanel", "shortcutsPanel", "qualityPanel", "tracksPanel"})
+        for (const char *name : {"speedPanel", "shortcutsPanel", "qualityPanel", "tracksPanel", "sleepTimerPanel"})
             if (w.visibleItem(QString::fromLatin1(name)))
                 return true;
         return false;
@@ -192,6 +205,146 @@ TEST_F(ScreenViewShotsTest, PictureFitsAndSidePanels)
 
     s->close();
     ASSERT_TRUE(run->wait(10000));
+}
+
+TEST_F(ScreenViewShotsTest, TheSubtitleThePanelMarksIsTheOneShownInItsOwnColourOverTheControls)
+{
+    ShellWindow w(1280, 720);
+    ASSERT_TRUE(w.root);
+    std::unique_ptr<TaskRun> run;
+    PlayerScreenState *s = playFilm(w, run);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(finishVoidTask(s->player()->pause()));
+    ASSERT_TRUE(finishVoidTask(s->player()->seek(1.0)));
+    // Nothing shows yet: the panel says Off.
+    s->showTracks();
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("tracksPanel")) != nullptr; }));
+    QQuickItem *off = nullptr;
+    QQuickItem *english = nullptr;
+    ASSERT_TRUE(w.waitFor([&] {
+        for (QQuickItem *row : w.findAll(QStringLiteral("subtitleRow"))) {
+            if (row->property("label").toString() == u"Off")
+                off = row;
+            if (row->property("label").toString().startsWith(u"English"))
+                english = row;
+        }
+        return off && english;
+    }));
+    EXPECT_TRUE(off->property("marked").toBool());
+    EXPECT_FALSE(english->property("marked").toBool());
+    EXPECT_FALSE(w.visibleItem(QStringLiteral("subtitleBox")));
+    w.settle(300);
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, english->mapToScene(QPointF(30, english->height() / 2)).toPoint());
+    ASSERT_TRUE(w.waitFor([&] { return !panelOpen(w); }));
+    // The first cue shows at once, in white, with the controls up.
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("subtitleText")) != nullptr; }, 10000));
+    EXPECT_EQ(s->tracks()->subText(), QStringLiteral("First line of the test subtitle"));
+    QTest::mouseMove(&w.window, QPoint(640, 300));
+    ASSERT_TRUE(w.waitFor([&] { return s->chromeVisible() && w.visibleItem(QStringLiteral("playerControls")); }));
+    w.settle(500);
+    QQuickItem *text = w.visibleItem(QStringLiteral("subtitleText"));
+    ASSERT_TRUE(text);
+    const QImage image = w.window.grabWindow();
+    const QRectF area = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+    int brightest = 0;
+    for (int y = int(area.top()); y < int(area.bottom()); ++y)
+        for (int x = int(area.left()); x < int(area.right()); ++x) {
+            const QColor c = image.pixelColor(QPoint(x, y) * image.devicePixelRatio());
+            brightest = std::max(brightest, std::min({c.red(), c.green(), c.blue()}));
+        }
+    EXPECT_GE(brightest, 240);
+    shot(w, "player-subtitle-over-controls");
+    s->close();
+    ASSERT_TRUE(run->wait(10000));
+}
+
+TEST_F(ScreenViewShotsTest, TrackCommandsWakeTheControls)
+{
+    ShellWindow w(1280, 720);
+    ASSERT_TRUE(w.root);
+    std::unique_ptr<TaskRun> run;
+    PlayerScreenState *s = playFilm(w, run);
+    ASSERT_TRUE(s);
+    // The controls hide on their own after a while of no pointer.
+    ASSERT_TRUE(w.waitFor([&] { return !s->chromeVisible(); }, 15000));
+    // The menu's subtitle command, carried out as V is.
+    s->onWindowCommand(QStringLiteral("cycleSubtitle"));
+    EXPECT_TRUE(w.waitFor([&] { return s->chromeVisible(); }, 3000)) << "the track command left the controls hidden";
+    s->close();
+    ASSERT_TRUE(run->wait(10000));
+}
+
+TEST_F(ScreenViewShotsTest, EverySidePanelInOneFrameThatScrollsInsideAt1280x700)
+{
+    ShellWindow w(1280, 700);
+    ASSERT_TRUE(w.root);
+    std::unique_ptr<TaskRun> run;
+    PlayerScreenState *s = playFilm(w, run);
+    ASSERT_TRUE(s);
+    const struct {
+        const char *name;
+        std::function<void()> show;
+        const char *shotName;
+    } panels[] = {
+        {"qualityPanel", [s] { s->showQuality(); }, "player-side-quality"},
+        {"tracksPanel", [s] { s->showTracks(); }, "player-side-tracks"},
+        {"speedPanel", [s] { s->showSpeed(); }, "player-side-speed"},
+        {"sleepTimerPanel", [s] { s->showSleepTimer(); }, "player-side-sleep"},
+        {"shortcutsPanel", [s] { s->showShortcuts(); }, "player-side-shortcuts"},
+    };
+    for (const auto &p : panels) {
+        SCOPED_TRACE(p.name);
+        p.show();
+        ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QString::fromLatin1(p.name)) != nullptr; }));
+        w.settle(400);
+        QQuickItem *panel = w.visibleItem(QString::fromLatin1(p.name));
+        // The one frame: a card with the title, the close button and the
+        // divider, inside the window with 12 pixels to spare.
+        EXPECT_EQ(panel->objectName(), QString::fromLatin1(p.name));
+        EXPECT_TRUE(panel->inherits("QQuickRectangle"));
+        QQuickItem *close = nullptr;
+        for (QQuickItem *c : w.findAll(QStringLiteral("panelClose")))
+            if (c->isVisible() && panel->isAncestorOf(c))
+                close = c;
+        ASSERT_TRUE(close) << "no close button";
+        EXPECT_EQ(close->width(), 34);
+        const QRectF frame = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        EXPECT_GE(frame.top(), 11.5);
+        EXPECT_LE(frame.bottom(), 700 - 11.5);
+        EXPECT_NEAR(frame.right(), 1280 - 12, 1);
+        shot(w, p.shotName);
+        if (QString::fromLatin1(p.name) == u"shortcutsPanel") {
+            // Taller than the window: its last row is reached by scrolling inside.
+            QQuickItem *list = nullptr;
+            for (QQuickItem *l : w.findAll(QStringLiteral("panelList")))
+                if (panel->isAncestorOf(l))
+                    list = l;
+            ASSERT_TRUE(list);
+            EXPECT_GT(list->property("contentHeight").toDouble(), list->height());
+            list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+            w.settle(200);
+            const QList<QQuickItem *> actions = w.findAll(QStringLiteral("shortcutAction"));
+            ASSERT_FALSE(actions.isEmpty());
+            QQuickItem *last = actions.last();
+            const QRectF lastRow = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+            EXPECT_LE(lastRow.bottom(), frame.bottom());
+            EXPECT_GE(lastRow.top(), frame.top());
+            shot(w, "player-side-shortcuts-end");
+        }
+        // Its close button answers nothing and gives the keys back.
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, close->mapToScene(QPointF(17, 17)).toPoint());
+        ASSERT_TRUE(w.waitFor([&] { return !panelOpen(w); }));
+    }
+    EXPECT_EQ(s->rate(), 1.0);
+    EXPECT_EQ(s->optionIndex(), 0);
+
+    // A panel open when the player closes goes with it.
+    s->showSpeed();
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("speedPanel")) != nullptr; }));
+    s->close();
+    ASSERT_TRUE(w.waitFor([&] { return !panelOpen(w); }, 3000)) << "the panel outlived the player";
+    ASSERT_TRUE(run->wait(10000));
+    EXPECT_FALSE(panelOpen(w));
 }
 
 TEST_F(ScreenViewShotsTest, AProblemReportIsSentEvenAfterTheScreenClosed)

@@ -4,12 +4,18 @@
 // here (the screen is shown by the player screen tests); everything else is
 // real.
 #include "launch_test_support.h"
+#include "../../core/widgets/widget_test_support.h"
 
 #include "player_route.h"
 #include "premium_stream_api.h"
 #include "release_ranking.h"
 #include "stream_launch_rules.h"
 #include "stream_launcher.h"
+#include "app_fonts.h"
+#include "app_theme.h"
+#include "poster_actions_state.h"
+
+#include <QtTest/QTest>
 
 #include <QtCore/QElapsedTimer>
 #include <QtQuick/QQuickItem>
@@ -411,6 +417,47 @@ TEST_F(StreamLaunchTest, StartOverIsAskedNearTheEnd)
         ASSERT_EQ(opened.size(), 1);
         EXPECT_EQ(opened[0].startOver, row.startOver);
     }
+}
+
+TEST_F(StreamLaunchTest, StartOverFromARailCardBuiltOnHoverOpensThePlayerWhateverThePointerDoes)
+{
+    loadAppFonts();
+    installAppTheme();
+    saveProgress(101, 5760, 6000, QStringLiteral("9001:1011"));
+    // A rail's card: its live buttons are built only while the pointer is
+    // over the poster.
+    Scene scene;
+    ASSERT_TRUE(scene.load("import QtQuick\nimport Quorvane\nItem { ContentCard { objectName: 'railCard'; x: 20; "
+                           "y: 20; width: 153.6; liveActionsOnHover: true; title: 'Film'; contentId: 101 } }",
+                           QSize(600, 420)));
+    QQuickItem *card = findVisual(scene.root, QStringLiteral("railCard")).value(0);
+    ASSERT_TRUE(card);
+    const QPoint overPoster = card->mapToScene(QPointF(card->width() / 2, 60)).toPoint();
+    QTest::mouseMove(scene.window.get(), overPoster);
+    QQuickItem *play = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        play = findVisual(scene.root, QStringLiteral("posterPlay")).value(0);
+        return play && play->isVisible();
+    }));
+    bool asked = false;
+    auto conn = QObject::connect(AppDialogs::instance(), &AppDialogs::currentChanged, [&] {
+        asked = asked || AppDialogs::instance()->active();
+    });
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, play->mapToScene(QPointF(play->width() / 2, play->height() / 2)).toPoint());
+    ASSERT_TRUE(spinUntil([&] { return asked; }, 15000));
+    // The pointer goes to the question, off the card.
+    QTest::mouseMove(scene.window.get(), QPoint(500, 380));
+    QTest::mouseMove(scene.window.get(), QPoint(520, 400));
+    QDeadlineTimer wait(300);
+    while (!wait.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    AppDialogs::instance()->choose(0);
+    QObject::disconnect(conn);
+    ASSERT_TRUE(spinUntil([&] { return !opened.isEmpty(); }, 15000)) << "the player never opened";
+    EXPECT_TRUE(opened[0].startOver);
+    EXPECT_EQ(opened[0].contentId, 101);
+    // Once the launch is over, the card draws its still buttons again.
+    ASSERT_TRUE(spinUntil([&] { return findVisual(scene.root, QStringLiteral("posterPlay")).isEmpty(); }, 15000));
 }
 
 TEST_F(StreamLaunchTest, ViewClosedDuringTheCatalogueReadEndsQuietly)

@@ -151,6 +151,15 @@ TEST_F(PanelViews, TracksPanelPagesInAPopup)
     scene.click(scene.named("swatch")[2]);
     EXPECT_EQ(tracks.subStyle().color, QColor::fromRgba(0xFFFFD54Au));
     scene.shoot("tracks-style.png");
+    // The sliders' knobs stand out light on the dark panel.
+    const QList<QQuickItem *> knobs = scene.named("styleSliderKnob");
+    ASSERT_EQ(knobs.size(), 3);
+    const QImage shot = scene.window->grabWindow();
+    for (QQuickItem *knob : knobs) {
+        const QPointF c = knob->mapToScene(QPointF(knob->width() / 2, knob->height() / 2));
+        const QColor pixel = shot.pixelColor((c * shot.devicePixelRatio()).toPoint());
+        EXPECT_GT(std::min({pixel.red(), pixel.green(), pixel.blue()}), 200) << pixel.name().toStdString();
+    }
 
     // The picker fails: the note says so.
     scene.click(scene.one("backRow"));

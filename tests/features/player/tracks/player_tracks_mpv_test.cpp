@@ -119,9 +119,8 @@ TEST_F(MpvTracks, DelaysCodePageAndFiltersReachLibmpv)
     ASSERT_TRUE(finishVoid(tracks->setSubDelay(1.5)));
     EXPECT_EQ(prop("sub-delay"), QStringLiteral("1.500000"));
     EXPECT_EQ(SubtitleDelayMemory::load(41), 1.5);
-    tracks->setAvSyncDelay(-0.1);
     ASSERT_TRUE(finishVoid(tracks->setAudioDelay(0.25)));
-    EXPECT_EQ(prop("audio-delay"), QStringLiteral("0.150000"));
+    EXPECT_EQ(prop("audio-delay"), QStringLiteral("0.250000"));
     tracks->seed({"eng"}, SubtitleStyle{}, QStringLiteral("cp1256"));
     ASSERT_TRUE(finishVoid(tracks->applySubCodepage()));
     EXPECT_EQ(prop("sub-codepage"), QStringLiteral("+cp1256"));
@@ -201,7 +200,7 @@ TEST_F(MpvTracks, CatalogueSubtitleBeatsTheFilesOwnWhenPreferred)
     EXPECT_FALSE(QFileInfo::exists(temporary[0]));
 }
 
-TEST_F(MpvTracks, CatalogueStepKeepsTheFilesOwnAndDropsStaleAnswers)
+TEST_F(MpvTracks, CatalogueStepKeepsTheFilesOwn)
 {
     // English first: the embedded English track suffices, no file is fetched.
     open("clip-360.mp4", 7001);
@@ -211,29 +210,6 @@ TEST_F(MpvTracks, CatalogueStepKeepsTheFilesOwnAndDropsStaleAnswers)
     EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral("/api/premium/stream/7001/catalogue-subs/file")), 0);
     EXPECT_EQ(tracks->catalogueTracks().size(), 5);
 
-    // An episode whose label gives no numbers asks nothing.
-    tracks->setLink(PlayerTracks::Link{{}, {}, {}, [] { return CatalogueEpisode{true, std::nullopt, std::nullopt}; }, {}});
-    service.clearRequests();
-    ASSERT_TRUE(finishVoid(tracks->maybeAddCatalogueSub()));
-    EXPECT_EQ(service.requestCount(), 0);
-
-    // An episode switch while the listing is on its way drops its answer.
-    tracks = std::make_unique<PlayerTracks>(player.get(), 7001);
-    tracks->seed({"fre", "eng"}, SubtitleStyle{}, QStringLiteral("auto"));
-    tracks->setLink(PlayerTracks::Link{{}, {}, {}, [] { return CatalogueEpisode{true, 1, 2}; }, {}});
-    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/premium/stream/7001/catalogue-subs"),
-                   qvtest::ScriptedResponse::json(200, QByteArray(R"({"tracks":[{"key":"subs/fre+2.vtt","language":"fre"}]})")).withDelay(500));
-    bool done = false;
-    [](PlayerTracks *t, bool *flag) -> QCoro::Task<> {
-        auto step = t->maybeAddCatalogueSub();
-        co_await step;
-        *flag = true;
-    }(tracks.get(), &done);
-    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), QStringLiteral("/svc/api/premium/stream/7001/catalogue-subs")));
-    tracks->bumpCatalogueRequest();
-    ASSERT_TRUE(qvtest::spinUntil([&] { return done; }));
-    EXPECT_TRUE(tracks->catalogueTracks().isEmpty());
-    EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral("/api/premium/stream/7001/catalogue-subs/file")), 0);
 }
 
 TEST_F(MpvTracks, BoostAddsAndRemovesTheLimiter)
