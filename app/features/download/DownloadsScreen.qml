@@ -2,8 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Quorvane
 
-// The Downloads tab and library page: every download grouped by title, in
-// plain rows (name, status, percent, Pause or Resume).
+// The Downloads tab and library page: every download grouped by title, with
+// live progress, speed and time left; pause, resume, cancel, select and
+// delete; play and show in folder. Loading, failed, empty and list views
+// cross-fade over 220 ms.
 Rectangle {
     id: screen
     objectName: "downloadsScreen"
@@ -12,159 +14,243 @@ Rectangle {
     DownloadsScreenState {
         id: downloads
         active: screen.visible
+        view: screen
     }
 
     readonly property string shownState: downloads.state
+    readonly property bool canGoBack: screen.StackView.view ? screen.StackView.view.depth > 1 : false
 
-    Text {
-        id: heading
-        x: 32
-        y: 28
-        text: "Downloads"
-        color: AppColors.text
-        font: AppTypography.headStyle(28).font
+    // Pull to refresh has no wheel gesture: F5 and Ctrl+R refresh while shown.
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: screen.visible
+        onActivated: downloads.pullRefresh()
     }
 
-    Item {
-        id: body
+    // Loading: a title bar and three row skeletons under the shimmer.
+    SkeletonShimmer {
+        objectName: "downloadsLoading"
         anchors.fill: parent
-        anchors.topMargin: 80
-
-        // Loading: a few placeholder bars.
+        opacity: screen.shownState === "loading" ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 220 } }
         Column {
-            objectName: "downloadsLoading"
-            visible: screen.shownState === "loading"
-            x: 32
-            width: parent.width - 64
+            x: 16
+            y: 20
+            width: screen.width - 32
             spacing: 12
+            Skeleton { width: 150; height: 24; radius: 8 }
             Repeater {
-                model: 4
-                SkeletonLine { width: parent.width * 0.6; height: 18 }
-            }
-        }
-
-        Column {
-            objectName: "downloadsFailed"
-            visible: screen.shownState === "failed"
-            anchors.centerIn: parent
-            spacing: 16
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Could not load your downloads"
-                color: AppColors.text
-                font: AppTypography.bodyStyle(16, {weight: 600}).font
-            }
-            RetryButton {
-                anchors.horizontalCenter: parent.horizontalCenter
-                label: "Try again"
-                action: function () { downloads.retryLoad() }
-            }
-        }
-
-        Column {
-            objectName: "downloadsEmpty"
-            visible: screen.shownState === "empty"
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 64, 420)
-            spacing: 10
-            Text {
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: "No downloads yet"
-                color: AppColors.text
-                font: AppTypography.headStyle(20).font
-            }
-            Text {
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                text: "Files you save will collect here, and keep going while the app is closed."
-                color: AppColors.muted
-                font: AppTypography.bodyStyle(14).font
-            }
-            RetryButton {
-                visible: screen.StackView.view ? screen.StackView.view.depth > 1 : false
-                anchors.horizontalCenter: parent.horizontalCenter
-                label: "Browse titles"
-                action: function () { screen.StackView.view.pop() }
-            }
-        }
-
-        ListView {
-            id: list
-            objectName: "downloadsList"
-            visible: screen.shownState === "list"
-            anchors.fill: parent
-            anchors.leftMargin: 32
-            anchors.rightMargin: 32
-            clip: true
-            boundsBehavior: Flickable.DragAndOvershootBounds
-            model: downloads.rows
-            spacing: 0
-            delegate: Item {
-                required property var modelData
-                readonly property bool isHeader: modelData.kind === "header"
-                readonly property bool isChild: modelData.kind === "child"
-                width: ListView.view.width
-                height: (isChild ? 6 : 12) + 52
-
+                model: 3
                 Rectangle {
-                    objectName: "downloadRow"
-                    y: isChild ? 6 : 12
-                    x: isChild ? 28 : 0
-                    width: parent.width - x
-                    height: 52
-                    radius: 12
-                    color: isHeader ? "transparent" : AppColors.surface
-
-                    Text {
-                        id: nameText
-                        x: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        anchors.verticalCenterOffset: isHeader ? 0 : -9
-                        width: parent.width - 220
-                        elide: Text.ElideRight
-                        textFormat: Text.PlainText
-                        text: modelData.name
-                        color: AppColors.text
-                        font: AppTypography.bodyStyle(isHeader ? 17 : 14, {weight: isHeader ? 700 : 500}).font
-                    }
-                    Text {
-                        visible: !isHeader
-                        x: 16
-                        anchors.top: nameText.bottom
-                        anchors.topMargin: 2
-                        textFormat: Text.PlainText
-                        text: modelData.status + (modelData.progress !== undefined ? " · " + modelData.progress + "%" : "")
-                        color: AppColors.muted
-                        font: AppTypography.bodyStyle(12).font
-                    }
-                    Text {
-                        visible: isHeader
-                        anchors.right: parent.right
-                        anchors.rightMargin: 16
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: (modelData.expanded ? "Hide" : "Show") + " · " + modelData.status
-                        color: AppColors.muted
-                        font: AppTypography.bodyStyle(13).font
-                        TapHandler { onTapped: downloads.toggleGroup(modelData.group) }
-                    }
-                    RetryButton {
-                        visible: !isHeader && (modelData.canPause || modelData.canResume)
-                        anchors.right: parent.right
-                        anchors.rightMargin: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        implicitHeight: 32
-                        label: modelData.canPause ? "Pause" : "Resume"
-                        action: function () {
-                            if (modelData.canPause)
-                                downloads.pause(modelData.id)
-                            else
-                                downloads.resume(modelData.id)
-                        }
+                    width: parent.width
+                    height: 55 + 24
+                    radius: 16
+                    color: AppColors.surface
+                    Skeleton { x: 12; y: 12; width: 98; height: 55; radius: 8 }
+                    Column {
+                        x: 122
+                        y: 22
+                        width: parent.width - 134
+                        spacing: 10
+                        Skeleton { width: parent.width * 0.7; height: 12; radius: 6 }
+                        Skeleton { width: parent.width * 0.4; height: 12; radius: 6 }
                     }
                 }
             }
         }
+    }
+
+    Column {
+        objectName: "downloadsFailed"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 64, 420)
+        spacing: 12
+        opacity: screen.shownState === "failed" ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 220 } }
+        NavIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 40
+            height: 40
+            size: 40
+            mark: "download"
+            color: AppColors.alpha(AppColors.danger, 0.5)
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "Downloads are not answering"
+            color: AppColors.text
+            font: AppTypography.headStyle(18).font
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "The transfers themselves are unaffected — this is only the list. Try again."
+            color: AppColors.muted
+            font: AppTypography.bodyStyle(13.5).font
+        }
+        RetryButton {
+            objectName: "downloadsTryAgain"
+            anchors.horizontalCenter: parent.horizontalCenter
+            label: "Try again"
+            action: function () { downloads.retryLoad() }
+        }
+        SupportTextLink { anchors.horizontalCenter: parent.horizontalCenter }
+    }
+
+    Column {
+        objectName: "downloadsEmpty"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 64, 420)
+        spacing: 12
+        opacity: screen.shownState === "empty" ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 220 } }
+        NavIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 40
+            height: 40
+            size: 40
+            mark: "download"
+            color: AppColors.alpha(AppColors.muted, 0.5)
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "No downloads yet"
+            color: AppColors.text
+            font: AppTypography.headStyle(20).font
+        }
+        Text {
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: "Files you save will collect here. Quitting pauses them; resume them here."
+            color: AppColors.muted
+            font: AppTypography.bodyStyle(14).font
+        }
+        Tactile {
+            objectName: "browseTitles"
+            visible: screen.canGoBack
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: pill.width
+            height: pill.height
+            tap: function () { screen.StackView.view.pop() }
+            Accessible.role: Accessible.Button
+            Accessible.name: "Browse titles"
+            Rectangle {
+                id: pill
+                width: pillText.implicitWidth + 36
+                height: 38
+                radius: 19
+                color: AppColors.accent
+                Text {
+                    id: pillText
+                    anchors.centerIn: parent
+                    text: "Browse titles"
+                    color: AppColors.background
+                    font: AppTypography.bodyStyle(13.5, {weight: 600}).font
+                }
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "downloadsList"
+        anchors.fill: parent
+        leftMargin: 16
+        rightMargin: 16
+        topMargin: 20
+        bottomMargin: 120
+        opacity: screen.shownState === "list" ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 220 } }
+        boundsBehavior: Flickable.DragOverBounds
+        boundsMovement: Flickable.FollowBoundsBehavior
+        flickableDirection: Flickable.VerticalFlick
+        clip: true
+        model: downloads.rows
+
+        readonly property bool pulledFar: verticalOvershoot < -72
+        onDragEnded: if (pulledFar) downloads.pullRefresh()
+
+        header: Item {
+            objectName: "downloadsHeader"
+            width: list.width - 32
+            height: 44
+            Text {
+                objectName: "downloadsTitle"
+                anchors.verticalCenter: parent.verticalCenter
+                text: downloads.title
+                textFormat: Text.PlainText
+                color: AppColors.text
+                font: AppTypography.headStyle(24).font
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                DownloadAction {
+                    id: moreButton
+                    objectName: "downloadsMore"
+                    visible: !downloads.selecting
+                    label: "More"
+                    icon: [["circle", {cx: "6", cy: "12", r: "1.2", fill: "currentColor"}],
+                           ["circle", {cx: "12", cy: "12", r: "1.2", fill: "currentColor"}],
+                           ["circle", {cx: "18", cy: "12", r: "1.2", fill: "currentColor"}]]
+                    action: function () { downloads.showMenu(moreButton) }
+                }
+                DownloadAction {
+                    objectName: "deleteSelected"
+                    visible: downloads.selecting
+                    label: "Delete selected"
+                    destructive: true
+                    icon: [["path", {d: "M4.5 7H19.5M9.5 7V4.5H14.5V7M6.5 7L7.5 20H16.5L17.5 7M10 11V16M14 11V16", stroke: "currentColor"}]]
+                    action: function () { downloads.deleteSelected() }
+                }
+                DownloadAction {
+                    objectName: "clearSelection"
+                    visible: downloads.selecting
+                    label: "Clear selection"
+                    icon: "close"
+                    action: function () { downloads.clearSelection() }
+                }
+            }
+        }
+
+        delegate: Item {
+            id: slot
+            required property string kind
+            required property var row
+            readonly property real gap: kind === "child" ? 6 : 12
+            width: list.width - 32
+            height: gap + (loader.item ? loader.item.height : 0)
+            Loader {
+                id: loader
+                y: slot.gap
+                x: slot.kind === "child" ? 12 : 0
+                width: slot.width - x
+                sourceComponent: slot.kind === "header" ? headerView : taskView
+            }
+            Component {
+                id: headerView
+                DownloadGroupHeader { row: slot.row; downloads: downloads }
+            }
+            Component {
+                id: taskView
+                DownloadTaskRow { row: slot.row; downloads: downloads }
+            }
+        }
+    }
+
+    HomePullIndicator {
+        anchors.horizontalCenter: parent.horizontalCenter
+        pull: Math.max(0, -list.verticalOvershoot)
+        threshold: 72
+        refreshing: downloads.refreshing
     }
 }

@@ -473,10 +473,15 @@ QCoro::Task<> DesktopDownloadEngine::remove(QString taskId, bool deleteContent)
     if (!task)
         co_return;
     abort(taskId);
+    // Only a finished task's final file is ours; a name that is not one path
+    // part in an absolute folder points at no file of ours at all.
+    const bool finished = task->status == DownloadStatus::complete;
     task->status = DownloadStatus::canceled;
-    DownloadFiles::removeQuietly(partFile(task->dir, task->name));
-    if (deleteContent)
-        DownloadFiles::removeQuietly(targetFile(task->dir, task->name));
+    if (const std::optional<QString> path = DownloadFiles::pathIn(task->dir, task->name)) {
+        DownloadFiles::removeQuietly(*path + QStringLiteral(".part"));
+        if (deleteContent && finished)
+            DownloadFiles::removeQuietly(*path);
+    }
     m_tasks.removeIf([&](const Task &t) { return t.id == taskId; });
     persist();
 }

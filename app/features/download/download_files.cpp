@@ -32,6 +32,16 @@ QString DownloadFiles::join(const QString &folder, const QString &name)
     return folder + u'/' + name;
 }
 
+std::optional<QString> DownloadFiles::pathIn(const QString &folder, const QString &name)
+{
+    if (!folder.startsWith(u'/') || folder.contains(QChar(0)))
+        return std::nullopt;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/')
+        || name.contains(QChar(0)))
+        return std::nullopt;
+    return join(folder, name);
+}
+
 int DownloadFiles::openPart(const QString &path, bool append, QString *error)
 {
     const QByteArray native = QFile::encodeName(path);

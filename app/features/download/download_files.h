@@ -18,6 +18,10 @@ public:
 
     // "<folder>/<name>", with no doubled "/" when the folder ends in one.
     static QString join(const QString &folder, const QString &name);
+    // "<folder>/<name>" when the folder is an absolute path and the name is
+    // one path part (not empty, ".", "..", and without "/" or NUL); else
+    // none, so that no stored value can point outside its folder.
+    static std::optional<QString> pathIn(const QString &folder, const QString &name);
 
     // Opens the partial file for writing: kept and positioned at its end when
     // `append`, else emptied. A missing file is created; the last path part

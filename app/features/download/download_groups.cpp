@@ -1,5 +1,7 @@
 #include "download_groups.h"
 
+#include "download_files.h"
+
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
@@ -29,7 +31,6 @@ struct GroupBuilder {
 
     void add(const DownloadRecord &task, const std::optional<DownloadMeta> &meta)
     {
-        static const QRegularExpression label(QStringLiteral("^S(\\d{1,2})E(\\d{1,3})$"));
         tasks.append(task);
         if (meta) {
             if (!title && meta->title)
@@ -41,10 +42,9 @@ struct GroupBuilder {
         }
         if (task.status != DownloadStatus::complete)
             ++unfinished;
-        const QRegularExpressionMatch m = meta && meta->episodeLabel ? label.match(*meta->episodeLabel)
-                                                                     : QRegularExpressionMatch();
-        if (m.hasMatch())
-            order.insert(task.id, {m.captured(1).toInt(), m.captured(2).toInt()});
+        const std::optional<std::pair<int, int>> episode = downloadEpisodeOrder(meta ? meta->episodeLabel : std::nullopt);
+        if (episode)
+            order.insert(task.id, *episode);
         else
             ordered = false;
     }
@@ -77,6 +77,24 @@ struct GroupBuilder {
 };
 
 } // namespace
+
+std::optional<std::pair<int, int>> downloadEpisodeOrder(const std::optional<QString> &label)
+{
+    static const QRegularExpression pattern(QStringLiteral("^S(\\d{1,2})E(\\d{1,3})$"));
+    if (!label)
+        return std::nullopt;
+    const QRegularExpressionMatch m = pattern.match(*label);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return std::pair{m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
+std::optional<QString> downloadTaskPath(const DownloadRecord &task)
+{
+    if (!task.fileName)
+        return std::nullopt;
+    return DownloadFiles::pathIn(task.folder, *task.fileName);
+}
 
 QList<DownloadGroup> groupDownloads(const QList<DownloadRecord> &tasks, const QHash<QString, DownloadMeta> &metadata)
 {

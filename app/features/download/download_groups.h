@@ -32,6 +32,12 @@ struct QV_APP_EXPORT DownloadRow {
     std::optional<DownloadRecord> task; // none for a header
 };
 
+// (season, episode) of a label written "S<1-2 digits>E<1-3 digits>", else none.
+QV_APP_EXPORT std::optional<std::pair<int, int>> downloadEpisodeOrder(const std::optional<QString> &label);
+// "<folder>/<file name>" of a task, or none when the task has no usable name
+// or folder (see DownloadFiles::pathIn).
+QV_APP_EXPORT std::optional<QString> downloadTaskPath(const DownloadRecord &task);
+
 QV_APP_EXPORT QList<DownloadGroup> groupDownloads(const QList<DownloadRecord> &tasks,
                                                   const QHash<QString, DownloadMeta> &metadata);
 QV_APP_EXPORT QString prettyDownloadTitle(const QString &fileName);

@@ -1,6 +1,8 @@
 #include "download_location.h"
 
 #include "app_storage.h"
+#include "clock.h"
+#include "file_pick.h"
 #include "desktop_download_engine.h"
 #include "download_files.h"
 #include "download_queue.h"
@@ -12,6 +14,13 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtQml/QQmlEngine>
+
+#include <stdexcept>
+
+#include <unistd.h>
 #include <QCoro/QCoroFuture>
 
 
@@ -127,6 +136,80 @@ void DownloadLocation::load()
     Q_EMIT changed();
 }
 
+DownloadLocation *DownloadLocation::create(QQmlEngine *, QJSEngine *)
+{
+    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
+    return &instance();
+}
+
+QString DownloadLocation::shortLabel(const QString &path)
+{
+    QString p = path;
+    p.replace(u'\\', u'/');
+    const QStringList parts = p.split(u'/', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return QStringLiteral("Quorvane");
+    if (parts.size() == 1)
+        return parts.first();
+    return parts[parts.size() - 2] + u'/' + parts.last();
+}
+
+QString DownloadLocation::defaultRootSync()
+{
+    if (qEnvironmentVariable("HOME").isEmpty())
+        return QStringLiteral("Quorvane");
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (downloads.isEmpty())
+        return QStringLiteral("Quorvane");
+    return DownloadFiles::join(downloads, QStringLiteral("Quorvane"));
+}
+
+QString DownloadLocation::displayPath()
+{
+    load();
+    return m_chosen && !m_chosen->isEmpty() ? *m_chosen : defaultRootSync();
+}
+
+QCoro::Task<FolderPickOutcome> DownloadLocation::pickFolder()
+{
+    FilePicker *picker = FilePick::picker();
+    if (!picker)
+        co_return FolderPickOutcome::cancelled;
+    const QString start = displayPath();
+    auto picking = FilePick::once<QString>([picker, start]() {
+        return picker->pickFolder(QStringLiteral("Choose download folder"), start);
+    });
+    const std::optional<QString> picked = co_await picking;
+    if (!picked || picked->isEmpty())
+        co_return FolderPickOutcome::cancelled;
+    // Only an absolute local folder; the panel answers anything else as its URL text.
+    if (*picked == QLatin1String("/") || !picked->startsWith(u'/') || picked->contains(QChar(0)))
+        co_return FolderPickOutcome::unusable;
+    auto testing = canCreateFilesIn(*picked);
+    if (!co_await testing)
+        co_return FolderPickOutcome::unusable;
+    auto storing = choose(*picked);
+    co_await storing;
+    co_return FolderPickOutcome::chosen;
+}
+
+QCoro::Task<bool> DownloadLocation::canCreateFilesIn(QString folder)
+{
+    const QString probe = DownloadFiles::join(
+        folder, QStringLiteral(".quorvane-write-test-%1").arg(Clock::instance().nowMs() * 1000));
+    bool written = false;
+    {
+        QFile file(probe);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            written = file.write("", 0) == 0 && file.flush() && ::fsync(file.handle()) == 0;
+            file.close();
+        }
+    }
+    if (QFileInfo::exists(probe))
+        QFile::remove(probe);
+    co_return written;
+}
+
 QString DownloadLocation::defaultRoot()
 {
     if (std::optional<QString> downloads = AppStorage::downloads())
@@ -167,6 +250,7 @@ QString DownloadLocation::resolveFor(bool isSeries, const std::optional<QString>
 QCoro::Task<> DownloadLocation::choose(std::optional<QString> path)
 {
     const QString before = resolveRoot();
+    const std::optional<QString> previous = m_chosen;
     m_chosen = path && !path->isEmpty() ? path : std::nullopt;
     Q_EMIT changed();
     if (std::optional<Prefs> prefs = AppStorage::prefs()) {
@@ -174,7 +258,16 @@ QCoro::Task<> DownloadLocation::choose(std::optional<QString> path)
             prefs->setValue(QString::fromLatin1(kRootKey), *m_chosen);
         else
             prefs->remove(QString::fromLatin1(kRootKey));
-        prefs->sync();
+        if (!prefs->sync()) {
+            // Not stored: the old choice stands and no file moves.
+            if (previous)
+                prefs->setValue(QString::fromLatin1(kRootKey), *previous);
+            else
+                prefs->remove(QString::fromLatin1(kRootKey));
+            m_chosen = previous;
+            Q_EMIT changed();
+            throw std::runtime_error("the download folder could not be stored");
+        }
     }
     if (resolveRoot() != before) {
         auto pass = migrateCompletedDownloads(before);
@@ -336,7 +429,11 @@ QCoro::Task<int> DownloadLocation::migrateCompletedDownloads(std::optional<QStri
             const QString target = resolveFor(meta.series, meta.title);
             if (task.folder == target)
                 continue;
-            const QString source = DownloadFiles::join(task.folder, *task.fileName);
+            // A stored name that is not one path part, or a relative folder, names no file of ours.
+            const std::optional<QString> from = DownloadFiles::pathIn(task.folder, *task.fileName);
+            if (!from || !DownloadFiles::pathIn(target, *task.fileName))
+                continue;
+            const QString source = *from;
             if (!QFile::exists(source))
                 continue;
             if (!ensureDir(target))

@@ -6,14 +6,28 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
 #include <optional>
 
+class QQmlEngine;
+class QJSEngine;
+
 namespace qv {
+
+// How a folder pick ended: chosen (picked, tested and stored), cancelled
+// (the panel gave nothing), unusable (picked but refused).
+enum class FolderPickOutcome { chosen, cancelled, unusable };
 
 class QV_APP_EXPORT DownloadLocation : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // The chosen root, else the folder the default root uses.
+    Q_PROPERTY(QString displayPath READ displayPath NOTIFY changed)
+    Q_PROPERTY(QString displayLabel READ displayLabel NOTIFY changed)
+    Q_PROPERTY(QString defaultLabel READ defaultLabel NOTIFY changed)
 public:
     static constexpr const char *kRootKey = "qv:downloadRoot:v2";
     static constexpr const char *kMigratedKey = "qv:downloadMigrated:v2";
@@ -23,7 +37,23 @@ public:
     static constexpr int kNameReserveBytes = 12;
 
     static DownloadLocation &instance();
+    static DownloadLocation *create(QQmlEngine *, QJSEngine *);
     static void resetForTest();
+
+    QString displayPath();
+    QString displayLabel() { return shortLabel(displayPath()); }
+    QString defaultLabel() const { return shortLabel(defaultRootSync()); }
+    // The last two parts of a path ("Downloads/Quorvane"), "/" and "\" alike;
+    // "Quorvane" for a path without parts.
+    Q_INVOKABLE static QString shortLabel(const QString &path);
+    // The folder the default root uses, named without creating anything:
+    // the user's download folder + "/Quorvane"; "Quorvane" without a HOME.
+    static QString defaultRootSync();
+    // Opens the folder panel; a pick that is not an absolute local folder
+    // other than "/", or one where no file can be created, is unusable.
+    QCoro::Task<FolderPickOutcome> pickFolder();
+    // Whether a file can be created (and flushed) in the folder; leaves no probe.
+    static QCoro::Task<bool> canCreateFilesIn(QString folder);
 
     void load();
     std::optional<QString> chosenRoot() const { return m_chosen; }
@@ -31,7 +61,8 @@ public:
     QString resolveFor(bool isSeries, const std::optional<QString> &title);
     bool ensureAccess() const { return true; }
     // Sets (or with none clears) the chosen root; moves finished downloads
-    // when the root in use changed.
+    // when the root in use changed. When the choice cannot be stored, the old
+    // one is put back and it throws; nothing moves.
     QCoro::Task<> choose(std::optional<QString> path);
 
     QCoro::Task<> migrateIfNeeded();

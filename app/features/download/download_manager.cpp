@@ -633,12 +633,14 @@ void DownloadManager::forget(const QStringList &ids)
 
 QHash<QString, qint64> DownloadManager::sizes()
 {
+    // Any value of the wrong kind makes the whole store unreadable: no sizes.
     QHash<QString, qint64> out;
     const std::optional<QJsonObject> o = readStoredObject(QString::fromLatin1(kSizesKey));
     if (o) {
         for (auto it = o->begin(); it != o->end(); ++it) {
-            if (it.value().isDouble())
-                out.insert(it.key(), qint64(it.value().toDouble()));
+            if (!it.value().isDouble())
+                return {};
+            out.insert(it.key(), qint64(it.value().toDouble()));
         }
     }
     return out;
@@ -650,8 +652,14 @@ QHash<QString, QString> DownloadManager::posters()
     const std::optional<QJsonObject> o = readStoredObject(QString::fromLatin1(kPostersKey));
     if (o) {
         for (auto it = o->begin(); it != o->end(); ++it) {
-            if (it.value().isString())
-                out.insert(it.key(), it.value().toString());
+            // Every value in its text form; an object or array makes the store unreadable.
+            const QJsonValue v = it.value();
+            if (v.isObject() || v.isArray() || v.isUndefined())
+                return {};
+            out.insert(it.key(), v.isString() ? v.toString()
+                                 : v.isDouble() ? QString::number(v.toDouble())
+                                 : v.isBool()   ? QString::fromLatin1(v.toBool() ? "true" : "false")
+                                                : QStringLiteral("null"));
         }
     }
     return out;
@@ -817,6 +825,12 @@ QCoro::Task<> DownloadManager::removeAll(QStringList ids)
     DownloadQueue::instance().dropHolding(engineIds);
     refreshCount();
     pump();
+}
+
+QCoro::Task<> DownloadManager::remove(QString id)
+{
+    auto removing = removeAll({id});
+    co_await removing;
 }
 
 } // namespace qv

@@ -78,6 +78,8 @@ public:
     static QCoro::Task<> retryQueued(QString queueId);
     static bool hasFreeLane();
     static QCoro::Task<> removeAll(QStringList ids);
+    // removeAll of one id.
+    static QCoro::Task<> remove(QString id);
     static void forget(const QStringList &ids);
     static QHash<QString, qint64> sizes();
     static QHash<QString, QString> posters();

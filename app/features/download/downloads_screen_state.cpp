@@ -1,28 +1,134 @@
 #include "downloads_screen_state.h"
 
+#include "app_snack_bar.h"
 #include "clock.h"
+#include "desktop_download_engine.h"
 #include "download_feedback.h"
-#include "download_manager.h"
+#include "download_files.h"
+#include "download_guards.h"
+#include "download_reveal.h"
+#include "finished_local_copy.h"
+#include "liquid_menu.h"
+#include "player_route.h"
+
+#include <QtCore/QPointer>
+#include <QtQuick/QQuickItem>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
+// ---- DownloadRowsModel
+
+int DownloadRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant DownloadRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size())
+        return {};
+    const Entry &e = m_entries[index.row()];
+    switch (role) {
+    case KeyRole: return e.key;
+    case KindRole: return e.kind;
+    case ValuesRole: return e.values;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> DownloadRowsModel::roleNames() const
+{
+    return {{KeyRole, "rowKey"}, {KindRole, "kind"}, {ValuesRole, "row"}};
+}
+
+void DownloadRowsModel::apply(const QList<Entry> &target)
+{
+    const int before = count();
+    QSet<QString> wanted;
+    for (const Entry &e : target)
+        wanted.insert(e.key);
+    for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
+        if (!wanted.contains(m_entries[i].key)) {
+            beginRemoveRows({}, i, i);
+            m_entries.removeAt(i);
+            endRemoveRows();
+        }
+    }
+    for (int i = 0; i < target.size(); ++i) {
+        const Entry &want = target[i];
+        if (i < m_entries.size() && m_entries[i].key == want.key) {
+            if (!(m_entries[i] == want)) {
+                m_entries[i] = want;
+                Q_EMIT dataChanged(index(i), index(i));
+            }
+            continue;
+        }
+        int from = -1;
+        for (int j = i + 1; j < m_entries.size(); ++j) {
+            if (m_entries[j].key == want.key) {
+                from = j;
+                break;
+            }
+        }
+        if (from >= 0) {
+            beginMoveRows({}, from, from, {}, i);
+            m_entries.move(from, i);
+            endMoveRows();
+            if (!(m_entries[i] == want)) {
+                m_entries[i] = want;
+                Q_EMIT dataChanged(index(i), index(i));
+            }
+            continue;
+        }
+        beginInsertRows({}, i, i);
+        m_entries.insert(i, want);
+        endInsertRows();
+    }
+    if (count() != before)
+        Q_EMIT countChanged();
+}
+
+void DownloadRowsModel::update(const QList<Entry> &target)
+{
+    for (int i = 0; i < m_entries.size() && i < target.size(); ++i) {
+        if (m_entries[i].key == target[i].key && m_entries[i].values != target[i].values) {
+            m_entries[i].values = target[i].values;
+            Q_EMIT dataChanged(index(i), index(i), {ValuesRole});
+        }
+    }
+}
+
+// ---- DownloadsScreenState
+
 DownloadsScreenState::DownloadsScreenState(QObject *parent)
     : QObject(parent)
+    , m_model(new DownloadRowsModel(this))
     , m_poll(new ClockTimer(this))
 {
-    DownloadsScreenCount::add(1);
+    countShown(true);
     connect(&DownloadManager::instance(), &DownloadManager::progress, this, &DownloadsScreenState::onProgress);
-    connect(m_poll, &ClockTimer::timeout, this, &DownloadsScreenState::reload);
-    m_poll->start(kPollMs);
+    connect(m_poll, &ClockTimer::timeout, this, &DownloadsScreenState::onTick);
     reload();
+    startPolling();
 }
 
 DownloadsScreenState::~DownloadsScreenState()
 {
     *m_alive = false;
-    DownloadsScreenCount::add(-1);
+    countShown(false);
+}
+
+// A screen kept mounted in a tab that is not shown counts as closed, so that
+// toasts and openDownloads work again.
+void DownloadsScreenState::countShown(bool shown)
+{
+    if (shown == m_counted)
+        return;
+    m_counted = shown;
+    DownloadsScreenCount::add(shown ? 1 : -1);
 }
 
 void DownloadsScreenState::setActive(bool active)
@@ -30,11 +136,46 @@ void DownloadsScreenState::setActive(bool active)
     if (active == m_active)
         return;
     m_active = active;
-    if (active)
-        m_poll->start(kPollMs);
-    else
+    countShown(active);
+    if (active) {
+        reload();
+        startPolling();
+    } else {
         m_poll->stop();
+    }
     Q_EMIT activeChanged();
+}
+
+void DownloadsScreenState::setView(QQuickItem *view)
+{
+    if (view == m_view)
+        return;
+    m_view = view;
+    Q_EMIT viewChanged();
+}
+
+void DownloadsScreenState::startPolling()
+{
+    m_poll->stop();
+    if (m_active)
+        m_poll->start(kPollMs);
+}
+
+bool DownloadsScreenState::polling() const
+{
+    return m_poll->isActive();
+}
+
+void DownloadsScreenState::onTick()
+{
+    if (!m_active)
+        return;
+    reload();
+    const bool running = std::any_of(m_tasks.cbegin(), m_tasks.cend(), [this](const DownloadRecord &t) {
+        return statusOf(t) == DownloadStatus::running;
+    });
+    if (running)
+        measure();
 }
 
 QString DownloadsScreenState::state() const
@@ -48,8 +189,17 @@ QString DownloadsScreenState::state() const
     return QStringLiteral("list");
 }
 
+QString DownloadsScreenState::title() const
+{
+    if (m_selection.isEmpty())
+        return QStringLiteral("Downloads");
+    return QStringLiteral("%1 selected").arg(m_selection.size());
+}
+
 void DownloadsScreenState::onProgress(const DownloadProgress &event)
 {
+    m_live.insert(event.taskId, event);
+    updateRows();
     if (event.status == DownloadStatus::complete || event.status == DownloadStatus::failed
         || event.status == DownloadStatus::enqueued)
         reload();
@@ -57,7 +207,16 @@ void DownloadsScreenState::onProgress(const DownloadProgress &event)
 
 void DownloadsScreenState::reload()
 {
-    refresh();
+    refresh(); // catches everything itself
+}
+
+void DownloadsScreenState::pullRefresh()
+{
+    if (!m_refreshing) {
+        m_refreshing = true;
+        Q_EMIT refreshingChanged();
+    }
+    reload();
 }
 
 void DownloadsScreenState::retryLoad()
@@ -65,7 +224,7 @@ void DownloadsScreenState::retryLoad()
     m_loading = true;
     m_failed = false;
     Q_EMIT changed();
-    refresh();
+    reload();
 }
 
 QCoro::Task<> DownloadsScreenState::refresh()
@@ -86,12 +245,20 @@ QCoro::Task<> DownloadsScreenState::refresh()
     } catch (...) {
         if (!*alive)
             co_return;
+        if (m_refreshing) {
+            m_refreshing = false;
+            Q_EMIT refreshingChanged();
+        }
         if (!m_loading && !m_tasks.isEmpty())
             co_return;
         m_loading = false;
         m_failed = true;
         Q_EMIT changed();
         co_return;
+    }
+    if (m_refreshing) {
+        m_refreshing = false;
+        Q_EMIT refreshingChanged();
     }
     if (!m_loading && !m_failed && tasks.size() == m_tasks.size() && merged.size() == m_meta.size()) {
         bool same = true;
@@ -108,7 +275,17 @@ QCoro::Task<> DownloadsScreenState::refresh()
     m_meta = merged;
     m_loading = false;
     m_failed = false;
+    // A claimed queue entry or a resumed task has a new id: the selection
+    // keeps only rows still listed.
+    QSet<QString> kept;
+    for (const DownloadRecord &t : std::as_const(m_tasks)) {
+        if (m_selection.contains(t.id))
+            kept.insert(t.id);
+    }
+    if (kept != m_selection)
+        setSelection(kept);
     rebuildRows();
+    Q_EMIT changed();
 }
 
 void DownloadsScreenState::seedFolds(const QList<DownloadGroup> &groups)
@@ -127,97 +304,556 @@ bool DownloadsScreenState::isExpanded(const DownloadGroup &group) const
     return group.unfinished > 0;
 }
 
-void DownloadsScreenState::toggleGroup(int group)
+QString DownloadsScreenState::groupKey(const DownloadGroup &group)
 {
-    if (group < 0 || group >= m_groups.size() || !m_groups[group].contentId)
+    if (group.contentId)
+        return QStringLiteral("group:%1").arg(*group.contentId);
+    return group.tasks.isEmpty() ? QString() : QStringLiteral("group:") + group.tasks.first().id;
+}
+
+const DownloadGroup *DownloadsScreenState::groupByKey(const QString &key) const
+{
+    for (const DownloadGroup &g : m_groups) {
+        if (groupKey(g) == key)
+            return &g;
+    }
+    return nullptr;
+}
+
+const DownloadRecord *DownloadsScreenState::taskById(const QString &id) const
+{
+    for (const DownloadRecord &t : m_tasks) {
+        if (t.id == id)
+            return &t;
+    }
+    return nullptr;
+}
+
+void DownloadsScreenState::toggleFold(const QString &key)
+{
+    const DownloadGroup *group = groupByKey(key);
+    if (!group || !group->contentId)
         return;
-    m_folds.insert(*m_groups[group].contentId, !isExpanded(m_groups[group]));
+    m_folds.insert(*group->contentId, !isExpanded(*group));
     rebuildRows();
 }
 
-void DownloadsScreenState::rebuildRows()
+// ---- live values
+
+DownloadStatus DownloadsScreenState::statusOf(const DownloadRecord &task) const
 {
-    m_rows = flattenDownloadGroups(m_groups, [this](const DownloadGroup &g) { return isExpanded(g); });
-    ++m_rebuilds;
-    Q_EMIT changed();
+    const auto live = m_live.constFind(task.id);
+    return live == m_live.constEnd() ? task.status : live->status;
 }
 
-QString DownloadsScreenState::statusText(DownloadStatus status)
+std::optional<qint64> DownloadsScreenState::measuredOf(const QString &id) const
+{
+    const auto it = m_measured.constFind(id);
+    return it == m_measured.constEnd() ? std::nullopt : std::optional<qint64>(*it);
+}
+
+std::optional<double> DownloadsScreenState::speedOf(const QString &id) const
+{
+    const auto it = m_speeds.constFind(id);
+    return it == m_speeds.constEnd() ? std::nullopt : std::optional<double>(*it);
+}
+
+int DownloadsScreenState::progressOf(const DownloadRecord &task) const
+{
+    const std::optional<qint64> measured = measuredOf(task.id);
+    const qint64 expected = m_meta.value(task.id).bytes.value_or(0);
+    if (measured && expected > 0)
+        return int(std::lround(std::clamp(double(*measured) / double(expected) * 100.0, 0.0, 100.0)));
+    const auto live = m_live.constFind(task.id);
+    return std::max(live == m_live.constEnd() ? 0 : live->progress, task.progress);
+}
+
+std::optional<int> DownloadsScreenState::groupProgress(const DownloadGroup &group) const
+{
+    const bool allDone = std::all_of(group.tasks.cbegin(), group.tasks.cend(), [this](const DownloadRecord &t) {
+        return statusOf(t) == DownloadStatus::complete;
+    });
+    if (allDone)
+        return std::nullopt;
+    double done = 0;
+    double total = 0;
+    bool weighted = true;
+    for (const DownloadRecord &t : group.tasks) {
+        const qint64 expected = m_meta.value(t.id).bytes.value_or(0);
+        if (expected < 1) {
+            weighted = false;
+            break;
+        }
+        total += double(expected);
+        if (statusOf(t) == DownloadStatus::complete) {
+            done += double(expected);
+        } else {
+            // An unmeasured task counts what its row shows, not nothing.
+            const std::optional<qint64> measured = measuredOf(t.id);
+            done += measured ? double(*measured) : double(expected) * progressOf(t) / 100.0;
+        }
+    }
+    if (weighted && total > 0)
+        return int(std::lround(std::clamp(done / total * 100.0, 0.0, 100.0)));
+    double sum = 0;
+    for (const DownloadRecord &t : group.tasks)
+        sum += progressOf(t);
+    return group.tasks.isEmpty() ? 0 : int(std::lround(sum / double(group.tasks.size())));
+}
+
+void DownloadsScreenState::measure()
+{
+    bool stored = false;
+    for (const DownloadRecord &t : std::as_const(m_tasks)) {
+        if (statusOf(t) != DownloadStatus::running)
+            continue;
+        const std::optional<QString> path = downloadTaskPath(t);
+        if (!path)
+            continue;
+        qint64 size = DownloadFiles::sizeOf(*path);
+        if (size < 0)
+            size = DownloadFiles::sizeOf(*path + QStringLiteral(".part"));
+        if (size < 1 || m_measured.value(t.id, -1) == size)
+            continue;
+        m_measured.insert(t.id, size);
+        sampleBytes(t.id, size);
+        stored = true;
+    }
+    if (stored && *m_alive)
+        updateRows();
+}
+
+void DownloadsScreenState::sampleBytes(const QString &id, qint64 bytes)
+{
+    const qint64 now = Clock::instance().nowMs();
+    const auto previous = m_samples.constFind(id);
+    const std::optional<std::pair<qint64, qint64>> before =
+        previous == m_samples.constEnd() ? std::nullopt : std::optional<std::pair<qint64, qint64>>(*previous);
+    m_samples.insert(id, {now, bytes});
+    if (!before)
+        return;
+    const double seconds = double(now - before->first) / 1000.0;
+    if (seconds < 0.4)
+        return;
+    const qint64 increase = bytes - before->second;
+    if (increase <= 0)
+        return;
+    const double instant = double(increase) / seconds;
+    const auto old = m_speeds.constFind(id);
+    m_speeds.insert(id, old == m_speeds.constEnd() ? instant : 0.6 * *old + 0.4 * instant);
+}
+
+// ---- labels
+
+QString DownloadsScreenState::statusLabel(DownloadStatus status, int percent)
 {
     switch (status) {
+    case DownloadStatus::running: return QStringLiteral("%1%").arg(percent);
+    case DownloadStatus::paused: return QStringLiteral("Paused · %1%").arg(percent);
+    case DownloadStatus::complete: return QString();
+    case DownloadStatus::failed: return QStringLiteral("Failed");
+    case DownloadStatus::canceled: return QStringLiteral("Cancelled");
     case DownloadStatus::enqueued:
-        return QStringLiteral("Queued");
-    case DownloadStatus::running:
-        return QStringLiteral("Downloading");
-    case DownloadStatus::complete:
-        return QStringLiteral("Downloaded");
-    case DownloadStatus::failed:
-        return QStringLiteral("Failed");
-    case DownloadStatus::canceled:
-        return QStringLiteral("Canceled");
-    case DownloadStatus::paused:
-        return QStringLiteral("Paused");
-    case DownloadStatus::undefined:
-        break;
+    case DownloadStatus::undefined: break;
     }
-    return QString();
+    return QStringLiteral("Queued");
 }
 
-QVariantList DownloadsScreenState::rows() const
+std::optional<QString> DownloadsScreenState::sizeLabel(DownloadStatus status, std::optional<qint64> expected,
+                                                       std::optional<qint64> measured, int percent)
 {
-    QVariantList out;
-    for (const DownloadRow &row : m_rows) {
+    if (!expected || *expected <= 0)
+        return std::nullopt;
+    if (status == DownloadStatus::complete)
+        return downloadBytesText(*expected);
+    const qint64 done = measured ? *measured : std::llround(double(*expected) * percent / 100.0);
+    return downloadBytesText(done) + QStringLiteral(" of ") + downloadBytesText(*expected);
+}
+
+std::optional<QString> DownloadsScreenState::speedLabel(DownloadStatus status, std::optional<double> speed)
+{
+    if (status != DownloadStatus::running || !speed || *speed <= 0)
+        return std::nullopt;
+    return downloadBytesText(std::llround(*speed)) + QStringLiteral("/s");
+}
+
+std::optional<QString> DownloadsScreenState::etaLabel(DownloadStatus status, std::optional<qint64> expected,
+                                                      std::optional<qint64> measured, int percent,
+                                                      std::optional<double> speed)
+{
+    if (status != DownloadStatus::running || !expected || *expected <= 0 || !speed || *speed <= 0)
+        return std::nullopt;
+    const double done = measured ? double(*measured) : double(*expected) * percent / 100.0;
+    const double remaining = double(*expected) - done;
+    if (remaining <= 0)
+        return std::nullopt;
+    const qint64 seconds = std::llround(remaining / *speed);
+    if (seconds < 60)
+        return QStringLiteral("%1s left").arg(seconds);
+    if (seconds < 3600)
+        return QStringLiteral("%1 min left").arg(std::llround(double(seconds) / 60.0));
+    const double hours = double(seconds) / 3600.0;
+    return QString::number(hours, 'f', hours < 10 ? 1 : 0) + QStringLiteral(" hr left");
+}
+
+QString DownloadsScreenState::groupLine(const DownloadGroup &group, std::optional<int> percent)
+{
+    QString line = QStringLiteral("%1 %2").arg(group.tasks.size()).arg(group.series ? QStringLiteral("episodes")
+                                                                                     : QStringLiteral("files"));
+    if (group.totalBytes > 0)
+        line += QStringLiteral(" · ") + downloadBytesText(group.totalBytes);
+    Q_UNUSED(percent)
+    return line;
+}
+
+// ---- rows
+
+QVariantMap DownloadsScreenState::taskValues(const DownloadRecord &task, const DownloadGroup &group, bool inGroup) const
+{
+    const DownloadMeta meta = m_meta.value(task.id);
+    const std::optional<QString> name = task.fileName && !task.fileName->isEmpty() ? task.fileName : std::nullopt;
+    const DownloadStatus status = statusOf(task);
+    const int percent = progressOf(task);
+    const std::optional<qint64> measured = measuredOf(task.id);
+    const std::optional<double> speed = speedOf(task.id);
+    const std::optional<qint64> expected = meta.bytes;
+    QVariantMap m;
+    m.insert(QStringLiteral("id"), task.id);
+    QString title = inGroup ? name.value_or(QStringLiteral("Download")) : group.title;
+    m.insert(QStringLiteral("title"), title);
+    m.insert(QStringLiteral("subtitle"), !inGroup && name && *name != group.title ? *name : QString());
+    m.insert(QStringLiteral("thumbnail"), !inGroup ? group.posterUrl.value_or(QString()) : QString());
+    m.insert(QStringLiteral("episodeLabel"), inGroup ? meta.episodeLabel.value_or(QString()) : QString());
+    const std::optional<std::pair<int, int>> episode = downloadEpisodeOrder(meta.episodeLabel);
+    m.insert(QStringLiteral("episodeMark"),
+             episode ? QStringLiteral("E") + QString::number(episode->second).rightJustified(2, u'0') : QString());
+    m.insert(QStringLiteral("inGroup"), inGroup);
+    static const char *const names[] = {"undefined", "enqueued", "running", "complete", "failed", "canceled", "paused"};
+    m.insert(QStringLiteral("status"), QString::fromLatin1(names[int(status)]));
+    m.insert(QStringLiteral("percent"), percent);
+    m.insert(QStringLiteral("statusLabel"), statusLabel(status, percent));
+    m.insert(QStringLiteral("sizeLabel"), sizeLabel(status, expected, measured, percent).value_or(QString()));
+    m.insert(QStringLiteral("speedLabel"), speedLabel(status, speed).value_or(QString()));
+    m.insert(QStringLiteral("etaLabel"), etaLabel(status, expected, measured, percent, speed).value_or(QString()));
+    m.insert(QStringLiteral("selected"), m_selection.contains(task.id));
+    m.insert(QStringLiteral("selecting"), !m_selection.isEmpty());
+    m.insert(QStringLiteral("canReveal"), downloadTaskPath(task).has_value());
+    return m;
+}
+
+QVariantMap DownloadsScreenState::headerValues(const DownloadGroup &group) const
+{
+    const std::optional<int> percent = groupProgress(group);
+    QVariantMap m;
+    m.insert(QStringLiteral("groupKey"), groupKey(group));
+    m.insert(QStringLiteral("title"), group.title);
+    m.insert(QStringLiteral("thumbnail"), group.posterUrl.value_or(QString()));
+    m.insert(QStringLiteral("line"), groupLine(group, percent));
+    m.insert(QStringLiteral("percentLabel"), percent ? QStringLiteral(" · %1%").arg(*percent) : QString());
+    m.insert(QStringLiteral("expanded"), isExpanded(group));
+    m.insert(QStringLiteral("selecting"), !m_selection.isEmpty());
+    const bool all = std::all_of(group.tasks.cbegin(), group.tasks.cend(),
+                                 [this](const DownloadRecord &t) { return m_selection.contains(t.id); });
+    m.insert(QStringLiteral("allSelected"), all);
+    return m;
+}
+
+QList<DownloadRowsModel::Entry> DownloadsScreenState::buildEntries() const
+{
+    QList<DownloadRowsModel::Entry> out;
+    const QList<DownloadRow> rows = flattenDownloadGroups(m_groups, [this](const DownloadGroup &g) { return isExpanded(g); });
+    for (const DownloadRow &row : rows) {
         const DownloadGroup &g = m_groups[row.group];
-        QVariantMap m;
-        m.insert(QStringLiteral("kind"), row.kind == DownloadRow::header ? QStringLiteral("header")
-                                         : row.kind == DownloadRow::child ? QStringLiteral("child")
-                                                                          : QStringLiteral("single"));
-        m.insert(QStringLiteral("group"), row.group);
-        m.insert(QStringLiteral("groupTitle"), g.title);
-        if (row.kind == DownloadRow::header) {
-            m.insert(QStringLiteral("name"), g.title);
-            m.insert(QStringLiteral("status"), QStringLiteral("%1 files").arg(g.tasks.size()));
-            m.insert(QStringLiteral("expanded"), isExpanded(g));
-        } else {
-            const DownloadRecord &t = *row.task;
-            m.insert(QStringLiteral("id"), t.id);
-            m.insert(QStringLiteral("name"), t.fileName.value_or(QStringLiteral("Download")));
-            m.insert(QStringLiteral("status"), statusText(t.status));
-            m.insert(QStringLiteral("progress"), t.progress);
-            m.insert(QStringLiteral("canPause"), t.status == DownloadStatus::running);
-            m.insert(QStringLiteral("canResume"), t.status == DownloadStatus::paused);
+        switch (row.kind) {
+        case DownloadRow::header:
+            out.append({groupKey(g), QStringLiteral("header"), headerValues(g)});
+            break;
+        case DownloadRow::child:
+            out.append({row.task->id, QStringLiteral("child"), taskValues(*row.task, g, true)});
+            break;
+        case DownloadRow::single:
+            out.append({row.task->id, QStringLiteral("flat"), taskValues(*row.task, g, false)});
+            break;
         }
-        out.append(m);
     }
     return out;
 }
 
-void DownloadsScreenState::pause(const QString &id)
+void DownloadsScreenState::rebuildRows()
 {
-    command(id, false);
+    m_model->apply(buildEntries());
+    ++m_rebuilds;
 }
 
-void DownloadsScreenState::resume(const QString &id)
+void DownloadsScreenState::updateRows()
 {
-    command(id, true);
+    m_model->update(buildEntries());
 }
 
-void DownloadsScreenState::command(const QString &id, bool resume)
+// ---- selection
+
+void DownloadsScreenState::setSelection(QSet<QString> selection)
 {
-    [](QString taskId, bool resuming, std::shared_ptr<bool> alive, DownloadsScreenState *self) -> QCoro::Task<> {
-        try {
-            if (resuming) {
-                auto step = DownloadManager::resume(taskId);
-                co_await step;
-            } else {
-                auto step = DownloadManager::pause(taskId);
-                co_await step;
+    if (selection == m_selection)
+        return;
+    m_selection = std::move(selection);
+    updateRows();
+    Q_EMIT selectionChanged();
+}
+
+void DownloadsScreenState::toggleTask(const QString &id)
+{
+    QSet<QString> next = m_selection;
+    if (!next.remove(id))
+        next.insert(id);
+    setSelection(next);
+}
+
+void DownloadsScreenState::toggleGroupSelection(const QString &key)
+{
+    const DownloadGroup *group = groupByKey(key);
+    if (!group)
+        return;
+    QSet<QString> next = m_selection;
+    const bool all = std::all_of(group->tasks.cbegin(), group->tasks.cend(),
+                                 [&](const DownloadRecord &t) { return next.contains(t.id); });
+    for (const DownloadRecord &t : group->tasks) {
+        if (all)
+            next.remove(t.id);
+        else
+            next.insert(t.id);
+    }
+    setSelection(next);
+}
+
+void DownloadsScreenState::clearSelection()
+{
+    setSelection({});
+}
+
+void DownloadsScreenState::showMenu(QQuickItem *button)
+{
+    menuTask(button); // catches everything itself
+}
+
+QCoro::Task<> DownloadsScreenState::menuTask(QQuickItem *button)
+{
+    if (!button || !button->window() || button->width() <= 0 || m_tasks.isEmpty() || m_menuOpen)
+        co_return;
+    const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+    const std::shared_ptr<bool> alive = m_alive;
+    m_menuOpen = true;
+    try {
+        auto menu = showLiquidMenu(button, rect,
+                                   {{QStringLiteral("select"), QStringLiteral("Select files")},
+                                    {QStringLiteral("selectAll"), QStringLiteral("Select all")},
+                                    {QStringLiteral("clearDone"), QStringLiteral("Clear finished")}},
+                                   QString());
+        const std::optional<QString> value = co_await menu;
+        if (!*alive)
+            co_return;
+        m_menuOpen = false;
+        if (value)
+            menuChoice(*value);
+    } catch (...) {
+        if (*alive)
+            m_menuOpen = false;
+    }
+}
+
+void DownloadsScreenState::menuChoice(const QString &value)
+{
+    if (m_tasks.isEmpty())
+        return;
+    if (value == QLatin1String("select")) {
+        setSelection({m_tasks.first().id});
+    } else if (value == QLatin1String("selectAll")) {
+        QSet<QString> all;
+        for (const DownloadRecord &t : std::as_const(m_tasks))
+            all.insert(t.id);
+        setSelection(all);
+    } else if (value == QLatin1String("clearDone")) {
+        [](DownloadsScreenState *self) -> QCoro::Task<> {
+            try {
+                auto clearing = self->clearFinishedTask();
+                co_await clearing;
+            } catch (...) {
             }
-            if (*alive)
-                self->reload();
+        }(this);
+    }
+}
+
+// ---- actions
+
+QCoro::Task<> DownloadsScreenState::clearFinishedTask()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    QStringList ids;
+    for (const DownloadRecord &t : std::as_const(m_tasks)) {
+        if (statusOf(t) == DownloadStatus::complete)
+            ids.append(t.id);
+    }
+    for (const QString &id : std::as_const(ids)) {
+        auto removing = DownloadManager::removeRecord(id);
+        co_await removing;
+    }
+    if (!*alive)
+        co_return;
+    DownloadManager::forget(ids);
+    DownloadMetaStore::forget(ids);
+    auto refreshing = refresh();
+    co_await refreshing;
+}
+
+void DownloadsScreenState::deleteSelected()
+{
+    [](DownloadsScreenState *self) -> QCoro::Task<> {
+        try {
+            auto deleting = self->deleteSelectedTask();
+            co_await deleting;
         } catch (...) {
         }
-    }(id, resume, m_alive, this);
+    }(this);
+}
+
+QCoro::Task<> DownloadsScreenState::deleteSelectedTask()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const QStringList ids(m_selection.cbegin(), m_selection.cend());
+    setSelection({});
+    if (ids.isEmpty())
+        co_return;
+    auto removing = DownloadManager::removeAll(ids);
+    co_await removing;
+    if (!*alive)
+        co_return;
+    for (const QString &id : ids) {
+        m_live.remove(id);
+        m_measured.remove(id);
+    }
+    DownloadManager::forget(ids);
+    DownloadMetaStore::forget(ids);
+    auto refreshing = refresh();
+    co_await refreshing;
+}
+
+void DownloadsScreenState::cancel(const QString &id)
+{
+    [](DownloadsScreenState *self, QString taskId) -> QCoro::Task<> {
+        try {
+            auto cancelling = self->cancelTask(taskId);
+            co_await cancelling;
+        } catch (...) {
+        }
+    }(this, id);
+}
+
+QCoro::Task<> DownloadsScreenState::cancelTask(QString id)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    auto removing = DownloadManager::remove(id);
+    co_await removing;
+    if (!*alive)
+        co_return;
+    m_live.remove(id);
+    DownloadManager::forget({id});
+    DownloadMetaStore::forget({id});
+    auto refreshing = refresh();
+    co_await refreshing;
+}
+
+void DownloadsScreenState::pauseResume(const QString &id)
+{
+    [](DownloadsScreenState *self, QString taskId) -> QCoro::Task<> {
+        try {
+            auto step = self->pauseResumeTask(taskId);
+            co_await step;
+        } catch (...) {
+        }
+    }(this, id);
+}
+
+QCoro::Task<> DownloadsScreenState::pauseResumeTask(QString id)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const DownloadRecord *found = taskById(id);
+    if (!found)
+        co_return;
+    const DownloadRecord task = *found;
+    const DownloadStatus status = statusOf(task);
+    if (DownloadQueue::isQueuedId(id)) {
+        if (status == DownloadStatus::failed || status == DownloadStatus::enqueued) {
+            auto retrying = DownloadManager::retryQueued(id);
+            co_await retrying;
+        }
+    } else if (status == DownloadStatus::enqueued) {
+        showAppSnackBar(QStringLiteral("Waiting its turn"),
+                        {.detail = QStringLiteral("This one starts as soon as a running download finishes.")});
+    } else if (status == DownloadStatus::running) {
+        auto pausing = DownloadManager::pause(id);
+        co_await pausing;
+        DownloadManager::pump();
+    } else if (status == DownloadStatus::paused || status == DownloadStatus::failed) {
+        if (DownloadManager::hasFreeLane()) {
+            // The manager moves the queue item, metadata and side entries to
+            // the new id itself.
+            auto step = status == DownloadStatus::paused ? DownloadManager::resume(id) : DownloadManager::retry(id);
+            const std::optional<QString> next = co_await step;
+            if (next)
+                DownloadManager::forget({id});
+        } else {
+            showAppSnackBar(QStringLiteral("Two downloads at a time"),
+                            {.detail = QStringLiteral("Pause one of the running files, then try this one again.")});
+        }
+    }
+    if (!*alive)
+        co_return;
+    auto refreshing = refresh();
+    co_await refreshing;
+}
+
+void DownloadsScreenState::play(const QString &id)
+{
+    [](DownloadsScreenState *self, QString taskId) -> QCoro::Task<> {
+        try {
+            auto playing = self->playTask(taskId);
+            co_await playing;
+        } catch (...) {
+        }
+    }(this, id);
+}
+
+QCoro::Task<> DownloadsScreenState::playTask(QString id)
+{
+    const DownloadRecord *found = taskById(id);
+    if (!found)
+        co_return;
+    const DownloadRecord task = *found;
+    const std::optional<QString> path = downloadTaskPath(task);
+    if (!path)
+        co_return;
+    const LocalCopy copy = localCopyOfTask(m_meta.value(id).contentId.value_or(0), task, m_groups, m_meta);
+    PlayerOpenArgs args;
+    args.contentId = m_meta.value(id).contentId;
+    args.imageUrl = copy.posterUrl;
+    args.title = copy.title;
+    args.localPath = copy.path;
+    args.localRun = copy.run;
+    args.localIsSeries = copy.isSeries;
+    if (copy.expectedBytes > 0)
+        args.localExpectedBytes = copy.expectedBytes;
+    auto opening = openPlayer(m_view, args);
+    co_await opening;
+}
+
+void DownloadsScreenState::reveal(const QString &id)
+{
+    const DownloadRecord *task = taskById(id);
+    if (!task)
+        return;
+    const std::optional<QString> path = downloadTaskPath(*task);
+    if (path)
+        revealDownload(*path);
 }
 
 } // namespace qv

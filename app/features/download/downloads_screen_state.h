@@ -1,28 +1,80 @@
 #pragma once
 // The Downloads screen's state: loads every download with its metadata,
-// groups them by title, keeps the folds, and chooses between the loading,
-// failed, empty and list states. Counts itself as an open Downloads screen.
+// groups them by title, keeps the folds and the selection, follows the live
+// progress of transfers (measured bytes, speed), and runs the row actions.
+// Its rows are a list model whose values change in place; rows come and go
+// only with refresh results and fold changes, so the list keeps its place.
 #include "app_export.h"
 #include "download_groups.h"
+#include "download_manager.h"
 
+#include <QtCore/QAbstractListModel>
 #include <QtCore/QObject>
-#include <QtCore/QVariantList>
+#include <QtCore/QSet>
+#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
+
+class QQuickItem;
 
 namespace qv {
 
 class ClockTimer;
-struct DownloadProgress;
+
+// The rows of the Downloads list as its ListView reads them.
+class QV_APP_EXPORT DownloadRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by DownloadsScreenState")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, KindRole, ValuesRole };
+
+    struct Entry {
+        QString key;  // task id, or "group:<content id>" for a header
+        QString kind; // "header", "child" or "flat"
+        QVariantMap values;
+        bool operator==(const Entry &) const = default;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_entries.size()); }
+    const QList<Entry> &entries() const { return m_entries; }
+
+    // Holds `target` through removes, inserts and in-place changes only.
+    void apply(const QList<Entry> &target);
+    // Changes the values of the rows with the same keys in place.
+    void update(const QList<Entry> &target);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<Entry> m_entries;
+};
 
 class QV_APP_EXPORT DownloadsScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString state READ state NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    Q_PROPERTY(DownloadRowsModel *rows READ rowsModel CONSTANT)
+    // Shown: the screen is visible in its tab or page. Polls and counts as an
+    // open Downloads screen only while shown.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    Q_PROPERTY(bool selecting READ selecting NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(QString title READ title NOTIFY selectionChanged)
+    Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
+    // The item playing and menus open over (the screen's root item).
+    Q_PROPERTY(QQuickItem *view READ view WRITE setView NOTIFY viewChanged)
 
 public:
     static constexpr qint64 kPollMs = 900;
@@ -31,43 +83,109 @@ public:
     ~DownloadsScreenState() override;
 
     QString state() const;
-    QVariantList rows() const;
+    DownloadRowsModel *rowsModel() const { return m_model; }
     bool active() const { return m_active; }
     void setActive(bool active);
+    bool selecting() const { return !m_selection.isEmpty(); }
+    int selectedCount() const { return int(m_selection.size()); }
+    QString title() const;
+    bool refreshing() const { return m_refreshing; }
+    QQuickItem *view() const { return m_view; }
+    void setView(QQuickItem *view);
 
     QCoro::Task<> refresh();
     Q_INVOKABLE void reload();
     Q_INVOKABLE void retryLoad();
-    Q_INVOKABLE void toggleGroup(int group);
-    Q_INVOKABLE void pause(const QString &id);
-    Q_INVOKABLE void resume(const QString &id);
+    // Pull to refresh (drag, F5, Ctrl+R): shows the indicator until it answers.
+    Q_INVOKABLE void pullRefresh();
+    Q_INVOKABLE void toggleFold(const QString &groupKey);
+    Q_INVOKABLE void toggleTask(const QString &id);
+    Q_INVOKABLE void toggleGroupSelection(const QString &groupKey);
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void showMenu(QQuickItem *button);
+    // The menu's entries: "select", "selectAll", "clearDone".
+    Q_INVOKABLE void menuChoice(const QString &value);
+    Q_INVOKABLE void deleteSelected();
+    Q_INVOKABLE void pauseResume(const QString &id);
+    Q_INVOKABLE void cancel(const QString &id);
+    Q_INVOKABLE void play(const QString &id);
+    Q_INVOKABLE void reveal(const QString &id);
+
+    // The steps, awaitable for tests.
+    QCoro::Task<> pauseResumeTask(QString id);
+    QCoro::Task<> cancelTask(QString id);
+    QCoro::Task<> deleteSelectedTask();
+    QCoro::Task<> clearFinishedTask();
+    QCoro::Task<> playTask(QString id);
+    void measure();
+    void sampleBytes(const QString &id, qint64 bytes);
 
     const QList<DownloadGroup> &groups() const { return m_groups; }
+    const QList<DownloadRecord> &tasks() const { return m_tasks; }
+    const QSet<QString> &selection() const { return m_selection; }
     int rebuilds() const { return m_rebuilds; }
     bool isExpanded(const DownloadGroup &group) const;
+    DownloadStatus statusOf(const DownloadRecord &task) const;
+    int progressOf(const DownloadRecord &task) const;
+    std::optional<int> groupProgress(const DownloadGroup &group) const;
+    std::optional<double> speedOf(const QString &id) const;
+    std::optional<qint64> measuredOf(const QString &id) const;
+    bool polling() const;
 
-    static QString statusText(DownloadStatus status);
+    static QString groupKey(const DownloadGroup &group);
+
+    // The row texts.
+    static QString statusLabel(DownloadStatus status, int percent);
+    static std::optional<QString> sizeLabel(DownloadStatus status, std::optional<qint64> expected,
+                                            std::optional<qint64> measured, int percent);
+    static std::optional<QString> speedLabel(DownloadStatus status, std::optional<double> speed);
+    static std::optional<QString> etaLabel(DownloadStatus status, std::optional<qint64> expected,
+                                           std::optional<qint64> measured, int percent,
+                                           std::optional<double> speed);
+    static QString groupLine(const DownloadGroup &group, std::optional<int> percent);
 
 Q_SIGNALS:
     void changed();
     void activeChanged();
+    void selectionChanged();
+    void refreshingChanged();
+    void viewChanged();
 
 private:
+    void startPolling();
+    void onTick();
+    void countShown(bool shown);
+    void onProgress(const DownloadProgress &event);
     void seedFolds(const QList<DownloadGroup> &groups);
     void rebuildRows();
-    void onProgress(const DownloadProgress &event);
-    void command(const QString &id, bool resume);
+    void updateRows();
+    QList<DownloadRowsModel::Entry> buildEntries() const;
+    QVariantMap taskValues(const DownloadRecord &task, const DownloadGroup &group, bool inGroup) const;
+    QVariantMap headerValues(const DownloadGroup &group) const;
+    const DownloadRecord *taskById(const QString &id) const;
+    const DownloadGroup *groupByKey(const QString &key) const;
+    void setSelection(QSet<QString> selection);
+    QCoro::Task<> menuTask(QQuickItem *button);
 
+    DownloadRowsModel *m_model = nullptr;
     QList<DownloadRecord> m_tasks;
     QHash<QString, DownloadMeta> m_meta;
     QList<DownloadGroup> m_groups;
-    QList<DownloadRow> m_rows;
     QHash<qint64, bool> m_folds;
+    QHash<QString, std::pair<qint64, qint64>> m_samples; // id -> (time ms, bytes)
+    QHash<QString, double> m_speeds;
+    QHash<QString, qint64> m_measured;
+    QHash<QString, DownloadProgress> m_live;
+    QSet<QString> m_selection;
     bool m_loading = true;
     bool m_failed = false;
     bool m_active = true;
+    bool m_counted = false;
+    bool m_refreshing = false;
+    bool m_menuOpen = false;
     int m_rebuilds = 0;
     ClockTimer *m_poll = nullptr;
+    QQuickItem *m_view = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -19,68 +19,21 @@ LocalCopyLookup &localCopyLookupSlot()
     return slot;
 }
 
-// (season, episode) of a label written "S<1-2 digits>E<1-3 digits>".
-std::optional<std::pair<int, int>> localCopyEpisodeOrder(const std::optional<QString> &label)
-{
-    static const QRegularExpression pattern(QStringLiteral("^S(\\d{1,2})E(\\d{1,3})$"));
-    if (!label)
-        return std::nullopt;
-    const QRegularExpressionMatch m = pattern.match(*label);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return std::pair{m.captured(1).toInt(), m.captured(2).toInt()};
-}
-
 DownloadMeta localCopyMetaOf(const QHash<QString, DownloadMeta> &metadata, const QString &taskId)
 {
     return metadata.value(taskId);
 }
 
-// The finished episodes of the task's series group in season and episode
-// order, with the task's place among them; none when it is not one of them.
-std::optional<LocalEpisodeRun> localCopyRun(const DownloadRecord &task, const QList<DownloadGroup> &groups,
-                                            const QHash<QString, DownloadMeta> &metadata)
-{
-    const auto group = std::find_if(groups.cbegin(), groups.cend(), [&](const DownloadGroup &g) {
-        return std::any_of(g.tasks.cbegin(), g.tasks.cend(), [&](const DownloadRecord &t) { return t.id == task.id; });
-    });
-    if (group == groups.cend() || !group->series)
-        return std::nullopt;
-    struct Kept {
-        std::pair<int, int> order;
-        QString id;
-        LocalEpisode episode;
-    };
-    QList<Kept> kept;
-    for (const DownloadRecord &t : group->tasks) {
-        const std::optional<QString> label = localCopyMetaOf(metadata, t.id).episodeLabel;
-        const auto order = localCopyEpisodeOrder(label);
-        if (t.status != DownloadStatus::complete || !t.fileName || t.fileName->isEmpty() || !order)
-            continue;
-        kept.append({*order, t.id, LocalEpisode{*label, DesktopDownloadEngine::targetFile(t.folder, *t.fileName), *t.fileName}});
-    }
-    std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.order < b.order; });
-    LocalEpisodeRun run;
-    std::optional<int> index;
-    for (const Kept &k : kept) {
-        if (k.id == task.id)
-            index = int(run.episodes.size());
-        run.episodes.append(k.episode);
-    }
-    if (!index)
-        return std::nullopt;
-    run.index = *index;
-    return run;
-}
+} // namespace
 
-LocalCopy localCopyOf(qint64 contentId, const DownloadRecord &task, const QList<DownloadGroup> &groups,
+LocalCopy localCopyOfTask(qint64 contentId, const DownloadRecord &task, const QList<DownloadGroup> &groups,
                       const QHash<QString, DownloadMeta> &metadata)
 {
     const DownloadMeta meta = localCopyMetaOf(metadata, task.id);
     const QString fileName = task.fileName.value_or(QString());
     LocalCopy copy;
-    copy.path = DesktopDownloadEngine::targetFile(task.folder, fileName);
-    copy.run = localCopyRun(task, groups, metadata);
+    copy.path = downloadTaskPath(task).value_or(QString());
+    copy.run = localEpisodeRun(task, groups, metadata);
     if (!copy.run) {
         const std::optional<QString> label = meta.episodeLabel ? meta.episodeLabel : meta.seasonLabel;
         if (!meta.title)
@@ -98,14 +51,48 @@ LocalCopy localCopyOf(qint64 contentId, const DownloadRecord &task, const QList<
     return copy;
 }
 
-} // namespace
+// The finished episodes of the task's series group in season and episode
+// order, with the task's place among them; none when it is not one of them.
+std::optional<LocalEpisodeRun> localEpisodeRun(const DownloadRecord &task, const QList<DownloadGroup> &groups,
+                                            const QHash<QString, DownloadMeta> &metadata)
+{
+    const auto group = std::find_if(groups.cbegin(), groups.cend(), [&](const DownloadGroup &g) {
+        return std::any_of(g.tasks.cbegin(), g.tasks.cend(), [&](const DownloadRecord &t) { return t.id == task.id; });
+    });
+    if (group == groups.cend() || !group->series)
+        return std::nullopt;
+    struct Kept {
+        std::pair<int, int> order;
+        QString id;
+        LocalEpisode episode;
+    };
+    QList<Kept> kept;
+    for (const DownloadRecord &t : group->tasks) {
+        const std::optional<QString> label = localCopyMetaOf(metadata, t.id).episodeLabel;
+        const auto order = downloadEpisodeOrder(label);
+        const std::optional<QString> path = downloadTaskPath(t);
+        if (t.status != DownloadStatus::complete || !path || !order)
+            continue;
+        kept.append({*order, t.id, LocalEpisode{*label, *path, *t.fileName}});
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) { return a.order < b.order; });
+    LocalEpisodeRun run;
+    std::optional<int> index;
+    for (const Kept &k : kept) {
+        if (k.id == task.id)
+            index = int(run.episodes.size());
+        run.episodes.append(k.episode);
+    }
+    if (!index)
+        return std::nullopt;
+    run.index = *index;
+    return run;
+}
 
 std::optional<QString> finishedDownloadFile(const DownloadRecord &task)
 {
-    if (task.status != DownloadStatus::complete || !task.fileName || task.fileName->isEmpty())
-        return std::nullopt;
-    const QString path = DesktopDownloadEngine::targetFile(task.folder, *task.fileName);
-    if (!QFileInfo(path).isFile())
+    const std::optional<QString> path = downloadTaskPath(task);
+    if (task.status != DownloadStatus::complete || !path || !QFileInfo(*path).isFile())
         return std::nullopt;
     return path;
 }
@@ -125,7 +112,7 @@ std::optional<LocalCopy> localCopyAmong(qint64 contentId, std::optional<qint64> 
             return std::nullopt;
         for (const DownloadRecord &t : group->tasks) {
             if (finishedDownloadFile(t))
-                return localCopyOf(contentId, t, groups, metadata);
+                return localCopyOfTask(contentId, t, groups, metadata);
         }
         return std::nullopt;
     }
@@ -138,7 +125,7 @@ std::optional<LocalCopy> localCopyAmong(qint64 contentId, std::optional<qint64> 
             // The first matching download decides alone.
             if (!finishedDownloadFile(t))
                 return std::nullopt;
-            return localCopyOf(contentId, t, groups, metadata);
+            return localCopyOfTask(contentId, t, groups, metadata);
         }
     }
     return std::nullopt;

@@ -3,6 +3,7 @@
 // for the rows that play a local copy before they stream.
 #include "app_export.h"
 #include "download_queue.h"
+#include "download_groups.h"
 #include "download_record.h"
 #include "local_episode_run.h"
 
@@ -42,6 +43,18 @@ QV_APP_EXPORT std::optional<LocalCopy> localCopyAmong(qint64 contentId, std::opt
                                                       const QHash<QString, DownloadMeta> &metadata,
                                                       std::optional<QString> seasonKey,
                                                       const QList<DownloadRecord> &tasks);
+// The finished episodes of the task's series group in season and episode
+// order, with the task's place among them; none when the task is not one of
+// them (not finished, no episode label, no usable path) or not in a series.
+QV_APP_EXPORT std::optional<LocalEpisodeRun> localEpisodeRun(const DownloadRecord &task,
+                                                            const QList<DownloadGroup> &groups,
+                                                            const QHash<QString, DownloadMeta> &metadata);
+// What the player opens for a task's file: its path, its title, and for a
+// series episode the run of finished episodes it belongs to. Play on the
+// Downloads screen and Continue watching both build their copy here.
+QV_APP_EXPORT LocalCopy localCopyOfTask(qint64 contentId, const DownloadRecord &task,
+                                        const QList<DownloadGroup> &groups,
+                                        const QHash<QString, DownloadMeta> &metadata);
 // The full path of a complete task whose file exists, else none.
 QV_APP_EXPORT std::optional<QString> finishedDownloadFile(const DownloadRecord &task);
 

@@ -157,7 +157,7 @@ TEST(DownloadsScreenState, ChangeTestAndStates)
     DownloadsScreenState state;
     ASSERT_TRUE(qvtest::spinUntil([&] { return state.state() == QStringLiteral("list"); }));
     ASSERT_EQ(state.groups().size(), 1);
-    EXPECT_EQ(state.rows().size(), 3) << "unfinished: starts unfolded";
+    EXPECT_EQ(state.rowsModel()->count(), 3) << "unfinished: starts unfolded";
     const int rebuilds = state.rebuilds();
     clock->advance(DownloadsScreenState::kPollMs);
     QCoreApplication::processEvents();
@@ -168,11 +168,11 @@ TEST(DownloadsScreenState, ChangeTestAndStates)
     clock->advance(DownloadsScreenState::kPollMs);
     QCoreApplication::processEvents();
     EXPECT_EQ(state.rebuilds(), rebuilds);
-    state.toggleGroup(0);
-    EXPECT_EQ(state.rows().size(), 1) << "folded by the user";
+    state.toggleFold(QStringLiteral("group:5"));
+    EXPECT_EQ(state.rowsModel()->count(), 1) << "folded by the user";
     clock->advance(DownloadsScreenState::kPollMs);
     QCoreApplication::processEvents();
-    EXPECT_EQ(state.rows().size(), 1) << "the user's fold stays";
+    EXPECT_EQ(state.rowsModel()->count(), 1) << "the user's fold stays";
     resetListSingletons();
 }
 
