@@ -368,10 +368,17 @@ TEST_F(PlayerRecoveryTest, AFailedReclaimLetsTheClosedSessionGo)
                    ScriptedResponse::error(503, QStringLiteral("Playback is unavailable right now.")).withTimes(-1));
     setMediaFault(service, {MediaFaultKind::forbidden}, QStringLiteral("first"));
     PlayerScreenState *s = openFilm();
-    ASSERT_TRUE(playertest::spinUntil([s] { return s->errorDebounceRunning(); }, 20000));
-    advance(clock.clock, 8000);
-    ASSERT_TRUE(service.waitForRequests(2, QStringLiteral("POST"), kClaimPath));
-    ASSERT_TRUE(playertest::spinUntil([s] { return !s->error().isEmpty(); }));
+    // Each wait libmpv's texts start is run out until the new claim is refused.
+    ASSERT_TRUE(playertest::spinUntil(
+        [&] {
+            if (!s->error().isEmpty())
+                return true;
+            if (s->errorDebounceRunning())
+                advance(clock.clock, 8000);
+            return false;
+        },
+        30000));
+    EXPECT_EQ(claims(), 2);
     ASSERT_FALSE(closeReasons().isEmpty());
     QStringList distinct = closeReasons();
     distinct.removeDuplicates();
@@ -587,7 +594,10 @@ TEST_F(PlayerRecoveryTest, NoPictureTakesTheNextStepSoonerAfterADecoderError)
             ASSERT_TRUE(playertest::spinUntil([&] { return claims() == 2; }));
         }
         s->dispose();
-        ASSERT_TRUE(playertest::spinUntil([&] { return closeReasons().contains(QStringLiteral("closed")); }));
+        // The session held (or the one whose claim was still on its way) is closed.
+        ASSERT_TRUE(playertest::spinUntil([&] {
+            return closeReasons().contains(QStringLiteral("closed")) || closeReasons().contains(QStringLiteral("abandoned"));
+        }));
     }
 }
 

@@ -47,8 +47,9 @@ TEST_F(Panels, SubtitleRowsPicturesLibraryAndNoTracks)
     ASSERT_TRUE(finishVoid(tracks.maybeAddCatalogueSub())); // fills the library rows
     TracksPanelState panel;
     panel.setTracks(&tracks);
-    // "auto": the row the player would choose is marked; the picture row is off.
-    EXPECT_EQ(labelsOf(panel.subtitleRows()), (QStringList{"Off", "English *", "French · Picture (off)"}));
+    // Nothing shows yet: Off is marked, never the track libmpv would pick
+    // hidden; the picture row is off.
+    EXPECT_EQ(labelsOf(panel.subtitleRows()), (QStringList{"Off *", "English", "French · Picture (off)"}));
     EXPECT_TRUE(panel.hasPictureSubtitles());
     EXPECT_EQ(labelsOf(panel.libraryRows()),
               (QStringList{"From library · English", "From library · English 2", "From library · French",
