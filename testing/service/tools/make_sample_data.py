@@ -128,6 +128,10 @@ def by_type(items):
         out.setdefault(slice_of(t), []).append(t)
     return out
 
+def with_all(items):
+    # Trending lists every type together as well, for the "All" filter.
+    return dict(by_type(items), all=items)
+
 def pick(*ids):
     return [by_id[i] for i in ids]
 
@@ -253,7 +257,7 @@ asian = [t for t in titles if slice_of(t) == "asian"]
 movies = [t for t in titles if slice_of(t) == "movie"]
 series_list = [t for t in titles if slice_of(t) == "series"]
 put("svc/api/home.json", {"rows": [
-    dict(name="Trending", key="trending", slug="trending", kind="byType", byType=by_type(trending_week),
+    dict(name="Trending", key="trending", slug="trending", kind="byType", byType=with_all(trending_week),
          buckets=[dict(slug="day", label="Today"), dict(slug="week", label="This week"),
                   dict(slug="month", label="This month")], defaultBucket="week"),
     dict(name="Latest", key="latest", slug="latest", kind="byType", byType=by_type(latest)),
@@ -264,10 +268,10 @@ put("svc/api/home.json", {"rows": [
     dict(name="Series to binge", key="series", slug="series", kind="content", content=series_list),
     dict(name="Films", key="movies", slug="movies", kind="content", content=movies),
 ]})
-put("svc/api/home/trending.json", {"byType": by_type(trending_week)})
-put("svc/api/home/trending@window=week.json", {"byType": by_type(trending_week)})
-put("svc/api/home/trending@window=day.json", {"byType": by_type(trending_day)})
-put("svc/api/home/trending@window=month.json", {"byType": by_type(trending_month)})
+put("svc/api/home/trending.json", {"byType": with_all(trending_week)})
+put("svc/api/home/trending@window=week.json", {"byType": with_all(trending_week)})
+put("svc/api/home/trending@window=day.json", {"byType": with_all(trending_day)})
+put("svc/api/home/trending@window=month.json", {"byType": with_all(trending_month)})
 put("svc/api/home/latest.json", {"byType": by_type(latest)})
 put("svc/api/home/top-rated.json", {"content": top, "total": len(top)})
 put("svc/api/home/genres.json", {"genres": [{"id": i, "title": g} for g, i in GENRE_IDS.items()]})
