@@ -5,6 +5,7 @@
 #include "home_routes.h"
 #include "stream_fault_routes.h"
 #include "search_routes.h"
+#include "title_set_routes.h"
 #include "test_service.h"
 
 #include <QtCore/QCommandLineParser>
@@ -34,6 +35,7 @@ int main(int argc, char **argv)
     qvtest::TestService service;
     qvtest::installHomeRoutes(service);
     qvtest::installSearchRoutes(service);
+    qvtest::installTitleSetRoutes(service);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local HTTP service with sample data for Quorvane"));
     parser.addHelpOption();
