@@ -4,6 +4,7 @@
 #include "catalogue_routes.h"
 #include "download_routes.h"
 #include "stream_fault_routes.h"
+#include "title_set_routes.h"
 #include "test_service.h"
 
 #include <QtCore/QCommandLineParser>
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
 
     qvtest::TestService service;
     qvtest::installSampleCatalogueRoutes(service);
+    qvtest::installTitleSetRoutes(service);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local HTTP service with sample data for Quorvane"));
     parser.addHelpOption();

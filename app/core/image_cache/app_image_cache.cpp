@@ -1,6 +1,7 @@
 #include "app_image_cache.h"
 
 #include "blurred_images.h"
+#include "desaturated_images.h"
 #include "cdn_image_provider.h"
 #include "image_disk_cache.h"
 #include "log.h"
@@ -75,6 +76,7 @@ void AppImageCache::installAsDefault(QQmlEngine &engine, qint64 decodedBudgetByt
     if (!engine.imageProvider(name))
         engine.addImageProvider(name, new CdnImageProvider(&manager(), decodedImages()));
     BlurredImages::install(engine, &manager(), decodedImages());
+    DesaturatedImages::install(engine, &manager(), decodedImages());
 }
 
 QString AppImageCache::legacyCacheFolder()

@@ -26,6 +26,9 @@ Tactile {
     // The display's pixel ratio; the poster is asked and decoded at the
     // card's width in device pixels.
     property real pixelRatio: Screen.devicePixelRatio
+    // A watched title dimmed in a list: the poster and the coloured marks
+    // drawn desaturated (a copy the image cache makes once).
+    property bool desaturated: false
 
     readonly property bool hasActions: contentId !== undefined && contentId !== null
     readonly property bool hasYear: year !== undefined && year !== null
@@ -65,8 +68,9 @@ Tactile {
                 objectName: "cardPicture"
                 anchors.fill: parent
                 radius: 14
-                source: root.posterUrl.length > 0 && root.posterPixels > 0
-                        ? CdnImages.source(root.posterUrl, root.posterPixels) : ""
+                readonly property url plain: root.posterUrl.length > 0 && root.posterPixels > 0
+                                             ? CdnImages.source(root.posterUrl, root.posterPixels) : ""
+                source: root.desaturated ? DesaturatedImages.source(plain) : plain
                 decodeWidth: root.posterPixels
             }
 
@@ -173,7 +177,7 @@ Tactile {
             width: root.width
             text: root.note
             textFormat: Text.PlainText
-            color: "#FBBF24"
+            color: root.desaturated ? DesaturatedImages.color("#FBBF24") : "#FBBF24"
             font: AppTypography.bodyStyle(14, {weight: 600}).font
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -192,6 +196,7 @@ Tactile {
                 visible: root.rating.length > 0
                 text: root.rating
                 starred: true
+                starColor: root.desaturated ? DesaturatedImages.color("#FBBF24") : "#FBBF24"
             }
             MetaChip {
                 objectName: "yearChip"

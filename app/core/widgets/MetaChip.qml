@@ -7,6 +7,7 @@ Rectangle {
 
     property string text
     property bool starred: false
+    property color starColor: "#FBBF24"
 
     implicitWidth: content.implicitWidth + 16
     implicitHeight: 24
@@ -26,7 +27,7 @@ Rectangle {
             visible: root.starred
             anchors.verticalCenter: parent.verticalCenter
             size: 12
-            color: "#FBBF24"
+            color: root.starColor
             icon: [["path", {d: "M12 3.2L14.6 8.6L20.5 9.4L16.2 13.5L17.3 19.4L12 16.6L6.7 19.4L7.8 13.5L3.5 9.4L9.4 8.6Z",
                              stroke: "currentColor", fill: "currentColor", strokeLinejoin: "round"}]]
         }

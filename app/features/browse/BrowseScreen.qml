@@ -79,9 +79,11 @@ Rectangle {
                     id: toolbar
                     x: 16; y: 8
                     width: parent.width - 32
-                    target: st
+                    filters: st.filters
+                    change: function (next) { st.onFilters(next) }
                     genres: st.genres
-                    panel: "filter"
+                    collapsible: false
+                    limitGenres: true
                 }
             }
 

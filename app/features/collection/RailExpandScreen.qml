@@ -136,8 +136,10 @@ Rectangle {
                     }
                     CollectionToolbar {
                         visible: st.filterToolbar
-                        target: st
+                        filters: st.filters
+                        change: function (next) { st.onFilters(next) }
                         genres: st.genres
+                        collapsible: true
                         showOrder: false
                     }
                     Text {

@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace qv {
 
@@ -64,6 +65,62 @@ CollectionFilterState CollectionFilterState::withoutFilters() const
     s.sort = sort;
     s.order = order;
     return s;
+}
+
+namespace {
+
+std::optional<int> collectionYearOf(const QVariant &year)
+{
+    if (!year.isValid() || year.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const int y = year.toInt(&ok);
+    return ok ? std::optional<int>(y) : std::nullopt;
+}
+
+} // namespace
+
+CollectionFilterState CollectionFilterState::editYearFrom(const QVariant &year) const
+{
+    return withChange([&](Changes &c) { c.yearFrom = collectionYearOf(year); });
+}
+
+CollectionFilterState CollectionFilterState::editYearTo(const QVariant &year) const
+{
+    return withChange([&](Changes &c) { c.yearTo = collectionYearOf(year); });
+}
+
+CollectionFilterState CollectionFilterState::editMinRating(int value) const
+{
+    return withChange([&](Changes &c) { c.minRating = value; });
+}
+
+CollectionFilterState CollectionFilterState::editMinVotes(int value) const
+{
+    return withChange([&](Changes &c) { c.minVotes = value; });
+}
+
+CollectionFilterState CollectionFilterState::editMaxVotes(int value) const
+{
+    return withChange([&](Changes &c) { c.maxVotes = value; });
+}
+
+CollectionFilterState CollectionFilterState::editOrder(bool ascending) const
+{
+    return withChange([&](Changes &c) { c.order = ascending ? SortOrder::asc : SortOrder::desc; });
+}
+
+CollectionFilterState CollectionFilterState::editRemoveChip(int index) const
+{
+    const auto all = chips();
+    return index >= 0 && index < all.size() ? all[index].second : *this;
+}
+
+int CollectionFilterState::votesFieldValue(const QString &text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
 }
 
 void appendCollectionBounds(ApiQuery &q, const CollectionFilterState &f)
@@ -268,39 +325,53 @@ QList<ApiContent> applyCollectionFilters(const QList<ApiContent> &items, const C
     for (const ApiContent &c : items)
         if (collectionPasses(c, state))
             out.append(c);
+    const bool title = state.sort == u"Title";
+    const bool metricSort = state.sort == u"Rating" || state.sort == u"Year" || state.sort == u"Votes"
+                         || state.sort == u"Runtime";
+    if (!title && !metricSort)
+        return out;
     const int factor = state.order == SortOrder::asc ? 1 : -1;
-    auto metric = [&](auto value) {
-        std::stable_sort(out.begin(), out.end(), [&](const ApiContent &a, const ApiContent &b) {
-            const auto va = value(a);
-            const auto vb = value(b);
-            if (va != vb)
-                return factor > 0 ? va < vb : va > vb;
-            return collectionSortKey(a.title) < collectionSortKey(b.title);
-        });
+    // Each title decorated once: its metric and its folded key (the metric
+    // sorts break ties by the key, always ascending; "Title" compares the
+    // key, then the raw title, both in the state's direction).
+    struct Keyed {
+        double metric = 0;
+        QString key;
+        qsizetype at = 0;
     };
-    if (state.sort == u"Rating") {
-        metric(collectionRatingOf);
-    } else if (state.sort == u"Year") {
-        metric([](const ApiContent &c) { return c.year(); });
-    } else if (state.sort == u"Votes") {
-        metric(collectionVotesOf);
-    } else if (state.sort == u"Runtime") {
-        metric(collectionRuntimeOf);
-    } else if (state.sort == u"Title") {
-        QList<QPair<QString, ApiContent>> keyed;
-        keyed.reserve(out.size());
-        for (const ApiContent &c : out)
-            keyed.append({collectionSortKey(c.title), c});
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
-            const int byKey = a.first.compare(b.first);
-            const int cmp = byKey != 0 ? byKey : a.second.title.compare(b.second.title);
+    std::vector<Keyed> keyed(size_t(out.size()));
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const ApiContent &c = out[i];
+        Keyed &k = keyed[size_t(i)];
+        k.at = i;
+        k.key = collectionSortKey(c.title);
+        if (state.sort == u"Rating")
+            k.metric = collectionRatingOf(c);
+        else if (state.sort == u"Year")
+            k.metric = c.year();
+        else if (state.sort == u"Votes")
+            k.metric = double(collectionVotesOf(c));
+        else if (state.sort == u"Runtime")
+            k.metric = double(collectionRuntimeOf(c));
+    }
+    if (title) {
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+            const int byKey = a.key.compare(b.key);
+            const int cmp = byKey != 0 ? byKey : out[a.at].title.compare(out[b.at].title);
             return cmp * factor < 0;
         });
-        out.clear();
-        for (const auto &k : keyed)
-            out.append(k.second);
+    } else {
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+            if (a.metric != b.metric)
+                return factor > 0 ? a.metric < b.metric : a.metric > b.metric;
+            return a.key.compare(b.key) < 0;
+        });
     }
-    return out;
+    QList<ApiContent> sorted;
+    sorted.reserve(out.size());
+    for (const Keyed &k : keyed)
+        sorted.append(out[k.at]);
+    return sorted;
 }
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include <QtCore/QPair>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -29,6 +30,15 @@ class QV_APP_EXPORT CollectionFilterState {
     Q_PROPERTY(int activeCount READ activeCount CONSTANT)
     Q_PROPERTY(bool hasAny READ hasAny CONSTANT)
     Q_PROPERTY(QStringList chipLabels READ chipLabels CONSTANT)
+    // The bounds: a year or undefined; 0 for an integer bound that is off.
+    Q_PROPERTY(QVariant yearFrom READ getYearFrom CONSTANT)
+    Q_PROPERTY(QVariant yearTo READ getYearTo CONSTANT)
+    Q_PROPERTY(int minRating READ getMinRating CONSTANT)
+    Q_PROPERTY(int minVotes READ getMinVotes CONSTANT)
+    Q_PROPERTY(int maxVotes READ getMaxVotes CONSTANT)
+    Q_PROPERTY(bool sorted READ sorted CONSTANT)
+    // Sort or filters differ from the default state (the clear cross shows).
+    Q_PROPERTY(bool clearable READ clearable CONSTANT)
 
 public:
     QString type = QStringLiteral("All");
@@ -73,6 +83,29 @@ public:
     // No filters; the sort and order kept.
     CollectionFilterState withoutFilters() const;
 
+    // The toolbar's edits, one new state each (a repeated tap on a type,
+    // rating, preset or sort gives the same state again; genres toggle).
+    Q_INVOKABLE qv::CollectionFilterState editType(const QString &label) const { return withType(label); }
+    Q_INVOKABLE qv::CollectionFilterState editGenre(const QString &genre) const { return withGenreToggled(genre); }
+    // A year, or undefined/null for "Any".
+    Q_INVOKABLE qv::CollectionFilterState editYearFrom(const QVariant &year) const;
+    Q_INVOKABLE qv::CollectionFilterState editYearTo(const QVariant &year) const;
+    Q_INVOKABLE qv::CollectionFilterState editMinRating(int value) const;
+    Q_INVOKABLE qv::CollectionFilterState editMinVotes(int value) const;
+    Q_INVOKABLE qv::CollectionFilterState editMaxVotes(int value) const;
+    Q_INVOKABLE qv::CollectionFilterState editSort(const QString &sort) const { return withSort(sort); }
+    Q_INVOKABLE qv::CollectionFilterState editOrder(bool ascending) const;
+    // The state paired with chip `index` (this state when there is none).
+    Q_INVOKABLE qv::CollectionFilterState editRemoveChip(int index) const;
+    // The default state: the clear cross.
+    Q_INVOKABLE qv::CollectionFilterState editClear() const { return CollectionFilterState{}; }
+    // A selected genre past the first three selected (drawn dimmed where
+    // genres are limited).
+    Q_INVOKABLE bool genreBeyondLimit(const QString &genre) const { return genres.indexOf(genre) >= 3; }
+    // A votes field's text as a bound: a decimal integer, anything else 0.
+    Q_INVOKABLE static int votesFieldValue(const QString &text);
+    bool clearable() const { return hasAny() || sorted(); }
+
     // Active filters: type, genres, years (once), rating, min and max votes.
     int activeCount() const;
     bool hasAny() const { return activeCount() > 0; }
@@ -88,6 +121,11 @@ private:
     QStringList getGenres() const { return genres; }
     QString getSort() const { return sort; }
     bool isAscending() const { return order == SortOrder::asc; }
+    QVariant getYearFrom() const { return yearFrom ? QVariant(*yearFrom) : QVariant(); }
+    QVariant getYearTo() const { return yearTo ? QVariant(*yearTo) : QVariant(); }
+    int getMinRating() const { return minRating; }
+    int getMinVotes() const { return minVotes; }
+    int getMaxVotes() const { return maxVotes; }
 };
 
 namespace FilterOptions {

@@ -2,7 +2,6 @@
 
 #include "api_exception.h"
 #include "json_read.h"
-#include "rail_expand_screen_state.h"
 #include "stack_navigation.h"
 
 #include <QtQuick/QQuickItem>
@@ -12,16 +11,10 @@ namespace qv {
 void startCollectionScreen(QQuickItem *page, const QString &title, CollectionLoader loader,
                            CollectionScreenOptions options)
 {
-    auto *state = page ? page->property("expandState").value<RailExpandScreenState *>() : nullptr;
+    auto *state = page ? page->property("collectionState").value<CollectionScreenState *>() : nullptr;
     if (!state)
         return;
-    RailExpandScreenState::Inputs inputs;
-    inputs.title = title;
-    inputs.fetch = std::move(loader);
-    inputs.clientFilters = options.filters;
-    inputs.showWatchStatus = options.watchStatus;
-    inputs.numbered = options.numbered;
-    state->start(std::move(inputs));
+    state->start({title, std::move(loader), std::move(options)});
 }
 
 QQuickItem *pushCollectionScreen(QQuickItem *context, const QString &title, CollectionLoader loader,
@@ -32,7 +25,7 @@ QQuickItem *pushCollectionScreen(QQuickItem *context, const QString &title, Coll
         return nullptr;
     QQuickItem *page =
         nav::pushUrl(navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/collection/CollectionScreen.qml")));
-    startCollectionScreen(page, title, std::move(loader), options);
+    startCollectionScreen(page, title, std::move(loader), std::move(options));
     return page;
 }
 

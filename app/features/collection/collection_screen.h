@@ -1,10 +1,12 @@
 #pragma once
-// CollectionScreen: the reusable title-list page: a title, an optional header
-// above the list, the title-count line, the filter toolbar (applied to the
-// loaded titles), the grid-or-list switch, optionally numbered list rows and
-// the watch-status bar. Its loader runs once; while it waits skeleton rows
-// show, and a failure shows "Couldn't load this page." without a retry.
+// CollectionScreen: the reusable title-list page (CollectionScreen.qml over a
+// CollectionScreenState): a title, an optional header above the list (the
+// page's `header` component), the count label, the filter toolbar, the
+// grid-or-list switch, optionally numbered rows, the watch-status bar and a
+// remove action. Its loader runs once; while it waits skeletons show, and a
+// failure shows "Couldn't load this page." without a retry.
 #include "app_export.h"
+#include "collection_screen_state.h"
 #include "home_api.h"
 #include "shared_result.h"
 
@@ -17,14 +19,6 @@
 class QQuickItem;
 
 namespace qv {
-
-struct QV_APP_EXPORT CollectionScreenOptions {
-    bool filters = true;
-    bool watchStatus = false;
-    bool numbered = false;
-};
-
-using CollectionLoader = std::function<QCoro::Task<ApiPage>()>;
 
 // Starts the title list of a page built on CollectionScreen.qml.
 QV_APP_EXPORT void startCollectionScreen(QQuickItem *page, const QString &title, CollectionLoader loader,

@@ -2,6 +2,7 @@
 
 #include "app_snack_bar.h"
 #include "clock.h"
+#include "collection_screen_state.h"
 #include "content_detail.h"
 #include "format.h"
 #include "interactions_store.h"
@@ -239,14 +240,12 @@ QString RailExpandScreenState::runtimeText(const QVariant &minutes)
 
 int RailExpandScreenState::columnsFor(double width)
 {
-    return std::max(2, int(std::floor((width - 32 + 12) / 182)));
+    return collectionGridColumns(width - 32);
 }
 
 double RailExpandScreenState::cellWidthFor(double width)
 {
-    const double w = width - 32;
-    const int c = columnsFor(width);
-    return (w - (c - 1) * 12) / c;
+    return collectionGridTileWidth(width - 32);
 }
 
 ApiQuery RailExpandScreenState::listingQuery(const CollectionFilterState &f, const QList<ApiGenre> &genres)

@@ -103,14 +103,16 @@ QQuickItem *openTrendingCollection(QQuickItem *context, const QString &windowWor
 {
     homeOpenedLog().append({QStringLiteral("trending"), QStringLiteral("Trending"), {windowWord}});
     return pushCollectionScreen(context, QStringLiteral("Trending"), [windowWord] { return homeTrendingPage(windowWord); },
-                                {.filters = true, .watchStatus = true, .numbered = true});
+                                {.showFilters = false, .showWatchStatus = false, .showCount = true, .allowListView = true, .numbered = true,
+                                 .layout = CollectionLayout::standard, .onRemove = {}});
 }
 
 QQuickItem *openWatchedCollection(QQuickItem *context)
 {
     homeOpenedLog().append({QStringLiteral("watched"), QStringLiteral("Watched"), {}});
     return pushCollectionScreen(context, QStringLiteral("Watched"), [] { return homeWatchedPage(); },
-                                {.filters = true, .watchStatus = false, .numbered = false});
+                                {.showFilters = false, .showWatchStatus = true, .showCount = true, .allowListView = true, .numbered = true,
+                                 .layout = CollectionLayout::standard, .onRemove = {}});
 }
 
 QQuickItem *openFranchisesPage(QQuickItem *context, const QStringList &firstSlugs)

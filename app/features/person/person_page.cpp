@@ -146,7 +146,8 @@ QQuickItem *openPerson(QQuickItem *context, const QString &photo, const QString 
             state->start(*personId, name, photo, roles, scope);
             startCollectionScreen(page, QStringLiteral("Known For"), [state = QPointer<PersonScreenState>(state)] {
                 return state ? state->titles() : failedCollectionLoad();
-            }, {.filters = true, .watchStatus = false, .numbered = true});
+            }, {.showFilters = true, .showWatchStatus = false, .showCount = true, .allowListView = true, .numbered = true,
+                .layout = CollectionLayout::standard, .onRemove = {}});
         }
         return page;
     };

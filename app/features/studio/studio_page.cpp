@@ -52,7 +52,8 @@ QQuickItem *openStudio(QQuickItem *context, const QString &photo, const QString 
         state->start(*studioId, title, photo);
         startCollectionScreen(page, QStringLiteral("Titles"), [state = QPointer<StudioScreenState>(state)] {
             return state ? state->titles() : failedCollectionLoad();
-        }, {.filters = true, .watchStatus = false, .numbered = true});
+        }, {.showFilters = true, .showWatchStatus = false, .showCount = true, .allowListView = true, .numbered = true,
+                .layout = CollectionLayout::standard, .onRemove = {}});
     }
     return page;
 }

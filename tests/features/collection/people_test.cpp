@@ -6,7 +6,7 @@
 #include "app_image_cache.h"
 #include "json_read.h"
 #include "person_page.h"
-#include "rail_expand_screen_state.h"
+#include "collection_screen_state.h"
 #include "search_routes.h"
 #include "studio_page.h"
 
@@ -29,9 +29,9 @@ protected:
         w.settle(1500);
         std::cout << "screenshot: " << w.screenshot(QString::fromLatin1(name)).toStdString() << std::endl;
     }
-    static RailExpandScreenState *listOf(QQuickItem *page)
+    static CollectionScreenState *listOf(QQuickItem *page)
     {
-        return page->property("expandState").value<RailExpandScreenState *>();
+        return page->property("collectionState").value<CollectionScreenState *>();
     }
 };
 
@@ -116,8 +116,8 @@ TEST_F(PeopleTest, PersonPageLoadsTheHeaderAndTitles)
     auto *ps = page->property("personState").value<PersonScreenState *>();
     ASSERT_TRUE(ps);
     EXPECT_EQ(ps->name(), QStringLiteral("Mara"));
-    RailExpandScreenState *list = listOf(page);
-    ASSERT_TRUE(w.waitFor([&] { return ps->loaded() && list->loadedCount() == 6; }));
+    CollectionScreenState *list = listOf(page);
+    ASSERT_TRUE(w.waitFor([&] { return ps->loaded() && list->visibleCount() == 6; }));
     EXPECT_EQ(ps->name(), QStringLiteral("Mara de Vries"));
     EXPECT_TRUE(ps->metaLine().startsWith(QStringLiteral("June 15, 1980 \u00b7 ")));
     EXPECT_TRUE(ps->biographyCut());
@@ -137,10 +137,10 @@ TEST_F(PeopleTest, WrongKindsKeepTheCallersNameAndNonObjectsShowAQuestionMark)
     QQuickItem *page = openPerson(w.shell(), QString(), QStringLiteral("Caller Name"), 2);
     ASSERT_TRUE(page);
     auto *ps = page->property("personState").value<PersonScreenState *>();
-    RailExpandScreenState *list = listOf(page);
+    CollectionScreenState *list = listOf(page);
     ASSERT_TRUE(w.waitFor([&] { return list->failed(); }));
     EXPECT_EQ(ps->name(), QStringLiteral("Caller Name"));
-    EXPECT_EQ(list->noteTitle(), QStringLiteral("Couldn't load this page."));
+    EXPECT_EQ(list->messageTitle(), QStringLiteral("Couldn't load this page."));
     nav::pop(nav::nearestNavigator(w.shell()));
     ASSERT_TRUE(w.idle());
 
@@ -159,7 +159,7 @@ TEST_F(PeopleTest, StudioWithAndWithoutLogo)
     QQuickItem *page = openStudio(w.shell(), QString(), QStringLiteral("Harbour"), 1);
     ASSERT_TRUE(page);
     auto *ss = page->property("studioState").value<StudioScreenState *>();
-    ASSERT_TRUE(w.waitFor([&] { return ss->loaded() && listOf(page)->loadedCount() == 7; }));
+    ASSERT_TRUE(w.waitFor([&] { return ss->loaded() && listOf(page)->visibleCount() == 7; }));
     EXPECT_EQ(ss->title(), QStringLiteral("Harbour Pictures"));
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("studioLogoCard")) != nullptr; }));
     shot(w, "studio-with-logo");

@@ -1,0 +1,107 @@
+#include "collection_titles_model.h"
+
+#include <algorithm>
+
+namespace qv {
+
+CollectionTitlesModel::CollectionTitlesModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int CollectionTitlesModel::rowsFor(qsizetype titles) const
+{
+    return int((titles + m_perRow - 1) / m_perRow);
+}
+
+bool CollectionTitlesModel::rowSame(int row, const QList<ApiContent> &titles, const QList<bool> &watched) const
+{
+    const qsizetype from = qsizetype(row) * m_perRow;
+    const qsizetype oldEnd = std::min<qsizetype>(m_titles.size(), from + m_perRow);
+    const qsizetype newEnd = std::min<qsizetype>(titles.size(), from + m_perRow);
+    if (oldEnd != newEnd)
+        return false;
+    for (qsizetype i = from; i < oldEnd; ++i)
+        if (m_watched[i] != watched[i] || !(m_titles[i] == titles[i]))
+            return false;
+    return true;
+}
+
+void CollectionTitlesModel::setTitles(const QList<ApiContent> &titles, const QList<bool> &watched)
+{
+    Q_ASSERT(titles.size() == watched.size());
+    const int oldRows = rowsFor(m_titles.size());
+    const int newRows = rowsFor(titles.size());
+    QList<int> changed;
+    for (int row = 0; row < std::min(oldRows, newRows); ++row)
+        if (!rowSame(row, titles, watched))
+            changed.append(row);
+    if (newRows < oldRows) {
+        beginRemoveRows({}, newRows, oldRows - 1);
+        m_titles = titles;
+        m_watched = watched;
+        endRemoveRows();
+    } else if (newRows > oldRows) {
+        beginInsertRows({}, oldRows, newRows - 1);
+        m_titles = titles;
+        m_watched = watched;
+        endInsertRows();
+    } else {
+        m_titles = titles;
+        m_watched = watched;
+    }
+    // Runs of changed rows, each announced once.
+    for (qsizetype i = 0; i < changed.size();) {
+        qsizetype j = i;
+        while (j + 1 < changed.size() && changed[j + 1] == changed[j] + 1)
+            ++j;
+        Q_EMIT dataChanged(index(changed[i]), index(changed[j]));
+        i = j + 1;
+    }
+    Q_EMIT titlesChanged();
+}
+
+void CollectionTitlesModel::setPerRow(int perRow)
+{
+    perRow = std::max(1, perRow);
+    if (perRow == m_perRow)
+        return;
+    beginResetModel();
+    m_perRow = perRow;
+    endResetModel();
+}
+
+int CollectionTitlesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : rowsFor(m_titles.size());
+}
+
+QVariant CollectionTitlesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const qsizetype from = qsizetype(index.row()) * m_perRow;
+    const qsizetype end = std::min<qsizetype>(m_titles.size(), from + m_perRow);
+    switch (role) {
+    case TitlesRole: {
+        QVariantList out;
+        for (qsizetype i = from; i < end; ++i)
+            out.append(QVariant::fromValue(m_titles[i]));
+        return out;
+    }
+    case WatchedRole: {
+        QVariantList out;
+        for (qsizetype i = from; i < end; ++i)
+            out.append(m_watched[i]);
+        return out;
+    }
+    case FirstRole:
+        return int(from);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> CollectionTitlesModel::roleNames() const
+{
+    return {{TitlesRole, "titles"}, {WatchedRole, "watched"}, {FirstRole, "first"}};
+}
+
+} // namespace qv
