@@ -87,12 +87,6 @@ std::optional<ScriptedResponse> subtitleRoute(const RecordedRequest &request)
 {
     if (request.method != u"GET")
         return std::nullopt;
-    if (request.path == u"/svc/api/me/telegram") {
-        return ScriptedResponse::json(
-            200, subtitleRouteJson({{QStringLiteral("available"), true},
-                                    {QStringLiteral("linked"), false},
-                                    {QStringLiteral("deepLink"), QStringLiteral("https://t.me/quorvane_bot?start=link-1")}}));
-    }
     static const QString prefix = QStringLiteral("/svc/api/subtitles/");
     if (!request.path.startsWith(prefix))
         return std::nullopt;

@@ -1,6 +1,6 @@
 #pragma once
-// The subtitle catalogue of the download sheet and the account's Telegram
-// link, as the test service answers them by default:
+// The subtitle catalogue of the download sheet, as the test service answers
+// it by default:
 //   GET "/svc/api/subtitles/9101": a film with two library tracks;
 //   GET "/svc/api/subtitles/9102": a series, seasons 1 (two episodes) and 2;
 //     other titles: an empty listing;
@@ -8,7 +8,6 @@
 //     the key (so every key has bytes of its own);
 //   GET ".../<id>/releases" and ".../<id>/opensubtitles": extra rows for 9101
 //     (two English OpenSubtitles rows, French, Arabic, unknown); none elsewhere;
-//   GET "/svc/api/me/telegram": linking offered, not linked, with a bot link.
 // Extraction states, limits and failures are scripted per test.
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

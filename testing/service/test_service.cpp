@@ -3,6 +3,7 @@
 #include "sample_answers.h"
 #include "review_routes.h"
 
+#include "account_routes.h"
 #include "download_routes.h"
 #include "download_listing_routes.h"
 #include "subtitle_routes.h"
@@ -701,7 +702,8 @@ struct TestService::Private
             const QByteArray token = sessionCookie();
             if (token.isEmpty() || !signedIn.contains(token))
                 return replyOf(ScriptedResponse::json(200, QByteArray("null")));
-            return jsonReply(200, {{QStringLiteral("user"), signedIn.value(token)}});
+            return jsonReply(200, {{QStringLiteral("user"), signedIn.value(token)},
+                                   {QStringLiteral("session"), QJsonObject{{QStringLiteral("token"), QString::fromLatin1(token)}}}});
         }
         if (request.path == u"/svc/api/auth/sign-in/email" && request.method == u"POST") {
             const QJsonObject body = request.json().toObject();
@@ -856,6 +858,8 @@ struct TestService::Private
             return scriptedReply(request, *r);
         if (auto r = tracksRoute(*self, request))
             return scriptedReply(request, *r);
+        if (auto r = accountRoute(*self, request))
+            return scriptedReply(request, *r);
         if (auto r = subtitleRoute(request))
             return scriptedReply(request, *r);
         if (auto r = updateRoute(request, currentDataDir()))
@@ -996,7 +1000,36 @@ struct TestService::Private
     }
 };
 
-TestService::TestService() : d(std::make_unique<Private>()) { d->self = this; resetDownloadRoutes(*this); }
+TestService::TestService() : d(std::make_unique<Private>())
+{
+    d->self = this;
+    resetDownloadRoutes(*this);
+    resetAccountRoutes(*this);
+}
+
+QList<QPair<QByteArray, QJsonObject>> TestService::signedInSessions() const
+{
+    std::lock_guard lock(d->mutex);
+    QList<QPair<QByteArray, QJsonObject>> out;
+    for (auto it = d->signedIn.cbegin(); it != d->signedIn.cend(); ++it)
+        out.append({it.key(), it.value()});
+    return out;
+}
+
+void TestService::endSignedInSession(const QByteArray &token)
+{
+    std::lock_guard lock(d->mutex);
+    d->signedIn.remove(token);
+}
+
+void TestService::setSignedInEmail(const QString &userId, const QString &email)
+{
+    std::lock_guard lock(d->mutex);
+    for (auto it = d->signedIn.begin(); it != d->signedIn.end(); ++it) {
+        if (it.value().value(u"id").toString() == userId)
+            it.value().insert(QStringLiteral("email"), email);
+    }
+}
 
 TestService::~TestService()
 {

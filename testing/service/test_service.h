@@ -21,6 +21,7 @@
 // Every public member is thread-safe.
 #include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QList>
 #include <QtCore/QPair>
@@ -164,6 +165,11 @@ public:
     // Bodies of built-in answers (files, media, probe, images, sample data)
     // under this path prefix trickle out at this rate; 0 removes the limit.
     void setThrottle(const QString &pathPrefix, qint64 bytesPerSecond);
+
+    // The sign-in sessions (cookie value, user), for the account routes.
+    QList<QPair<QByteArray, QJsonObject>> signedInSessions() const;
+    void endSignedInSession(const QByteArray &token);
+    void setSignedInEmail(const QString &userId, const QString &email);
 
     // Request log.
     QList<RecordedRequest> requests() const;

@@ -17,8 +17,11 @@ QCoro::Task<QVariant> runContentSheet(QQuickItem *context, QString qmlName, QVar
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !context->window())
         co_return QVariant();
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/content/widgets/") + qmlName
-                                         + QStringLiteral(".qml")));
+    // A bare name is a sheet of the title page's widgets; a name with a
+    // folder is a path below the module's root.
+    const QString folder = qmlName.contains(u'/') ? QStringLiteral("qrc:/qt/qml/Quorvane/")
+                                                  : QStringLiteral("qrc:/qt/qml/Quorvane/features/content/widgets/");
+    QQmlComponent component(engine, QUrl(folder + qmlName + QStringLiteral(".qml")));
     properties.insert(QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem()));
     QPointer<QObject> sheet = component.createWithInitialProperties(properties, qmlContext(context));
     if (!sheet) {

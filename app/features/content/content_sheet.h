@@ -12,6 +12,8 @@ class QQuickItem;
 
 namespace qv {
 
+// `qmlName` names a file of app/features/content/widgets/ ("AddToListSheet"),
+// or one below app/ with its folder ("features/me/widgets/X").
 // Answers the sheet's "answer" property as it was when the sheet closed
 // (undefined when the sheet could not open).
 QV_APP_EXPORT QCoro::Task<QVariant> runContentSheet(QQuickItem *context, QString qmlName, QVariantMap properties);

@@ -1,17 +1,11 @@
 #include "telegram_connect.h"
 
-#include "api_client.h"
-#include "format.h"
-#include "log.h"
-#include "url_opener.h"
+#include "content_sheet.h"
+#include "settings_api.h"
 
-#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 
 namespace qv {
 
@@ -60,21 +54,17 @@ QCoro::Task<> TelegramConnect::ask(SharedResult<bool> done)
     QPointer<TelegramConnect> self(this);
     bool available = false;
     bool linked = false;
-    QString link;
     try {
-        auto get = ApiClient::instance().getJson(QStringLiteral("/api/me/telegram"));
-        const QJsonValue answer = co_await get;
-        const QJsonObject o = answer.toObject();
-        available = o.value(QStringLiteral("available")).toBool(false);
-        linked = o.value(QStringLiteral("linked")).toBool(false);
-        link = o.value(QStringLiteral("deepLink")).toString();
+        auto reading = Telegram::status();
+        const TelegramStatus status = co_await reading;
+        available = status.available;
+        linked = status.linked;
     } catch (...) {
         available = false;
     }
     if (self) {
         m_available = available;
         m_linked = available && linked;
-        m_deepLink = link;
         m_pending.reset();
         Q_EMIT changed();
     }
@@ -83,36 +73,25 @@ QCoro::Task<> TelegramConnect::ask(SharedResult<bool> done)
 
 QCoro::Task<> TelegramConnect::open(QQuickItem *context)
 {
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
-    if (m_sheetOpen || !engine || !context->window())
+    if (m_sheetOpen)
         co_return;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/account/TelegramLinkSheet.qml")));
-    QPointer<QObject> sheet = component.createWithInitialProperties(
-        {{QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())}}, qmlContext(context));
-    if (!sheet) {
-        log(u"account", QStringLiteral("Telegram link sheet failed to load: ") + component.errorString());
-        co_return;
-    }
-    QQmlEngine::setObjectOwnership(sheet, QQmlEngine::CppOwnership);
-    m_sheetOpen = true;
     QPointer<TelegramConnect> self(this);
-    SharedResult<bool> closed;
-    QObject::connect(sheet, SIGNAL(closed()), sheet, SLOT(deleteLater()));
-    QObject::connect(sheet, &QObject::destroyed, [closed]() mutable {
-        if (!closed.isDone())
-            closed.resolve(true);
-    });
-    QMetaObject::invokeMethod(sheet, "open");
-    auto waiting = closed.operator co_await();
-    co_await waiting;
-    if (self)
-        m_sheetOpen = false;
-}
-
-void TelegramConnect::openDeepLink()
-{
-    if (isLaunchableUrl(m_deepLink))
-        openExternalUrl(QUrl(m_deepLink));
+    m_sheetOpen = true;
+    Q_EMIT changed();
+    const auto closed = [self] {
+        if (self) {
+            self->m_sheetOpen = false;
+            Q_EMIT self->changed();
+        }
+    };
+    try {
+        auto showing = runContentSheet(context, QStringLiteral("features/me/widgets/TelegramConnectSheet"), {});
+        co_await showing;
+    } catch (...) {
+        closed();
+        throw;
+    }
+    closed();
 }
 
 } // namespace qv

@@ -1,7 +1,7 @@
 #pragma once
-// The account's link to the service's Telegram bot: whether linking is
-// offered in this run, whether this account is linked, and the sheet that
-// links it (for now a plain sheet with a button that opens the bot's link).
+// The account's link to the service's Telegram bot, as the rest of the client
+// sees it: whether linking is offered in this run (learned once, by prime),
+// and the connect sheet that holds a Telegram card of its own.
 #include "app_export.h"
 #include "shared_result.h"
 
@@ -22,28 +22,26 @@ class QV_APP_EXPORT TelegramConnect : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QString deepLink READ deepLink NOTIFY changed)
     Q_PROPERTY(bool linked READ linked NOTIFY changed)
+    Q_PROPERTY(bool sheetOpen READ sheetOpen NOTIFY changed)
 
 public:
     static TelegramConnect &instance();
     static TelegramConnect *create(QQmlEngine *, QJSEngine *);
     static void resetForTest();
 
-    // Unknown until prime() has answered.
+    // Unknown until prime() has answered; once known it stays for the run.
     std::optional<bool> available() const { return m_available; }
-    // Unknown counts as not linked.
+    // Linked as the status read by prime() said; unknown counts as not.
     bool linked() const { return m_linked; }
-    QString deepLink() const { return m_deepLink; }
+    bool sheetOpen() const { return m_sheetOpen; }
 
-    // Asks GET "/api/me/telegram" once while the answer is unknown (callers
-    // join the request running); any failure: not available. Never throws.
+    // Reads the status once per run (callers while it runs join the same
+    // request); any failure: not available, not asked again. Never throws.
     QCoro::Task<> prime();
-    // Shows the link sheet over the window of `context` until it closes; a
-    // call while it is open does nothing.
+    // Shows the connect sheet over the window of `context` until it closes; a
+    // call while it is open returns at once.
     QCoro::Task<> open(QQuickItem *context);
-    // The sheet's button: the bot's link in the browser.
-    Q_INVOKABLE void openDeepLink();
 
 Q_SIGNALS:
     void changed();
@@ -54,7 +52,6 @@ private:
 
     std::optional<bool> m_available;
     bool m_linked = false;
-    QString m_deepLink;
     std::optional<SharedResult<bool>> m_pending;
     bool m_sheetOpen = false;
 };

@@ -260,12 +260,13 @@ TEST_F(DownloadChoiceTest, NudgeOncePerIdentity)
     qvtest::TaskRun second(qv::takeTelegramRoute(context, link));
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("nudgeConnect")) != nullptr; }));
     ASSERT_TRUE(w.click(QStringLiteral("nudgeConnect")));
-    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("telegramLinkOpen")) != nullptr; }));
+    // The connect sheet holds a Telegram card of its own (not linked yet).
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("telegramContinue")) != nullptr; }));
     EXPECT_EQ(launched.size(), 2);
-    ASSERT_TRUE(w.click(QStringLiteral("telegramLinkOpen")));
+    ASSERT_TRUE(w.click(QStringLiteral("telegramSheetClose")));
     ASSERT_TRUE(second.wait());
     EXPECT_EQ(launched.size(), 2);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("https://t.me/quorvane_bot?start=link-1")});
+    EXPECT_TRUE(opened.isEmpty());
 
     // Back to the first identity: nudged again; dismissing opens nothing and spends it.
     signInAs(QStringLiteral("u1"), QStringLiteral("Ada"));
