@@ -12,6 +12,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -196,9 +197,11 @@ QUrl ApiClient::uri(const QString &path, const ApiQuery &query)
     const QString route = path.left(path.indexOf(QLatin1Char('?')) < 0 ? path.size() : path.indexOf(QLatin1Char('?')));
     for (const QString &segment : route.split(QLatin1Char('/'))) {
         const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
-        if (decoded == QLatin1String(".") || decoded == QLatin1String("..") || decoded.contains(QLatin1Char('/'))
-            || decoded.contains(QLatin1Char('\\')))
-            throw ApiException(QStringLiteral("Refused a request path with a \"%1\" segment").arg(decoded));
+        const bool encodedSlash = decoded.contains(QLatin1Char('/')) || decoded.contains(QLatin1Char('\\'));
+        for (const QString &part : decoded.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+            if (part == QLatin1String(".") || part == QLatin1String("..") || (encodedSlash && part.isEmpty()))
+                throw ApiException(QStringLiteral("Refused a request path with a \"%1\" segment").arg(decoded));
+        }
     }
     QUrl url(site::serviceBase() + path);
     if (!query.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 
 #include <algorithm>
@@ -15,10 +16,13 @@ namespace qv {
 QString apiPathSegment(const QString &value)
 {
     // A slash, even encoded, is decoded by common reverse proxies, which then
-    // resolve the dot segments it makes: refused like the dots themselves.
-    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String("..")
-        || value.contains(QLatin1Char('/')) || value.contains(QLatin1Char('\\')))
-        throw ApiException(QStringLiteral("Refused a request path segment: \"%1\"").arg(value));
+    // resolve the dot segments it makes: every part between slashes is held
+    // to the rule of a segment.
+    static const QRegularExpression slashes(QStringLiteral("[/\\\\]"));
+    for (const QString &part : value.split(slashes)) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            throw ApiException(QStringLiteral("Refused a request path segment: \"%1\"").arg(value));
+    }
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 

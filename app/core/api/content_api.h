@@ -25,7 +25,8 @@ namespace qv {
 // A value from the service (slug, key, id) made into exactly one path segment:
 // everything but unreserved characters is percent-encoded, so "/", "?", "#"
 // and ".." cannot change which path or query a request goes to. An empty
-// value, "." and "..", and a value holding "/" or "\" throw ApiException
+// value, "." and "..", and a value whose parts between "/" or "\" are
+// such, throw ApiException
 // (called where the request is made, so the call fails and nothing is sent).
 QV_APP_EXPORT QString apiPathSegment(const QString &value);
 QV_APP_EXPORT QString apiPathSegment(qint64 id);

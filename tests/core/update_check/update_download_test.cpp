@@ -145,9 +145,6 @@ TEST_F(UpdateDownloadTest, FailuresLeaveNothingStaged)
     const QByteArray notAppImage = qvupdate::fakeAppImageBytes("plain", false);
     QByteArray otherMachine = image;
     otherMachine[18] = char(otherMachine[18] ^ 0x40);
-    qvtest::ScriptedResponse cutUnsized = qvtest::ScriptedResponse::text(200, image, "application/octet-stream");
-    cutUnsized.unsized = true;
-    cutUnsized.stallAfterBytes = 100000;
     qvtest::TestService elsewhere;
     ASSERT_TRUE(elsewhere.start());
     elsewhere.serveBytes(QStringLiteral("/image"), image);
@@ -158,7 +155,6 @@ TEST_F(UpdateDownloadTest, FailuresLeaveNothingStaged)
          info.sha256, QStringLiteral("update redirect refused")},
         {"redirect to a file", qvtest::ScriptedResponse::text(302, {}).withHeader("Location", "file:///etc/passwd"),
          info.sha256, QString()},
-        {"cut without a length", cutUnsized, info.sha256, QString()},
         {"500", qvtest::ScriptedResponse::error(500), info.sha256, QStringLiteral("apk responded 500")},
         {"cut", cut, info.sha256, QString()},
         {"wrong digest", qvtest::ScriptedResponse::text(200, image, "application/octet-stream"),

@@ -10,6 +10,8 @@
 #include "download_sheet.h"
 #include "node_list_state.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
@@ -189,6 +191,14 @@ TEST_F(DownloadSheetView, SeasonsAndFolderStates)
 
 TEST_F(DownloadSheetView, AFilmsFastDownloadLandsTheServedBytes)
 {
+    // The sample lists the 720p file at 700 MB while the clip served is far
+    // smaller; a finished file must have its listed size, so the listing
+    // here gives the clip's.
+    QFile listing(service.dataDir() + QStringLiteral("/svc/api/content/101/files.json"));
+    ASSERT_TRUE(listing.open(QIODevice::ReadOnly));
+    const QByteArray clipSize = QByteArray::number(QFileInfo(service.mediaDir() + QStringLiteral("/clip-720.mp4")).size());
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/101/files"),
+                   qvtest::ScriptedResponse::json(200, listing.readAll().replace("734003200", clipSize)).withTimes(-1));
     qvtest::ShellWindow w(900, 820);
     DownloadSheetState *state = open(w, 101, false, QStringLiteral("The Lighthouse Keeper"));
     ASSERT_TRUE(state);

@@ -405,13 +405,13 @@ TEST_F(EpisodeGuideDataTest, DotSeasonKeysShowTheirErrorAndNeverChangeThePath)
         ASSERT_TRUE(waitPane(QStringLiteral("seasonFailed"))) << key;
         g.pickSeason(QStringLiteral("ok"));
     }
-    // Only "../x" went out, as one encoded segment.
+    // None of them went out: a key holding "/" is refused like the dots,
+    // since a proxy that decodes it would resolve the dots it makes.
     QList<QByteArray> targets;
     for (const RecordedRequest &r : service.requests())
         if (r.path.startsWith(kGuideDataStream))
             targets << r.target;
-    EXPECT_EQ(targets, (QList<QByteArray>{"/svc/api/premium/stream/2204", "/svc/api/premium/stream/2204/season/ok",
-                                          "/svc/api/premium/stream/2204/season/..%2Fx"}));
+    EXPECT_EQ(targets, (QList<QByteArray>{"/svc/api/premium/stream/2204", "/svc/api/premium/stream/2204/season/ok"}));
 }
 
 TEST_F(EpisodeGuideDataTest, CountLabelAndRailArithmetic)

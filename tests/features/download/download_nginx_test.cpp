@@ -50,19 +50,26 @@ struct NginxEngineFixture : ::testing::Test {
     QString target(const QString &name) const { return files.target(name); }
 };
 
-// Runs one child of the kill trials; -1 when it was killed after
-// `killAfterMs` (0: never), else its exit code.
-int runKillTrialChild(const QProcessEnvironment &env, const QString &child, int killAfterMs)
+// Runs one child of the kill trials; -1 when it was killed once its partial
+// file `part` had grown by `killAfterBytes` (0: never killed), else its exit
+// code. Measured in bytes, the kill lands mid-transfer however slowly the
+// child starts.
+int runKillTrialChild(const QProcessEnvironment &env, const QString &child, const QString &part, qint64 killAfterBytes)
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    const qint64 from = std::max<qint64>(0, DownloadFiles::sizeOf(part));
     process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DownloadKillTrial.") + child});
     EXPECT_TRUE(process.waitForStarted(10000));
-    if (killAfterMs > 0 && !process.waitForFinished(killAfterMs)) {
-        ::kill(pid_t(process.processId()), SIGKILL);
-        process.waitForFinished(10000);
-        return -1;
+    if (killAfterBytes > 0) {
+        while (!process.waitForFinished(10)) {
+            if (DownloadFiles::sizeOf(part) >= from + killAfterBytes) {
+                ::kill(pid_t(process.processId()), SIGKILL);
+                process.waitForFinished(10000);
+                return -1;
+            }
+        }
     }
     process.waitForFinished(90000);
     if (process.exitCode() != 0)
@@ -70,18 +77,22 @@ int runKillTrialChild(const QProcessEnvironment &env, const QString &child, int 
     return process.exitCode();
 }
 
-// The last request nginx logged after `before` lines fetched the remainder of
-// a file of `size` bytes by range, not the whole of it.
-void expectLastRequestFetchedTheRemainder(const qvtest::NginxFixture &nginx, qsizetype before, qint64 size)
+// Every request after the first continued by range from a kept size: what
+// was fetched after a kill is the remainder, never the whole file again.
+void expectEveryResumeFetchedOnlyTheRemainder(const qvtest::NginxFixture &nginx, qint64 size)
 {
     const QStringList lines = nginx.accessLines();
-    ASSERT_GT(lines.size(), before);
-    const QStringList last = lines.last().split(u' ');
-    ASSERT_EQ(last.size(), 5) << lines.last().toStdString();
-    EXPECT_EQ(last[2], QStringLiteral("206")) << lines.last().toStdString();
-    const qint64 from = last[3].mid(7).chopped(2).toLongLong();
-    EXPECT_GT(from, 0) << lines.last().toStdString();
-    EXPECT_EQ(last[4].toLongLong(), size - from) << lines.last().toStdString();
+    ASSERT_GT(lines.size(), 1) << "the trials resumed";
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        const QStringList fields = lines[i].split(u' ');
+        ASSERT_EQ(fields.size(), 5);
+        EXPECT_TRUE(fields[2] == u"206" || fields[2] == u"416");
+        ASSERT_TRUE(fields[3].startsWith(QStringLiteral("\"bytes=")));
+        const qint64 from = fields[3].mid(7).chopped(2).toLongLong();
+        EXPECT_GT(from, 0);
+        EXPECT_LE(fields[4].toLongLong(), fields[2] == u"206" ? size - from : 1024);
+    }
 }
 
 } // namespace
@@ -378,24 +389,23 @@ TEST(DownloadKillTrial, ManagerUnderKillsContinuesByRange)
     env.insert(QStringLiteral("QV_DL_CHILD_DIR"), dir.path());
     env.insert(QStringLiteral("QV_DL_CHILD_BYTES"), QString::number(source.size()));
     env.insert(QStringLiteral("HOME"), home.path());
-    const auto runChild = [&](int killAfterMs) {
-        return runKillTrialChild(env, QStringLiteral("ManagerChild"), killAfterMs);
+    const QString part = dir.path() + QStringLiteral("/managed.bin.part");
+    const auto runChild = [&](qint64 killAfterBytes) {
+        return runKillTrialChild(env, QStringLiteral("ManagerChild"), part, killAfterBytes);
     };
     int killed = 0;
     for (int trial = 0; trial < 10; ++trial) {
-        const int code = runChild(400 + int(gen.bounded(600)));
+        const int code = runChild(100 * 1024 + qint64(gen.bounded(400 * 1024)));
         if (code == -1)
             ++killed;
         else
             ASSERT_EQ(code, 0) << "trial " << trial << " (seed " << seed << ")";
     }
     EXPECT_GT(killed, 5) << "most trials end mid-transfer";
-    const qsizetype before = nginx.accessLines().size();
     ASSERT_EQ(runChild(0), 0) << "seed " << seed;
     EXPECT_EQ(dltest::fileSha256(dir.path() + QStringLiteral("/managed.bin")), dltest::sha256(source)) << "seed " << seed;
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("managed.bin")});
-    // The last run fetched the remainder, not the whole file.
-    expectLastRequestFetchedTheRemainder(nginx, before, source.size());
+    expectEveryResumeFetchedOnlyTheRemainder(nginx, source.size());
 }
 
 TEST(DownloadKillTrial, TwentyKillsAtSeededPointsEndByteIdentical)
@@ -416,21 +426,21 @@ TEST(DownloadKillTrial, TwentyKillsAtSeededPointsEndByteIdentical)
     env.insert(QStringLiteral("QV_DL_CHILD_URL"), nginx.url(QStringLiteral("/slow/k.bin")));
     env.insert(QStringLiteral("QV_DL_CHILD_DIR"), dir.path());
     env.insert(QStringLiteral("HOME"), home.path());
-    const auto runChild = [&](int killAfterMs) { return runKillTrialChild(env, QStringLiteral("Child"), killAfterMs); };
+    const QString part = dir.path() + QStringLiteral("/killed.bin.part");
+    const auto runChild = [&](qint64 killAfterBytes) {
+        return runKillTrialChild(env, QStringLiteral("Child"), part, killAfterBytes);
+    };
     int killed = 0;
     for (int trial = 0; trial < 20; ++trial) {
-        const int after = 300 + int(gen.bounded(700));
-        const int code = runChild(after);
+        const int code = runChild(30 * 1024 + qint64(gen.bounded(100 * 1024)));
         if (code == -1)
             ++killed;
         else
             ASSERT_EQ(code, 0) << "trial " << trial << " (seed " << seed << ")";
     }
     EXPECT_GT(killed, 10) << "most trials end mid-transfer";
-    const qsizetype before = nginx.accessLines().size();
     ASSERT_EQ(runChild(0), 0) << "seed " << seed;
-    // The last run fetched the remainder of the file, not the whole of it.
-    expectLastRequestFetchedTheRemainder(nginx, before, source.size());
+    expectEveryResumeFetchedOnlyTheRemainder(nginx, source.size());
     EXPECT_EQ(dltest::fileSha256(dir.path() + QStringLiteral("/killed.bin")), dltest::sha256(source)) << "seed " << seed;
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/killed.bin.part")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
