@@ -8,6 +8,7 @@
 #include "download_guards.h"
 #include "download_reveal.h"
 #include "finished_local_copy.h"
+#include "format.h"
 #include "liquid_menu.h"
 #include "player_route.h"
 
@@ -465,16 +466,16 @@ std::optional<QString> DownloadsScreenState::sizeLabel(DownloadStatus status, st
     if (!expected || *expected <= 0)
         return std::nullopt;
     if (status == DownloadStatus::complete)
-        return downloadBytesText(*expected);
+        return formatBytes(*expected);
     const qint64 done = measured ? *measured : std::llround(double(*expected) * percent / 100.0);
-    return downloadBytesText(done) + QStringLiteral(" of ") + downloadBytesText(*expected);
+    return formatBytes(done) + QStringLiteral(" of ") + formatBytes(*expected);
 }
 
 std::optional<QString> DownloadsScreenState::speedLabel(DownloadStatus status, std::optional<double> speed)
 {
     if (status != DownloadStatus::running || !speed || *speed <= 0)
         return std::nullopt;
-    return downloadBytesText(std::llround(*speed)) + QStringLiteral("/s");
+    return formatBytes(std::llround(*speed)) + QStringLiteral("/s");
 }
 
 std::optional<QString> DownloadsScreenState::etaLabel(DownloadStatus status, std::optional<qint64> expected,
@@ -501,7 +502,7 @@ QString DownloadsScreenState::groupLine(const DownloadGroup &group, std::optiona
     QString line = QStringLiteral("%1 %2").arg(group.tasks.size()).arg(group.series ? QStringLiteral("episodes")
                                                                                      : QStringLiteral("files"));
     if (group.totalBytes > 0)
-        line += QStringLiteral(" · ") + downloadBytesText(group.totalBytes);
+        line += QStringLiteral(" · ") + formatBytes(group.totalBytes);
     Q_UNUSED(percent)
     return line;
 }
