@@ -32,7 +32,7 @@ const MpvApi &mpvPlayerLib()
 // Properties every player observes; they feed the typed signals.
 const char *const kObserved[] = {
     "time-pos", "duration", "pause", "eof-reached", "idle-active", "paused-for-cache",
-    "track-list", "video-params", "demuxer-cache-time",
+    "seeking", "track-list", "video-params", "demuxer-cache-time",
 };
 
 QVariant nodeToVariant(const mpv_node &node)
@@ -357,6 +357,7 @@ void MpvPlayer::dispose()
     failPending(kDisposed);
     m_loaded = false;
     updatePlaying(false);
+    refreshBuffering();
 }
 
 void MpvPlayer::throwUnusable() const
@@ -426,6 +427,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
             loadedTracks.append(PlayerTrack::fromNode(entry.toMap()));
         updateTracks(loadedTracks);
         refreshPlaying();
+        refreshBuffering();
         m_loadedEntry = m_startedEntry;
         if (m_open && m_open->entryId == m_loadedEntry)
             finishOpen(0, {});
@@ -436,6 +438,7 @@ void MpvPlayer::handleEvent(const mpv_event &event)
         const auto *e = static_cast<const mpv_event_end_file *>(event.data);
         m_loaded = false;
         refreshPlaying();
+        refreshBuffering();
         const QString reason = endReason(e->reason);
         QString error;
         if (e->reason == MPV_END_FILE_REASON_ERROR) {
@@ -505,10 +508,14 @@ void MpvPlayer::onProperty(const QString &name, const QVariant &value)
         m_idle = value.toBool();
         Q_EMIT idleChanged(m_idle);
     } else if (name == QLatin1String("paused-for-cache")) {
-        const bool v = value.toBool();
-        Q_EMIT pausedForCacheChanged(v);
+        m_pausedForCache = value.toBool();
+        Q_EMIT pausedForCacheChanged(m_pausedForCache);
         if (self)
-            updateBuffering(v);
+            refreshBuffering();
+    } else if (name == QLatin1String("seeking")) {
+        m_seeking = value.toBool();
+        if (self)
+            refreshBuffering();
     } else if (name == QLatin1String("track-list")) {
         const QVariantList list = value.toList();
         QList<PlayerTrack> tracks;
@@ -530,6 +537,14 @@ void MpvPlayer::onProperty(const QString &name, const QVariant &value)
 void MpvPlayer::refreshPlaying()
 {
     updatePlaying(m_loaded && !m_paused && !m_eof);
+}
+
+// Waiting for data: the cache ran dry while playing, or a loaded file has
+// not yet restarted after a seek (a resumed start whose link went silent
+// never gets as far as a cache underrun).
+void MpvPlayer::refreshBuffering()
+{
+    updateBuffering(m_pausedForCache || (m_loaded && m_seeking));
 }
 
 std::shared_ptr<MpvReply> MpvPlayer::newReply(quint64 *id)

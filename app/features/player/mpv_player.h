@@ -145,6 +145,7 @@ private:
     void handleEvent(const mpv_event &event);
     void onProperty(const QString &name, const QVariant &value);
     void refreshPlaying();
+    void refreshBuffering();
     std::shared_ptr<MpvReply> newReply(quint64 *id);
     void failPending(const QString &message);
     void finishOpen(int error, const QString &message);
@@ -173,4 +174,6 @@ private:
     bool m_idle = true;
     bool m_eof = false;
     bool m_loaded = false;
+    bool m_pausedForCache = false;
+    bool m_seeking = false;
 };

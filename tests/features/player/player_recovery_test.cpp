@@ -647,3 +647,43 @@ TEST_F(PlayerRecoveryTest, AHiddenPictureRelaunchesInSoftwareRenderingThenGivesU
 }
 
 } // namespace PlayerRecoveryTest
+
+namespace PlayerRecoveryTest {
+
+// A start resumed at a saved position against links that go silent after
+// their first mebibyte (the service's "stall" fault): libmpv's seek to the
+// position never gets data, so the cache never runs dry while playing.
+TEST_F(PlayerRecoveryTest, AResumedStartOnASilentLinkShowsBufferingThenTheConnectionStopped)
+{
+    ScopedVirtualClock clock;
+    ASSERT_TRUE(applyStreamFaultOption(service, QStringLiteral("stall")));
+    PlayerOpenArgs args;
+    args.options = {sessionOptionOf(1011)};
+    args.startAtSeconds = 12;
+    PlayerScreenState *s = open(args);
+    ASSERT_TRUE(playertest::spinUntil([&] { return s->ready() && s->player()->duration() > 0; }));
+    // The picture never moves, and the screen says it is waiting from the
+    // start to the end of the wait.
+    ASSERT_TRUE(playertest::spinUntil([&] { return s->player()->isBuffering(); }));
+    int ticks = 0;
+    int waitingTicks = 0;
+    // Two dead-buffer waits of the watchdog (a reconnect in between) and a
+    // tick or two to notice each.
+    const int limit = 2 * (30 / StallMonitor::tickSeconds + 2);
+    for (; ticks < limit && s->error().isEmpty(); ++ticks) {
+        const bool waiting = s->player()->isBuffering() || s->layers().value(QStringLiteral("spinner")).toBool();
+        waitingTicks += waiting ? 1 : 0;
+        clock.clock.advance(StallMonitor::tickSeconds * 1000);
+        settle(100);
+        if (!closeReasons().isEmpty())
+            playertest::spinUntil([&] { return claims() == 2 && s->player()->isBuffering(); });
+    }
+    EXPECT_EQ(waitingTicks, ticks);
+    EXPECT_EQ(s->player()->position(), 12);
+    EXPECT_EQ(closeReasons(), QStringList{QStringLiteral("dead-link")});
+    EXPECT_EQ(s->error(), QStringLiteral("The connection stopped. Check your internet, then try again."));
+    EXPECT_TRUE(s->errorRetryable());
+    EXPECT_TRUE(s->layers().value(QStringLiteral("errorPanel")).toBool());
+}
+
+} // namespace PlayerRecoveryTest
