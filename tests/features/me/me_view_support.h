@@ -17,6 +17,10 @@
 
 namespace qvtest {
 
+// A service that is down answers every attempt the API client makes at a
+// failed call (it tries three times), not only the first.
+inline constexpr int kEveryAttempt = 3;
+
 class MeViewFixture : public MeFixture {
 protected:
     void TearDown() override
