@@ -99,6 +99,12 @@ protected:
         w.settle();
         return seen;
     }
+    // A tap on the barrier above a bottom sheet, which dismisses it.
+    static void tapOutside(ShellWindow &w)
+    {
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, QPoint(20, 20));
+        w.settle();
+    }
     // Scrolls the Me tab so that the item is in view.
     static void reveal(ShellWindow &w, QQuickItem *item)
     {
