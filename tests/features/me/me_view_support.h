@@ -17,6 +17,10 @@
 
 namespace qvtest {
 
+// A service that is down answers every attempt the API client makes at a
+// failed call (it tries three times), not only the first.
+inline constexpr int kEveryAttempt = 3;
+
 class MeViewFixture : public MeFixture {
 protected:
     void TearDown() override
@@ -94,6 +98,12 @@ protected:
         qv::AppSnackMessenger::instance()->hideCurrent();
         w.settle();
         return seen;
+    }
+    // A tap on the barrier above a bottom sheet, which dismisses it.
+    static void tapOutside(ShellWindow &w)
+    {
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, QPoint(20, 20));
+        w.settle();
     }
     // Scrolls the Me tab so that the item is in view.
     static void reveal(ShellWindow &w, QQuickItem *item)
