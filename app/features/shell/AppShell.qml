@@ -19,7 +19,6 @@ Rectangle {
         view: shell
         rootNavigator: shell.StackView.view
         windowWidth: shell.width
-        layoutHeld: MacWindow.playerOpen
     }
 
     Loader {

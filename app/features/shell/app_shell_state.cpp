@@ -169,23 +169,7 @@ void AppShellState::setWindowWidth(double width)
         return;
     m_windowWidth = width;
     Q_EMIT windowWidthChanged();
-    applyWidth();
-}
-
-void AppShellState::setLayoutHeld(bool held)
-{
-    if (held == m_layoutHeld)
-        return;
-    m_layoutHeld = held;
-    Q_EMIT layoutHeldChanged();
-    applyWidth();
-}
-
-void AppShellState::applyWidth()
-{
-    if (m_layoutHeld)
-        return;
-    const bool wide = DesktopSidebar::wideFor(m_windowWidth);
+    const bool wide = DesktopSidebar::wideFor(width);
     if (wide == m_wide)
         return;
     m_wide = wide;

@@ -152,9 +152,8 @@ Tactile {
         maximumLineCount: 1
         color: AppColors.text
         font: AppTypography.bodyStyle(14, {weight: 500}).font
-        // A line box of 1.3 times the size, as the rail's height counts it.
-        lineHeight: font.pixelSize * 1.3
-        lineHeightMode: Text.FixedHeight
+        lineHeight: 1.3
+        lineHeightMode: Text.ProportionalHeight
     }
     Text {
         id: subtitleText
@@ -168,7 +167,7 @@ Tactile {
         maximumLineCount: 1
         color: AppColors.muted
         font: AppTypography.bodyStyle(12).font
-        lineHeight: font.pixelSize * 1.3
-        lineHeightMode: Text.FixedHeight
+        lineHeight: 1.3
+        lineHeightMode: Text.ProportionalHeight
     }
 }
