@@ -9,6 +9,7 @@
 #include "site.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QIODevice>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -20,6 +21,8 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace qv {
@@ -39,6 +42,54 @@ struct ApiObjectDeleteLater {
             o->deleteLater();
     }
 };
+
+// The body of a request that must reach the service at most once. Qt's
+// HTTP/1 connection sends a request again by itself when its connection
+// closes before any byte of the answer (it takes that for a kept-alive
+// connection the server had already closed), whatever the method. It can
+// only do so by rewinding the body; this one cannot rewind, so Qt fails the
+// request (ContentReSendError) instead of sending it a second time.
+class OnceBody final : public QIODevice
+{
+public:
+    explicit OnceBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_at >= m_bytes.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        if (m_at >= m_bytes.size())
+            return -1;
+        const qint64 n = std::min<qint64>(max, m_bytes.size() - m_at);
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
+
+// postJson's "retry false" travels down to the exchange as this entry of the
+// request's extra headers; it is never sent (no header name holds a control
+// character).
+const QByteArray kOnceMark = QByteArrayLiteral("\x01once");
+
+ApiHeaders onceUnless(bool retry)
+{
+    return retry ? ApiHeaders{} : ApiHeaders{{kOnceMark, QByteArray()}};
+}
+
+bool asksOnce(const ApiHeaders &headers)
+{
+    return std::any_of(headers.begin(), headers.end(), [](const auto &h) { return h.first == kOnceMark; });
+}
 
 struct Decoded {
     QJsonValue value;
@@ -281,8 +332,11 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(site::kUserAgent));
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
+    const bool once = asksOnce(headers);
+    for (const auto &[name, value] : headers) {
+        if (name != kOnceMark)
+            request.setRawHeader(name, value);
+    }
     const QString origin = site::origin();
     request.setRawHeader("accept", "application/json");
     request.setRawHeader("X-Quorvane-App", site::appHeaderValue().toUtf8());
@@ -300,10 +354,17 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
         // A write without a body still says so, or a peer waits for one.
         request.setRawHeader("content-length", "0");
     }
-    std::unique_ptr<QNetworkReply, ApiObjectDeleteLater> reply(
-        body ? client->sendCustomRequest(request, method, *body)
-             : writes ? client->sendCustomRequest(request, method, QByteArray())
-                      : client->sendCustomRequest(request, method));
+    std::unique_ptr<QNetworkReply, ApiObjectDeleteLater> reply;
+    if (once && (body || writes)) {
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *stream = new OnceBody(body.value_or(QByteArray()));
+        reply.reset(client->sendCustomRequest(request, method, stream));
+        stream->setParent(reply.get());
+    } else {
+        reply.reset(body ? client->sendCustomRequest(request, method, *body)
+                         : writes ? client->sendCustomRequest(request, method, QByteArray())
+                                  : client->sendCustomRequest(request, method));
+    }
 
     // One timer, restarted at each phase: connect (until the request is sent),
     // response (until the head arrives), body (until the end).
@@ -393,7 +454,9 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendPayload(QByteArray method, QUrl u
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::unique_ptr<QNetworkAccessManager, ApiObjectDeleteLater> fresh;
         QNetworkAccessManager *client = m_client;
-        if (lastWasIo) {
+        // A write asked once goes out on a new connection, so that a kept-alive
+        // connection the server closed meanwhile cannot fail it.
+        if (lastWasIo || asksOnce(headers)) {
             fresh.reset(newClient());
             client = fresh.get();
         }
@@ -642,7 +705,7 @@ QCoro::Task<QString> ApiClient::getText(QString path, ApiQuery query)
 QCoro::Task<QJsonValue> ApiClient::postJson(QString path, QJsonValue body, bool retry)
 {
     dropReuse();
-    co_return (co_await sendImpl("POST", uri(path), body, {}, retry, false)).json;
+    co_return (co_await sendImpl("POST", uri(path), body, onceUnless(retry), retry, false)).json;
 }
 
 QCoro::Task<QJsonValue> ApiClient::postJsonQuiet(QString path, QJsonValue body, ApiHeaders headers)
@@ -659,7 +722,7 @@ QCoro::Task<QJsonValue> ApiClient::putJson(QString path, QJsonValue body)
 QCoro::Task<QJsonValue> ApiClient::postJsonText(QString path, QByteArray jsonText, bool retry)
 {
     dropReuse();
-    auto sending = sendPayload("POST", uri(path), std::move(jsonText), {}, retry, false);
+    auto sending = sendPayload("POST", uri(path), std::move(jsonText), onceUnless(retry), retry, false);
     co_return (co_await sending).json;
 }
 

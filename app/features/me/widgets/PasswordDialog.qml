@@ -43,6 +43,10 @@ Popup {
     contentItem: Column {
         objectName: "passwordDialogBody"
         spacing: 12
+        // Escape belongs to the dialog while it is open, not to the window's
+        // own Escape action behind it.
+        Keys.onShortcutOverride: (event) => { if (event.key === Qt.Key_Escape) event.accepted = true }
+        Keys.onEscapePressed: dialog.close()
         Text {
             objectName: "passwordDialogTitle"
             width: parent.width

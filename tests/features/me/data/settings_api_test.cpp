@@ -11,6 +11,7 @@
 #include <QtCore/QTimeZone>
 
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 
 using namespace qv;
@@ -364,6 +365,45 @@ TEST_F(SettingsApiTest, EmailChangeCodesTakenAddressAndConfirmation)
     const auto bare = run(EmailChange::confirm(kEmailCodeNew));
     ASSERT_TRUE(bare);
     EXPECT_FALSE(*bare);
+}
+
+TEST_F(SettingsApiTest, ACodeOrPasswordCallWhoseAnswerDropsIsSentOnce)
+{
+    signInDemo();
+    // Warm the client's connection first, so a dropped answer lands on a
+    // kept-alive connection as it would in use.
+    ASSERT_TRUE(run(fetchSignInMethods()));
+    struct Case {
+        const char *name;
+        QString path;
+        std::function<QCoro::Task<>()> call;
+    } cases[] = {
+        {"password setup code", "/svc/api/auth/email-otp/request-password-reset",
+         [] { return requestPasswordSetup("demo@quorvane.test"); }},
+        {"first password", "/svc/api/auth-helper/set-password", [] { return setInitialPassword("long enough"); }},
+        {"e-mail change start", "/svc/api/account/email-change/start", [] { return EmailChange::start(); }},
+        {"current address code", "/svc/api/account/email-change/verify-current",
+         [] { return EmailChange::verifyCurrent(kEmailCodeCurrent); }},
+        {"new address", "/svc/api/account/email-change/request-new",
+         [] { return EmailChange::requestNew("new@quorvane.test"); }},
+        {"new address code", "/svc/api/account/email-change/confirm",
+         [] { return [](QCoro::Task<std::optional<QString>> t) -> QCoro::Task<> { co_await t; }(EmailChange::confirm(kEmailCodeNew)); }},
+    };
+    for (const Case &c : cases) {
+        service.clearRequests();
+        service.script("POST", c.path, ScriptedResponse::dropped());
+        const std::exception_ptr error = failureOf(c.call());
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(statusOf(error), std::nullopt) << c.name;
+        EXPECT_EQ(service.requestCount("POST", c.path), 1) << c.name;
+        // The next call goes through as usual.
+        ASSERT_TRUE(run(fetchSignInMethods())) << c.name;
+    }
+    // A call that may be asked again still is.
+    service.clearRequests();
+    service.script("POST", "/svc/api/auth/update-user", ScriptedResponse::dropped());
+    EXPECT_FALSE(failureOf(updateUser(QJsonObject{{"trailerAutoplay", true}})));
+    EXPECT_EQ(service.requestCount("POST", "/svc/api/auth/update-user"), 2);
 }
 
 TEST(EmailMask, ShortensTheLocalPart)
