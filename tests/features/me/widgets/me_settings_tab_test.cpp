@@ -118,8 +118,7 @@ TEST_F(MeSettingsTabTest, TheFourMethodCombinations)
         ASSERT_EQ(subtitles.size(), 2);
         EXPECT_EQ(subtitles.at(0)->property("text").toString(), QString::fromUtf8(c.googleLine)) << c.name;
         EXPECT_EQ(subtitles.at(1)->property("text").toString(), QString::fromUtf8(c.passwordLine)) << c.name;
-        if (QLatin1String(c.name) == QLatin1String("google only"))
-            w.screenshot(QStringLiteral("me_settings_google_only"));
+        w.screenshot(QStringLiteral("me_settings_methods_") + QString::fromLatin1(c.name).replace(u' ', u'_'));
     }
 }
 
