@@ -987,6 +987,13 @@ TEST_F(ScreenEngineFixture, SeriesClipsMoveThenAFinishedEpisodePlaysInThePlayer)
     EXPECT_EQ(copy->path, player->localRun()->episodes[1].path);
     player->close();
     ASSERT_TRUE(w.waitFor([&] { return w.find(QStringLiteral("playerScreen")) == nullptr; }));
+    // A tap on the series header folds it: the header reaches the screen too.
+    ASSERT_EQ(state->rowsModel()->count(), 3);
+    QQuickItem *header = w.visibleItem(QStringLiteral("downloadGroupHeader"));
+    ASSERT_TRUE(header);
+    QTest::mouseClick(&w.window, Qt::LeftButton, {},
+                      header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint());
+    ASSERT_TRUE(w.waitFor([&] { return state->rowsModel()->count() == 1; }));
     PlayerScreenState::setPlayerOptionsForTest({});
     screenResetSingletons();
 }
