@@ -7,7 +7,12 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <functional>
@@ -49,6 +54,44 @@ inline std::unique_ptr<QQuickWindow> shownWindow(int width, int height)
     window->resize(width, height);
     window->show();
     return window;
+}
+
+// The first item named `name` in the tree under `item`, or null.
+inline QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// A QML snippet created and shown filling a window of its own.
+struct ShownQml {
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QObject> object; // goes before its window
+    QQuickItem *root = nullptr;
+};
+
+inline ShownQml showQml(QQmlEngine &engine, const QByteArray &qml, const QUrl &url, int width, int height)
+{
+    ShownQml shown;
+    QQmlComponent component(&engine);
+    component.setData(qml, url);
+    shown.object.reset(component.create());
+    shown.root = qobject_cast<QQuickItem *>(shown.object.get());
+    if (!shown.root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return shown;
+    }
+    shown.window = std::make_unique<QQuickWindow>();
+    shown.window->resize(width, height);
+    shown.root->setParentItem(shown.window->contentItem());
+    shown.root->setSize(QSizeF(width, height));
+    shown.window->show();
+    return shown;
 }
 
 inline double median(std::vector<double> v)

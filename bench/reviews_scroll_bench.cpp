@@ -45,17 +45,6 @@ constexpr int kReviewsBenchReplies = 20;
 
 using ReviewsBenchPacing = qvbench::FramePacing;
 
-QQuickItem *reviewsBenchFind(QQuickItem *item, const QString &name)
-{
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = reviewsBenchFind(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 // Shows `qml` (a Flickable named "benchFlick" at its root), lets `prepare`
 // run, then scrolls it top to bottom and records the frame intervals.
 ReviewsBenchPacing reviewsBenchScroll(QQmlEngine &engine, const QByteArray &qml,
@@ -81,7 +70,7 @@ ReviewsBenchPacing reviewsBenchScroll(QQmlEngine &engine, const QByteArray &qml,
     while (settle.elapsed() < 1500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-    QQuickItem *flick = reviewsBenchFind(root, QStringLiteral("benchFlick"));
+    QQuickItem *flick = qvbench::findItem(root, QStringLiteral("benchFlick"));
     if (!flick)
         return {};
     qvbench::FrameIntervals frames(window);
@@ -185,7 +174,7 @@ Rectangle {
     }
 })",
                                                         [&](QQuickItem *root) {
-        auto *blockItem = reviewsBenchFind(root, QStringLiteral("benchBlock"));
+        auto *blockItem = qvbench::findItem(root, QStringLiteral("benchBlock"));
         if (blockItem)
             blockItem->setProperty("contentId", 101);
         auto *state = blockItem ? blockItem->property("blockState").value<qv::ReviewsBlockState *>() : nullptr;

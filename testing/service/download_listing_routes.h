@@ -7,7 +7,8 @@
 //     also lists the test folders "Big", "Empty", "Broken", "Deep", "Slow";
 //   GET "/svc/api/premium/download/node/<buttonId>?contentId&offset&limit"
 //     in pages of 50:
-//     "<id>-s1": three episode files S01E01..S01E03 (256 KiB each);
+//     "<id>-s1": three episode files S01E01..S01E03 (256 KiB each, or the
+//       size of the clip "stream-media.json" serves the file key as);
 //     "<id>-s2": the nodes "720p" ("<id>-s2-720": S02E01, S02E02) and
 //       "Extras" (a menu, "<id>-s2-extras": no nodes);
 //     "big": 120 files, the first file of the second page repeats the last of
@@ -25,6 +26,7 @@
 
 namespace qvtest {
 
-std::optional<ScriptedResponse> downloadListingRoute(const RecordedRequest &request, const QString &dataDir);
+std::optional<ScriptedResponse> downloadListingRoute(const RecordedRequest &request, const QString &dataDir,
+                                                     const QString &mediaDir);
 
 } // namespace qvtest

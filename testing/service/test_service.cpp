@@ -810,7 +810,7 @@ struct TestService::Private
             return scriptedReply(request, *r);
         if (auto r = servedFile(request))
             return *r;
-        if (auto r = downloadListingRoute(request, currentDataDir()))
+        if (auto r = downloadListingRoute(request, currentDataDir(), self->mediaDir()))
             return scriptedReply(request, *r);
         if (auto r = downloadRoute(*self, request))
             return scriptedReply(request, *r);

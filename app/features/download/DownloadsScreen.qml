@@ -18,6 +18,8 @@ Rectangle {
     }
 
     readonly property string shownState: downloads.state
+    // The rows' own `downloads` property would shadow the id inside them.
+    readonly property DownloadsScreenState screenState: downloads
     readonly property bool canGoBack: screen.StackView.view ? screen.StackView.view.depth > 1 : false
 
     // Pull to refresh has no wheel gesture: F5 and Ctrl+R refresh while shown.
@@ -238,11 +240,11 @@ Rectangle {
             }
             Component {
                 id: headerView
-                DownloadGroupHeader { row: slot.row; downloads: downloads }
+                DownloadGroupHeader { row: slot.row; downloads: screen.screenState }
             }
             Component {
                 id: taskView
-                DownloadTaskRow { row: slot.row; downloads: downloads }
+                DownloadTaskRow { row: slot.row; downloads: screen.screenState }
             }
         }
     }

@@ -253,21 +253,25 @@ QCoro::Task<> DownloadLocation::choose(std::optional<QString> path)
     const std::optional<QString> previous = m_chosen;
     m_chosen = path && !path->isEmpty() ? path : std::nullopt;
     Q_EMIT changed();
-    if (std::optional<Prefs> prefs = AppStorage::prefs()) {
+    std::optional<Prefs> prefs = AppStorage::prefs();
+    if (prefs) {
         if (m_chosen)
             prefs->setValue(QString::fromLatin1(kRootKey), *m_chosen);
         else
             prefs->remove(QString::fromLatin1(kRootKey));
-        if (!prefs->sync()) {
-            // Not stored: the old choice stands and no file moves.
+    }
+    if (!prefs || !prefs->sync()) {
+        // Not stored (no store, or it could not be written): the old choice
+        // stands and no file moves.
+        if (prefs) {
             if (previous)
                 prefs->setValue(QString::fromLatin1(kRootKey), *previous);
             else
                 prefs->remove(QString::fromLatin1(kRootKey));
-            m_chosen = previous;
-            Q_EMIT changed();
-            throw std::runtime_error("the download folder could not be stored");
         }
+        m_chosen = previous;
+        Q_EMIT changed();
+        throw std::runtime_error("the download folder could not be stored");
     }
     if (resolveRoot() != before) {
         auto pass = migrateCompletedDownloads(before);

@@ -448,6 +448,8 @@ QCoro::Task<> DownloadManager::onTerminal(DesktopDownloadEvent event)
         const std::optional<QueuedDownload> item = queue.activeFor(event.taskId);
         if (item) {
             if (event.status == DownloadStatus::complete || event.status == DownloadStatus::canceled) {
+                if (event.status == DownloadStatus::canceled)
+                    keepFileKey(*item, event.taskId);
                 queue.finish(event.taskId);
                 instance().m_relinked.remove(item->id);
                 if (event.status == DownloadStatus::complete)
@@ -502,9 +504,18 @@ QCoro::Task<> DownloadManager::onTerminal(DesktopDownloadEvent event)
                     } else {
                         QoeFault::record(QStringLiteral("download_permanent_fail"), QStringLiteral("download"),
                                          permanentDetail(event.progress, event.refused, event.retryAfterMs));
+                        keepFileKey(*item, event.taskId);
                         queue.finish(event.taskId);
                     }
                 }
+            }
+        } else if (instance().m_retried.remove(event.taskId) && event.status == DownloadStatus::failed
+                   && event.refused && managerLapsedStatus(*event.refused)) {
+            // A retried task whose stored link lapsed: one fresh claim for
+            // its file, then on by range. A second refusal stays failed.
+            if (const std::optional<QueuedDownload> key = fileKeyOf(event.taskId)) {
+                auto relinking = relinkLapsed(*key, event.taskId);
+                co_await relinking;
             }
         }
         if (event.status == DownloadStatus::complete)
@@ -563,6 +574,21 @@ QCoro::Task<bool> DownloadManager::relinkLapsed(QueuedDownload item, QString tas
     }
 }
 
+// The queue item of a task that ended without its file goes; its key stays
+// with the task for a later Retry.
+void DownloadManager::keepFileKey(const QueuedDownload &item, const QString &taskId)
+{
+    rememberSide(kKeysKey, taskId, item.toJson());
+}
+
+std::optional<QueuedDownload> DownloadManager::fileKeyOf(const QString &taskId)
+{
+    const std::optional<QJsonObject> o = readStoredObject(QString::fromLatin1(kKeysKey));
+    if (!o)
+        return std::nullopt;
+    return QueuedDownload::fromJson(o->value(taskId));
+}
+
 QCoro::Task<> DownloadManager::removeRecord(QString taskId)
 {
     auto removing = DesktopDownloadEngine::instance().remove(taskId, false);
@@ -618,7 +644,7 @@ void DownloadManager::rekeySide(const char *key, const QString &oldId, const QSt
 
 void DownloadManager::forget(const QStringList &ids)
 {
-    for (const char *key : {kSizesKey, kPostersKey}) {
+    for (const char *key : {kSizesKey, kPostersKey, kKeysKey}) {
         const QString name = QString::fromLatin1(key);
         std::optional<QJsonObject> o = readStoredObject(name);
         if (!o)
@@ -756,6 +782,7 @@ void DownloadManager::followNewTask(const QString &oldId, const QString &newId)
     DownloadMetaStore::rekey(oldId, newId);
     rekeySide(kSizesKey, oldId, newId);
     rekeySide(kPostersKey, oldId, newId);
+    rekeySide(kKeysKey, oldId, newId);
 }
 
 QCoro::Task<std::optional<QString>> DownloadManager::resume(QString taskId)
@@ -791,8 +818,10 @@ QCoro::Task<std::optional<QString>> DownloadManager::retry(QString taskId)
         co_return std::nullopt;
     auto retrying = DesktopDownloadEngine::instance().retry(taskId);
     const std::optional<QString> next = co_await retrying;
-    if (next)
+    if (next) {
         followNewTask(taskId, *next);
+        instance().m_retried.insert(*next);
+    }
     co_return next;
 }
 

@@ -58,6 +58,9 @@ public:
     static constexpr int kMaxAttempts = 6;
     static constexpr const char *kSizesKey = "download_sizes";
     static constexpr const char *kPostersKey = "download_posters";
+    // The file key (channel, message, name, size, title) of a task whose
+    // queue item is gone, so that a Retry past a lapsed link can claim anew.
+    static constexpr const char *kKeysKey = "download_keys";
 
     // The object that carries the progress broadcast.
     static DownloadManager &instance();
@@ -116,6 +119,8 @@ private:
     static void adoptOrphanedTransfers(const QList<DownloadRecord> &engineTasks);
     static QCoro::Task<> onTerminal(DesktopDownloadEvent event);
     static QCoro::Task<bool> relinkLapsed(QueuedDownload item, QString taskId);
+    static void keepFileKey(const QueuedDownload &item, const QString &taskId);
+    static std::optional<QueuedDownload> fileKeyOf(const QString &taskId);
     static void rememberSide(const char *key, const QString &id, const QJsonValue &value);
     static void rekeySide(const char *key, const QString &oldId, const QString &newId);
     static void refreshCount();
@@ -127,6 +132,8 @@ private:
     bool m_stopped = false;
     ClockTimer *m_retry = nullptr;
     QSet<QString> m_relinked;
+    // Tasks the user retried: a lapsed link gets one fresh claim.
+    QSet<QString> m_retried;
 };
 
 } // namespace qv

@@ -45,53 +45,6 @@ QHash<int, QByteArray> DownloadRowsModel::roleNames() const
     return {{KeyRole, "rowKey"}, {KindRole, "kind"}, {ValuesRole, "row"}};
 }
 
-void DownloadRowsModel::apply(const QList<Entry> &target)
-{
-    const int before = count();
-    QSet<QString> wanted;
-    for (const Entry &e : target)
-        wanted.insert(e.key);
-    for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
-        if (!wanted.contains(m_entries[i].key)) {
-            beginRemoveRows({}, i, i);
-            m_entries.removeAt(i);
-            endRemoveRows();
-        }
-    }
-    for (int i = 0; i < target.size(); ++i) {
-        const Entry &want = target[i];
-        if (i < m_entries.size() && m_entries[i].key == want.key) {
-            if (!(m_entries[i] == want)) {
-                m_entries[i] = want;
-                Q_EMIT dataChanged(index(i), index(i));
-            }
-            continue;
-        }
-        int from = -1;
-        for (int j = i + 1; j < m_entries.size(); ++j) {
-            if (m_entries[j].key == want.key) {
-                from = j;
-                break;
-            }
-        }
-        if (from >= 0) {
-            beginMoveRows({}, from, from, {}, i);
-            m_entries.move(from, i);
-            endMoveRows();
-            if (!(m_entries[i] == want)) {
-                m_entries[i] = want;
-                Q_EMIT dataChanged(index(i), index(i));
-            }
-            continue;
-        }
-        beginInsertRows({}, i, i);
-        m_entries.insert(i, want);
-        endInsertRows();
-    }
-    if (count() != before)
-        Q_EMIT countChanged();
-}
-
 void DownloadRowsModel::update(const QList<Entry> &target)
 {
     for (int i = 0; i < m_entries.size() && i < target.size(); ++i) {

@@ -7,6 +7,7 @@
 #include "app_export.h"
 #include "download_groups.h"
 #include "download_manager.h"
+#include "keyed_rows_model.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QObject>
@@ -25,11 +26,10 @@ namespace qv {
 class ClockTimer;
 
 // The rows of the Downloads list as its ListView reads them.
-class QV_APP_EXPORT DownloadRowsModel : public QAbstractListModel {
+class QV_APP_EXPORT DownloadRowsModel : public KeyedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by DownloadsScreenState")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role { KeyRole = Qt::UserRole + 1, KindRole, ValuesRole };
@@ -41,21 +41,17 @@ public:
         bool operator==(const Entry &) const = default;
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedRowsModel::KeyedRowsModel;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_entries.size()); }
     const QList<Entry> &entries() const { return m_entries; }
 
-    // Holds `target` through removes, inserts and in-place changes only.
-    void apply(const QList<Entry> &target);
+    // Holds `target` through removes, moves, inserts and in-place changes only.
+    void apply(const QList<Entry> &target) { applyKeyed(m_entries, target); }
     // Changes the values of the rows with the same keys in place.
     void update(const QList<Entry> &target);
-
-Q_SIGNALS:
-    void countChanged();
 
 private:
     QList<Entry> m_entries;

@@ -53,46 +53,6 @@ QStringList HomeRowsModel::keys() const
     return out;
 }
 
-void HomeRowsModel::apply(const QList<Entry> &target)
-{
-    const int before = count();
-    QSet<QString> wanted;
-    for (const Entry &e : target)
-        wanted.insert(e.key);
-    // Rows that go.
-    for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
-        if (!wanted.contains(m_entries[i].key)) {
-            beginRemoveRows({}, i, i);
-            m_entries.removeAt(i);
-            endRemoveRows();
-        }
-    }
-    // Rows that come, rows that move (taken out and put back), rows that change.
-    for (int i = 0; i < target.size(); ++i) {
-        const Entry &want = target[i];
-        if (i < m_entries.size() && m_entries[i].key == want.key) {
-            if (!(m_entries[i] == want)) {
-                m_entries[i] = want;
-                Q_EMIT dataChanged(index(i), index(i));
-            }
-            continue;
-        }
-        for (int j = i + 1; j < m_entries.size(); ++j) {
-            if (m_entries[j].key == want.key) {
-                beginRemoveRows({}, j, j);
-                m_entries.removeAt(j);
-                endRemoveRows();
-                break;
-            }
-        }
-        beginInsertRows({}, i, i);
-        m_entries.insert(i, want);
-        endInsertRows();
-    }
-    if (count() != before)
-        Q_EMIT countChanged();
-}
-
 // ---- HomeScreenState
 
 HomeScreenState::HomeScreenState(QObject *parent)

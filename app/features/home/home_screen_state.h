@@ -17,6 +17,8 @@
 #include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
+#include "keyed_rows_model.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -29,11 +31,10 @@ class HomeContinueSection;
 class HomeNextWatchSection;
 
 // The rows of the feed as the feed's ListView reads them.
-class QV_APP_EXPORT HomeRowsModel : public QAbstractListModel {
+class QV_APP_EXPORT HomeRowsModel : public KeyedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by HomeScreenState")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role { KeyRole = Qt::UserRole + 1, KindRole, GapBeforeRole, GapAfterRole, SectionRole };
@@ -47,20 +48,16 @@ public:
         bool operator==(const Entry &) const = default;
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedRowsModel::KeyedRowsModel;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_entries.size()); }
     const QList<Entry> &entries() const { return m_entries; }
     QStringList keys() const;
 
-    // Makes the model hold `target` through removes, inserts and changes only.
-    void apply(const QList<Entry> &target);
-
-Q_SIGNALS:
-    void countChanged();
+    // Makes the model hold `target` through removes, moves, inserts and changes only.
+    void apply(const QList<Entry> &target) { applyKeyed(m_entries, target); }
 
 private:
     QList<Entry> m_entries;

@@ -1,10 +1,14 @@
 #include "download_test_support.h"
 
 #include "app_storage.h"
+#include "desktop_download_engine.h"
 #include "download_location.h"
 #include "file_pick.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <gtest/gtest.h>
@@ -143,4 +147,102 @@ TEST_F(FolderChoice, AReadOnlyFolderIsUnusable)
         ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
     else
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The preferences file's folder turned read-only (a read-only mount as root,
+// else its permissions) after one choice was stored: a second choice cannot be
+// stored, so the first stands, a change is announced, the pick fails and no
+// finished file moves.
+TEST_F(FolderChoice, AChoiceThatCannotBeStoredPutsTheOldOneBack)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    EXPECT_EQ(pick(first.path()), FolderPickOutcome::chosen);
+    ASSERT_EQ(storedRoot(), first.path());
+    dltest::writeFile(first.path() + QStringLiteral("/Film.mkv"), "x");
+
+    const QString prefsFolder =
+        QFileInfo(QSettings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                            QCoreApplication::applicationName())
+                      .fileName())
+            .absolutePath();
+    ASSERT_TRUE(QFileInfo(prefsFolder).isDir());
+    bool mounted = false;
+    if (::geteuid() == 0) {
+        mounted = ::mount("tmpfs", QFile::encodeName(prefsFolder).constData(), "tmpfs", MS_RDONLY, "size=65536") == 0;
+        if (!mounted)
+            GTEST_SKIP() << "a read-only mount was refused: " << std::strerror(errno);
+    } else {
+        QFile::setPermissions(prefsFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        for (const QFileInfo &f : QDir(prefsFolder).entryInfoList(QDir::Files))
+            QFile::setPermissions(f.absoluteFilePath(), QFileDevice::ReadOwner);
+    }
+    int changes = 0;
+    QObject::connect(&DownloadLocation::instance(), &DownloadLocation::changed, [&] { ++changes; });
+    picker->answer = second.path();
+    bool failed = false;
+    QCoro::waitFor([](bool &failed) -> QCoro::Task<> {
+        try {
+            auto picking = DownloadLocation::instance().pickFolder();
+            co_await picking;
+        } catch (const std::exception &) {
+            failed = true;
+        }
+    }(failed));
+    EXPECT_TRUE(failed) << "the pick fails";
+    EXPECT_EQ(DownloadLocation::instance().chosenRoot(), first.path());
+    EXPECT_EQ(DownloadLocation::instance().displayPath(), first.path());
+    EXPECT_GE(changes, 2) << "the new choice, then the old one back";
+    EXPECT_TRUE(QFile::exists(first.path() + QStringLiteral("/Film.mkv")));
+    EXPECT_TRUE(QDir(second.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+        << "nothing moved and no probe left";
+    if (mounted) {
+        ::umount2(QFile::encodeName(prefsFolder).constData(), MNT_DETACH);
+    } else {
+        QFile::setPermissions(prefsFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        for (const QFileInfo &f : QDir(prefsFolder).entryInfoList(QDir::Files))
+            QFile::setPermissions(f.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    // Once the file can be written again, the old choice is what was stored.
+    EXPECT_EQ(storedRoot(), first.path());
+}
+
+// Choosing the root in use again stores it and moves nothing; choosing none
+// after it moves the finished file back under the default root and removes
+// the emptied custom root.
+TEST_F(FolderChoice, TheSameRootMovesNothingAndNoneMovesBackUnderTheDefault)
+{
+    DesktopDownloadEngine::resetForTest();
+    QTemporaryDir dir;
+    const QString custom = dir.path() + QStringLiteral("/custom");
+    QDir().mkpath(custom);
+    dltest::writeFile(custom + QStringLiteral("/Film.mkv"), "film");
+    const QJsonArray tasks{QJsonObject{{"id", "dt_1_0"}, {"url", "u"}, {"dir", custom}, {"name", "Film.mkv"},
+                                       {"status", 3}, {"progress", 100}, {"t", 1}}};
+    AppStorage::prefs()->setValue(QString::fromLatin1(DesktopDownloadEngine::kKey),
+                                  QString::fromUtf8(QJsonDocument(tasks).toJson()));
+    AppStorage::prefs()->setValue(QString::fromLatin1(DownloadLocation::kMigratedKey), true);
+    AppStorage::prefs()->setValue(QString::fromLatin1(DownloadLocation::kRootKey), custom);
+    auto loading = DesktopDownloadEngine::instance().loadTasks();
+    ASSERT_EQ(dltest::finish(loading).size(), 1);
+    const auto folderOf = [] {
+        const std::optional<DownloadRecord> r = DesktopDownloadEngine::instance().record(QStringLiteral("dt_1_0"));
+        return r ? r->folder : QString();
+    };
+
+    auto same = DownloadLocation::instance().choose(custom);
+    dltest::finish(same);
+    EXPECT_EQ(storedRoot(), custom);
+    EXPECT_EQ(dltest::readAll(custom + QStringLiteral("/Film.mkv")), QByteArray("film"));
+    EXPECT_EQ(folderOf(), custom);
+
+    auto none = DownloadLocation::instance().choose(std::nullopt);
+    dltest::finish(none);
+    EXPECT_FALSE(storedRoot());
+    const QString back = DownloadLocation::instance().resolveRoot();
+    EXPECT_NE(back, custom);
+    EXPECT_EQ(dltest::readAll(back + QStringLiteral("/Film.mkv")), QByteArray("film"));
+    EXPECT_EQ(folderOf(), back);
+    EXPECT_FALSE(QDir(custom).exists()) << "the emptied custom root goes";
+    DesktopDownloadEngine::resetForTest();
 }

@@ -4,6 +4,7 @@
 #include "app_snack_bar.h"
 #include "app_storage.h"
 #include "desktop_download_engine.h"
+#include "download_count.h"
 #include "download_feedback.h"
 #include "download_files.h"
 #include "download_guards.h"
@@ -15,11 +16,15 @@
 #include "downloads_screen_state.h"
 #include "finished_local_copy.h"
 #include "player_route.h"
+#include "player_screen_state.h"
+#include "qml_module.h"
+#include "premium_download_api.h"
 #include "test_service.h"
 #include "url_opener.h"
 #include "virtual_clock.h"
 
 #include "../../core/api/private_session_bus.h"
+#include "../player/player_test_support.h"
 #include "../shell/shell_test_support.h"
 
 #include <QtCore/QJsonArray>
@@ -27,6 +32,8 @@
 #include <QtCore/QJsonObject>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -530,6 +537,277 @@ TEST_F(ScreenEngineFixture, ClearFinishedKeepsFilesDeleteSelectedDeletesThem)
     screenResetSingletons();
 }
 
+// A file handed to the engine that the server has not answered yet is an
+// engine task still enqueued: its button says it waits its turn and changes
+// nothing; the file then arrives.
+TEST_F(ScreenEngineFixture, AnEnqueuedEngineTaskIsWaitingItsTurn)
+{
+    const QByteArray body = dltest::randomBytes(64 * 1024);
+    service.scriptPrefix(QStringLiteral("GET"), QStringLiteral("/files/7-1"),
+                         qvtest::ScriptedResponse::text(200, body, "application/octet-stream").withDelay(3000));
+    ASSERT_TRUE(start(1, body.size(), QStringLiteral("Slow.mkv")));
+    DownloadsScreenState state;
+    QString id;
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        id = idOfRow(state, QStringLiteral("Film 1"));
+        return !id.isEmpty() && !DownloadQueue::isQueuedId(id)
+            && screenRow(state, id).value("status").toString() == QStringLiteral("enqueued");
+    }));
+    EXPECT_EQ(screenRow(state, id).value("statusLabel").toString(), QStringLiteral("Queued"));
+    screenRun(state.pauseResumeTask(id));
+    EXPECT_EQ(AppSnackMessenger::instance()->message(), QStringLiteral("Waiting its turn"));
+    EXPECT_EQ(AppSnackMessenger::instance()->detail(),
+              QStringLiteral("This one starts as soon as a running download finishes."));
+    ASSERT_TRUE(DesktopDownloadEngine::instance().record(id));
+    EXPECT_NE(DesktopDownloadEngine::instance().record(id)->status, DownloadStatus::paused) << "nothing changed";
+    EXPECT_EQ(service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-1")).size(), 1);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return screenRow(state, id).value("status").toString() == QStringLiteral("complete"); },
+                                  20000));
+    EXPECT_EQ(dltest::readAll(root + QStringLiteral("/Slow.mkv")), body);
+    screenResetSingletons();
+}
+
+// Retry of a failed row whose queue item is gone: its stored link is tried
+// once more; a 401, 403, 404 or 410 there gets one fresh claim for the file's
+// key, then the file goes on by range; anything else, or a second refusal,
+// stays failed.
+TEST_F(ScreenEngineFixture, RetryPastALapsedLinkClaimsOnce)
+{
+    struct Case {
+        const char *name;
+        int onRetry;          // the stored link's answer on Retry (0: lapsed by the service)
+        bool freshLinkWorks;  // the fresh claim's link serves the file
+        int claims;
+        DownloadStatus end;
+    };
+    qint64 message = 0;
+    for (const Case &c : {Case{"lapsed link", 0, true, 2, DownloadStatus::complete},
+                          Case{"refused again", 403, false, 2, DownloadStatus::failed},
+                          Case{"gone for good", 410, false, 2, DownloadStatus::failed},
+                          Case{"not a lapse", 400, false, 1, DownloadStatus::failed}}) {
+        SCOPED_TRACE(c.name);
+        ++message;
+        const QString key = QStringLiteral("7:%1").arg(message);
+        const QString files = QStringLiteral("/files/7-%1").arg(message);
+        const QString name = QStringLiteral("Lapsed%1.mkv").arg(message);
+        const QString title = QStringLiteral("Film %1").arg(message);
+        const auto record = [&]() -> std::optional<DownloadRecord> {
+            for (const DownloadRecord &r : DesktopDownloadEngine::instance().records()) {
+                if (r.fileName == name)
+                    return r;
+            }
+            return std::nullopt;
+        };
+        // The first transfer is refused for good: the queue item goes, the row stays failed.
+        service.scriptPrefix(QStringLiteral("GET"), files, qvtest::ScriptedResponse::error(404));
+        ASSERT_TRUE(start(message, 96 * 1024, name));
+        DownloadsScreenState state;
+        ASSERT_TRUE(qvtest::spinUntil([&] {
+            const QString id = idOfRow(state, title);
+            return !id.isEmpty() && screenRow(state, id).value("status").toString() == QStringLiteral("failed")
+                && DownloadQueue::instance().active().isEmpty();
+        }));
+        ASSERT_EQ(qvtest::downloadClaims(service, key), 1);
+        service.clearScripts();
+        if (c.onRetry == 0)
+            qvtest::setDownloadMode(service, key, qvtest::DownloadMode::lapse);
+        else
+            service.scriptPrefix(QStringLiteral("GET"), files, qvtest::ScriptedResponse::error(c.onRetry).withTimes(-1));
+        const QString failed = idOfRow(state, title);
+        screenRun(state.pauseResumeTask(failed));
+        ASSERT_TRUE(qvtest::spinUntil([&] {
+            const std::optional<DownloadRecord> r = record();
+            return r && r->id != failed && r->status == c.end
+                && service.requests(QStringLiteral("GET"), files).size() == 1 + c.claims;
+        }, 20000));
+        EXPECT_EQ(qvtest::downloadClaims(service, key), c.claims);
+        if (c.freshLinkWorks) {
+            EXPECT_EQ(DownloadFiles::sizeOf(root + u'/' + name), 96 * 1024);
+            const auto gets = service.requests(QStringLiteral("GET"), files);
+            EXPECT_TRUE(gets.last().query.queryItemValue(QStringLiteral("t")).endsWith(QStringLiteral("x2")))
+                << "the last request used the fresh link";
+        } else {
+            EXPECT_FALSE(QFile::exists(root + u'/' + name));
+        }
+        // The row follows the task under its new id.
+        ASSERT_TRUE(qvtest::spinUntil([&] {
+            const QString id = idOfRow(state, title);
+            return !id.isEmpty() && id != failed
+                && screenRow(state, id).value("status").toString()
+                       == (c.end == DownloadStatus::complete ? QStringLiteral("complete") : QStringLiteral("failed"));
+        }));
+        // Nothing more is claimed once it has settled.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(qvtest::downloadClaims(service, key), c.claims);
+        service.clearScripts();
+    }
+    screenResetSingletons();
+}
+
+// The controls at their edges on the real engine: no lane, the wrong status,
+// a cancelled file retried from zero, an enqueued task that cannot be paused,
+// a mixed removal, forgetting ids no side store holds, retrying an unknown
+// queue entry.
+TEST_F(ScreenEngineFixture, ControlEdges)
+{
+    qvtest::setDownloadDefaultRate(service, 300 * 1024);
+    DesktopDownloadEngine &engine = DesktopDownloadEngine::instance();
+    const auto idOf = [&](const QString &name) {
+        QString id;
+        for (const DownloadRecord &r : engine.records())
+            id = r.fileName == name && r.status != DownloadStatus::canceled ? r.id : id;
+        return id;
+    };
+    const auto status = [&](const QString &id) {
+        const std::optional<DownloadRecord> r = engine.record(id);
+        return r ? r->status : DownloadStatus::undefined;
+    };
+    start(1, 8 << 20, QStringLiteral("A.mkv"));
+    start(2, 8 << 20, QStringLiteral("B.mkv"));
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        return status(idOf(QStringLiteral("A.mkv"))) == DownloadStatus::running
+            && status(idOf(QStringLiteral("B.mkv"))) == DownloadStatus::running
+            && DownloadFiles::sizeOf(DesktopDownloadEngine::partFile(root, QStringLiteral("A.mkv"))) > 0;
+    }));
+    const QString a = idOf(QStringLiteral("A.mkv"));
+    const QString b = idOf(QStringLiteral("B.mkv"));
+    screenRun(DownloadManager::pause(a));
+    start(3, 8 << 20, QStringLiteral("C.mkv"));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return status(idOf(QStringLiteral("C.mkv"))) == DownloadStatus::running; }));
+    const QString c = idOf(QStringLiteral("C.mkv"));
+
+    // Two transfers run: resume and retry answer none and change nothing.
+    EXPECT_FALSE(DownloadManager::hasFreeLane());
+    const int percent = engine.record(a)->progress;
+    auto resuming = DownloadManager::resume(a);
+    EXPECT_FALSE(screenAwait(resuming));
+    EXPECT_EQ(status(a), DownloadStatus::paused);
+    EXPECT_EQ(engine.record(a)->progress, percent);
+    // The wrong status: a running task neither resumes nor retries; a paused one does not retry.
+    auto resumeRunning = engine.resume(b);
+    EXPECT_FALSE(screenAwait(resumeRunning));
+    auto retryRunning = engine.retry(b);
+    EXPECT_FALSE(screenAwait(retryRunning));
+    auto retryPaused = engine.retry(a);
+    EXPECT_FALSE(screenAwait(retryPaused));
+    EXPECT_EQ(status(b), DownloadStatus::running);
+
+    // Cancelled: its partial file goes; a file the server has not answered yet stays enqueued when paused.
+    screenRun(engine.cancel(c));
+    EXPECT_EQ(status(c), DownloadStatus::canceled);
+    EXPECT_FALSE(QFile::exists(DesktopDownloadEngine::partFile(root, QStringLiteral("C.mkv"))));
+    const QByteArray slow = dltest::randomBytes(32 * 1024);
+    service.scriptPrefix(QStringLiteral("GET"), QStringLiteral("/files/7-4"),
+                         qvtest::ScriptedResponse::text(200, slow, "application/octet-stream").withDelay(2000));
+    start(4, slow.size(), QStringLiteral("D.mkv"));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return status(idOf(QStringLiteral("D.mkv"))) == DownloadStatus::enqueued; }));
+    const QString d = idOf(QStringLiteral("D.mkv"));
+    screenRun(engine.pause(d));
+    EXPECT_EQ(status(d), DownloadStatus::enqueued) << "an enqueued task is not paused";
+    ASSERT_TRUE(qvtest::spinUntil([&] { return status(d) == DownloadStatus::complete; }, 20000));
+
+    // Retry of the cancelled file: a new task at the end of the list, at 0 %, fetched from the start.
+    auto retrying = DownloadManager::retry(c);
+    const std::optional<QString> c2 = screenAwait(retrying);
+    ASSERT_TRUE(c2);
+    EXPECT_TRUE(c2->startsWith(QStringLiteral("dt_")));
+    EXPECT_EQ(engine.records().last().id, *c2);
+    EXPECT_FALSE(engine.record(c));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-3")).size() == 2; }));
+    EXPECT_TRUE(service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-3")).last().header("range").isEmpty());
+
+    // A queued entry, a running task and a paused one removed together.
+    const std::optional<QString> queued = start(5, 8 << 20, QStringLiteral("E.mkv"));
+    ASSERT_TRUE(queued && DownloadQueue::isQueuedId(*queued));
+    screenRun(DownloadManager::removeAll({*queued, b, a}));
+    EXPECT_TRUE(DownloadQueue::instance().pending().isEmpty());
+    EXPECT_FALSE(engine.record(a));
+    EXPECT_FALSE(engine.record(b));
+    for (const char *name : {"A.mkv", "A.mkv.part", "B.mkv", "B.mkv.part"})
+        EXPECT_FALSE(QFile::exists(root + u'/' + QString::fromLatin1(name))) << name;
+
+    // Forgetting ids no side store holds writes nothing; an unknown queue entry changes no list.
+    const QString sizesKey = QString::fromLatin1(DownloadManager::kSizesKey);
+    const QString sizesBefore = AppStorage::prefs()->value(sizesKey).toString();
+    AppStorage::prefs()->setValue(sizesKey, QStringLiteral(" ") + sizesBefore);
+    DownloadManager::forget({QStringLiteral("dt_0_0"), QStringLiteral("q_nobody")});
+    EXPECT_EQ(AppStorage::prefs()->value(sizesKey).toString(), QStringLiteral(" ") + sizesBefore)
+        << "not even re-encoded";
+    const auto lists = [] {
+        return std::tuple{DownloadQueue::instance().pending().size(), DownloadQueue::instance().failed().size(),
+                          DownloadQueue::instance().active().size()};
+    };
+    const auto before = lists();
+    screenRun(DownloadManager::retryQueued(QStringLiteral("q_nobody")));
+    EXPECT_EQ(lists(), before);
+    screenResetSingletons();
+}
+
+// The count at its edges: a failed queue entry and a finished file count 0;
+// paused files are counted without re-polling until a badge listens; then
+// every 3 s until the last unfinished file is done.
+TEST_F(ScreenEngineFixture, CountEdges)
+{
+    ScopedVirtualClock clock;
+    QueuedDownload failedEntry;
+    failedEntry.id = QStringLiteral("q_1");
+    failedEntry.channelId = 7;
+    failedEntry.messageId = 1;
+    failedEntry.fileName = QStringLiteral("Failed.mkv");
+    failedEntry.createdAt = 1;
+    AppStorage::prefs()->setValue(QString::fromLatin1(DownloadQueue::kFailedKey),
+                                  QString::fromUtf8(QJsonDocument(QJsonArray{failedEntry.toJson()}).toJson()));
+    QDir().mkpath(root);
+    dltest::writeFile(root + QStringLiteral("/Done.mkv"), "x");
+    const QByteArray bytes = dltest::randomBytes(4096);
+    service.scriptPrefix(QStringLiteral("GET"), QStringLiteral("/blob/"),
+                         qvtest::ScriptedResponse::text(200, bytes, "application/octet-stream").withTimes(-1));
+    const auto paused = [&](int n) {
+        QJsonObject t = screenTask(QStringLiteral("dt_%1_%1").arg(n), root, QStringLiteral("P%1.mkv").arg(n), 6, 0, n);
+        t.insert("url", service.origin() + QStringLiteral("/blob/%1").arg(n));
+        return t;
+    };
+    screenStoreTasks({screenTask("dt_9_9", root, "Done.mkv", 3, 100, 9)});
+    screenRun(DownloadCount::instance().refresh());
+    EXPECT_EQ(DownloadCount::instance().count(), 0);
+    EXPECT_FALSE(DownloadCount::instance().repollPending());
+
+    screenResetSingletons();
+    screenStoreTasks({paused(1), paused(2), paused(3)});
+    screenRun(DownloadCount::instance().refresh());
+    EXPECT_EQ(DownloadCount::instance().count(), 3);
+    EXPECT_FALSE(DownloadCount::instance().repollPending()) << "nobody listens";
+
+    // A badge shows: it refreshes, and the count is polled every 3 s.
+    QQmlEngine qml;
+    registerQmlModule(qml);
+    QQmlComponent component(&qml);
+    component.setData("import Quorvane\nDownloadCountBadge {}\n", QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/count_edges.qml")));
+    std::unique_ptr<QObject> badge(component.create());
+    ASSERT_TRUE(badge) << component.errorString().toStdString();
+    ASSERT_TRUE(qvtest::spinUntil([] { return DownloadCount::instance().repollPending(); }));
+    EXPECT_TRUE(badge->property("visible").toBool());
+    EXPECT_EQ(badge->property("label").toString(), QStringLiteral("3"));
+    // Two go without the count being told; the next poll finds one.
+    screenRun(DesktopDownloadEngine::instance().remove(QStringLiteral("dt_1_1"), true));
+    screenRun(DesktopDownloadEngine::instance().remove(QStringLiteral("dt_2_2"), true));
+    EXPECT_EQ(DownloadCount::instance().count(), 3);
+    clock->advance(DownloadCount::kRepollMs);
+    ASSERT_TRUE(qvtest::spinUntil([] { return DownloadCount::instance().count() == 1; }));
+    EXPECT_TRUE(DownloadCount::instance().repollPending());
+    // The last one finishes: 0, announced, and no further poll.
+    int notified = 0;
+    QObject::connect(&DownloadCount::instance(), &DownloadCount::countChanged, badge.get(), [&] { ++notified; });
+    auto resuming = DownloadManager::resume(QStringLiteral("dt_3_3"));
+    ASSERT_TRUE(screenAwait(resuming));
+    ASSERT_TRUE(qvtest::spinUntil([] { return DownloadCount::instance().count() == 0; }));
+    EXPECT_EQ(notified, 1);
+    EXPECT_FALSE(DownloadCount::instance().repollPending());
+    EXPECT_FALSE(badge->property("visible").toBool());
+    badge.reset();
+    screenResetSingletons();
+}
+
 // ---- the screen in the app's window
 
 TEST_F(ScreenEngineFixture, Screenshots)
@@ -608,6 +886,118 @@ TEST_F(ScreenEngineFixture, Screenshots)
     screenResetSingletons();
 }
 
+// Series 204's download-tree episodes are clips served at the data's own
+// slow rate: started from their listing, their rows are caught moving with
+// speed and time left; once finished, Play on an episode's row opens the
+// real player (libmpv) on the file with the run of finished episodes, the
+// same run Continue watching builds.
+TEST_F(ScreenEngineFixture, SeriesClipsMoveThenAFinishedEpisodePlaysInThePlayer)
+{
+    if (!playertest::haveMedia())
+        GTEST_SKIP() << "test media missing";
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    PlayerScreenState::setPlayerOptionsForTest(playertest::viewTestOptions());
+    auto listing = PremiumDownloadApi::node(QStringLiteral("204-s1"), 204);
+    const PremiumListing season = screenAwait(listing);
+    ASSERT_EQ(season.files.size(), 3);
+    EXPECT_EQ(season.files[0].sizeBytes, QFileInfo(playertest::media("clip-360.mp4")).size()) << "listed at the clip's size";
+
+    qvtest::ShellWindow w(1180, 800);
+    w.state()->go(QStringLiteral("downloads"));
+    w.settle(100);
+    QQuickItem *screen = w.visibleItem(QStringLiteral("downloadsScreen"));
+    ASSERT_TRUE(screen);
+    auto *state = screen->findChild<DownloadsScreenState *>();
+    ASSERT_TRUE(state);
+    for (int i : {0, 2}) {
+        const PremiumNodeFile &f = season.files[i];
+        DownloadRequest r;
+        r.channelId = f.channelId;
+        r.messageId = f.messageId;
+        r.fileName = f.name;
+        r.expectedBytes = f.sizeBytes;
+        r.contentId = 204;
+        r.title = QStringLiteral("Cold Harbour");
+        r.isSeries = true;
+        r.episodeLabel = QStringLiteral("S01E0%1").arg(i + 1);
+        r.seasonLabel = QStringLiteral("Season 1");
+        auto starting = DownloadManager::start(r);
+        ASSERT_TRUE(screenAwait(starting).id);
+    }
+    const auto rowsWith = [&](const char *status, const char *value) {
+        int n = 0;
+        for (const auto &e : state->rowsModel()->entries()) {
+            n += e.kind != QStringLiteral("header") && e.values.value("status").toString() == QLatin1String(status)
+                         && !e.values.value(value).toString().isEmpty()
+                     ? 1
+                     : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(w.waitFor([&] { return rowsWith("running", "etaLabel") == 2 && rowsWith("running", "speedLabel") == 2; },
+                          20000));
+    w.settle(200);
+    w.screenshot(QStringLiteral("downloads_screen_series_clips_running"));
+    ASSERT_TRUE(w.waitFor([&] { return rowsWith("complete", "sizeLabel") == 2; }, 60000));
+    EXPECT_TRUE(screenRow(*state, QStringLiteral("group:204")).value("line").toString().startsWith(QStringLiteral("2 episodes")));
+
+    // Play on the third episode's row.
+    QString third;
+    for (const auto &e : state->rowsModel()->entries()) {
+        if (e.values.value("episodeMark").toString() == QStringLiteral("E03"))
+            third = e.key;
+    }
+    ASSERT_FALSE(third.isEmpty());
+    QQuickItem *play = nullptr;
+    ASSERT_TRUE(w.waitFor([&] {
+        for (QQuickItem *row : w.findAll(QStringLiteral("downloadTaskRow"))) {
+            if (row->isVisible() && row->property("row").toMap().value("id").toString() == third) {
+                for (QQuickItem *action : row->findChildren<QQuickItem *>(QStringLiteral("playAction")))
+                    play = action->isVisible() ? action : play;
+            }
+        }
+        return play != nullptr;
+    }));
+    const QPointF centre = play->mapToScene(QPointF(play->width() / 2, play->height() / 2));
+    QTest::mouseClick(&w.window, Qt::LeftButton, {}, centre.toPoint());
+    PlayerScreenState *player = nullptr;
+    ASSERT_TRUE(w.waitFor([&] {
+        QQuickItem *page = w.find(QStringLiteral("playerScreen"));
+        player = page ? page->property("screenState").value<PlayerScreenState *>() : nullptr;
+        return player != nullptr;
+    }));
+    ASSERT_TRUE(w.waitFor([&] { return player->player()->isPlaying() && player->player()->position() > 0.5; }, 20000));
+    EXPECT_TRUE(player->error().isEmpty());
+    ASSERT_TRUE(player->localRun());
+    QStringList labels;
+    for (const LocalEpisode &e : player->localRun()->episodes)
+        labels << e.label;
+    EXPECT_EQ(labels, (QStringList{"S01E01", "S01E03"}));
+    EXPECT_EQ(player->localRun()->index, 1);
+    EXPECT_EQ(QFileInfo(player->localRun()->episodes[1].path).size(), season.files[2].sizeBytes);
+    EXPECT_EQ(service.requestCount(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/stream/claim")), 0)
+        << "a downloaded file plays without a stream";
+    w.screenshot(QStringLiteral("downloads_screen_played_episode"));
+    // Continue watching asks for the same episode and gets the same run.
+    auto lookup = finishedLocalCopy(204, 3, QStringLiteral("S01E03"), QStringLiteral("local:S01"));
+    const std::optional<LocalCopy> copy = screenAwait(lookup);
+    ASSERT_TRUE(copy && copy->run);
+    EXPECT_EQ(copy->run->index, player->localRun()->index);
+    EXPECT_EQ(copy->run->episodes.size(), player->localRun()->episodes.size());
+    EXPECT_EQ(copy->path, player->localRun()->episodes[1].path);
+    player->close();
+    ASSERT_TRUE(w.waitFor([&] { return w.find(QStringLiteral("playerScreen")) == nullptr; }));
+    // A tap on the series header folds it: the header reaches the screen too.
+    ASSERT_EQ(state->rowsModel()->count(), 3);
+    QQuickItem *header = w.visibleItem(QStringLiteral("downloadGroupHeader"));
+    ASSERT_TRUE(header);
+    QTest::mouseClick(&w.window, Qt::LeftButton, {},
+                      header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint());
+    ASSERT_TRUE(w.waitFor([&] { return state->rowsModel()->count() == 1; }));
+    PlayerScreenState::setPlayerOptionsForTest({});
+    screenResetSingletons();
+}
+
 TEST(DownloadsScreenshots, EmptyInTheTabAndAsAPage)
 {
     qvtest::PrivateHome home;
@@ -618,6 +1008,22 @@ TEST(DownloadsScreenshots, EmptyInTheTabAndAsAPage)
     w.settle(300);
     EXPECT_FALSE(w.visibleItem(QStringLiteral("browseTitles"))) << "a tab cannot go back";
     w.screenshot(QStringLiteral("downloads_screen_empty_tab"));
+    // The loading and failed views. Nothing here makes the list's load fail
+    // or stay loading for a frame (it reads the engine and its stores in
+    // memory), so for these two pictures only the views are brought forward
+    // by hand over the empty one; the texts are the screen's own.
+    QQuickItem *empty = w.visibleItem(QStringLiteral("downloadsEmpty"));
+    for (const char *name : {"downloadsLoading", "downloadsFailed"}) {
+        QQuickItem *view = w.find(QString::fromLatin1(name));
+        ASSERT_TRUE(view) << name;
+        EXPECT_FALSE(view->isVisible()) << name << " stays hidden once the list has answered";
+        empty->setOpacity(0);
+        view->setOpacity(1);
+        w.settle(400);
+        w.screenshot(QStringLiteral("downloads_screen_") + QString::fromLatin1(name).mid(9).toLower());
+        view->setOpacity(0);
+    }
+    empty->setOpacity(1);
     // Another tab: the Downloads tab's screen stays mounted but no longer counts as open.
     w.state()->go(QStringLiteral("home"));
     w.settle(300);

@@ -1,0 +1,1 @@
+#include "keyed_rows_model.h"
