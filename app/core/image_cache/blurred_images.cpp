@@ -1,19 +1,9 @@
 #include "blurred_images.h"
 
-#include "cdn_image_provider.h"
-#include "decoded_image_cache.h"
-#include "image_disk_cache.h"
-#include "settled_image_response.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QCoreApplication>
-#include <QtCore/QPointer>
-#include <QtQml/QQmlEngine>
-#include <QCoro/QCoroFuture>
+#include "derived_images.h"
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 #include <vector>
 
 namespace qv {
@@ -26,12 +16,6 @@ constexpr double kBlurSigmaPerRadius = 0.25;
 // The deviation, in pixels of the reduced picture, below which the picture is
 // not reduced further: smaller would show the reduction's steps.
 constexpr double kBlurReducedSigma = 1.0;
-
-const QString &blurredCdnPrefix()
-{
-    static const QString prefix = QStringLiteral("image://cdn/");
-    return prefix;
-}
 
 // One pass of a separable Gaussian along rows (or columns) of premultiplied
 // ARGB pixels, edges extended.
@@ -74,15 +58,6 @@ QImage croppedToShape(const QImage &picture, QSize box)
                               shown));
 }
 
-struct BlurredRequest {
-    QUrl url;
-    QString key;
-    QString memoryKey;
-    QSize box;
-    double radius = 0;
-    double width = 0;
-};
-
 QImage makeBlurredPicture(QImage picture, QSize box, double radius, double width)
 {
     picture = croppedToShape(picture, box);
@@ -93,51 +68,39 @@ QImage makeBlurredPicture(QImage picture, QSize box, double radius, double width
     return BlurredImages::blurred(picture, radius * picture.width() / width);
 }
 
-// Runs on the UI thread, started from the event loop: nothing escapes it, and
-// the response is always settled exactly once.
-QCoro::Task<> loadBlurred(QPointer<ImageDiskCache> disk, std::shared_ptr<DecodedImageCache> decoded,
-                          SettledImageResponse *response, BlurredRequest request)
+// "<radius>/<width>/<cdn image id>"
+std::optional<DerivedImageRequest> blurredRequestOf(const QString &id)
 {
-    QImage image;
-    QString error;
-    try {
-        if (response->isCancelled())
-            throw ImageFetchError("image no longer needed");
-        if (!disk)
-            throw ImageFetchError("image cache closed");
-        QCoro::Task<QImage> fetch = disk->image(request.url, request.key, request.box);
-        const QImage picture = co_await fetch;
-        QFuture<QImage> blur = QtConcurrent::run(&makeBlurredPicture, picture, request.box, request.radius,
-                                                 request.width);
-        image = co_await blur;
-        if (image.isNull())
-            throw ImageFetchError("image not blurred");
-        if (!response->isCancelled())
-            decoded->insert(request.memoryKey, image);
-    } catch (...) {
-        error = imageErrorText(std::current_exception());
-    }
-    response->settle(error.isEmpty() ? image : QImage(), error);
+    const qsizetype first = id.indexOf(u'/');
+    const qsizetype second = first < 0 ? -1 : id.indexOf(u'/', first + 1);
+    if (second < 0)
+        return std::nullopt;
+    bool radiusOk = false, widthOk = false;
+    const double radius = id.left(first).toDouble(&radiusOk);
+    const double width = id.mid(first + 1, second - first - 1).toDouble(&widthOk);
+    if (!radiusOk || !widthOk || !(radius > 0) || !(width > 0))
+        return std::nullopt;
+    return DerivedImageRequest{id.mid(second + 1), id.left(second), [radius, width](const QImage &picture, QSize box) {
+                                   return makeBlurredPicture(picture, box, radius, width);
+                               }};
 }
 
 } // namespace
 
 void BlurredImages::install(QQmlEngine &engine, ImageDiskCache *disk, std::shared_ptr<DecodedImageCache> decoded)
 {
-    const QString name = QString::fromLatin1(kName);
-    if (!engine.imageProvider(name))
-        engine.addImageProvider(name, new BlurredImageProvider(disk, std::move(decoded)));
+    DerivedImageProvider::install(engine, QString::fromLatin1(kName), disk, std::move(decoded), &blurredRequestOf);
 }
 
 QUrl BlurredImages::source(const QUrl &cdnSource, double radius, double width) const
 {
-    const QString cdn = cdnSource.toString(QUrl::FullyEncoded);
-    if (!cdn.startsWith(blurredCdnPrefix()) || !(radius > 0) || !(width > 0) || !std::isfinite(radius)
+    const QString cdnId = DerivedImageProvider::cdnIdOf(cdnSource);
+    if (cdnId.isEmpty() || !(radius > 0) || !(width > 0) || !std::isfinite(radius)
         || !std::isfinite(width))
         return {};
     return QUrl(QStringLiteral("image://%1/%2/%3/").arg(QLatin1String(kName), QString::number(radius),
                                                          QString::number(width))
-                + cdn.mid(blurredCdnPrefix().size()));
+                + cdnId);
 }
 
 QImage BlurredImages::blurred(const QImage &picture, double radius)
@@ -190,45 +153,6 @@ QImage BlurredImages::blurred(const QImage &picture, double radius)
         }
     }
     return image;
-}
-
-BlurredImageProvider::BlurredImageProvider(ImageDiskCache *disk, std::shared_ptr<DecodedImageCache> decoded)
-    : m_disk(disk), m_decoded(std::move(decoded))
-{
-}
-
-QQuickImageResponse *BlurredImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
-{
-    auto *response = new SettledImageResponse;
-    // "<radius>/<width>/<cdn image id>"
-    const qsizetype first = id.indexOf(u'/');
-    const qsizetype second = first < 0 ? -1 : id.indexOf(u'/', first + 1);
-    bool radiusOk = false, widthOk = false;
-    BlurredRequest request;
-    if (second > 0) {
-        request.radius = id.left(first).toDouble(&radiusOk);
-        request.width = id.mid(first + 1, second - first - 1).toDouble(&widthOk);
-    }
-    if (!radiusOk || !widthOk || !(request.radius > 0) || !(request.width > 0)) {
-        response->settle({}, QStringLiteral("not a blurred image: %1").arg(id.left(64)));
-        return response;
-    }
-    const QString cdnId = id.mid(second + 1);
-    std::tie(request.url, request.key) = CdnImageProvider::parseId(cdnId);
-    request.box = QSize(qMax(0, requestedSize.width()), qMax(0, requestedSize.height()));
-    request.memoryKey = id.left(second) + u'|' + CdnImageProvider::memoryKeyFor(cdnId, request.box);
-    if (const auto hit = m_decoded->find(request.memoryKey)) {
-        response->settle(*hit, {});
-        return response;
-    }
-    // The disk cache lives on the UI thread; this runs on the image loader's.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [disk = m_disk, decoded = m_decoded, response, request] {
-            loadBlurred(disk, decoded, response, request);
-        },
-        Qt::QueuedConnection);
-    return response;
 }
 
 } // namespace qv

@@ -12,15 +12,14 @@
 // around its centre (as PreserveAspectCrop shows it), blurred by `radius` in
 // units where the box is `width` wide. The picture is made on a worker thread
 // at a fraction of the box's size (a blur has no detail to lose) and kept
-// with the decoded images. The provider is installed beside the "cdn" one.
+// with the decoded images (DerivedImageProvider). The provider is installed
+// beside the "cdn" one.
 #include "app_export.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
-#include <QtQuick/QQuickAsyncImageProvider>
 
 #include <memory>
 
@@ -51,17 +50,6 @@ public:
     // `radius` pixels, made at a fraction of its size when the blur allows;
     // edges are extended, so the borders do not darken.
     static QImage blurred(const QImage &picture, double radius);
-};
-
-class QV_APP_EXPORT BlurredImageProvider : public QQuickAsyncImageProvider {
-public:
-    BlurredImageProvider(ImageDiskCache *disk, std::shared_ptr<DecodedImageCache> decoded);
-
-    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
-
-private:
-    QPointer<ImageDiskCache> m_disk;
-    std::shared_ptr<DecodedImageCache> m_decoded;
 };
 
 } // namespace qv

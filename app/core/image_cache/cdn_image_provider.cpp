@@ -1,11 +1,17 @@
 #include "cdn_image_provider.h"
 
 #include "decoded_image_cache.h"
+#include "derived_images.h"
 #include "image_disk_cache.h"
 #include "settled_image_response.h"
 
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUrlQuery>
+#include <QtQml/QQmlEngine>
+#include <QCoro/QCoroFuture>
+
+#include <tuple>
 
 namespace qv {
 
@@ -100,6 +106,96 @@ QQuickImageResponse *CdnImageProvider::requestImageResponse(const QString &id, c
         [disk = m_disk, decoded = m_decoded, response, url = url, key = key, size] {
             load(disk, decoded, response, url, key, size);
         },
+        Qt::QueuedConnection);
+    return response;
+}
+
+} // namespace qv
+
+// ---- DerivedImageProvider (derived_images.h) ----
+
+namespace qv {
+
+namespace {
+
+struct DerivedLoad {
+    QUrl url;
+    QString key;
+    QString memoryKey;
+    QSize box;
+    std::function<QImage(const QImage &, QSize)> make;
+};
+
+// Runs on the UI thread, started from the event loop: nothing escapes it and
+// the response is settled exactly once.
+QCoro::Task<> loadDerived(QPointer<ImageDiskCache> disk, std::shared_ptr<DecodedImageCache> decoded,
+                          SettledImageResponse *response, DerivedLoad load)
+{
+    QImage image;
+    QString error;
+    try {
+        if (response->isCancelled())
+            throw ImageFetchError("image no longer needed");
+        if (!disk)
+            throw ImageFetchError("image cache closed");
+        QCoro::Task<QImage> fetch = disk->image(load.url, load.key, load.box);
+        const QImage picture = co_await fetch;
+        QFuture<QImage> made = QtConcurrent::run(load.make, picture, load.box);
+        image = co_await made;
+        if (image.isNull())
+            throw ImageFetchError("derived image not made");
+        if (!response->isCancelled())
+            decoded->insert(load.memoryKey, image);
+    } catch (...) {
+        error = imageErrorText(std::current_exception());
+    }
+    response->settle(error.isEmpty() ? image : QImage(), error);
+}
+
+} // namespace
+
+DerivedImageProvider::DerivedImageProvider(QString name, ImageDiskCache *disk,
+                                           std::shared_ptr<DecodedImageCache> decoded, DerivedImageParse parse)
+    : m_name(std::move(name)), m_disk(disk), m_decoded(std::move(decoded)), m_parse(std::move(parse))
+{
+}
+
+void DerivedImageProvider::install(QQmlEngine &engine, const QString &name, ImageDiskCache *disk,
+                                   std::shared_ptr<DecodedImageCache> decoded, DerivedImageParse parse)
+{
+    if (!engine.imageProvider(name))
+        engine.addImageProvider(name, new DerivedImageProvider(name, disk, std::move(decoded), std::move(parse)));
+}
+
+QString DerivedImageProvider::cdnIdOf(const QUrl &cdnSource)
+{
+    static const QString prefix = QStringLiteral("image://cdn/");
+    const QString cdn = cdnSource.toString(QUrl::FullyEncoded);
+    return cdn.startsWith(prefix) ? cdn.mid(prefix.size()) : QString();
+}
+
+QQuickImageResponse *DerivedImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
+{
+    auto *response = new SettledImageResponse;
+    const std::optional<DerivedImageRequest> request = m_parse ? m_parse(id) : std::nullopt;
+    DerivedLoad load;
+    if (request)
+        std::tie(load.url, load.key) = CdnImageProvider::parseId(request->cdnId);
+    if (!request || !request->make || !load.url.isValid() || load.url.isEmpty()) {
+        response->settle({}, QStringLiteral("not a %1 image: %2").arg(m_name, id.left(64)));
+        return response;
+    }
+    load.box = QSize(qMax(0, requestedSize.width()), qMax(0, requestedSize.height()));
+    load.memoryKey = m_name + u'|' + request->kindKey + u'|' + CdnImageProvider::memoryKeyFor(request->cdnId, load.box);
+    load.make = request->make;
+    if (const auto hit = m_decoded->find(load.memoryKey)) {
+        response->settle(*hit, {});
+        return response;
+    }
+    // The disk cache lives on the UI thread; this runs on the image loader's.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [disk = m_disk, decoded = m_decoded, response, load] { loadDerived(disk, decoded, response, load); },
         Qt::QueuedConnection);
     return response;
 }

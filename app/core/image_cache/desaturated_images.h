@@ -1,7 +1,7 @@
 #pragma once
 // Desaturated pictures of network images (a watched title's dimmed poster),
-// made once on a worker thread and kept with the decoded images: no layer or
-// shader per picture.
+// made once on a worker thread and kept with the decoded images
+// (DerivedImageProvider): no layer or shader per picture.
 //
 //   Image { source: dimmed ? DesaturatedImages.source(cdnSource) : cdnSource }
 //
@@ -12,12 +12,10 @@
 #include "app_export.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
-#include <QtQuick/QQuickAsyncImageProvider>
 
 #include <memory>
 
@@ -47,16 +45,6 @@ public:
     // One pixel's red, green and blue through the matrix (rounded, 0..255).
     static QRgb desaturatedRgb(QRgb pixel);
     static QImage desaturated(const QImage &picture);
-};
-
-class QV_APP_EXPORT DesaturatedImageProvider : public QQuickAsyncImageProvider {
-public:
-    DesaturatedImageProvider(ImageDiskCache *disk, std::shared_ptr<DecodedImageCache> decoded);
-    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
-
-private:
-    QPointer<ImageDiskCache> m_disk;
-    std::shared_ptr<DecodedImageCache> m_decoded;
 };
 
 } // namespace qv

@@ -26,8 +26,9 @@ Tactile {
     // The display's pixel ratio; the poster is asked and decoded at the
     // card's width in device pixels.
     property real pixelRatio: Screen.devicePixelRatio
-    // A watched title dimmed in a list: the poster and the coloured marks
-    // drawn desaturated (a copy the image cache makes once).
+    // A watched title dimmed in a list: the poster, the coloured marks and
+    // the poster buttons' tints drawn desaturated (a copy the image cache
+    // makes once; the buttons' still face through the same matrix).
     property bool desaturated: false
 
     readonly property bool hasActions: contentId !== undefined && contentId !== null
@@ -103,6 +104,7 @@ Tactile {
                 inset: 6
                 spacing: 6
                 showPlay: true
+                desaturated: root.desaturated
             }
 
             Loader {
@@ -125,6 +127,7 @@ Tactile {
                     spacing: 6
                     showPlay: true
                     shadows: root.actionShadows
+                    desaturated: root.desaturated
 
                     Binding {
                         target: root

@@ -21,6 +21,12 @@ Item {
     property bool showPlay: true
     // The buttons' shadows (off in rails, where no card draws one).
     property bool shadows: true
+    // The coloured marks through the dimming colour matrix (a watched title
+    // dimmed in a list), as the poster under them.
+    property bool desaturated: false
+    readonly property color highlight: tint(AppColors.highlight)
+
+    function tint(c) { return root.desaturated ? DesaturatedImages.color(c) : c }
 
     readonly property PosterActionsState actions: actionsState
     readonly property var playCircleIcon: PosterIcons.playCircle
@@ -46,7 +52,7 @@ Item {
         size: root.playSize
         iconSize: root.playIconSize
         icon: root.playCircleIcon
-        color: AppColors.highlight
+        color: root.highlight
         shadow: root.shadows
         busy: actionsState.streaming
         tap: function () { actionsState.play() }
@@ -75,9 +81,9 @@ Item {
                 iconSize: root.iconSize
                 shadow: root.shadows
                 icon: on ? root.bookmarkCheckIcon : root.bookmarkPlusIcon
-                color: Qt.rgba(1 + (AppColors.highlight.r - 1) * watchlistPop.t,
-                               1 + (AppColors.highlight.g - 1) * watchlistPop.t,
-                               1 + (AppColors.highlight.b - 1) * watchlistPop.t, 1)
+                color: Qt.rgba(1 + (root.highlight.r - 1) * watchlistPop.t,
+                               1 + (root.highlight.g - 1) * watchlistPop.t,
+                               1 + (root.highlight.b - 1) * watchlistPop.t, 1)
                 tap: function () { actionsState.toggleWatchlist() }
                 Accessible.role: Accessible.Button
                 Accessible.name: on ? "Remove from watchlist" : "Add to watchlist"
@@ -125,15 +131,15 @@ Item {
                     objectName: "watchedDisc"
                     anchors.fill: parent
                     radius: width / 2
-                    color: Qt.rgba(0x14 / 255, 0xB8 / 255, 0xA6 / 255, 0.25)
+                    color: root.tint(Qt.rgba(0x14 / 255, 0xB8 / 255, 0xA6 / 255, 0.25))
                     border.width: 1
-                    border.color: Qt.rgba(0x2D / 255, 0xD4 / 255, 0xBF / 255, 0.40)
+                    border.color: root.tint(Qt.rgba(0x2D / 255, 0xD4 / 255, 0xBF / 255, 0.40))
                     AppIcon {
                         anchors.centerIn: parent
                         icon: "eye"
                         size: root.iconSize
                         strokeWidth: 1.8
-                        color: "#5EEAD4"
+                        color: root.tint("#5EEAD4")
                     }
                 }
             }

@@ -52,6 +52,8 @@ class QV_APP_EXPORT PosterActionsFace : public QQuickItem {
     Q_PROPERTY(qreal inset MEMBER m_inset WRITE setInset NOTIFY lookChanged)
     Q_PROPERTY(qreal spacing MEMBER m_spacing WRITE setSpacing NOTIFY lookChanged)
     Q_PROPERTY(bool showPlay MEMBER m_showPlay WRITE setShowPlay NOTIFY lookChanged)
+    // Drawn through the dimming colour matrix (a watched title dimmed in a list).
+    Q_PROPERTY(bool desaturated MEMBER m_desaturated WRITE setDesaturated NOTIFY lookChanged)
     Q_PROPERTY(bool inWatchlist READ inWatchlist NOTIFY lookChanged)
     Q_PROPERTY(bool watched READ watched NOTIFY lookChanged)
 
@@ -67,6 +69,7 @@ public:
     void setInset(qreal v) { setLook(m_inset, v); }
     void setSpacing(qreal v) { setLook(m_spacing, v); }
     void setShowPlay(bool v);
+    void setDesaturated(bool v);
     bool inWatchlist() const;
     bool watched() const;
 
@@ -94,6 +97,7 @@ private:
     qreal m_inset = 6;
     qreal m_spacing = 6;
     bool m_showPlay = true;
+    bool m_desaturated = false;
 };
 
 } // namespace qv

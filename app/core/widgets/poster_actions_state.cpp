@@ -4,6 +4,7 @@
 #include "app_icon.h"
 #include "app_snack_bar.h"
 #include "auth_service.h"
+#include "desaturated_images.h"
 #include "download_sheet.h"
 #include "interactions_store.h"
 #include "log.h"
@@ -374,6 +375,15 @@ void PosterActionsFace::setShowPlay(bool v)
     update();
 }
 
+void PosterActionsFace::setDesaturated(bool v)
+{
+    if (m_desaturated == v)
+        return;
+    m_desaturated = v;
+    Q_EMIT lookChanged();
+    update();
+}
+
 void PosterActionsFace::setLook(qreal &field, qreal value)
 {
     if (qFuzzyCompare(field, value))
@@ -409,7 +419,7 @@ void PosterActionsFace::itemChange(ItemChange change, const ItemChangeData &valu
 
 QString PosterActionsFace::lookKey(qreal dpr) const
 {
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11")
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10|%11|%12")
         .arg(width())
         .arg(dpr)
         .arg(m_buttonSize)
@@ -420,7 +430,8 @@ QString PosterActionsFace::lookKey(qreal dpr) const
         .arg(m_spacing)
         .arg(m_showPlay)
         .arg(inWatchlist())
-        .arg(watched());
+        .arg(watched())
+        .arg(m_desaturated);
 }
 
 QImage PosterActionsFace::picture(qreal width, qreal dpr) const
@@ -457,7 +468,8 @@ QImage PosterActionsFace::picture(qreal width, qreal dpr) const
     y += m_buttonSize + m_spacing;
     paintPosterButton(p, QRectF(x, y, m_buttonSize, m_buttonSize), disc, rim, QStringLiteral("download"), m_iconSize,
                       QColor::fromRgbF(1, 1, 1, 0.85), dpr);
-    return image;
+    p.end();
+    return m_desaturated ? DesaturatedImages::desaturated(image) : image;
 }
 
 QSGNode *PosterActionsFace::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)

@@ -58,13 +58,16 @@ Rectangle {
                 opacity: dimmed ? 0.35 : 1
                 Behavior on opacity { NumberAnimation { duration: 200 } }
             }
+            // One cell per column, kept while the row is reused for other
+            // titles: scrolling rebinds cells instead of building new ones.
             Repeater {
-                model: st.listShown ? [] : rowItem.titles
+                model: st.listShown ? 0 : page.columns
                 WatchedDim {
                     id: cell
-                    required property var modelData
                     required property int index
+                    readonly property var entry: index < rowItem.titles.length ? rowItem.titles[index] : null
                     objectName: "collectionCell"
+                    visible: entry !== null
                     x: 16 + index * (page.tileWidth + 12)
                     width: page.tileWidth
                     height: page.tileHeight
@@ -75,13 +78,13 @@ Rectangle {
                         // Every poster of the grid asks for the 320-pixel image.
                         pixelRatio: page.tileWidth > 0 ? 320 / page.tileWidth : Screen.devicePixelRatio
                         desaturated: cell.dimmed
-                        title: cell.modelData.title
-                        posterUrl: cell.modelData.posterUrl
-                        contentId: cell.modelData.contentId !== 0 ? cell.modelData.contentId : undefined
-                        contentType: cell.modelData.contentType
-                        runtimeMinutes: cell.modelData.runtimeMinutes
-                        rating: cell.modelData.rating
-                        year: cell.modelData.year > 0 ? cell.modelData.year : undefined
+                        title: cell.entry ? cell.entry.title : ""
+                        posterUrl: cell.entry ? cell.entry.posterUrl : ""
+                        contentId: cell.entry && cell.entry.contentId !== 0 ? cell.entry.contentId : undefined
+                        contentType: cell.entry ? cell.entry.contentType : ""
+                        runtimeMinutes: cell.entry ? cell.entry.runtimeMinutes : undefined
+                        rating: cell.entry ? cell.entry.rating : ""
+                        year: cell.entry && cell.entry.year > 0 ? cell.entry.year : undefined
                         liveActionsOnHover: true
                         onTapped: st.open(rowItem.first + cell.index)
                     }

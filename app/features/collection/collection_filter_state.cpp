@@ -1,8 +1,7 @@
 #include "collection_filter_state.h"
 
-#include <QtCore/QHash>
-
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace qv {
@@ -249,10 +248,28 @@ QString serviceType(const QString &typeOption)
 
 namespace {
 
-const QHash<QChar, QString> &collectionFoldTable()
+// What lower-casing and then folding do to each code unit below 0x180 (every
+// letter of the folding table lies there): keep the unit, drop it (ASCII
+// punctuation and symbols) or write one or two other units. Built once, on
+// first use. Lower-casing a lower-case unit keeps it, so the table also
+// serves text that is lower-cased already.
+struct CollectionFoldEntry {
+    enum Kind : unsigned char { drop, write } kind = write;
+    char16_t first = 0;
+    char16_t second = 0; // 0: one unit
+};
+
+constexpr char16_t kCollectionFoldLimit = 0x180;
+// The one unit below the limit whose lower case is two units ("i" and a
+// combining dot): text holding it is lower-cased as a whole first.
+constexpr char16_t kCollectionDottedCapitalI = 0x130;
+
+const std::array<CollectionFoldEntry, kCollectionFoldLimit> &collectionFoldTable()
 {
-    static const QHash<QChar, QString> table = [] {
-        QHash<QChar, QString> t;
+    static const std::array<CollectionFoldEntry, kCollectionFoldLimit> table = [] {
+        std::array<CollectionFoldEntry, kCollectionFoldLimit> folded{};
+        for (char16_t u = 0; u < kCollectionFoldLimit; ++u)
+            folded[u] = {CollectionFoldEntry::write, u, 0};
         const struct {
             const char *base;
             const char16_t *letters;
@@ -265,8 +282,20 @@ const QHash<QChar, QString> &collectionFoldTable()
             {"oe", u"œ"},         {"ss", u"ß"},       {"th", u"þ"},
         };
         for (const auto &row : rows)
-            for (const char16_t *p = row.letters; *p; ++p)
-                t.insert(QChar(*p), QString::fromLatin1(row.base));
+            for (const char16_t *p = row.letters; *p; ++p) {
+                Q_ASSERT(*p < kCollectionFoldLimit);
+                folded[*p] = {CollectionFoldEntry::write, char16_t(row.base[0]), char16_t(row.base[1])};
+            }
+        for (char16_t u = 0; u < 128; ++u)
+            if (!(u >= 'a' && u <= 'z') && !(u >= '0' && u <= '9') && u != ' ')
+                folded[u].kind = CollectionFoldEntry::drop;
+        // Lower case first (a single unit for every unit here but the dotted
+        // capital I, which never reaches the table), then the fold.
+        std::array<CollectionFoldEntry, kCollectionFoldLimit> t{};
+        for (char16_t u = 0; u < kCollectionFoldLimit; ++u) {
+            const char32_t lower = QChar::toLower(char32_t(u));
+            t[u] = lower < kCollectionFoldLimit ? folded[lower] : CollectionFoldEntry{CollectionFoldEntry::write, char16_t(lower), 0};
+        }
         return t;
     }();
     return table;
@@ -301,77 +330,149 @@ bool collectionPasses(const ApiContent &c, const CollectionFilterState &s)
 
 QString collectionSortKey(const QString &title)
 {
-    const QString lower = title.toLower();
-    const QHash<QChar, QString> &table = collectionFoldTable();
-    QString out;
-    out.reserve(lower.size());
-    for (const QChar ch : lower) {
-        const auto it = table.constFind(ch);
-        if (it != table.constEnd()) {
-            out += *it;
+    // Text of units below the limit (but the dotted capital I) goes through
+    // the table as it stands; any other is lower-cased as a whole first.
+    bool plain = true;
+    for (const QChar ch : title)
+        if (ch.unicode() >= kCollectionFoldLimit || ch.unicode() == kCollectionDottedCapitalI) {
+            plain = false;
+            break;
+        }
+    const QString lowered = plain ? QString() : title.toLower();
+    const QString &source = plain ? title : lowered;
+    const auto &table = collectionFoldTable();
+    // At most two units for each one read.
+    QString out(source.size() * 2, Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(out.data());
+    const char16_t *const start = to;
+    for (const QChar ch : source) {
+        const char16_t u = ch.unicode();
+        if (u >= kCollectionFoldLimit) {
+            *to++ = u;
             continue;
         }
-        const char16_t u = ch.unicode();
-        if (u < 128 && !(u >= 'a' && u <= 'z') && !(u >= '0' && u <= '9') && u != ' ')
+        const CollectionFoldEntry &e = table[u];
+        if (e.kind == CollectionFoldEntry::drop)
             continue;
-        out += ch;
+        *to++ = e.first;
+        if (e.second)
+            *to++ = e.second;
     }
+    out.truncate(to - start);
     return out;
 }
 
+namespace {
+
+enum class CollectionSortField { none, rating, year, votes, runtime, title };
+
+CollectionSortField collectionSortField(const QString &sort)
+{
+    if (sort == u"Rating")
+        return CollectionSortField::rating;
+    if (sort == u"Year")
+        return CollectionSortField::year;
+    if (sort == u"Votes")
+        return CollectionSortField::votes;
+    if (sort == u"Runtime")
+        return CollectionSortField::runtime;
+    if (sort == u"Title")
+        return CollectionSortField::title;
+    return CollectionSortField::none;
+}
+
+double collectionMetricOf(const ApiContent &c, CollectionSortField field)
+{
+    switch (field) {
+    case CollectionSortField::rating: return collectionRatingOf(c);
+    case CollectionSortField::year: return c.year();
+    case CollectionSortField::votes: return double(collectionVotesOf(c));
+    case CollectionSortField::runtime: return double(collectionRuntimeOf(c));
+    default: return 0;
+    }
+}
+
+} // namespace
+
 QList<ApiContent> applyCollectionFilters(const QList<ApiContent> &items, const CollectionFilterState &state)
 {
-    QList<ApiContent> out;
-    for (const ApiContent &c : items)
-        if (collectionPasses(c, state))
-            out.append(c);
-    const bool title = state.sort == u"Title";
-    const bool metricSort = state.sort == u"Rating" || state.sort == u"Year" || state.sort == u"Votes"
-                         || state.sort == u"Runtime";
-    if (!title && !metricSort)
+    // The positions of the titles that pass; the records are copied once,
+    // into the answer, in their final order.
+    std::vector<qsizetype> kept;
+    kept.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (collectionPasses(items[i], state))
+            kept.push_back(i);
+    const auto written = [&items](const std::vector<qsizetype> &order) {
+        // Read in the order the records lie in memory and written to their
+        // places: copying a record touches every text it shares, and a walk
+        // in a new order would visit them all out of turn.
+        std::vector<qsizetype> placeOf(size_t(items.size()), -1);
+        for (size_t place = 0; place < order.size(); ++place)
+            placeOf[size_t(order[place])] = qsizetype(place);
+        QList<ApiContent> out(qsizetype(order.size()));
+        for (qsizetype at = 0; at < items.size(); ++at)
+            if (placeOf[size_t(at)] >= 0)
+                out[placeOf[size_t(at)]] = items[at];
         return out;
-    const int factor = state.order == SortOrder::asc ? 1 : -1;
-    // Each title decorated once: its metric and its folded key (the metric
-    // sorts break ties by the key, always ascending; "Title" compares the
-    // key, then the raw title, both in the state's direction).
-    struct Keyed {
-        double metric = 0;
-        QString key;
-        qsizetype at = 0;
     };
-    std::vector<Keyed> keyed(size_t(out.size()));
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const ApiContent &c = out[i];
-        Keyed &k = keyed[size_t(i)];
-        k.at = i;
-        k.key = collectionSortKey(c.title);
-        if (state.sort == u"Rating")
-            k.metric = collectionRatingOf(c);
-        else if (state.sort == u"Year")
-            k.metric = c.year();
-        else if (state.sort == u"Votes")
-            k.metric = double(collectionVotesOf(c));
-        else if (state.sort == u"Runtime")
-            k.metric = double(collectionRuntimeOf(c));
-    }
-    if (title) {
+    const CollectionSortField field = collectionSortField(state.sort);
+    if (field == CollectionSortField::none)
+        return written(kept);
+    const bool ascending = state.order == SortOrder::asc;
+
+    // Orders the positions in [from, to) by their titles' folded keys, each
+    // folded once; equal keys by the raw titles when `raw`.
+    struct Keyed {
+        QString key;
+        qsizetype at;
+    };
+    std::vector<Keyed> keyed;
+    const auto byKey = [&](qsizetype *from, qsizetype *to, bool up, bool raw) {
+        keyed.clear();
+        for (qsizetype *p = from; p != to; ++p)
+            keyed.push_back({collectionSortKey(items[*p].title), *p});
         std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-            const int byKey = a.key.compare(b.key);
-            const int cmp = byKey != 0 ? byKey : out[a.at].title.compare(out[b.at].title);
-            return cmp * factor < 0;
+            int cmp = QStringView(a.key).compare(QStringView(b.key));
+            if (cmp == 0 && raw)
+                cmp = QStringView(items[a.at].title).compare(QStringView(items[b.at].title));
+            return up ? cmp < 0 : cmp > 0;
         });
-    } else {
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-            if (a.metric != b.metric)
-                return factor > 0 ? a.metric < b.metric : a.metric > b.metric;
-            return a.key.compare(b.key) < 0;
-        });
+        for (const Keyed &k : keyed)
+            *from++ = k.at;
+    };
+
+    if (field == CollectionSortField::title) {
+        // The whole comparison, key and raw title, follows the order.
+        byKey(kept.data(), kept.data() + kept.size(), ascending, true);
+        return written(kept);
     }
-    QList<ApiContent> sorted;
-    sorted.reserve(out.size());
-    for (const Keyed &k : keyed)
-        sorted.append(out[k.at]);
-    return sorted;
+
+    // The metric sorts: by the metric in the state's direction, then each run
+    // of equal metrics by the folded keys, always ascending. Only titles in
+    // such a run are folded.
+    struct Metric {
+        double value;
+        qsizetype at;
+    };
+    std::vector<Metric> metrics;
+    metrics.reserve(kept.size());
+    for (const qsizetype at : kept)
+        metrics.push_back({collectionMetricOf(items[at], field), at});
+    std::stable_sort(metrics.begin(), metrics.end(), [ascending](const Metric &a, const Metric &b) {
+        return ascending ? a.value < b.value : a.value > b.value;
+    });
+    for (size_t i = 0; i < metrics.size(); ++i)
+        kept[i] = metrics[i].at;
+    for (size_t from = 0; from < metrics.size();) {
+        size_t to = from + 1;
+        while (to < metrics.size() && metrics[to].value == metrics[from].value)
+            ++to;
+        if (to - from > 1)
+            byKey(kept.data() + from, kept.data() + to, true, false);
+        from = to;
+    }
+    return written(kept);
 }
 
 } // namespace qv

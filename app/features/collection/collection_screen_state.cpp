@@ -172,7 +172,7 @@ QList<ApiContent> CollectionScreenState::computeVisible() const
     QList<ApiContent> list = *m_items;
     if (showFilters()) {
         if (m_filters.activeCount() > 0 || m_filters.sorted())
-            list = applyCollectionFilters(list, m_filters);
+            list = m_filterStep ? m_filterStep(list, m_filters) : applyCollectionFilters(list, m_filters);
         list = uniqueById(list);
     }
     if (m_status == u"all")

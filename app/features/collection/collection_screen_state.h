@@ -29,6 +29,8 @@ enum class CollectionLayout { standard, detail };
 using CollectionLoader = std::function<QCoro::Task<ApiPage>()>;
 // Removes a title by content id; answers true when it was removed.
 using CollectionRemove = std::function<QCoro::Task<bool>(qint64 contentId)>;
+// The filter step of a page: the titles that pass a state, in its order.
+using CollectionFilterStep = std::function<QList<ApiContent>(const QList<ApiContent> &, const CollectionFilterState &)>;
 
 // The switches a caller gives the page.
 struct QV_APP_EXPORT CollectionScreenOptions {
@@ -145,6 +147,9 @@ public:
 
     // The visible titles as the page computes them (also for the bench).
     QList<ApiContent> computeVisible() const;
+    // The bench's floor: a step that hands back results computed beforehand
+    // in place of applyCollectionFilters (none: the real step).
+    void setFilterStep(CollectionFilterStep step) { m_filterStep = std::move(step); }
 
     Q_INVOKABLE void setListView(bool list);
     Q_INVOKABLE bool isWatched(qint64 contentId) const;
@@ -181,6 +186,7 @@ private:
     CollectionTitlesModel *m_model = nullptr;
     int m_columns = 2;
     int m_loaderCalls = 0;
+    CollectionFilterStep m_filterStep;
 };
 
 } // namespace qv

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qv;
 using qvtest::Probe;
 using qvtest::ScriptedResponse;
@@ -674,4 +676,62 @@ TEST(ApiDecode, LargeBodiesAndTextsAreDecodedOnAWorker)
     ASSERT_TRUE(failed.waitDone());
     EXPECT_TRUE(failed.errorAs<ApiFormatError>().has_value());
     EXPECT_TRUE(QCoro::waitFor(ApiClient::decode(QByteArray())).isUndefined());
+}
+
+TEST_F(ApiClientTest, AWriteWithoutRetriesReachesTheServiceOnceWhenItsAnswerIsLost)
+{
+    const QString path = QStringLiteral("/svc/api/me/once");
+    const QJsonObject body{{QStringLiteral("otp"), QStringLiteral("123456")}};
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<QJsonValue>()> call;
+        QJsonValue sent;
+    } cases[] = {
+        {"json body", [&] { return api().postJson(QStringLiteral("/api/me/once"), body, false); }, body},
+        {"no body", [] { return api().postJson(QStringLiteral("/api/me/once"), QJsonValue(QJsonValue::Undefined), false); },
+         QJsonValue(QJsonValue::Undefined)},
+        {"json text", [] { return api().postJsonText(QStringLiteral("/api/me/once"), R"({"b":1,"a":2})", false); },
+         QJsonObject{{QStringLiteral("b"), 1}, {QStringLiteral("a"), 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Answered: the body arrives whole.
+        service.clearScripts();
+        service.clearRequests();
+        service.script(QStringLiteral("POST"), path, ScriptedResponse::json(200, QJsonObject{{QStringLiteral("ok"), true}}));
+        Probe<QJsonValue> answered(c.call());
+        ASSERT_TRUE(answered.waitDone());
+        ASSERT_FALSE(answered.error());
+        EXPECT_EQ(answered.value().toObject().value(QStringLiteral("ok")), QJsonValue(true));
+        ASSERT_EQ(service.requestCount(QStringLiteral("POST"), path), 1);
+        const qvtest::RecordedRequest sent = service.requests(QStringLiteral("POST"), path).last();
+        if (c.sent.isUndefined())
+            EXPECT_TRUE(sent.body.isEmpty());
+        else
+            EXPECT_EQ(sent.json(), c.sent);
+        EXPECT_EQ(sent.header("content-length"), QByteArray::number(sent.body.size()));
+
+        // The connection closes unanswered: the call fails, nothing is sent again.
+        service.clearScripts();
+        service.clearRequests();
+        service.script(QStringLiteral("POST"), path, ScriptedResponse::dropped());
+        service.script(QStringLiteral("POST"), path, ScriptedResponse::json(200, QJsonObject{}));
+        Probe<QJsonValue> lost(c.call());
+        ASSERT_TRUE(lost.waitDone());
+        const auto e = lost.errorAs<ApiException>();
+        ASSERT_TRUE(e.has_value());
+        EXPECT_FALSE(e->status.has_value());
+        EXPECT_EQ(e->failure, ApiFailure::offline);
+        settle();
+        EXPECT_EQ(service.requestCount(QStringLiteral("POST"), path), 1);
+    }
+    // With retries the same loss is sent again and answered.
+    service.clearScripts();
+    service.clearRequests();
+    service.script(QStringLiteral("POST"), path, ScriptedResponse::dropped());
+    service.script(QStringLiteral("POST"), path, ScriptedResponse::json(200, QJsonObject{}));
+    Probe<QJsonValue> retried(api().postJson(QStringLiteral("/api/me/once"), body));
+    ASSERT_TRUE(retried.waitDone());
+    EXPECT_FALSE(retried.error());
+    EXPECT_EQ(service.requestCount(QStringLiteral("POST"), path), 2);
 }

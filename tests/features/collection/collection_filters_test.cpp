@@ -6,6 +6,9 @@
 #include "collection_filter_state.h"
 #include "genre_vocabulary.h"
 #include "search_routes.h"
+#include "title_set_routes.h"
+
+#include <QtCore/QJsonObject>
 
 using namespace qv;
 using namespace qvtest;
@@ -272,6 +275,91 @@ TEST_F(CollectionFiltersTest, SortKeysAndTitleOrder)
               (QStringList{"High", "Low", "Alpha", "Zeta", "None"}));
     EXPECT_EQ(titlesOf(applyCollectionFilters(rated, stateWith([](auto &c) { c.sort = QStringLiteral("Rating"); c.order = SortOrder::asc; }))),
               (QStringList{"None", "Alpha", "Zeta", "Low", "High"}));
+}
+
+namespace {
+
+// The fold written plainly, letter by letter: the oracle for the table-driven one.
+QString plainFold(const QString &title)
+{
+    static const QList<QPair<QString, QString>> rows = {
+        {"a", "àáâãäåāăą"}, {"e", "èéêëēĕėęě"}, {"i", "ìíîïĩīĭįı"}, {"o", "òóôõöøōŏő"}, {"u", "ùúûüũūŭůűų"},
+        {"c", "çćĉċč"},     {"d", "ďđð"},       {"g", "ĝğġģ"},      {"h", "ĥħ"},        {"j", "ĵ"},
+        {"k", "ķ"},          {"l", "ĺļľłŀ"},     {"n", "ñńņňŉ"},     {"r", "ŕŗř"},       {"s", "śŝşš"},
+        {"t", "ţťŧ"},        {"w", "ŵ"},          {"y", "ýÿŷ"},       {"z", "źżž"},       {"ae", "æ"},
+        {"oe", "œ"},         {"ss", "ß"},         {"th", "þ"}};
+    QString out;
+    for (const QChar ch : title.toLower()) {
+        QString unit(ch);
+        for (const auto &[base, letters] : rows)
+            if (letters.contains(ch))
+                unit = base;
+        const char16_t u = unit.size() == 1 ? unit[0].unicode() : 0;
+        if (unit.size() == 1 && u < 128 && !(u >= 'a' && u <= 'z') && !(u >= '0' && u <= '9') && u != ' ')
+            continue;
+        out += unit;
+    }
+    return out;
+}
+
+// The sorts written plainly: every comparison folds afresh.
+QList<ApiContent> plainSorted(QList<ApiContent> items, const QString &sort, bool asc)
+{
+    const int factor = asc ? 1 : -1;
+    const auto metric = [&](const ApiContent &c) -> double {
+        if (sort == u"Rating")
+            return c.meanRating.value_or(0);
+        if (sort == u"Year")
+            return c.year();
+        if (sort == u"Votes")
+            return double(c.votes.value_or(0));
+        return double(c.runtimeMinutes.value_or(0));
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const ApiContent &a, const ApiContent &b) {
+        if (sort == u"Title") {
+            int cmp = plainFold(a.title).compare(plainFold(b.title));
+            if (cmp == 0)
+                cmp = a.title.compare(b.title);
+            return cmp * factor < 0;
+        }
+        const double x = metric(a), y = metric(b);
+        if (x != y)
+            return (x < y ? -1 : 1) * factor < 0;
+        return plainFold(a.title).compare(plainFold(b.title)) < 0;
+    });
+    return items;
+}
+
+} // namespace
+
+// The quick sorts (keys folded once, ties folded only within their run) give
+// exactly the order of the plain definitions, over a generated set with many
+// ties, accents, punctuation, unknown years and unrated titles.
+TEST_F(CollectionFiltersTest, QuickSortsMatchThePlainDefinitions)
+{
+    QList<ApiContent> items =
+        ApiPage::fromJson(QJsonObject{{QStringLiteral("items"), titleSetRows(1500)}}, u"items").items;
+    for (const QString &odd : {QStringLiteral("İstanbul"), QStringLiteral("\U0001D538 double"), QStringLiteral("ǅ Mixed"),
+                               QStringLiteral("ΣΊΣΥΦΟΣ"), QStringLiteral(""), QStringLiteral("!!!")})
+        items.append(filterTitle(90000 + items.size(), odd, "MOVIE", "2001-01-01", 7.5, 100));
+    for (const ApiContent &c : items)
+        ASSERT_EQ(collectionSortKey(c.title), plainFold(c.title)) << c.title.toStdString();
+    for (const QString &sort : FilterOptions::sorts()) {
+        if (sort == u"Default")
+            continue;
+        for (const bool asc : {true, false}) {
+            SCOPED_TRACE((sort + (asc ? " asc" : " desc")).toStdString());
+            const auto state = CollectionFilterState{}.editSort(sort).editOrder(asc);
+            EXPECT_EQ(titlesOf(applyCollectionFilters(items, state)), titlesOf(plainSorted(items, sort, asc)));
+        }
+    }
+    // Filters keep the given order under "Default".
+    const auto drama = CollectionFilterState{}.editGenre(QStringLiteral("Drama"));
+    QList<ApiContent> kept;
+    for (const ApiContent &c : items)
+        if (c.genres.contains(QStringLiteral("Drama")))
+            kept.append(c);
+    EXPECT_EQ(titlesOf(applyCollectionFilters(items, drama)), titlesOf(kept));
 }
 
 TEST_F(CollectionFiltersTest, GenreVocabularyAsksOnceAndAgainOnlyAfterAFailure)

@@ -12,6 +12,7 @@
 #include "desaturated_images.h"
 #include "genre_vocabulary.h"
 #include "person_page.h"
+#include "poster_actions_face.h"
 #include "search_routes.h"
 #include "stack_navigation.h"
 #include "studio_page.h"
@@ -442,6 +443,27 @@ TEST_F(CollectionScreenTest, WatchStatusDimmingAndRowActions)
         ready += grey && p->property("status").toInt() == 1 ? 1 : 0;
     }
     EXPECT_EQ(desaturated, 3);
+    // The poster buttons of a dimmed card go through the same matrix: their
+    // still face is the undimmed face's picture through it.
+    int faces = 0;
+    for (QQuickItem *face : w->findAll(QStringLiteral("cardActionsFace"))) {
+        if (!face->isVisible())
+            continue;
+        const bool watched = InteractionsStore::instance().has(Interaction::watched, face->property("contentId").toLongLong());
+        EXPECT_EQ(face->property("desaturated").toBool(), watched);
+        if (!watched)
+            continue;
+        auto *still = qobject_cast<PosterActionsFace *>(face);
+        ASSERT_TRUE(still);
+        const QImage dim = still->picture(face->width(), 1);
+        still->setProperty("desaturated", false);
+        const QImage plain = still->picture(face->width(), 1);
+        still->setProperty("desaturated", true);
+        EXPECT_NE(dim, plain);
+        EXPECT_EQ(dim, DesaturatedImages::desaturated(plain));
+        ++faces;
+    }
+    EXPECT_EQ(faces, 3);
     ASSERT_TRUE(w->waitFor([&] {
         int n = 0;
         for (QQuickItem *p : w->findAll(QStringLiteral("pictureImage")))
@@ -579,6 +601,21 @@ TEST_F(CollectionScreenTest, WatchBarNumbersAndTheMatrix)
     bar->setProperty("total", 0);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(bar->implicitHeight(), 0);
+
+    // The live poster buttons of a dimmed card tint through the matrix too.
+    QQmlComponent buttons(&w->engine);
+    buttons.setData("import QtQuick\nimport Quorvane\nPosterActions { width: 200; height: 300; contentId: 7 }", QUrl());
+    std::unique_ptr<QQuickItem> live(qobject_cast<QQuickItem *>(buttons.create()));
+    ASSERT_TRUE(live) << buttons.errorString().toStdString();
+    live->setParentItem(w->window.contentItem());
+    QQuickItem *disc = live->findChild<QQuickItem *>(QStringLiteral("watchedDisc"));
+    ASSERT_TRUE(disc);
+    const QColor highlight = live->property("highlight").value<QColor>();
+    const QColor discColour = disc->property("color").value<QColor>();
+    live->setProperty("desaturated", true);
+    EXPECT_EQ(live->property("highlight").value<QColor>(), DesaturatedImages::color(highlight));
+    EXPECT_EQ(disc->property("color").value<QColor>().rgba(), DesaturatedImages::color(discColour).rgba());
+    EXPECT_NE(live->property("highlight").value<QColor>(), highlight);
 }
 
 namespace {

@@ -83,10 +83,11 @@ int ApiContent::year() const
 {
     if (!releaseDate)
         return 0;
-    const qsizetype dash = releaseDate->indexOf(QLatin1Char('-'));
-    const QString head = dash < 0 ? *releaseDate : releaseDate->left(dash);
+    // Read in place: list pages sort thousands of titles by year.
+    const QStringView date(*releaseDate);
+    const qsizetype dash = date.indexOf(QLatin1Char('-'));
     bool ok = false;
-    const int y = head.toInt(&ok, 10);
+    const int y = (dash < 0 ? date : date.left(dash)).toInt(&ok, 10);
     return ok ? y : 0;
 }
 

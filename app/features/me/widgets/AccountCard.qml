@@ -48,6 +48,7 @@ SettingsCard {
                     anchors.centerIn: parent
                     spacing: 4
                     AppIcon {
+                        objectName: "verifiedMark"
                         visible: pill.verified
                         anchors.verticalCenter: parent.verticalCenter
                         icon: "badge-check"

@@ -19,7 +19,13 @@ ContentBottomSheet {
         onEmailChanged: function(email) { if (sheet.tab) sheet.tab.setEmailOverride(email) }
         onDone: sheet.close()
     }
-    onOpened: sheetModel.start()
+    // The popup does not take the keyboard as it opens: the first step's
+    // field, made before that, asks for it again.
+    onOpened: {
+        sheetModel.start()
+        if (fieldHolder.item)
+            fieldHolder.item.input.forceActiveFocus()
+    }
 
     Column {
         objectName: "emailChangeBody"
@@ -48,6 +54,7 @@ ContentBottomSheet {
         }
         Item { visible: !sheetModel.startFailed; width: 1; height: 6 }
         Loader {
+            id: fieldHolder
             objectName: "emailFieldHolder"
             active: !sheetModel.startFailed
             visible: active

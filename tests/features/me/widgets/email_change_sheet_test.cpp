@@ -58,6 +58,9 @@ TEST_F(EmailChangeSheetTest, ThreeStepsWithWrongCodeTakenAddressAndTheNewAddress
     EXPECT_TRUE(sheet->busy());
     EXPECT_EQ(textOf(w, "emailHeading"), QStringLiteral("Confirm it is you"));
     EXPECT_EQ(textOf(w, "emailLine"), QStringLiteral("We sent a code to de•••@quorvane.test."));
+    // The code field has the keyboard as the sheet opens.
+    ASSERT_TRUE(field(w));
+    EXPECT_TRUE(w.waitFor([&] { return field(w)->hasActiveFocus(); }));
     // Return before the code was sent sends nothing.
     enter(w, kEmailCodeCurrent);
     ASSERT_TRUE(w.waitFor([&] { return !sheet->busy(); }));
@@ -79,6 +82,7 @@ TEST_F(EmailChangeSheetTest, ThreeStepsWithWrongCodeTakenAddressAndTheNewAddress
     EXPECT_EQ(service.requestCount("POST", kEmailVerifyPath), 2);
     EXPECT_EQ(service.requests("POST", kEmailVerifyPath).last().json().toObject(), (QJsonObject{{"otp", kEmailCodeCurrent}}));
     EXPECT_EQ(textOf(w, "emailHeading"), QStringLiteral("Your new address"));
+    EXPECT_TRUE(w.waitFor([&] { return field(w) && field(w)->hasActiveFocus(); }));
     w.screenshot(QStringLiteral("me_email_step_new"));
 
     enter(w, kTakenEmail);

@@ -353,3 +353,38 @@ TEST_F(MeSettingsTabTest, UnlinkingGoogleAndItsFailure)
     EXPECT_FALSE(shows(w, "googleChip"));
     EXPECT_TRUE(shows(w, "passwordChip"));
 }
+
+TEST_F(MeSettingsTabTest, AccountCardWithoutAddressUnverifiedAndAGoogleAddressUnknown)
+{
+    signInDemo();
+    // The session's user has no address, is not verified and has no creation time.
+    const auto token = run(fetchCurrentSessionToken());
+    ASSERT_TRUE(token && *token);
+    service.script("GET", "/svc/api/auth/get-session",
+                   ScriptedResponse::json(200, QJsonObject{{"user", QJsonObject{{"id", "u-1"},
+                                                                                {"name", "Demo Viewer"},
+                                                                                {"emailVerified", false}}},
+                                                           {"session", QJsonObject{{"token", **token}}}})
+                       .withTimes(-1));
+    finish(AuthService::instance().refresh(true));
+    ASSERT_TRUE(AuthService::instance().signedIn());
+    // The service gives no address for the linked Google account.
+    service.script("POST", "/svc/api/auth/account-info", ScriptedResponse::json(200, QJsonObject{}).withTimes(-1));
+    ShellWindow w(1200, 1500);
+    ASSERT_TRUE(openMe(w, false));
+    EXPECT_EQ(textOf(w, "accountEmail"), QString());
+    EXPECT_EQ(textOf(w, "verifiedLabel"), QStringLiteral("Unverified"));
+    EXPECT_FALSE(shows(w, "verifiedMark"));
+    EXPECT_FALSE(shows(w, "memberSinceRow"));
+    EXPECT_EQ(w.find(QStringLiteral("googleChip"))->property("label").toString(), QStringLiteral("Google · Connected"));
+    const QList<QQuickItem *> subtitles = w.findAll(QStringLiteral("methodSubtitle"));
+    ASSERT_EQ(subtitles.size(), 2);
+    EXPECT_EQ(subtitles.at(0)->property("text").toString(), QStringLiteral("Connected"));
+    w.screenshot(QStringLiteral("me_settings_account_unverified"));
+
+    // "Change email" still opens the sheet, with an empty current address.
+    ASSERT_TRUE(press(w, "changeEmail"));
+    ASSERT_TRUE(w.waitFor([&] { return shows(w, "emailChangeBody"); }));
+    EXPECT_EQ(textOf(w, "emailLine"), QStringLiteral("We sent a code to ."));
+    EXPECT_TRUE(w.waitFor([&] { return service.requestCount("POST", "/svc/api/account/email-change/start") == 1; }));
+}
