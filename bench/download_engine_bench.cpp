@@ -204,12 +204,17 @@ int main(int argc, char **argv)
         std::printf("download_engine_bench: the transfers beside a busy disk failed\n");
         return 1;
     }
+    // Each figure beside its goal, and their ratio: at least 1 for a floor,
+    // under 1 for a ceiling.
     const double ratio = benchMedian(engineRates) / benchMedian(curlRates);
-    std::printf("engine %.0f MB/s beside curl %.0f MB/s (floor): ratio %.2f (goal >= 0.90)\n", benchMedian(engineRates),
-                benchMedian(curlRates), ratio);
-    std::printf("peak PSS over start: %.1f MiB (goal <= 16); longest event-loop stall: %.0f ms (goal < 50)\n",
-                benchMedian(pss), benchMedian(stalls));
-    std::printf("longest UI-thread stall, two transfers beside synced writes of another process: %lld ms (goal < 16)\n",
-                busyStall);
+    std::printf("engine %.0f MB/s beside its floor of 0.90 x curl's %.0f MB/s = %.0f MB/s: ratio %.2f (goal >= 1)\n",
+                benchMedian(engineRates), benchMedian(curlRates), benchMedian(curlRates) * 0.9, ratio / 0.9);
+    std::printf("peak PSS over start: %.1f MiB beside its ceiling of 16 MiB: ratio %.2f (goal <= 1)\n", benchMedian(pss),
+                benchMedian(pss) / 16.0);
+    std::printf("longest event-loop stall: %.0f ms beside its ceiling of 50 ms: ratio %.2f (goal < 1)\n",
+                benchMedian(stalls), benchMedian(stalls) / 50.0);
+    std::printf("longest UI-thread stall, two transfers beside synced writes of another process: %lld ms beside its "
+                "ceiling of 16 ms: ratio %.2f (goal < 1)\n",
+                busyStall, double(busyStall) / 16.0);
     return 0;
 }

@@ -937,12 +937,26 @@ struct TestService::Private
         const qint64 chunkSize = rate > 0 ? qMax<qint64>(rate / 20, 1) : kFileChunk;
         const std::string type = r.contentType.isEmpty() ? std::string("application/octet-stream")
                                                          : r.contentType.toStdString();
-        res.set_chunked_content_provider(type, [srv, body, chunkSize, rate](size_t offset, httplib::DataSink &sink) {
+        // A stall or cut point as for a sized body; what has no length to
+        // fall short of ends without its last chunk.
+        const bool stalls = r.stallMs > 0 || r.stallAfterBytes >= 0;
+        const qint64 limit = !stalls ? body.size()
+                                     : qBound<qint64>(0, r.stallAfterBytes >= 0 ? r.stallAfterBytes : body.size() / 2,
+                                                      std::max<qint64>(body.size() - 1, 0));
+        const int stallMs = r.stallMs;
+        res.set_chunked_content_provider(type, [srv, body, chunkSize, rate, stalls, limit, stallMs](
+                                                   size_t offset, httplib::DataSink &sink) {
+            if (stalls && qint64(offset) >= limit) {
+                if (stallMs > 0)
+                    srv->waitInterruptible(stallMs);
+                LoopbackHttpServer::dropCurrentConnection();
+                return false;
+            }
             if (qint64(offset) >= body.size()) {
                 sink.done();
                 return true;
             }
-            const qint64 n = std::min(chunkSize, body.size() - qint64(offset));
+            const qint64 n = std::min({chunkSize, body.size() - qint64(offset), limit - qint64(offset)});
             if (!sink.write(body.constData() + offset, size_t(n)))
                 return false;
             return rate <= 0 || srv->waitInterruptible(int(n * 1000 / rate));

@@ -94,7 +94,7 @@ struct ScriptedResponse
     bool drop = false;    // close the connection without answering
     int times = 1;        // how many requests a queued response serves (-1: every one; 0 counts as 1)
     qint64 bytesPerSecond = 0; // > 0: the body trickles out at this rate
-    bool unsized = false; // the body goes out chunked, without a Content-Length
+    bool unsized = false; // the body goes out chunked, without a Content-Length (stalls and cuts too)
     // Non-empty: the body is this file, with byte ranges honoured (status
     // 200, 206 or 416 from the Range header; 404 when the file is missing).
     QString filePath;

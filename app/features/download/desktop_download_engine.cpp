@@ -2,7 +2,9 @@
 
 #include "app_storage.h"
 #include "clock.h"
+#include "disk_worker.h"
 #include "download_files.h"
+#include "download_store_file.h"
 #include "download_transfer.h"
 #include "log.h"
 #include "scrub.h"
@@ -119,19 +121,39 @@ void DesktopDownloadEngine::loadNow()
     m_locked = takeLock();
     if (!m_locked)
         return;
+    const std::optional<QString> path = storePath();
+    std::optional<QByteArray> text = path ? DownloadStoreFile::read(*path) : std::nullopt;
+    // Kept in the preferences by an earlier version (also one run after this
+    // one, so it is the newer list): moved over once read.
     std::optional<Prefs> prefs = AppStorage::prefs();
-    if (!prefs)
-        return;
     const QString key = QString::fromLatin1(kKey);
-    const std::optional<QString> text = prefs->string(key);
+    bool migrated = false;
+    if (prefs) {
+        if (const std::optional<QString> stored = prefs->string(key)) {
+            text = stored->toUtf8();
+            migrated = true;
+        }
+    }
+    if (migrated && text->isEmpty()) {
+        m_tasks.clear();
+        persist();
+        prefs->remove(key);
+        prefs->sync();
+        return;
+    }
     if (!text || text->isEmpty())
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    const QJsonDocument doc = QJsonDocument::fromJson(*text);
     if (!doc.isArray()) {
         // Kept aside so that the next write does not destroy it unseen.
-        prefs->setValue(key + QStringLiteral(".unreadable"), *text);
-        prefs->sync();
-        log(u"download", QStringLiteral("stored transfer list unreadable; kept aside"));
+        if (migrated) {
+            prefs->setValue(key + QStringLiteral(".unreadable"), QString::fromUtf8(*text));
+            prefs->remove(key);
+            prefs->sync();
+            log(u"download", QStringLiteral("stored transfer list unreadable; kept aside"));
+        } else if (path) {
+            DownloadStoreFile::keepAside(*path);
+        }
         return;
     }
     const QJsonArray array = doc.array();
@@ -187,8 +209,12 @@ void DesktopDownloadEngine::loadNow()
         }
         task.status = DownloadStatus::failed;
     }
-    if (changed)
+    if (changed || migrated)
         persist();
+    if (migrated) {
+        prefs->remove(key);
+        prefs->sync();
+    }
 }
 
 QCoro::Task<QList<DownloadRecord>> DesktopDownloadEngine::loadTasks()
@@ -261,8 +287,8 @@ void DesktopDownloadEngine::persist()
 {
     if (!m_locked)
         return;
-    std::optional<Prefs> prefs = AppStorage::prefs();
-    if (!prefs)
+    const std::optional<QString> path = storePath();
+    if (!path)
         return;
     QJsonArray array;
     for (const Task &task : std::as_const(m_tasks)) {
@@ -287,10 +313,13 @@ void DesktopDownloadEngine::persist()
             o.insert(QStringLiteral("failure"), int(task.failure));
         array.append(o);
     }
-    prefs->setValue(QString::fromLatin1(kKey),
-                    QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    if (!prefs->sync())
-        log(u"download", QStringLiteral("could not save the transfer list"));
+    // Written on the disk worker, ahead of any byte a transfer queues after it.
+    DownloadStoreFile::write(*path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+std::optional<QString> DesktopDownloadEngine::storePath()
+{
+    return DownloadStoreFile::path(QString::fromLatin1(kFileName));
 }
 
 void DesktopDownloadEngine::emitTask(const Task &task, std::optional<qint64> retryAfterMs)
@@ -496,6 +525,9 @@ QCoro::Task<> DesktopDownloadEngine::pause(QString taskId)
     task->status = DownloadStatus::paused;
     persist();
     emitTask(*task);
+    // Done once the bytes received before the pause are in the partial file.
+    auto settling = DiskWorker::instance().settled();
+    co_await settling;
 }
 
 QCoro::Task<> DesktopDownloadEngine::cancel(QString taskId)

@@ -39,7 +39,10 @@ struct DesktopDownloadEvent {
 class QV_APP_EXPORT DesktopDownloadEngine : public QObject {
     Q_OBJECT
 public:
+    // The preference key earlier versions kept the list under.
     static constexpr const char *kKey = "qv:desktopDownloads:v1";
+    // The file in the support folder that keeps it now.
+    static constexpr const char *kFileName = "download-transfers.json";
     static constexpr qint64 kHeadTimeoutMs = 20000;
     static constexpr qint64 kIdleTimeoutMs = 30000;
 
@@ -76,6 +79,8 @@ public:
     std::optional<qint64> verifiedTotal(const QString &taskId) const;
 
     static QString partFile(const QString &folder, const QString &name);
+    // Where the list is kept; nothing without a support folder.
+    static std::optional<QString> storePath();
     static QString targetFile(const QString &folder, const QString &name);
     // A non-negative whole number of seconds, in ms; nothing otherwise.
     static std::optional<qint64> parseRetryAfter(const QByteArray &header);

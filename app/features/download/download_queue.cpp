@@ -2,6 +2,7 @@
 
 #include "app_storage.h"
 #include "clock.h"
+#include "download_store_file.h"
 #include "log.h"
 
 #include <QtCore/QJsonArray>
@@ -105,22 +106,10 @@ void DownloadQueue::resetForTest()
     queueSlot() = nullptr;
 }
 
-QList<QueuedDownload> DownloadQueue::readList(const char *key)
+QList<QueuedDownload> DownloadQueue::listFrom(const QJsonArray &array)
 {
-    std::optional<Prefs> prefs = AppStorage::prefs();
-    if (!prefs)
-        return {};
-    const QString name = QString::fromLatin1(key);
-    const std::optional<QString> text = prefs->string(name);
-    if (!text || text->isEmpty())
-        return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-    if (!doc.isArray()) {
-        keepUnreadableAside(*prefs, name, *text);
-        return {};
-    }
     QList<QueuedDownload> out;
-    for (const QJsonValue &v : doc.array()) {
+    for (const QJsonValue &v : array) {
         if (!v.isObject())
             continue;
         // One bad element costs only itself.
@@ -130,16 +119,47 @@ QList<QueuedDownload> DownloadQueue::readList(const char *key)
     return out;
 }
 
-void DownloadQueue::writeList(const char *key, const QList<QueuedDownload> &list)
+// A list as earlier versions kept it, under its own preference key.
+std::optional<QList<QueuedDownload>> DownloadQueue::readPrefsList(const char *key)
 {
     std::optional<Prefs> prefs = AppStorage::prefs();
     if (!prefs)
+        return std::nullopt;
+    const QString name = QString::fromLatin1(key);
+    const std::optional<QString> text = prefs->string(name);
+    if (!text)
+        return std::nullopt;
+    if (text->isEmpty())
+        return QList<QueuedDownload>();
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    if (!doc.isArray()) {
+        keepUnreadableAside(*prefs, name, *text);
+        return QList<QueuedDownload>();
+    }
+    return listFrom(doc.array());
+}
+
+std::optional<QString> DownloadQueue::storePath()
+{
+    return DownloadStoreFile::path(QString::fromLatin1(kFileName));
+}
+
+// The three lists, written whole on the disk worker.
+void DownloadQueue::store()
+{
+    const std::optional<QString> path = storePath();
+    if (!path)
         return;
-    QJsonArray array;
-    for (const QueuedDownload &item : list)
-        array.append(item.toJson());
-    prefs->setValue(QString::fromLatin1(key), QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
-    prefs->sync();
+    const auto arrayOf = [](const QList<QueuedDownload> &list) {
+        QJsonArray array;
+        for (const QueuedDownload &item : list)
+            array.append(item.toJson());
+        return array;
+    };
+    const QJsonObject all{{QString::fromLatin1(kPendingKey), arrayOf(m_pending)},
+                          {QString::fromLatin1(kActiveKey), arrayOf(m_active)},
+                          {QString::fromLatin1(kFailedKey), arrayOf(m_failed)}};
+    DownloadStoreFile::write(*path, QJsonDocument(all).toJson(QJsonDocument::Compact));
 }
 
 void DownloadQueue::load()
@@ -147,9 +167,34 @@ void DownloadQueue::load()
     if (m_loaded)
         return;
     m_loaded = true;
-    m_pending = readList(kPendingKey);
-    m_active = readList(kActiveKey);
-    m_failed = readList(kFailedKey);
+    // Kept in the preferences by an earlier version (also one run after this
+    // one, so they are the newer lists): moved over once read.
+    const std::optional<QList<QueuedDownload>> pending = readPrefsList(kPendingKey);
+    const std::optional<QList<QueuedDownload>> active = readPrefsList(kActiveKey);
+    const std::optional<QList<QueuedDownload>> failed = readPrefsList(kFailedKey);
+    if (pending || active || failed) {
+        m_pending = pending.value_or(QList<QueuedDownload>());
+        m_active = active.value_or(QList<QueuedDownload>());
+        m_failed = failed.value_or(QList<QueuedDownload>());
+        store();
+        if (std::optional<Prefs> prefs = AppStorage::prefs()) {
+            for (const char *key : {kPendingKey, kActiveKey, kFailedKey})
+                prefs->remove(QString::fromLatin1(key));
+            prefs->sync();
+        }
+    } else if (const std::optional<QString> path = storePath()) {
+        if (const std::optional<QByteArray> text = DownloadStoreFile::read(*path)) {
+            const QJsonDocument doc = QJsonDocument::fromJson(*text);
+            if (doc.isObject()) {
+                const QJsonObject o = doc.object();
+                m_pending = listFrom(o.value(QLatin1String(kPendingKey)).toArray());
+                m_active = listFrom(o.value(QLatin1String(kActiveKey)).toArray());
+                m_failed = listFrom(o.value(QLatin1String(kFailedKey)).toArray());
+            } else {
+                DownloadStoreFile::keepAside(*path);
+            }
+        }
+    }
     Q_EMIT changed();
 }
 
@@ -189,7 +234,7 @@ QueuedDownload DownloadQueue::add(qint64 channelId, qint64 messageId, const QStr
     item.series = series;
     item.createdAt = Clock::instance().nowMs();
     m_pending.append(item);
-    writeList(kPendingKey, m_pending);
+    store();
     Q_EMIT changed();
     return item;
 }
@@ -205,8 +250,7 @@ std::optional<QueuedDownload> DownloadQueue::takeFirst()
         m_pending.removeAt(i);
         m_active.removeIf([&](const QueuedDownload &a) { return a.id == item.id; });
         m_active.append(item);
-        writeList(kPendingKey, m_pending);
-        writeList(kActiveKey, m_active);
+    store();
         Q_EMIT changed();
         return item;
     }
@@ -222,7 +266,7 @@ void DownloadQueue::attach(const QueuedDownload &item, const QString &taskId, co
         a.taskId = taskId;
         if (target)
             a.target = target;
-        writeList(kActiveKey, m_active);
+        store();
         return;
     }
 }
@@ -245,8 +289,7 @@ void DownloadQueue::requeue(const QueuedDownload &item, qint64 delayMs, bool kee
     copy.notBefore = Clock::instance().nowMs() + delayMs;
     m_pending.removeIf([&](const QueuedDownload &p) { return p.id == item.id; });
     insertInOrder(copy);
-    writeList(kPendingKey, m_pending);
-    writeList(kActiveKey, m_active);
+    store();
     Q_EMIT changed();
 }
 
@@ -256,8 +299,7 @@ void DownloadQueue::markFailed(const QueuedDownload &item)
     m_active.removeIf([&](const QueuedDownload &a) { return a.id == item.id; });
     m_failed.removeIf([&](const QueuedDownload &f) { return f.id == item.id; });
     m_failed.prepend(item);
-    writeList(kFailedKey, m_failed);
-    writeList(kActiveKey, m_active);
+    store();
     Q_EMIT changed();
 }
 
@@ -265,7 +307,7 @@ void DownloadQueue::finish(const QString &taskId)
 {
     load();
     if (m_active.removeIf([&](const QueuedDownload &a) { return a.taskId == taskId; }) > 0)
-        writeList(kActiveKey, m_active);
+        store();
 }
 
 std::optional<QueuedDownload> DownloadQueue::activeFor(const QString &taskId) const
@@ -285,7 +327,7 @@ void DownloadQueue::rekeyActive(const QString &oldTaskId, const QString &newTask
     for (QueuedDownload &a : m_active) {
         if (a.taskId == oldTaskId) {
             a.taskId = newTaskId;
-            writeList(kActiveKey, m_active);
+            store();
             return;
         }
     }
@@ -309,12 +351,10 @@ void DownloadQueue::dropHolding(const QStringList &taskIds)
     const auto held = [&](const QueuedDownload &q) { return q.taskId && ids.contains(*q.taskId); };
     const bool pending = m_pending.removeIf(held) > 0;
     const bool failed = m_failed.removeIf(held) > 0;
-    if (pending)
-        writeList(kPendingKey, m_pending);
-    if (failed)
-        writeList(kFailedKey, m_failed);
-    if (pending || failed)
+    if (pending || failed) {
+        store();
         Q_EMIT changed();
+    }
 }
 
 QList<QueuedDownload> DownloadQueue::reclaimStranded(const QSet<QString> &engineTaskIds)
@@ -337,8 +377,7 @@ QList<QueuedDownload> DownloadQueue::reclaimStranded(const QSet<QString> &engine
         copy.notBefore.reset();
         insertInOrder(copy);
     }
-    writeList(kPendingKey, m_pending);
-    writeList(kActiveKey, m_active);
+    store();
     Q_EMIT changed();
     return stranded;
 }
@@ -380,17 +419,16 @@ void DownloadQueue::removeAll(const QStringList &queueIds)
 {
     load();
     const QSet<QString> ids(queueIds.begin(), queueIds.end());
-    const auto drop = [&](QList<QueuedDownload> &list, const char *key) {
-        if (list.removeIf([&](const QueuedDownload &q) { return ids.contains(q.id); }) == 0)
-            return false;
-        writeList(key, list);
-        return true;
+    const auto drop = [&](QList<QueuedDownload> &list) {
+        return list.removeIf([&](const QueuedDownload &q) { return ids.contains(q.id); }) > 0;
     };
-    bool any = drop(m_pending, kPendingKey);
-    any = drop(m_failed, kFailedKey) || any;
-    any = drop(m_active, kActiveKey) || any;
-    if (any)
+    bool any = drop(m_pending);
+    any = drop(m_failed) || any;
+    any = drop(m_active) || any;
+    if (any) {
+        store();
         Q_EMIT changed();
+    }
 }
 
 void DownloadQueue::retry(const QString &queueId)
@@ -414,9 +452,7 @@ void DownloadQueue::retry(const QString &queueId)
     item->attempts = 0;
     item->notBefore.reset();
     m_pending.prepend(*item);
-    if (fromFailed)
-        writeList(kFailedKey, m_failed);
-    writeList(kPendingKey, m_pending);
+    store();
     Q_EMIT changed();
 }
 

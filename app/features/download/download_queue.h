@@ -3,11 +3,13 @@
 // engine has taken it over or it failed for good; it survives restarts.
 // Three lists, each stored whole under its own preference key: pending
 // (waiting for a claim), active (claimed, usually attached to an engine
-// task) and failed (given up, newest first).
+// task) and failed (given up, newest first), kept together in one file
+// written whole on the disk worker at every change.
 #include "app_export.h"
 #include "download_record.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
 #include <QtCore/QList>
@@ -44,13 +46,17 @@ struct QV_APP_EXPORT QueuedDownload {
 class QV_APP_EXPORT DownloadQueue : public QObject {
     Q_OBJECT
 public:
+    // The names of the three lists (also the preference keys earlier versions kept them under).
     static constexpr const char *kPendingKey = "qv:downloadQueue:v1";
     static constexpr const char *kActiveKey = "qv:downloadQueueActive:v1";
     static constexpr const char *kFailedKey = "qv:downloadQueueFailed:v1";
+    static constexpr const char *kFileName = "download-queue.json";
 
     static DownloadQueue &instance();
     static void resetForTest();
     static bool isQueuedId(const QString &id) { return id.startsWith(QStringLiteral("q_")); }
+    // Where the lists are kept; nothing without a support folder.
+    static std::optional<QString> storePath();
 
     void load();
     QList<QueuedDownload> pending() const { return m_pending; }
@@ -86,8 +92,9 @@ Q_SIGNALS:
 private:
     DownloadQueue() = default;
     QString newId();
-    static QList<QueuedDownload> readList(const char *key);
-    static void writeList(const char *key, const QList<QueuedDownload> &list);
+    static QList<QueuedDownload> listFrom(const QJsonArray &array);
+    static std::optional<QList<QueuedDownload>> readPrefsList(const char *key);
+    void store();
     void insertInOrder(const QueuedDownload &item);
 
     QList<QueuedDownload> m_pending;

@@ -3,12 +3,11 @@
 #include "app_storage.h"
 #include "clock.h"
 #include "desktop_download_engine.h"
+#include "disk_worker.h"
 #include "download_files.h"
 #include "site.h"
 
 #include <algorithm>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QtCore/QFutureWatcher>
 #include <QtCore/QRegularExpression>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -76,12 +75,10 @@ void DownloadTransfer::begin()
         fail(QStringLiteral("download folder unavailable"), TransferFailure::disk);
         return;
     }
-    const QUrl url(m_url);
-    if (!transferSchemeAllowed(url)) {
+    if (!transferSchemeAllowed(QUrl(m_url))) {
         fail(QStringLiteral("download link refused: only http and https links are fetched"), TransferFailure::answer);
         return;
     }
-    const QString part = DesktopDownloadEngine::partFile(m_folder, m_name);
     if (const DesktopDownloadEngine::Task *task = m_engine->find(m_taskId)) {
         m_recordedTotal = task->total;
         m_etag = task->etag;
@@ -91,16 +88,29 @@ void DownloadTransfer::begin()
     // Bytes are continued only onto the file they came from: with its total
     // and a validator known. Anything else starts again from zero.
     m_offset = 0;
-    if (m_resume) {
-        const qint64 size = DownloadFiles::sizeOf(part);
-        if (size > 0 && m_recordedTotal && size <= *m_recordedTotal && !ifRangeValue().isEmpty())
-            m_offset = size;
+    if (!m_resume || !m_recordedTotal || ifRangeValue().isEmpty()) {
+        send();
+        return;
     }
+    // Measured behind every write an earlier attempt queued for this file.
+    const QString part = DesktopDownloadEngine::partFile(m_folder, m_name);
+    DiskWorker::instance().post<qint64>(
+        this, [part] { return DownloadFiles::sizeOf(part); },
+        [this](qint64 size) {
+            if (m_ended)
+                return;
+            if (size > 0 && size <= *m_recordedTotal)
+                m_offset = size;
+            send();
+        });
+}
 
+void DownloadTransfer::send()
+{
     m_client = new QNetworkAccessManager(this);
     m_client->setTransferTimeout(0);
     m_client->setAutoDeleteReplies(false);
-    QNetworkRequest request(url);
+    QNetworkRequest request{QUrl(m_url)};
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(site::kUserAgent));
     request.setRawHeader("Accept-Encoding", "identity");
     if (m_offset > 0) {
@@ -182,12 +192,7 @@ void DownloadTransfer::onHead()
             closeNetwork();
             // Bytes an earlier process wrote may still be in the cache: on
             // the disk before the file takes its name.
-            QString error;
-            m_fd = DownloadFiles::openPart(DesktopDownloadEngine::partFile(m_folder, m_name), true, &error);
-            if (m_fd < 0) {
-                fail(error, TransferFailure::disk);
-                return;
-            }
+            openPart(true);
             flushThenComplete();
         } else {
             restart(QStringLiteral("416 for another file than the partial one"));
@@ -218,21 +223,41 @@ void DownloadTransfer::onHead()
              TransferFailure::size);
         return;
     }
+    m_answerEtag = etag;
+    m_answerLastModified = lastModified;
+    m_fresh = !append;
+    // The body waits in the reply until the file is open.
+    openPart(append);
+    DiskWorker::instance().post<QString>(
+        this, [file = m_part] { return file->error; }, [this](const QString &error) { onOpened(error); });
+}
 
-    QString error;
-    m_fd = DownloadFiles::openPart(DesktopDownloadEngine::partFile(m_folder, m_name), append, &error);
-    if (m_fd < 0) {
+// Opens (or creates) the partial file on the disk worker: kept and
+// continued when `append`, else emptied.
+void DownloadTransfer::openPart(bool append)
+{
+    m_part = std::make_shared<PartFile>();
+    DiskWorker::instance().post([file = m_part, path = DesktopDownloadEngine::partFile(m_folder, m_name), append] {
+        file->fd = DownloadFiles::openPart(path, append, &file->error);
+    });
+}
+
+void DownloadTransfer::onOpened(const QString &error)
+{
+    if (m_ended)
+        return;
+    if (!error.isEmpty()) {
         fail(error, TransferFailure::disk);
         return;
     }
+    m_open = true;
     m_progress = -1;
-    m_engine->transferAccepted(m_taskId, m_total, !append, etag, lastModified);
+    m_engine->transferAccepted(m_taskId, m_total, m_fresh, m_answerEtag, m_answerLastModified);
     if (m_ended)
         return;
     m_idleTimer->start(DesktopDownloadEngine::kIdleTimeoutMs);
-    // Bytes that arrived with the head.
-    if (m_reply && m_reply->bytesAvailable() > 0)
-        onReadyRead();
+    // Bytes that arrived meanwhile, and an end that came with them.
+    pump();
 }
 
 void DownloadTransfer::onReadyRead()
@@ -241,38 +266,7 @@ void DownloadTransfer::onReadyRead()
         return;
     if (!m_headSeen)
         onHead();
-    if (m_ended || !m_headSeen || m_fd < 0)
-        return;
-    if (drain())
-        m_idleTimer->start(DesktopDownloadEngine::kIdleTimeoutMs);
-}
-
-// Moves what the reply holds into the partial file; false when nothing came
-// or the attempt ended.
-bool DownloadTransfer::drain()
-{
-    bool any = false;
-    while (!m_ended && !m_stopped && m_reply && m_reply->bytesAvailable() > 0) {
-        m_buffer.resize(kChunkBytes);
-        const qint64 n = m_reply->read(m_buffer.data(), kChunkBytes);
-        if (n <= 0)
-            break;
-        QString error;
-        if (!DownloadFiles::writeAll(m_fd, m_buffer.constData(), n, &error)) {
-            fail(error, TransferFailure::disk);
-            return false;
-        }
-        any = true;
-        m_received += n;
-        if (m_total && *m_total > 0) {
-            const int progress = int(std::clamp<qint64>((m_offset + m_received) * 100 / *m_total, 0, 100));
-            if (progress != m_progress) {
-                m_progress = progress;
-                m_engine->transferProgress(m_taskId, progress);
-            }
-        }
-    }
-    return any;
+    pump();
 }
 
 void DownloadTransfer::onFinished()
@@ -283,52 +277,120 @@ void DownloadTransfer::onFinished()
         onHead();
     if (m_ended)
         return;
-    if (m_reply && m_reply->error() != QNetworkReply::NoError) {
-        fail(m_reply->errorString(), TransferFailure::network);
-        return;
-    }
     if (!m_headSeen) {
-        fail(QStringLiteral("download ended without a response"), TransferFailure::network);
-        return;
-    }
-    drain();
-    if (m_ended)
-        return;
-    m_idleTimer->stop();
-    // A connection cut mid-body can end without an error: count the bytes.
-    if (m_expected && m_received != *m_expected) {
-        fail(QStringLiteral("download truncated at %1 of %2 bytes").arg(m_received).arg(*m_expected),
+        fail(m_reply && m_reply->error() != QNetworkReply::NoError ? m_reply->errorString()
+                                                                  : QStringLiteral("download ended without a response"),
              TransferFailure::network);
         return;
     }
-    closeNetwork();
-    flushThenComplete();
+    m_replyDone = true;
+    if (m_reply && m_reply->error() != QNetworkReply::NoError)
+        m_replyError = m_reply->errorString();
+    pump();
+}
+
+// Hands what the reply holds to the disk worker, as far as the queue there
+// has room; ends the attempt once the reply is done and read.
+void DownloadTransfer::pump()
+{
+    if (m_ended || !m_open || !m_reply)
+        return;
+    bool any = false;
+    while (m_queued < kMaxQueuedBytes && m_reply->bytesAvailable() > 0) {
+        QByteArray chunk(qsizetype(std::min(kChunkBytes, m_reply->bytesAvailable())), Qt::Uninitialized);
+        const qint64 n = m_reply->read(chunk.data(), chunk.size());
+        if (n <= 0)
+            break;
+        chunk.resize(qsizetype(n));
+        DiskWorker::instance().post<QString>(
+            this,
+            [file = m_part, chunk] {
+                if (file->fd < 0)
+                    return QString(); // ended meanwhile
+                if (!file->error.isEmpty() || DownloadFiles::writeAll(file->fd, chunk.constData(), chunk.size(), &file->error))
+                    return QString();
+                return file->error;
+            },
+            [this, n](const QString &error) { onWritten(n, error); });
+        any = true;
+        m_queued += n;
+        m_received += n;
+        if (m_total && *m_total > 0) {
+            const int progress = int(std::clamp<qint64>((m_offset + m_received) * 100 / *m_total, 0, 100));
+            if (progress != m_progress) {
+                m_progress = progress;
+                m_engine->transferProgress(m_taskId, progress);
+                if (m_ended)
+                    return;
+            }
+        }
+    }
+    if (m_replyDone) {
+        if (m_reply->bytesAvailable() > 0)
+            return; // read on as the disk worker catches up
+        m_idleTimer->stop();
+        if (!m_replyError.isEmpty()) {
+            fail(m_replyError, TransferFailure::network);
+            return;
+        }
+        // A connection cut mid-body can end without an error: count the bytes.
+        if (m_expected && m_received != *m_expected) {
+            fail(QStringLiteral("download truncated at %1 of %2 bytes").arg(m_received).arg(*m_expected),
+                 TransferFailure::network);
+            return;
+        }
+        closeNetwork();
+        flushThenComplete();
+        return;
+    }
+    // Waiting on our own disk is no stall of the server's.
+    if (m_queued >= kMaxQueuedBytes) {
+        m_backedUp = true;
+        m_idleTimer->stop();
+    } else if (any || m_backedUp) {
+        m_backedUp = false;
+        m_idleTimer->start(DesktopDownloadEngine::kIdleTimeoutMs);
+    }
+}
+
+void DownloadTransfer::onWritten(qint64 bytes, const QString &error)
+{
+    m_queued -= bytes;
+    if (m_ended)
+        return;
+    if (!error.isEmpty()) {
+        fail(error, TransferFailure::disk);
+        return;
+    }
+    pump();
 }
 
 void DownloadTransfer::flushThenComplete()
 {
-    const int fd = m_fd;
-    m_fd = -1;
-    // Flushing a large file to the disk can take a second: a worker does it,
-    // and the file takes its name once it is on the disk.
-    auto *flushed = new QFutureWatcher<QString>(this);
-    connect(flushed, &QFutureWatcher<QString>::finished, this, [this, flushed] {
-        flushed->deleteLater();
-        const QString error = flushed->result();
-        if (m_ended)
-            return; // stopped meanwhile
-        if (!error.isEmpty()) {
-            fail(error, TransferFailure::disk);
-            return;
-        }
-        completeWithPart();
-    });
-    flushed->setFuture(QtConcurrent::run([fd] {
-        QString error;
-        if (DownloadFiles::syncAndClose(fd, &error))
-            return QString();
-        return error.isEmpty() ? QStringLiteral("download could not be written to the disk") : error;
-    }));
+    // Flushing a large file to the disk can take a second: the disk worker
+    // does it after the last write, and the file takes its name once it is
+    // on the disk.
+    DiskWorker::instance().post<QString>(
+        this,
+        [file = m_part] {
+            if (!file->error.isEmpty())
+                return file->error;
+            const int fd = file->fd;
+            file->fd = -1;
+            QString error;
+            if (fd >= 0 && DownloadFiles::syncAndClose(fd, &error))
+                return QString();
+            return error.isEmpty() ? QStringLiteral("download could not be written to the disk") : error;
+        },
+        [this](const QString &error) {
+            if (m_ended)
+                return; // stopped meanwhile
+            if (!error.isEmpty()) {
+                fail(error, TransferFailure::disk);
+                return;
+            }
+            completeWithPart();
+        });
 }
 
 void DownloadTransfer::completeWithPart()
@@ -358,10 +420,10 @@ void DownloadTransfer::completeWithPart()
         fail(error, TransferFailure::disk);
         return;
     }
-    // The new name reaches the disk on a worker; a process that ends first
+    // The new name reaches the disk on the worker; a process that ends first
     // finds the file whole under one of its two names.
-    const QFuture<void> syncing = QtConcurrent::run([folder = m_folder] { DownloadFiles::syncFolder(folder); });
-    Q_UNUSED(syncing);
+    DiskWorker::instance().post([folder = m_folder] { DownloadFiles::syncFolder(folder); });
+    m_part.reset();
     m_ended = true;
     m_engine->transferComplete(this, *finalName);
 }
@@ -371,9 +433,22 @@ void DownloadTransfer::fail(const QString &error, TransferFailure failure, std::
 {
     if (m_ended)
         return;
+    const bool queuedWrites = bool(m_part);
     end();
-    if (!m_stopped)
+    if (m_stopped)
+        return;
+    if (!queuedWrites) {
         m_engine->transferFailed(this, error, failure, refused, retryAfterMs);
+        return;
+    }
+    // Told once the bytes queued before are in the partial file, so that
+    // what is kept is measured whole.
+    DiskWorker::instance().post<bool>(
+        this, [] { return true; },
+        [this, error, failure, refused, retryAfterMs](bool) {
+            if (!m_stopped)
+                m_engine->transferFailed(this, error, failure, refused, retryAfterMs);
+        });
 }
 
 void DownloadTransfer::restart(const QString &why)
@@ -424,12 +499,18 @@ void DownloadTransfer::closeNetwork()
     }
 }
 
+// Closed on the disk worker behind the writes queued before: they all land.
 void DownloadTransfer::closeFile()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_open = false;
+    if (!m_part)
+        return;
+    DiskWorker::instance().post([file = std::move(m_part)] {
+        if (file->fd >= 0)
+            ::close(file->fd);
+        file->fd = -1;
+    });
+    m_part.reset();
 }
 
 } // namespace qv

@@ -1,13 +1,18 @@
 #pragma once
 // One attempt of one file: a GET of its link streamed into the partial file,
 // resumed by range from the partial file's length when allowed. Reports to
-// the engine that started it; the engine owns the task's state.
+// the engine that started it; the engine owns the task's state. The network
+// is read on the UI thread; every step on the disk (measuring, opening,
+// writing, flushing the partial file) runs on the disk worker in order, with
+// at most kMaxQueuedBytes waiting there: a slow disk slows the reading, never
+// the UI thread.
 #include "desktop_download_engine.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -23,6 +28,7 @@ class DownloadTransfer : public QObject {
 public:
     static constexpr qint64 kChunkBytes = 256 * 1024;
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+    static constexpr qint64 kMaxQueuedBytes = 4 * 1024 * 1024;
 
     DownloadTransfer(DesktopDownloadEngine *engine, QString taskId, QString url, QString folder, QString name,
                      bool resume);
@@ -37,11 +43,21 @@ public:
     bool stopped() const { return m_stopped; }
 
 private:
+    // The partial file as the disk worker holds it; touched only there.
+    struct PartFile {
+        int fd = -1;
+        QString error;
+    };
+
+    void send();
     void onRedirected(const QUrl &url);
     void onHead();
     void onReadyRead();
     void onFinished();
-    bool drain();
+    void openPart(bool append);
+    void onOpened(const QString &error);
+    void pump();
+    void onWritten(qint64 bytes, const QString &error);
     void fail(const QString &error, TransferFailure failure, std::optional<int> refused = std::nullopt,
               std::optional<qint64> retryAfterMs = std::nullopt);
     void restart(const QString &why);
@@ -66,7 +82,12 @@ private:
     QNetworkReply *m_reply = nullptr;
     ClockTimer *m_headTimer = nullptr;
     ClockTimer *m_idleTimer = nullptr;
-    int m_fd = -1;
+    std::shared_ptr<PartFile> m_part;
+    bool m_open = false;
+    bool m_replyDone = false;
+    QString m_replyError;
+    bool m_backedUp = false;
+    qint64 m_queued = 0;
     qint64 m_offset = 0;
     qint64 m_received = 0;
     std::optional<qint64> m_expected;
@@ -75,9 +96,13 @@ private:
     std::optional<qint64> m_recordedTotal;
     QByteArray m_etag;
     QByteArray m_lastModified;
+    // The answer's validators; when it starts the file from zero (`m_fresh`)
+    // they are recorded with its total.
+    QByteArray m_answerEtag;
+    QByteArray m_answerLastModified;
+    bool m_fresh = false;
     std::optional<qint64> m_listed;
     int m_progress = -1;
-    QByteArray m_buffer;
 };
 
 } // namespace qv

@@ -142,6 +142,9 @@ TEST_F(UpdateDownloadTest, FailuresLeaveNothingStaged)
     };
     qvtest::ScriptedResponse cut = qvtest::ScriptedResponse::text(200, image, "application/octet-stream");
     cut.stallAfterBytes = 100000;
+    qvtest::ScriptedResponse cutUnsized = qvtest::ScriptedResponse::text(200, image, "application/octet-stream");
+    cutUnsized.unsized = true;
+    cutUnsized.stallAfterBytes = 100000;
     const QByteArray notAppImage = qvupdate::fakeAppImageBytes("plain", false);
     QByteArray otherMachine = image;
     otherMachine[18] = char(otherMachine[18] ^ 0x40);
@@ -157,6 +160,7 @@ TEST_F(UpdateDownloadTest, FailuresLeaveNothingStaged)
          info.sha256, QString()},
         {"500", qvtest::ScriptedResponse::error(500), info.sha256, QStringLiteral("apk responded 500")},
         {"cut", cut, info.sha256, QString()},
+        {"cut without a length", cutUnsized, info.sha256, QString()},
         {"wrong digest", qvtest::ScriptedResponse::text(200, image, "application/octet-stream"),
          qvupdate::sha256Hex("other"), QStringLiteral("artefact hash mismatch")},
         {"no digest", qvtest::ScriptedResponse::text(200, image, "application/octet-stream"), QString(),

@@ -1,6 +1,7 @@
 #include "download_test_support.h"
 
 #include "app_storage.h"
+#include "disk_worker.h"
 #include "desktop_download_engine.h"
 #include "download_files.h"
 #include "log.h"
@@ -11,6 +12,11 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <gtest/gtest.h>
+
+#include <QtCore/QScopeGuard>
+
+#include <atomic>
+#include <future>
 
 using namespace qv;
 using dltest::EventLog;
@@ -68,11 +74,55 @@ TEST_F(EngineFixture, FreshFileArrivesWholeWithAtMostOneEventPerPercent)
     EXPECT_EQ(req[0].header("accept-encoding"), "identity");
     EXPECT_FALSE(req[0].hasHeader("range"));
     // The stored list holds the task as complete.
-    const QJsonArray stored =
-        QJsonDocument::fromJson(AppStorage::prefs()->string(QString::fromLatin1(DesktopDownloadEngine::kKey))->toUtf8())
-            .array();
+    DiskWorker::instance().drain();
+    QFile list(*DesktopDownloadEngine::storePath());
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QJsonArray stored = QJsonDocument::fromJson(list.readAll()).array();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].toObject().value(u"status").toInt(), 3);
+}
+
+// The disk is someone else's for a while (a job holds the disk worker)
+// mid-transfer: the transfer reads on to the end without writing a byte on
+// the UI thread, and the file lands whole once the disk is free.
+TEST_F(EngineFixture, DiskHeldUpLeavesTheUiThreadFree)
+{
+    const QByteArray big = dltest::randomBytes(3 * 1024 * 1024 + 5, 41);
+    qvtest::ScriptedResponse slow = qvtest::ScriptedResponse::text(200, big, "application/octet-stream");
+    slow.bytesPerSecond = 1000 * 1000;
+    service.script(QStringLiteral("GET"), QStringLiteral("/blob/big"), slow);
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("big.mkv"), service.url(QStringLiteral("/blob/big")).toString());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.last(id) && log.last(id)->status == DownloadStatus::running; }));
+    // Held until released below (or the test ends early).
+    auto release = std::make_shared<std::promise<void>>();
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    const std::shared_future<void> freed = release->get_future().share();
+    const auto freeTheDisk = qScopeGuard([release] {
+        try {
+            release->set_value();
+        } catch (...) {
+        }
+    });
+    DiskWorker::instance().post([freed, reached] {
+        reached->store(true);
+        freed.wait();
+    });
+    ASSERT_TRUE(qvtest::spinUntil([&] { return reached->load(); }));
+    const qint64 before = DownloadFiles::sizeOf(part(QStringLiteral("big.mkv")));
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.last(id)->progress == 100; }, 20000))
+        << "the body is read while the disk is held";
+    EXPECT_EQ(DownloadFiles::sizeOf(part(QStringLiteral("big.mkv"))), before) << "nothing is written on the UI thread";
+    EXPECT_LT(before, big.size());
+    EXPECT_EQ(engine().record(id)->status, DownloadStatus::running) << "done only once the file is on the disk";
+    release->set_value();
+    ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
+    EXPECT_EQ(log.last(id)->status, DownloadStatus::complete);
+    EXPECT_EQ(dltest::fileSha256(target(QStringLiteral("big.mkv"))), dltest::sha256(big));
+    DiskWorker::instance().drain();
+    QFile list(*DesktopDownloadEngine::storePath());
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(list.readAll()).array().first().toObject().value(u"status").toInt(), 3);
 }
 
 // A first attempt cut after 400 bytes of a file with validators, then what

@@ -2,6 +2,7 @@
 
 #include "app_dialog.h"
 #include "app_storage.h"
+#include "disk_worker.h"
 #include "desktop_download_engine.h"
 #include "download_files.h"
 #include "format.h"
@@ -342,8 +343,13 @@ TEST(DownloadQueueStore, ListsLoadElementByElement)
     const QueuedDownload again = q.add(1, 2, QStringLiteral("b"), {}, {}, {}, {}, false);
     EXPECT_EQ(again.id, QStringLiteral("q_2_2"));
     const QueuedDownload fresh = q.add(1, 3, QStringLiteral("c"), {}, {}, {}, {}, true);
-    const QJsonObject stored = QJsonDocument::fromJson(prefs->string(QString::fromLatin1(DownloadQueue::kPendingKey))->toUtf8())
-                                   .array()
+    DiskWorker::instance().drain();
+    QFile file(*DownloadQueue::storePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject stored = QJsonDocument::fromJson(file.readAll())
+                                   .object()
+                                   .value(QLatin1String(DownloadQueue::kPendingKey))
+                                   .toArray()
                                    .last()
                                    .toObject();
     EXPECT_FALSE(stored.contains(u"tries"));

@@ -12,6 +12,7 @@
 #include "download_manager.h"
 #include "download_queue.h"
 #include "download_routes.h"
+#include "log.h"
 #include "qoe_fault.h"
 #include "test_service.h"
 #include "virtual_clock.h"
@@ -312,6 +313,116 @@ TEST_F(ManagerFixture, TransferRefusalsTable)
     ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().active().isEmpty(); }));
 }
 
+// A download paused at a fifth, then resumed against a service that gets
+// ranges wrong: a range ignored (200 with the whole file) or answered from
+// another offset is never spliced; the file starts again from zero and ends
+// byte-identical.
+TEST_F(ManagerFixture, RangesTheServiceGetsWrongStartAgainFromZero)
+{
+    struct Case {
+        const char *name;
+        qvtest::DownloadMode mode;
+        int gets; // the first attempt, the resumed one, and any fresh start after it
+    };
+    const QList<Case> cases = {{"range ignored", qvtest::DownloadMode::ignoreRange, 2},
+                               {"range from elsewhere", qvtest::DownloadMode::wrongRange, 3}};
+    int message = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++message;
+        const QString key = QStringLiteral("7:%1").arg(message);
+        const QString name = QStringLiteral("Film.%1.mkv").arg(message);
+        qvtest::setDownloadMode(service, key, qvtest::DownloadMode::throttle);
+        start(request(message, 8 << 20));
+        const auto row = [&]() -> std::optional<DownloadRecord> {
+            for (const DownloadRecord &r : engineTasks()) {
+                if (r.fileName == name)
+                    return r;
+            }
+            return std::nullopt;
+        };
+        ASSERT_TRUE(qvtest::spinUntil([&] { return row() && row()->progress >= 20; }, 20000));
+        auto p = DownloadManager::pause(row()->id);
+        awaitResult(p);
+        const qint64 kept = DownloadFiles::sizeOf(DesktopDownloadEngine::partFile(root, name));
+        ASSERT_GT(kept, 0);
+        qvtest::setDownloadMode(service, key, c.mode);
+        auto r = DownloadManager::resume(row()->id);
+        ASSERT_TRUE(awaitResult(r));
+        ASSERT_TRUE(qvtest::spinUntil([&] { return row() && row()->status == DownloadStatus::complete; }, 20000));
+        const auto gets = service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-%1").arg(message));
+        ASSERT_EQ(gets.size(), c.gets);
+        EXPECT_EQ(gets[1].header("range"), "bytes=" + QByteArray::number(kept) + "-");
+        if (c.gets > 2)
+            EXPECT_FALSE(gets[2].hasHeader("range")) << "the fresh start asks for the whole file";
+        EXPECT_EQ(dltest::fileSha256(DownloadFiles::join(root, name)),
+                  dltest::fileSha256(qvtest::downloadFilePath(service, key)));
+        EXPECT_FALSE(QFile::exists(DesktopDownloadEngine::partFile(root, name)));
+    }
+}
+
+// What a link answers at the first attempt: a redirect to the same file
+// under another host name is followed; a redirect to a local file or a
+// compressed body is refused with nothing written; a 503 whose Retry-After
+// is no number of seconds waits the usual back-off.
+TEST_F(ManagerFixture, LinksThatMisbehaveTable)
+{
+    ScopedVirtualClock clock;
+    struct Case {
+        const char *name;
+        qvtest::DownloadMode mode;
+        enum { completes, refused, backsOff } outcome;
+        const char *logged;
+    };
+    const QList<Case> cases = {
+        {"redirect to another host name", qvtest::DownloadMode::redirectAfar, Case::completes, ""},
+        {"redirect to a local file", qvtest::DownloadMode::redirectFile, Case::refused, "Film.12.mkv failed: "},
+        {"compressed body", qvtest::DownloadMode::gzip, Case::refused, "download sent in the encoding gzip"},
+        {"negative Retry-After", qvtest::DownloadMode::retryNegative, Case::backsOff, "download responded 503"},
+        {"Retry-After as a date", qvtest::DownloadMode::retryDate, Case::backsOff, "download responded 503"},
+    };
+    QStringList lines;
+    const LogSink old = setLogSink([&](const QString &line) { lines << line; });
+    int message = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++message;
+        lines.clear();
+        const QString key = QStringLiteral("7:%1").arg(message);
+        const QString name = QStringLiteral("Film.%1.mkv").arg(message);
+        qvtest::setDownloadMode(service, key, c.mode);
+        const DownloadResult started = start(request(message, 0));
+        ASSERT_TRUE(started.id);
+        const QString path = DownloadFiles::join(root, name);
+        if (c.outcome == Case::completes) {
+            ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadFiles::sizeOf(path) == (1 << 20); }, 20000));
+            EXPECT_EQ(dltest::fileSha256(path), dltest::fileSha256(qvtest::downloadFilePath(service, key)));
+            EXPECT_GE(service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-%1").arg(message)).size(), 2)
+                << "the redirect and its target";
+            continue;
+        }
+        ASSERT_TRUE(qvtest::spinUntil([&] {
+            return std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(QLatin1String(c.logged)); });
+        }, 20000));
+        ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().active().isEmpty(); }));
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_LE(DownloadFiles::sizeOf(DesktopDownloadEngine::partFile(root, name)), 0) << "nothing of it is kept";
+        if (c.outcome == Case::backsOff) {
+            std::optional<QueuedDownload> waiting;
+            for (const QueuedDownload &q : DownloadQueue::instance().pending()) {
+                if (q.messageId == message)
+                    waiting = q;
+            }
+            ASSERT_TRUE(waiting);
+            QueuedDownload first = *waiting;
+            first.attempts = 0;
+            EXPECT_EQ(*waiting->notBefore - clock->nowMs(), DownloadManager::backoffFor(first))
+                << "the usual back-off, not the header's";
+        }
+    }
+    setLogSink(old);
+}
+
 TEST_F(ManagerFixture, RefusedStartsSayWhy)
 {
     DownloadDevice::setSources([] { return std::optional<bool>(false); },
@@ -527,7 +638,11 @@ TEST_F(ManagerFixture, CutOrStalledTransferContinuesByRange)
         ASSERT_TRUE(waiting.taskId);
         EXPECT_EQ(DesktopDownloadEngine::instance().record(*waiting.taskId)->status, DownloadStatus::paused);
         qvtest::setDownloadMode(service, key, qvtest::DownloadMode::normal);
-        clock->advance(DownloadManager::backoffFor(waiting) + 30000);
+        // To its turn and no further: the claim it then sends has a time-out
+        // of its own, which a longer jump would run out before the loopback
+        // answer can be read (a claim the service counts, then a third).
+        ASSERT_TRUE(waiting.notBefore);
+        clock->advance(*waiting.notBefore - Clock::instance().nowMs() + 1);
         ASSERT_TRUE(qvtest::spinUntil([&] {
             const auto r = DesktopDownloadEngine::instance().records();
             return std::any_of(r.begin(), r.end(), [&](const DownloadRecord &t) {

@@ -388,6 +388,38 @@ TEST_F(TestServiceTest, ScriptedFilesCutThrottleAndImages)
     EXPECT_EQ(raw.mid(headEnd + 4), content.left(1000));
     EXPECT_TRUE(closed);
 
+    // A chunked body cut after 1000 bytes: no length, 1000 bytes in chunks,
+    // then the connection closes without the last (empty) chunk.
+    ScriptedResponse cutUnsized = ScriptedResponse::text(200, content, "application/octet-stream");
+    cutUnsized.unsized = true;
+    cutUnsized.stallAfterBytes = 1000;
+    service.script(u"GET"_qs, u"/media/clip.mkv"_qs, cutUnsized);
+    closed = false;
+    const QByteArray chunked = rawExchange(service.port(), "GET /media/clip.mkv HTTP/1.1\r\nHost: x\r\n\r\n", &closed);
+    const qsizetype chunkedHeadEnd = chunked.indexOf("\r\n\r\n");
+    ASSERT_GT(chunkedHeadEnd, 0);
+    const QByteArray chunkedHead = chunked.left(chunkedHeadEnd).toLower();
+    EXPECT_TRUE(chunkedHead.contains("\r\ntransfer-encoding: chunked"));
+    EXPECT_FALSE(chunkedHead.contains("content-length"));
+    QByteArray payload;
+    bool lastChunk = false;
+    for (qsizetype at = chunkedHeadEnd + 4; at < chunked.size();) {
+        const qsizetype lineEnd = chunked.indexOf("\r\n", at);
+        ASSERT_GT(lineEnd, at);
+        bool ok = false;
+        const qint64 size = chunked.mid(at, lineEnd - at).toLongLong(&ok, 16);
+        ASSERT_TRUE(ok);
+        if (size == 0) {
+            lastChunk = true;
+            break;
+        }
+        payload += chunked.mid(lineEnd + 2, size);
+        at = lineEnd + 2 + size + 2;
+    }
+    EXPECT_EQ(payload, content.left(1000));
+    EXPECT_FALSE(lastChunk);
+    EXPECT_TRUE(closed);
+
     // 50,000 bytes at 100,000 bytes/s take about half a second.
     service.setThrottle(u"/app/"_qs, 100000);
     QElapsedTimer timer;

@@ -1,0 +1,30 @@
+#pragma once
+// Where the transfer list and the download queue are kept: each a JSON text
+// in a file of its own in the support folder, written whole (never in part)
+// on the disk worker, in order with the downloads' bytes. Earlier versions
+// kept them in the preferences; they move over on first load.
+#include "app_export.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace qv {
+
+class QV_APP_EXPORT DownloadStoreFile {
+public:
+    DownloadStoreFile() = delete;
+
+    // "<support>/<fileName>", or nothing without a support folder.
+    static std::optional<QString> path(const QString &fileName);
+    // Waits for what was posted before, sweeps the temporary files a killed
+    // writer left, and answers the file's text; nothing when it is missing.
+    static std::optional<QByteArray> read(const QString &path);
+    // Writes the text whole on the disk worker; a failure is logged.
+    static void write(const QString &path, const QByteArray &text);
+    // Keeps an unreadable file aside as "<path>.unreadable".
+    static void keepAside(const QString &path);
+};
+
+} // namespace qv
