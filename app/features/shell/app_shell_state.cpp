@@ -169,7 +169,23 @@ void AppShellState::setWindowWidth(double width)
         return;
     m_windowWidth = width;
     Q_EMIT windowWidthChanged();
-    const bool wide = DesktopSidebar::wideFor(width);
+    applyWidth();
+}
+
+void AppShellState::setLayoutHeld(bool held)
+{
+    if (held == m_layoutHeld)
+        return;
+    m_layoutHeld = held;
+    Q_EMIT layoutHeldChanged();
+    applyWidth();
+}
+
+void AppShellState::applyWidth()
+{
+    if (m_layoutHeld)
+        return;
+    const bool wide = DesktopSidebar::wideFor(m_windowWidth);
     if (wide == m_wide)
         return;
     m_wide = wide;
