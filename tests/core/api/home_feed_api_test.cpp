@@ -135,15 +135,19 @@ TEST_F(HomeFeedApiTest, WatchTypeAnswerShapesAndEncodedSlug)
         {"results", QJsonObject{{u"results"_qs, rows}}},
         {"bare list", rows},
     };
-    const QString slug = u"sci fi/../x?y#z"_qs;
+    const QString slug = u"sci fi/x?y#z"_qs;
     for (const auto &c : shapes) {
         ApiClient::instance().clearCache();
         service.clearRequests();
         answer(u"GET"_qs, u"/api/watch-type/"_qs + slug, c.answer);
         EXPECT_EQ(feedIdsOf(run(fetchWatchType(slug))), (QList<qint64>{1, 2})) << c.what;
         EXPECT_EQ(only(u"GET"_qs, u"/api/watch-type/"_qs + slug).target,
-                  "/svc/api/watch-type/sci%20fi%2F..%2Fx%3Fy%23z?limit=24");
+                  "/svc/api/watch-type/sci%20fi%2Fx%3Fy%23z?limit=24");
     }
+    // A slug with a dot segment would climb out of the path behind a proxy that decodes it.
+    service.clearRequests();
+    EXPECT_THROW(run(fetchWatchType(u"sci fi/../x"_qs)), ApiException);
+    EXPECT_TRUE(service.requests().isEmpty());
     ApiClient::instance().clearCache();
     QJsonObject bad = feedRow(3, u"C"_qs);
     bad.insert(u"is_anime"_qs, 1);

@@ -99,14 +99,17 @@ TEST_F(ListApiTest, ListAndFranchisePages)
     EXPECT_EQ(list.name, u"L"_qs);
     EXPECT_EQ(list.items.size(), 2); // the malformed listRow is skipped
 
-    const QString slug = u"star wars/../lists?x=1"_qs;
+    const QString slug = u"star wars/lists?x=1"_qs;
     answer(u"GET"_qs, u"/api/franchise/"_qs + slug,
            QJsonObject{{u"id"_qs, 3}, {u"name"_qs, u"Saga"_qs}, {u"slug"_qs, slug}, {u"content"_qs, QJsonArray{listRow(1, u"A"_qs)}}});
     const ApiFranchiseDetail franchise = run(fetchFranchiseDetail(slug));
     EXPECT_EQ(only(u"GET"_qs, u"/api/franchise/"_qs + slug).target,
-              "/svc/api/franchise/star%20wars%2F..%2Flists%3Fx%3D1");
+              "/svc/api/franchise/star%20wars%2Flists%3Fx%3D1");
     EXPECT_EQ(franchise.id, 3);
     EXPECT_EQ(franchise.items.size(), 1);
+    service.clearRequests();
+    EXPECT_THROW(run(fetchFranchiseDetail(u"../home"_qs)), ApiException);
+    EXPECT_TRUE(service.requests().isEmpty());
 
     struct Case {
         QCoro::Task<bool> (*call)();
