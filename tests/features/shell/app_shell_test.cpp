@@ -1,4 +1,5 @@
 #include "shell_test_support.h"
+#include "../auth/auth_test_support.h"
 
 #include "app_storage.h"
 #include "deep_links.h"
@@ -6,6 +7,7 @@
 #include "desktop_shell.h"
 #include "downloads_tab_opener.h"
 #include "mac_window.h"
+#include "share_sheet.h"
 #include "virtual_clock.h"
 
 #include <QtCore/QPointer>
@@ -205,6 +207,30 @@ TEST_F(AppShellTest, EscapeLeavesTheFieldThenClosesThePageOverTheShellThenGoesBa
     EXPECT_EQ(s->nestedDepth(), 1);
     EXPECT_EQ(nav::depth(w.rootNavigator()), 1);
     EXPECT_TRUE(w.find(QStringLiteral("homeScreen")));
+}
+
+TEST_F(AppShellTest, EscapeClosesAnOpenSheetOnlyThenThePageBehindIt)
+{
+    ShellWindow w(1200);
+    QPointer<QQuickItem> cover = nav::pushUrl(
+        w.rootNavigator(), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/content/ContentDetailScreen.qml")),
+        {{QStringLiteral("contentId"), 7}}, true);
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(w.idle());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TaskRun sheet(showShareSheet(cover, QStringLiteral("Paper Moons"), QStringLiteral("https://quorvane.app/content/7")));
+        ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("shareCopy")) != nullptr; }));
+        w.settle(200);
+        w.key(Qt::Key_Escape); // the sheet only
+        ASSERT_TRUE(sheet.wait());
+        EXPECT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("shareCopy")) == nullptr; }));
+        w.settle(200);
+        EXPECT_TRUE(cover);
+        EXPECT_EQ(nav::depth(w.rootNavigator()), 2);
+    }
+    w.key(Qt::Key_Escape); // then the page behind it
+    ASSERT_TRUE(w.waitFor([&] { return nav::depth(w.rootNavigator()) == 1 && !cover; }));
 }
 
 TEST_F(AppShellTest, BackGoesBackInTheContentAreaFirst)

@@ -139,3 +139,55 @@ TEST_F(SampleCatalogueScreensTest, HomeTitlePagesSearchAndDownloads)
     picturesLoaded(w, QStringLiteral("Downloads"));
     shot(w, "demo-downloads");
 }
+
+// A title page never draws a placeholder over its loaded synopsis: at every
+// frame from opening until it has settled, no visible placeholder meets the
+// shown plot, wide or narrow.
+TEST_F(SampleCatalogueScreensTest, NoPlaceholderIsDrawnOverTheLoadedSynopsis)
+{
+    for (const int width : {1280, 700}) {
+        SCOPED_TRACE(width);
+        ShellWindow w(width, 860, [](QQmlEngine &engine) { qv::AppImageCache::installAsDefault(engine); });
+        ASSERT_TRUE(w.root);
+        ASSERT_TRUE(w.idle());
+        // Every placeholder part is named "...Skeleton".
+        QStringList overlaps;
+        int plotFrames = 0;
+        const auto look = [&] {
+            QList<QQuickItem *> plots, placeholders;
+            std::function<void(QQuickItem *, bool)> walk = [&](QQuickItem *item, bool shown) {
+                shown = shown && item->isVisible() && item->opacity() > 0.01;
+                if (!shown)
+                    return;
+                if (item->objectName() == u"detailPlot" && !item->property("text").toString().isEmpty())
+                    plots.append(item);
+                else if (item->objectName().endsWith(u"Skeleton") || item->objectName() == u"detailSkeleton")
+                    placeholders.append(item);
+                for (QQuickItem *child : item->childItems())
+                    walk(child, shown);
+            };
+            walk(w.window.contentItem(), true);
+            for (QQuickItem *plot : std::as_const(plots)) {
+                ++plotFrames;
+                const QRectF at = plot->mapRectToScene(QRectF(0, 0, plot->width(), plot->height()));
+                for (QQuickItem *p : std::as_const(placeholders)) {
+                    const QRectF over = p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+                    if (at.intersects(over))
+                        overlaps.append(p->objectName());
+                }
+            }
+        };
+        const QMetaObject::Connection frames = QObject::connect(&w.window, &QQuickWindow::frameSwapped, &w.window, look);
+        ASSERT_TRUE(qv::openContentDetail(w.nested() ? w.nested() : w.shell(), 102, QStringLiteral("Northern Lights")));
+        ASSERT_TRUE(w.waitFor([&] {
+            QQuickItem *page = w.visibleItem(QStringLiteral("contentDetailScreen"));
+            auto *st = page ? page->property("detailState").value<qv::ContentDetailScreenState *>() : nullptr;
+            return st && st->loaded();
+        }, 20000));
+        w.settle(2500);
+        QObject::disconnect(frames);
+        EXPECT_GT(plotFrames, 0) << "the synopsis never showed";
+        overlaps.removeDuplicates();
+        EXPECT_TRUE(overlaps.isEmpty()) << overlaps.join(u' ').toStdString();
+    }
+}

@@ -18,6 +18,7 @@
 #include "mpv_player.h"
 #include "next_watch_api.h"
 #include "person_page.h"
+#include "premium_download_api.h"
 #include "premium_stream_api.h"
 #include "stream_api.h"
 #include "studio_page.h"
@@ -402,4 +403,54 @@ TEST_F(SampleCatalogueWalkTest, EveryTitleHasStreamsThatLibmpvPlays)
         EXPECT_GT(playable, 0) << name.toStdString() << " has no playable stream";
     }
     EXPECT_FALSE(played.isEmpty());
+}
+
+// Downloads: every title's listing, through each node and each page of files,
+// ends in an answer or an error (series 202 also lists the service's odd
+// nodes: a long list, an empty one, one that fails, a deep one and a slow
+// one) and lists files.
+TEST_F(SampleCatalogueWalkTest, EveryDownloadListingEndsThroughEveryNodeAndPage)
+{
+    // A call that has not ended after a minute never will: reported, not waited for.
+    const auto bounded = [&](QCoro::Task<qv::PremiumListing> task, const QString &what) -> std::optional<qv::PremiumListing> {
+        auto result = std::make_shared<std::optional<qv::PremiumListing>>();
+        auto failed = std::make_shared<bool>(false);
+        TaskRun run([](QCoro::Task<qv::PremiumListing> t, std::shared_ptr<std::optional<qv::PremiumListing>> out,
+                       std::shared_ptr<bool> error) -> QCoro::Task<> {
+            try {
+                *out = co_await std::move(t);
+            } catch (...) {
+                *error = true;
+            }
+        }(std::move(task), result, failed));
+        EXPECT_TRUE(run.wait(60000)) << what.toStdString() << " never ended";
+        return *result;
+    };
+    const QMap<qint64, QString> all = catalogue();
+    int files = 0;
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        const QString name = it.value();
+        const auto top = bounded(qv::PremiumDownloadApi::forContent(it.key()), QStringLiteral("downloads of ") + name);
+        ASSERT_TRUE(top) << name.toStdString();
+        QList<qv::PremiumNode> pending = top->nodes;
+        while (!pending.isEmpty()) {
+            const qv::PremiumNode node = pending.takeFirst();
+            const QString what = name + QStringLiteral(" / ") + node.label;
+            qint64 offset = 0;
+            for (int page = 0; page < 60; ++page) {
+                const auto listing = bounded(qv::PremiumDownloadApi::node(node.buttonId, it.key(), offset), what);
+                if (!listing)
+                    break; // an error: the service's failing node
+                if (listing->isNodes) {
+                    pending.append(listing->nodes);
+                    break;
+                }
+                files += int(listing->files.size());
+                offset = listing->offset + listing->files.size();
+                if (listing->files.isEmpty() || offset >= listing->total)
+                    break;
+            }
+        }
+    }
+    EXPECT_GT(files, 0);
 }
