@@ -18,8 +18,9 @@ public:
     HostShareContext() = default;
     HostShareContext(const HostShareContext &) = delete;
     HostShareContext &operator=(const HostShareContext &) = delete;
-    // Joins the thread; the program's shared context is again the one it
-    // was before install().
+    // Joins the thread. An installed context stays the program's shared one
+    // until the application object's last steps (the web engine, which
+    // shares it, stops only then); the one before install() comes back then.
     ~HostShareContext();
 
     // Starts making the context on a thread of its own.
@@ -31,6 +32,6 @@ public:
 private:
     std::thread m_worker;
     std::unique_ptr<QOpenGLContext> m_context;
-    QOpenGLContext *m_previous = nullptr;
-    bool m_installed = false;
+    // Once installed, the context belongs to the application's last steps.
+    QOpenGLContext *m_installed = nullptr;
 };

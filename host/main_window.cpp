@@ -98,9 +98,7 @@ bool MainWindow::start(const QString &appLibrary)
 
     // The frame: the saved one fitted to today's screens, else the default
     // one on the primary screen.
-    QList<QRect> screens;
-    for (QScreen *screen : QGuiApplication::screens())
-        screens << screen->availableGeometry();
+    const QList<QRect> screens = screenAreas();
     m_settings = settings();
     QSettings *store = m_settings.get();
     std::optional<QRect> frame = WindowFrame::savedFrame(store->value(kFrameKey), screens);
@@ -111,6 +109,7 @@ bool MainWindow::start(const QString &appLibrary)
         frame = defaultFrame(screen ? screen->availableGeometry() : QRect());
     }
     window->setGeometry(*frame);
+    m_windowedFrame = *frame;
     window->setMinimumSize(kMinimumSize);
     const bool fullScreenAtLaunch = WindowFrame::wantsFullScreenAtLaunch(store->value(kFullScreenKey));
 
@@ -265,6 +264,8 @@ void MainWindow::fullScreenChanged(FullScreenNotice notice)
         return;
     }
     m_fullScreen->transitionEnded();
+    if (notice == FullScreenNotice::DidExit)
+        restoreWindowedFrame();
     if (m_settings) {
         m_settings->setValue(kFullScreenKey, entering);
         m_settings->sync();
@@ -287,10 +288,50 @@ void MainWindow::saveFrame()
         return;
     // A drag reports every step: only the frame it settles on is written.
     m_unsavedFrame = m_window->geometry();
+    m_windowedFrame = m_unsavedFrame;
     const quint64 move = ++m_frameMoves;
     HostTimers::instance()->after(kFrameSettleMs, this, [this, move] {
         if (move == m_frameMoves)
             writeFrame();
+    });
+}
+
+QList<QRect> MainWindow::screenAreas() const
+{
+    QList<QRect> areas;
+    for (QScreen *screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
+
+void MainWindow::restoreWindowedFrame()
+{
+    if (!m_window || m_pipActive)
+        return;
+    // Some window systems bring a window that started in full screen back
+    // at the size of the screen, or where its decorations stick out of it.
+    // The window comes back to the frame it had before, on a screen with its
+    // title bar; once more when the window system moves it away again while
+    // the change settles.
+    const QList<QRect> screens = screenAreas();
+    const auto place = [this, screens] {
+        const QRect wanted = m_windowedFrame.value_or(m_window->geometry());
+        std::optional<QRect> frame = WindowFrame::onScreen(wanted, screens, m_window->frameMargins());
+        if (!frame) {
+            QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+            frame = defaultFrame(screen ? screen->availableGeometry() : QRect());
+        }
+        return *frame;
+    };
+    const QRect frame = place();
+    if (m_window->geometry() != frame)
+        m_window->setGeometry(frame);
+    HostTimers::instance()->after(kFrameSettleMs, this, [this, frame, screens] {
+        if (!m_window || m_pipActive || isFullScreen() || m_fullScreen->transitionInFlight())
+            return;
+        const QRect now = m_window->geometry();
+        if (WindowFrame::onScreen(now, screens, m_window->frameMargins()) != now)
+            m_window->setGeometry(frame);
     });
 }
 

@@ -112,6 +112,9 @@ private:
     void applyPip();
     void dragPipWindow();
     void sendMode(bool pip);
+    // Back from full screen: the window frame it had before, kept on a screen.
+    void restoreWindowedFrame();
+    QList<QRect> screenAreas() const;
 
     std::unique_ptr<QQmlEngine> m_engine;
     QPointer<QQuickWindow> m_window;
@@ -130,6 +133,9 @@ private:
     // The one settings object of the window's run.
     std::unique_ptr<QSettings> m_settings;
     std::optional<QRect> m_unsavedFrame;
+    // The last frame the window had as an ordinary window (not full screen,
+    // not floating): where leaving full screen brings it back.
+    std::optional<QRect> m_windowedFrame;
     quint64 m_frameMoves = 0;
     QString m_error;
     std::function<void()> m_beforeWindow;

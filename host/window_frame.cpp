@@ -1,5 +1,6 @@
 #include "window_frame.h"
 
+#include <QtCore/QMarginsF>
 #include <QtCore/QRectF>
 
 #include <cmath>
@@ -41,6 +42,35 @@ double overlapArea(const QRectF &a, const QRectF &b)
     return both.isEmpty() ? 0.0 : both.width() * both.height();
 }
 
+// `rect` fitted to the screen it overlaps most, decorations included.
+std::optional<QRect> fitted(const QRectF &rect, const QList<QRect> &screens, const QMarginsF &decorations)
+{
+    // The window as the user sees it: the frame with its decorations.
+    const QRectF seen = rect.marginsAdded(decorations);
+    std::optional<QRectF> best;
+    double bestArea = 0;
+    for (const QRect &screen : screens) {
+        const QRectF visible(screen);
+        if (!visible.intersects(seen))
+            continue;
+        const double area = overlapArea(visible, seen);
+        if (!best || area > bestArea) {
+            best = visible;
+            bestArea = area;
+        }
+    }
+    if (!best)
+        return std::nullopt;
+
+    // Fitted with its decorations, then given back without them.
+    const QRectF v = best->marginsRemoved(decorations);
+    const double w = std::max<double>(kMinimumSize.width(), std::min(rect.width(), v.width()));
+    const double h = std::max<double>(kMinimumSize.height(), std::min(rect.height(), v.height()));
+    const double x = std::min(std::max(rect.x(), v.left()), v.left() + v.width() - w);
+    const double y = std::min(std::max(rect.y(), v.top()), v.top() + v.height() - h);
+    return QRectF(x, y, w, h).toRect();
+}
+
 } // namespace
 
 std::optional<QRect> savedFrame(const QVariant &stored, const QList<QRect> &screens)
@@ -60,28 +90,12 @@ std::optional<QRect> savedFrame(const QVariant &stored, const QList<QRect> &scre
     const QRectF rect = QRectF(values[0], values[1], values[2], values[3]).normalized();
     if (!(rect.width() >= kMinimumSize.width()) || !(rect.height() >= kMinimumSize.height()))
         return std::nullopt;
+    return fitted(rect, screens, {});
+}
 
-    std::optional<QRectF> best;
-    double bestArea = 0;
-    for (const QRect &screen : screens) {
-        const QRectF visible(screen);
-        if (!visible.intersects(rect))
-            continue;
-        const double area = overlapArea(visible, rect);
-        if (!best || area > bestArea) {
-            best = visible;
-            bestArea = area;
-        }
-    }
-    if (!best)
-        return std::nullopt;
-
-    const QRectF &v = *best;
-    const double w = std::max<double>(kMinimumSize.width(), std::min(rect.width(), v.width()));
-    const double h = std::max<double>(kMinimumSize.height(), std::min(rect.height(), v.height()));
-    const double x = std::min(std::max(rect.x(), v.left()), v.left() + v.width() - w);
-    const double y = std::min(std::max(rect.y(), v.top()), v.top() + v.height() - h);
-    return QRectF(x, y, w, h).toRect();
+std::optional<QRect> onScreen(const QRect &frame, const QList<QRect> &screens, const QMargins &decorations)
+{
+    return fitted(QRectF(frame.normalized()), screens, QMarginsF(decorations));
 }
 
 QRect defaultFrame(const QRect &available)

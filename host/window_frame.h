@@ -2,6 +2,7 @@
 // The window frame rules of the main window, as pure functions over the stored
 // settings values and the screens' available areas (Qt screen coordinates).
 #include <QtCore/QList>
+#include <QtCore/QMargins>
 #include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtCore/QVariant>
@@ -17,6 +18,13 @@ inline constexpr QSize kMinimumSize{900, 600};
 // the minimum size and meets one of `screens` (available areas, in the
 // system's order), fitted to the screen it overlaps most; none otherwise.
 std::optional<QRect> savedFrame(const QVariant &stored, const QList<QRect> &screens);
+
+// `frame` kept on the screen (of `screens`, available areas) it overlaps most:
+// shrunk to that screen (never below the minimum size) and moved onto it,
+// with the window system's decorations around it (`decorations`, the title
+// bar and borders outside the frame) on the screen too; none when it meets
+// no screen.
+std::optional<QRect> onScreen(const QRect &frame, const QList<QRect> &screens, const QMargins &decorations = {});
 
 // The preferred size within `available`, centred on it; at the origin when
 // there is no screen.

@@ -91,23 +91,6 @@ QJsonObject contentRoutesExtras(const QJsonObject &record)
     return extras;
 }
 
-std::optional<ScriptedResponse> contentRoutesTitle(const QString &dataDir, const QString &id)
-{
-    // Hand-written records first (every field, mistyped members, hostile texts).
-    const QJsonValue own = contentRoutesReadJson(dataDir + QStringLiteral("/titles/") + id + QStringLiteral(".json"));
-    if (!own.isUndefined())
-        return ScriptedResponse::json(200, own);
-    const QJsonValue sample = contentRoutesReadJson(dataDir + QStringLiteral("/svc/api/content/") + id + QStringLiteral(".json"));
-    if (!sample.isObject())
-        return std::nullopt;
-    QJsonObject record = sample.toObject();
-    const QJsonObject extras = contentRoutesExtras(record);
-    for (auto it = extras.begin(); it != extras.end(); ++it) {
-        if (!record.contains(it.key()))
-            record.insert(it.key(), it.value());
-    }
-    return ScriptedResponse::json(200, record);
-}
 
 ScriptedResponse contentRoutesButtons(const QString &dataDir, const QString &id)
 {
@@ -163,6 +146,37 @@ ScriptedResponse contentRoutesReviews(const RecordedRequest &request, int id)
                                                                {QStringLiteral("ratingCount"), total * 3},
                                                                {QStringLiteral("reviewCount"), total}}}};
     return ScriptedResponse::json(200, answer);
+}
+
+} // namespace
+
+std::optional<QJsonObject> contentTitleRecord(const QString &dataDir, qint64 id)
+{
+    const QJsonValue sample = contentRoutesReadJson(dataDir + QStringLiteral("/svc/api/content/") + QString::number(id)
+                                                    + QStringLiteral(".json"));
+    if (!sample.isObject())
+        return std::nullopt;
+    QJsonObject record = sample.toObject();
+    const QJsonObject extras = contentRoutesExtras(record);
+    for (auto it = extras.begin(); it != extras.end(); ++it) {
+        if (!record.contains(it.key()))
+            record.insert(it.key(), it.value());
+    }
+    return record;
+}
+
+namespace {
+
+std::optional<ScriptedResponse> contentRoutesTitle(const QString &dataDir, const QString &id)
+{
+    // Hand-written records first (every field, mistyped members, hostile texts).
+    const QJsonValue own = contentRoutesReadJson(dataDir + QStringLiteral("/titles/") + id + QStringLiteral(".json"));
+    if (!own.isUndefined())
+        return ScriptedResponse::json(200, own);
+    const std::optional<QJsonObject> record = contentTitleRecord(dataDir, id.toLongLong());
+    if (!record)
+        return std::nullopt;
+    return ScriptedResponse::json(200, *record);
 }
 
 } // namespace

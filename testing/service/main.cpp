@@ -1,10 +1,9 @@
-// quorvane-test-service --port <n> --data <dir> --media <dir>
+// quorvane-test-service --port <n> --data <dir> --media <dir> [--state <dir>]
 // Prints its origin as the first line on standard output and serves until
 // SIGINT or SIGTERM.
+#include "catalogue_routes.h"
 #include "download_routes.h"
-#include "home_routes.h"
 #include "stream_fault_routes.h"
-#include "search_routes.h"
 #include "title_set_routes.h"
 #include "test_service.h"
 
@@ -33,8 +32,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-test-service"));
 
     qvtest::TestService service;
-    qvtest::installHomeRoutes(service);
-    qvtest::installSearchRoutes(service);
+    qvtest::installSampleCatalogueRoutes(service);
     qvtest::installTitleSetRoutes(service);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Local HTTP service with sample data for Quorvane"));
@@ -48,7 +46,10 @@ int main(int argc, char **argv)
     QCommandLineOption faultOption(QStringLiteral("fault"),
                                    QStringLiteral("Stream links misbehave: stall, cut, throttle, 403 or lapse."),
                                    QStringLiteral("kind"));
-    parser.addOptions({portOption, dataOption, mediaOption, faultOption});
+    QCommandLineOption stateOption(QStringLiteral("state"),
+                                   QStringLiteral("Folder where sign-in sessions are kept between runs."),
+                                   QStringLiteral("dir"));
+    parser.addOptions({portOption, dataOption, mediaOption, faultOption, stateOption});
     parser.process(app);
 
     bool ok = false;
@@ -68,6 +69,14 @@ int main(int argc, char **argv)
         return 2;
     }
     service.setMediaDir(QDir(parser.value(mediaOption)).absolutePath());
+    if (parser.isSet(stateOption)) {
+        const QString stateDir = QDir(parser.value(stateOption)).absolutePath();
+        if (!QDir().mkpath(stateDir)) {
+            std::fprintf(stderr, "quorvane-test-service: cannot make the state folder %s\n", qPrintable(stateDir));
+            return 2;
+        }
+        service.setStateDir(stateDir);
+    }
     qvtest::setDownloadDefaultRate(service, 8 * 1000 * 1000); // downloads take a while, as over a real link
     if (!service.start(quint16(port))) {
         std::fprintf(stderr, "quorvane-test-service: cannot listen on 127.0.0.1:%u\n", port);

@@ -8,9 +8,12 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMap>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QFile>
+#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <type_traits>
 #include <mutex>
 
 namespace qvtest {
@@ -229,7 +232,10 @@ QJsonObject reviewRoutesOwnJson(const ReviewRoutesOwn &r, qint64 score)
 
 } // namespace
 
-std::optional<ScriptedResponse> reviewRoute(const RecordedRequest &request, const QString &dataDir, const QString &origin)
+namespace {
+
+std::optional<ScriptedResponse> reviewRoutesAnswer(const RecordedRequest &request, const QString &dataDir,
+                                                   const QString &origin)
 {
     if (auto lists = reviewRoutesLists(request))
         return lists;
@@ -393,6 +399,218 @@ std::optional<ScriptedResponse> reviewRoute(const RecordedRequest &request, cons
                                                        {QStringLiteral("score"), base + reviewRoutesVoteSum(votes)}});
     }
     return std::nullopt;
+}
+
+// ---- the store in a state file
+
+QJsonObject reviewRoutesVotesJson(const QHash<QByteArray, int> &votes)
+{
+    QJsonObject out;
+    for (auto it = votes.begin(); it != votes.end(); ++it)
+        out.insert(QString::fromLatin1(it.key()), it.value());
+    return out;
+}
+
+QHash<QByteArray, int> reviewRoutesVotesOf(const QJsonValue &value)
+{
+    QHash<QByteArray, int> out;
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        out.insert(it.key().toLatin1(), it.value().toInt());
+    return out;
+}
+
+template <typename Map, typename Write>
+QJsonObject reviewRoutesByKey(const Map &map, Write write)
+{
+    QJsonObject out;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(it.key())>, QByteArray>)
+            out.insert(QString::fromLatin1(it.key()), write(it.value()));
+        else
+            out.insert(QString::number(it.key()), write(it.value()));
+    }
+    return out;
+}
+
+QJsonObject reviewRoutesTitleSets(const QHash<qint64, QSet<qint64>> &sets)
+{
+    return reviewRoutesByKey(sets, [](const QSet<qint64> &ids) {
+        QList<qint64> sorted(ids.begin(), ids.end());
+        std::sort(sorted.begin(), sorted.end());
+        QJsonArray out;
+        for (qint64 id : sorted)
+            out.append(id);
+        return out;
+    });
+}
+
+QHash<qint64, QSet<qint64>> reviewRoutesTitleSetsOf(const QJsonValue &value)
+{
+    QHash<qint64, QSet<qint64>> out;
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        QSet<qint64> ids;
+        for (const QJsonValue &id : it.value().toArray())
+            ids.insert(id.toInteger());
+        out.insert(it.key().toLongLong(), ids);
+    }
+    return out;
+}
+
+struct ReviewRoutesStateFile {
+    std::mutex mutex;
+    QString path;
+};
+
+ReviewRoutesStateFile &reviewRoutesStateFile()
+{
+    static ReviewRoutesStateFile file;
+    return file;
+}
+
+// Called with the store locked.
+QJsonObject reviewRoutesStoreJson(const ReviewRoutesStore &s)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("reviews"), reviewRoutesByKey(s.reviews, [](const QMap<QByteArray, ReviewRoutesOwn> &by) {
+        return reviewRoutesByKey(by, [](const ReviewRoutesOwn &r) {
+            return QJsonObject{{QStringLiteral("id"), r.id}, {QStringLiteral("rating"), r.rating},
+                               {QStringLiteral("body"), r.body}, {QStringLiteral("hasSpoilers"), r.hasSpoilers},
+                               {QStringLiteral("order"), r.order}};
+        });
+    }));
+    o.insert(QStringLiteral("nextReviewId"), s.nextReviewId);
+    o.insert(QStringLiteral("nextOrder"), s.nextOrder);
+    o.insert(QStringLiteral("nextReplyId"), s.nextReplyId);
+    o.insert(QStringLiteral("reviewVotes"), reviewRoutesByKey(s.reviewVotes, reviewRoutesVotesJson));
+    o.insert(QStringLiteral("replyVotes"), reviewRoutesByKey(s.replyVotes, reviewRoutesVotesJson));
+    o.insert(QStringLiteral("posted"), reviewRoutesByKey(s.posted, [](const QList<ReviewRoutesReply> &list) {
+        QJsonArray out;
+        for (const ReviewRoutesReply &r : list)
+            out.append(QJsonObject{{QStringLiteral("id"), r.id}, {QStringLiteral("body"), r.body},
+                                   {QStringLiteral("name"), r.name}, {QStringLiteral("score"), r.score},
+                                   {QStringLiteral("votes"), reviewRoutesVotesJson(r.votes)}});
+        return out;
+    }));
+    o.insert(QStringLiteral("created"), reviewRoutesByKey(s.created, [](const QList<ReviewRoutesList> &list) {
+        QJsonArray out;
+        for (const ReviewRoutesList &l : list)
+            out.append(QJsonObject{{QStringLiteral("id"), l.id}, {QStringLiteral("name"), l.name},
+                                   {QStringLiteral("visibility"), l.visibility}});
+        return out;
+    }));
+    o.insert(QStringLiteral("addedTo"), reviewRoutesByKey(s.addedTo, reviewRoutesTitleSets));
+    o.insert(QStringLiteral("removedFrom"), reviewRoutesByKey(s.removedFrom, reviewRoutesTitleSets));
+    return o;
+}
+
+// Called with the store locked.
+void reviewRoutesRead(ReviewRoutesStore &s, const QJsonObject &o)
+{
+    const QJsonObject reviews = o.value(u"reviews").toObject();
+    for (auto t = reviews.begin(); t != reviews.end(); ++t) {
+        const QJsonObject by = t.value().toObject();
+        for (auto a = by.begin(); a != by.end(); ++a) {
+            const QJsonObject r = a.value().toObject();
+            s.reviews[t.key().toLongLong()].insert(
+                a.key().toLatin1(), ReviewRoutesOwn{r.value(u"id").toInteger(), r.value(u"rating"),
+                                                    r.value(u"body").toString(), r.value(u"hasSpoilers").toBool(),
+                                                    r.value(u"order").toInteger()});
+        }
+    }
+    s.nextReviewId = std::max(s.nextReviewId, o.value(u"nextReviewId").toInteger());
+    s.nextOrder = std::max(s.nextOrder, o.value(u"nextOrder").toInteger());
+    s.nextReplyId = std::max(s.nextReplyId, o.value(u"nextReplyId").toInteger());
+    const auto votesByKey = [](const QJsonValue &value) {
+        QHash<qint64, QHash<QByteArray, int>> out;
+        const QJsonObject m = value.toObject();
+        for (auto it = m.begin(); it != m.end(); ++it)
+            out.insert(it.key().toLongLong(), reviewRoutesVotesOf(it.value()));
+        return out;
+    };
+    s.reviewVotes.insert(votesByKey(o.value(u"reviewVotes")));
+    s.replyVotes.insert(votesByKey(o.value(u"replyVotes")));
+    const QJsonObject posted = o.value(u"posted").toObject();
+    for (auto it = posted.begin(); it != posted.end(); ++it) {
+        QList<ReviewRoutesReply> list;
+        for (const QJsonValue &v : it.value().toArray()) {
+            const QJsonObject r = v.toObject();
+            list.append(ReviewRoutesReply{r.value(u"id").toInteger(), r.value(u"body").toString(),
+                                          r.value(u"name").toString(), r.value(u"score").toInteger(),
+                                          reviewRoutesVotesOf(r.value(u"votes"))});
+        }
+        s.posted.insert(it.key().toLongLong(), list);
+    }
+    const QJsonObject created = o.value(u"created").toObject();
+    for (auto it = created.begin(); it != created.end(); ++it) {
+        QList<ReviewRoutesList> list;
+        for (const QJsonValue &v : it.value().toArray()) {
+            const QJsonObject l = v.toObject();
+            list.append(ReviewRoutesList{l.value(u"id").toInteger(), l.value(u"name").toString(),
+                                         l.value(u"visibility").toString()});
+        }
+        s.created.insert(it.key().toLatin1(), list);
+    }
+    for (const auto &[key, into] : {std::pair{u"addedTo", &s.addedTo}, std::pair{u"removedFrom", &s.removedFrom}}) {
+        const QJsonObject by = o.value(key).toObject();
+        for (auto it = by.begin(); it != by.end(); ++it)
+            into->insert(it.key().toLatin1(), reviewRoutesTitleSetsOf(it.value()));
+    }
+}
+
+void reviewRoutesSave()
+{
+    ReviewRoutesStateFile &file = reviewRoutesStateFile();
+    std::lock_guard fileLock(file.mutex);
+    if (file.path.isEmpty())
+        return;
+    ReviewRoutesStore &s = reviewRoutesStore();
+    QByteArray text;
+    {
+        std::lock_guard lock(s.mutex);
+        text = QJsonDocument(reviewRoutesStoreJson(s)).toJson();
+    }
+    QSaveFile out(file.path);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(text);
+    out.commit();
+}
+
+} // namespace
+
+std::optional<ScriptedResponse> reviewRoute(const RecordedRequest &request, const QString &dataDir, const QString &origin)
+{
+    std::optional<ScriptedResponse> answer = reviewRoutesAnswer(request, dataDir, origin);
+    if (answer && request.method != u"GET" && request.method != u"HEAD" && answer->status < 300)
+        reviewRoutesSave();
+    return answer;
+}
+
+void setReviewStateFile(const QString &path)
+{
+    ReviewRoutesStateFile &file = reviewRoutesStateFile();
+    std::lock_guard fileLock(file.mutex);
+    file.path = path;
+    // The store becomes what the file holds, as in a service started on it.
+    QJsonObject o;
+    QFile in(path);
+    if (!path.isEmpty() && in.open(QIODevice::ReadOnly))
+        o = QJsonDocument::fromJson(in.readAll()).object();
+    ReviewRoutesStore &s = reviewRoutesStore();
+    std::lock_guard lock(s.mutex);
+    s.reviews.clear();
+    s.reviewVotes.clear();
+    s.posted.clear();
+    s.replyVotes.clear();
+    s.created.clear();
+    s.addedTo.clear();
+    s.removedFrom.clear();
+    s.nextReviewId = 900000;
+    s.nextOrder = 0;
+    s.nextReplyId = 800000;
+    reviewRoutesRead(s, o);
 }
 
 } // namespace qvtest

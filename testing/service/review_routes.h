@@ -1,6 +1,6 @@
 #pragma once
 // Reviews, replies, votes and the user's lists, kept in memory for the life
-// of the process. The account is the session cookie "qv_session"; a request
+// of the process (and in a state file when one is set). The account is the session cookie "qv_session"; a request
 // without one is a guest, whose writes answer 401.
 //   GET    /svc/api/reviews/content/<id>        the sample page of contentRoute
 //                                               with the stored reviews first
@@ -30,5 +30,9 @@ namespace qvtest {
 
 std::optional<ScriptedResponse> reviewRoute(const RecordedRequest &request, const QString &dataDir,
                                             const QString &origin);
+
+// What users wrote (reviews, votes, replies, lists and their titles) becomes
+// what this file holds, and is kept in it from now on; empty: memory only.
+void setReviewStateFile(const QString &path);
 
 } // namespace qvtest

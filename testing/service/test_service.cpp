@@ -1,5 +1,6 @@
 #include "test_service.h"
 #include "content_routes.h"
+#include "sample_answers.h"
 #include "review_routes.h"
 
 #include "account_routes.h"
@@ -28,6 +29,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QBuffer>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtGui/QColor>
@@ -485,6 +487,23 @@ struct TestService::Private
     // Session token -> when its link lapses and how long a renewal extends it.
     QHash<QString, QPair<QDateTime, qint64>> sessionLapse;
     QHash<QByteArray, QJsonObject> signedIn; // sign-in cookie value -> user
+    QString stateDir; // where sessions outlive the process; empty: kept in memory only
+
+    // Writes the sessions into the state folder (the caller holds the lock).
+    void saveSessions() const
+    {
+        if (stateDir.isEmpty())
+            return;
+        QJsonObject all;
+        for (auto it = signedIn.constBegin(); it != signedIn.constEnd(); ++it)
+            all.insert(QString::fromLatin1(it.key()), it.value());
+        QSaveFile file(stateDir + QStringLiteral("/sessions.json"));
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("sessions"), all}}).toJson());
+        file.commit();
+    }
     int sessionCounter = 0;
 
     Rule &ruleFor(const QString &method, const QString &path, bool prefix)
@@ -703,6 +722,7 @@ struct TestService::Private
                 {
                     std::lock_guard lock(mutex);
                     signedIn.insert(token, user);
+                    saveSessions();
                 }
                 Reply reply = jsonReply(200, {{QStringLiteral("user"), user}});
                 reply.response.withCookie(Cookie(cookieName, token, 7 * 24 * 3600));
@@ -732,6 +752,7 @@ struct TestService::Private
                 {
                     std::lock_guard lock(mutex);
                     signedIn.insert(token, accounts.first().toObject().value(u"user").toObject());
+                    saveSessions();
                 }
                 query.addQueryItem(QStringLiteral("name"), QString::fromLatin1(cookieName));
                 query.addQueryItem(QStringLiteral("value"), QString::fromLatin1(token));
@@ -745,6 +766,7 @@ struct TestService::Private
             {
                 std::lock_guard lock(mutex);
                 signedIn.remove(sessionCookie());
+                saveSessions();
             }
             Reply reply = jsonReply(200, {{QStringLiteral("success"), true}});
             reply.response.withCookie(Cookie(cookieName, {}, 0));
@@ -766,10 +788,30 @@ struct TestService::Private
             candidates << base + u'@' + fileNameSafe(key) + u'=' + fileNameSafe(value) + QStringLiteral(".json");
         candidates << base + QStringLiteral(".json") << base;
         for (const auto &file : candidates) {
-            if (isRegularFileBelow(root, file))
-                return fileReply(request, file, contentTypeFor(file));
+            if (!isRegularFileBelow(root, file))
+                continue;
+            if (request.method == u"GET" && file.endsWith(QStringLiteral(".json"))) {
+                QFile json(file);
+                if (json.open(QIODevice::ReadOnly)) {
+                    ScriptedResponse answer = ScriptedResponse::json(200, json.readAll());
+                    servedAnswer(answer);
+                    return replyOf(answer);
+                }
+            }
+            return fileReply(request, file, contentTypeFor(file));
         }
         return std::nullopt;
+    }
+
+    // Sample answers name pictures and files as the real service does.
+    void servedAnswer(ScriptedResponse &answer)
+    {
+        QString media;
+        {
+            std::lock_guard lock(mutex);
+            media = mediaDir;
+        }
+        serveSampleAnswer(answer, QStringLiteral("http://127.0.0.1:%1").arg(port), currentDataDir(), media);
     }
 
     static Reply scriptedReply(const RecordedRequest &request, const ScriptedResponse &r)
@@ -828,8 +870,10 @@ struct TestService::Private
             return *r;
         if (auto r = reviewRoute(request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
             return replyOf(*r);
-        if (auto r = contentRoute(request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
+        if (auto r = contentRoute(request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port))) {
+            servedAnswer(*r);
             return replyOf(*r);
+        }
         if (auto r = episodeRoute(request, QStringLiteral("http://127.0.0.1:%1").arg(port)))
             return replyOf(*r);
         if (auto r = trailerRoute(request, QStringLiteral("http://127.0.0.1:%1").arg(port)))
@@ -1016,6 +1060,25 @@ QString TestService::dataDir() const
 {
     std::lock_guard lock(d->mutex);
     return d->dataDir;
+}
+
+void TestService::setStateDir(const QString &dir)
+{
+    QFile file(dir + QStringLiteral("/sessions.json"));
+    QHash<QByteArray, QJsonObject> kept;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object().value(u"sessions").toObject();
+        for (auto it = all.begin(); it != all.end(); ++it) {
+            if (it.value().isObject() && !it.key().isEmpty())
+                kept.insert(it.key().toLatin1(), it.value().toObject());
+        }
+    }
+    // What users wrote outlives the service beside the sessions.
+    setReviewStateFile(dir.isEmpty() ? QString() : dir + QStringLiteral("/writes.json"));
+    std::lock_guard lock(d->mutex);
+    d->stateDir = dir;
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+        d->signedIn.insert(it.key(), it.value());
 }
 
 void TestService::setMediaDir(const QString &dir)

@@ -133,6 +133,11 @@ public:
     QString dataDir() const;
     void setMediaDir(const QString &dir);
     QString mediaDir() const;
+    // A folder where the sign-in sessions ("sessions.json") and what users
+    // wrote (reviews, votes, replies, lists: "writes.json") are kept, so that a
+    // service started again on it knows them.
+    // Unset: sessions live as long as the service.
+    void setStateDir(const QString &dir);
 
     bool start(quint16 port = 0);
     void stop();

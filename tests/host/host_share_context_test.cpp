@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 // The shared context is made on a thread of its own, lives on the thread
-// that asked for it, becomes the program's shared one, the scene's kind of
-// context shares with it, and the one before comes back when it goes.
+// that asked for it, becomes the program's shared one and the scene's kind of
+// context shares with it. It outlives its maker: the web engine, which shares
+// it too, stops only in the application object's last steps, and the context
+// goes after that (see the trailer exit test).
 TEST(HostShareContext, MakesTheSharedContextOnItsOwnThreadAndHandsItOver)
 {
     QOpenGLContext *before = QOpenGLContext::globalShareContext();
+    QOpenGLContext *installed = nullptr;
     {
         HostShareContext shared;
         shared.start();
@@ -28,6 +31,8 @@ TEST(HostShareContext, MakesTheSharedContextOnItsOwnThreadAndHandsItOver)
         // Asked again, it stays the same context.
         EXPECT_TRUE(shared.install());
         EXPECT_EQ(QOpenGLContext::globalShareContext(), global);
+        installed = global;
     }
-    EXPECT_EQ(QOpenGLContext::globalShareContext(), before);
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), installed);
+    EXPECT_TRUE(installed->isValid());
 }

@@ -191,6 +191,49 @@ TEST(MainWindow, RestoresAndSavesTheWindowedFrame)
     EXPECT_EQ(settings.value(MainWindow::kFullScreenKey).toString(), QStringLiteral("false"));
 }
 
+// A window system may bring a window that started in full screen back at the
+// size of the screen or partly off it: leaving full screen brings the window
+// back to the frame it had before, on the screen, and keeps it there while
+// the change settles. A move of the user's own afterwards stays.
+TEST(MainWindow, LeavingTheFirstLaunchsFullScreenBringsTheWindowBackOnTheScreen)
+{
+    HostSettings settings;
+    VirtualHostTimers timers;
+    MainWindow host;
+    ASSERT_TRUE(startHost(host));
+    QQuickWindow *window = host.window();
+    const QRect available = window->screen()->availableGeometry();
+    const QRect windowed = MainWindow::defaultFrame(available);
+    ASSERT_TRUE(spinUntilLong([&] { return fullScreen(window); }));
+    QRect announced;
+    for (auto changed : {&QWindow::xChanged, &QWindow::yChanged, &QWindow::widthChanged, &QWindow::heightChanged})
+        QObject::connect(window, changed, window, [&] { announced = window->geometry(); });
+    // Full screen as a window system makes it: the window covers the screen.
+    window->setGeometry(window->screen()->geometry());
+    ASSERT_TRUE(spinUntilLong([&] { return announced == window->screen()->geometry(); }));
+
+    host.toggleFullScreen();
+    ASSERT_FALSE(fullScreen(window));
+    ASSERT_TRUE(spinUntilLong([&] { return announced == windowed; }));
+    // The window system moves it partly off the screen once more.
+    const QRect away(available.right() - 400, available.bottom() - 300, windowed.width(), windowed.height());
+    window->setGeometry(away);
+    ASSERT_TRUE(spinUntilLong([&] { return announced == away; }));
+    timers.advance(MainWindow::kFrameSettleMs);
+    ASSERT_TRUE(spinUntilLong([&] { return announced == windowed; }));
+    EXPECT_TRUE(available.contains(window->geometry()));
+    timers.advance(MainWindow::kFrameSettleMs);
+    // That frame is the one the next launch finds.
+    EXPECT_EQ(WindowFrame::savedFrame(settings.value(MainWindow::kFrameKey), {available}), windowed);
+
+    // Later the user's own moves are theirs, off the edge or not.
+    window->setGeometry(away);
+    ASSERT_TRUE(spinUntilLong([&] { return announced == away; }));
+    timers.advance(3 * MainWindow::kFrameSettleMs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->geometry(), away);
+}
+
 TEST(MainWindow, TheFrameIsWrittenOnceAMoveSettlesAndAtClose)
 {
     HostSettings settings;

@@ -19,6 +19,32 @@ QVariant frame(std::initializer_list<QVariant> items)
 
 } // namespace
 
+// A frame is kept on a screen with the window system's decorations around it.
+TEST(WindowFrame, AFrameIsKeptOnTheScreenWithItsDecorations)
+{
+    const QList<QRect> screens{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1440, 900)};
+    const QMargins titleBar(1, 30, 1, 1);
+    const struct {
+        const char *what;
+        QRect frame;
+        QMargins decorations;
+        std::optional<QRect> expected;
+    } cases[] = {
+        {"on the screen as it is", QRect(100, 100, 1000, 700), titleBar, QRect(100, 100, 1000, 700)},
+        {"the title bar above the top comes down", QRect(100, 0, 1000, 700), titleBar, QRect(100, 30, 1000, 700)},
+        {"as large as the screen: shrinks by its decorations", QRect(0, 0, 1920, 1040), titleBar,
+         QRect(1, 30, 1918, 1009)},
+        {"past the bottom right moves in", QRect(1500, 800, 1000, 700), titleBar, QRect(919, 339, 1000, 700)},
+        {"on the second screen, fitted to it", QRect(1920, 0, 1440, 900), titleBar, QRect(1921, 30, 1438, 869)},
+        {"no decorations", QRect(-50, -50, 1000, 700), QMargins(), QRect(0, 0, 1000, 700)},
+        {"off every screen", QRect(5000, 5000, 1000, 700), titleBar, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WindowFrame::onScreen(c.frame, screens, c.decorations), c.expected);
+    }
+}
+
 TEST(WindowFrame, SavedFrameIsCheckedAndFittedToTheScreens)
 {
     const QList<QRect> one{QRect(0, 0, 1920, 1040)};

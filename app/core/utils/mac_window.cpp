@@ -160,10 +160,13 @@ QCoro::Task<> MacWindow::activate()
 void MacWindow::attachPlayer(CommandHandler handler, const QObject *player)
 {
     MacWindowState &s = macWindowState();
+    const bool was = s.player != nullptr;
     s.playerHandler = std::move(handler);
     s.player = player;
     attach();
     send(QStringLiteral("setPlayerOpen"), true);
+    if (!was && player)
+        Q_EMIT instance()->playerOpenChanged();
 }
 
 void MacWindow::detachPlayer(const QObject *player)
@@ -174,7 +177,10 @@ void MacWindow::detachPlayer(const QObject *player)
     s.player = nullptr;
     s.playerHandler = nullptr;
     send(QStringLiteral("setPlayerOpen"), false);
+    Q_EMIT instance()->playerOpenChanged();
 }
+
+bool MacWindow::playerOpen() const { return macWindowState().player != nullptr; }
 
 MacWindow::ListenerId MacWindow::addWillCloseListener(std::function<void()> listener)
 {

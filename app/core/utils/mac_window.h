@@ -24,6 +24,8 @@ class QV_APP_EXPORT MacWindow : public QObject {
     QML_SINGLETON
     // Follows the window's full-screen state; the first read asks the host.
     Q_PROPERTY(bool fullscreen READ fullscreen NOTIFY fullscreenChanged)
+    // A player is attached (open over the window, floating or not).
+    Q_PROPERTY(bool playerOpen READ playerOpen NOTIFY playerOpenChanged)
 
 public:
     static inline const QString kChannel = QStringLiteral("quorvane/window");
@@ -45,6 +47,7 @@ public:
     using CommandHandler = std::function<void(const QString &command)>;
     static void attachPlayer(CommandHandler handler, const QObject *player);
     static void detachPlayer(const QObject *player);
+    bool playerOpen() const;
 
     // Will-close listeners run in the order they were added, synchronously,
     // when the host says the window is about to close.
@@ -57,6 +60,7 @@ public:
 
 Q_SIGNALS:
     void fullscreenChanged(bool fullscreen);
+    void playerOpenChanged();
 
 private:
     MacWindow() = default;

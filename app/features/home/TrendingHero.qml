@@ -9,22 +9,29 @@ Item {
     property var items: []
     property var open: null
 
-    readonly property var slots: items.slice(0, 8)
+    // The pages' titles. They change only when the titles do: a new list of
+    // the same titles (the feed answered again, a rail grew) keeps the pages,
+    // and with them a Stream that is starting from one of them.
+    property var slots: []
     readonly property int index: pages.currentIndex
     property string idsKey: ""
 
     width: parent ? parent.width : 0
     height: slots.length === 0 ? 0 : HomeMetrics.heroHeightFor(width, Window.height > 0 ? Window.height : 900)
 
-    onSlotsChanged: {
-        const key = slots.map(c => c.contentId).join(",")
-        if (key !== idsKey) {
-            idsKey = key
-            if (pages.currentIndex !== 0)
-                pages.positionViewAtIndex(0, ListView.Beginning)
-            pages.currentIndex = 0
-        }
+    function takeItems() {
+        const next = (items || []).slice(0, 8)
+        const key = next.map(c => c.contentId).join(",")
+        if (key === idsKey)
+            return
+        idsKey = key
+        slots = next
+        if (pages.currentIndex !== 0)
+            pages.positionViewAtIndex(0, ListView.Beginning)
+        pages.currentIndex = 0
     }
+    onItemsChanged: takeItems()
+    Component.onCompleted: takeItems()
 
     function step(delta) {
         const target = pages.currentIndex + delta

@@ -183,8 +183,29 @@ void HomeTypeSlicedSection::setFilterKey(const QString &key)
 
 void HomeTypeSlicedSection::setRow(const std::optional<ApiHomeRow> &row)
 {
-    m_byType = row ? row->byType : ContentBySlice();
-    m_exhausted.clear();
+    ContentBySlice next = row ? row->byType : ContentBySlice();
+    // A newer feed carries only the head of each list: the titles the rail
+    // had loaded beyond it stay after it, so a rail the user scrolled keeps
+    // its length (and the place it was scrolled to) when the user returns.
+    for (auto &[key, items] : next) {
+        const QList<ApiContent> held = sliceItems(m_byType, key);
+        if (held.size() <= items.size())
+            continue;
+        QSet<qint64> ids;
+        for (const ApiContent &c : items)
+            ids.insert(c.contentId);
+        for (const ApiContent &c : held) {
+            if (!ids.contains(c.contentId))
+                items.append(c);
+        }
+    }
+    QSet<QString> exhausted;
+    for (const QString &key : std::as_const(m_exhausted)) {
+        if (sliceItems(next, key).size() >= sliceItems(m_byType, key).size())
+            exhausted.insert(key);
+    }
+    m_byType = std::move(next);
+    m_exhausted = exhausted;
     Q_EMIT changed();
 }
 

@@ -3,7 +3,7 @@ import Qt5Compat.GraphicalEffects
 import Quorvane
 
 // The search layer over the whole window: the window behind it, captured once
-// on opening (again on a resize) and blurred; a header with the category menu
+// on opening (again on a resize) and blurred once on the CPU; a header with the category menu
 // and close button; the search field; and a panel with results, or the recent
 // and popular terms while the field is blank. A tap on the backdrop, the close
 // button or Escape closes it.
@@ -31,7 +31,7 @@ Item {
     property real hiddenOpacity: 1
     function hideUnder() {
         const source = backdropSource()
-        if (closing || hiddenUnder || !source || backdrop.status !== Image.Ready || overlay.opacity < 1)
+        if (closing || hiddenUnder || !source || !backdrop.ready || overlay.opacity < 1)
             return
         hiddenUnder = source
         hiddenOpacity = source.opacity
@@ -60,20 +60,25 @@ Item {
         const source = backdropSource()
         if (!source || source.width <= 0 || source.height <= 0)
             return
-        source.grabToImage(function (result) { backdrop.source = result.url; overlay.hideUnder() },
-                           Qt.size(Math.ceil(source.width / 4), Math.ceil(source.height / 4)))
+        backdrop.capture(source, Qt.size(Math.ceil(source.width / 4), Math.ceil(source.height / 4)))
     }
 
     anchors.fill: parent
     z: 900
     opacity: 0
-    Component.onCompleted: {
+    // Called once the overlay stands in its window: the capture needs the
+    // window behind it, and the field can take the keyboard only there.
+    property bool opened: false
+    function open() {
+        if (opened || !parent || !Window.window)
+            return
+        opened = true
         capture()
         opacity = 1
         field.forceActiveFocus()
     }
-    onWidthChanged: recapture.restart()
-    onHeightChanged: recapture.restart()
+    onWidthChanged: if (opened) recapture.restart()
+    onHeightChanged: if (opened) recapture.restart()
     Timer { id: recapture; interval: 0; onTriggered: overlay.capture() }
     Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
 
@@ -84,32 +89,15 @@ Item {
         onCloseRequested: overlay.close()
     }
 
-    // The capture is blurred at a quarter of its size (sigma 4 there is sigma
-    // 16 on screen) and scaled back up: the same look for a sixteenth of the work.
-    Item {
-        id: blurLayer
+    // The capture is taken at a quarter of the window's size, blurred once
+    // there (sigma 4 there is sigma 16 on screen) and scaled back up.
+    SearchBackdrop {
+        id: backdrop
         objectName: "searchBackdrop"
-        width: Math.ceil(overlay.width / 4)
-        height: Math.ceil(overlay.height / 4)
-        scale: 4
-        transformOrigin: Item.TopLeft
-        visible: backdrop.status === Image.Ready
-        Image {
-            id: backdrop
-            anchors.fill: parent
-            visible: false
-            cache: false
-            smooth: true
-            onStatusChanged: overlay.hideUnder()
-        }
-        GaussianBlur {
-            anchors.fill: parent
-            source: backdrop
-            radius: 12
-            samples: 25
-            deviation: 4
-            cached: true
-        }
+        anchors.fill: parent
+        radius: 16
+        visible: ready
+        onReadyChanged: overlay.hideUnder()
     }
     Rectangle {
         anchors.fill: parent

@@ -25,6 +25,7 @@ QCoro::Task<> showSearchOverlay(QQuickItem *context)
     }
     QQmlEngine::setObjectOwnership(overlay, QQmlEngine::CppOwnership);
     overlay->setParentItem(context->window()->contentItem());
+    QMetaObject::invokeMethod(overlay, "open");
     QObject::connect(overlay, SIGNAL(dismissed()), overlay, SLOT(deleteLater()));
     co_await nav::untilGone(overlay);
 }

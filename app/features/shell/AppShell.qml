@@ -19,6 +19,7 @@ Rectangle {
         view: shell
         rootNavigator: shell.StackView.view
         windowWidth: shell.width
+        layoutHeld: MacWindow.playerOpen
     }
 
     Loader {

@@ -18,6 +18,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -56,6 +58,38 @@ bool isEditableText(const QQuickItem *item)
     if (!item->inherits("QQuickTextInput") && !item->inherits("QQuickTextEdit"))
         return false;
     return !item->property("readOnly").toBool();
+}
+
+// A popup open over the window (a bottom sheet, a dialog) is the topmost
+// layer: Escape is its own. The topmost one that closes on Escape closes; a
+// modal one that does not keeps the key from the page behind it. True when a
+// popup took the key. (Popups live in the window's overlay item; a popup's
+// item is a child of the popup object itself.)
+bool closeTopPopup(QQuickWindow *window)
+{
+    if (!window)
+        return false;
+    constexpr int kCloseOnEscape = 0x10; // Popup.CloseOnEscape
+    const QList<QQuickItem *> layers = window->contentItem()->childItems();
+    for (QQuickItem *overlay : layers) {
+        if (!overlay->inherits("QQuickOverlay"))
+            continue;
+        QList<QQuickItem *> open = overlay->childItems();
+        // Topmost first: higher z, then the later of equals.
+        std::stable_sort(open.begin(), open.end(), [](QQuickItem *a, QQuickItem *b) { return a->z() < b->z(); });
+        for (auto it = open.crbegin(); it != open.crend(); ++it) {
+            QObject *popup = (*it)->parent();
+            if (!(*it)->isVisible() || !popup || !popup->inherits("QQuickPopup") || popup->inherits("QQuickToolTip"))
+                continue;
+            if (popup->property("closePolicy").toInt() & kCloseOnEscape) {
+                QMetaObject::invokeMethod(popup, "close");
+                return true;
+            }
+            if (popup->property("modal").toBool())
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -169,7 +203,23 @@ void AppShellState::setWindowWidth(double width)
         return;
     m_windowWidth = width;
     Q_EMIT windowWidthChanged();
-    const bool wide = DesktopSidebar::wideFor(width);
+    applyWidth();
+}
+
+void AppShellState::setLayoutHeld(bool held)
+{
+    if (held == m_layoutHeld)
+        return;
+    m_layoutHeld = held;
+    Q_EMIT layoutHeldChanged();
+    applyWidth();
+}
+
+void AppShellState::applyWidth()
+{
+    if (m_layoutHeld)
+        return;
+    const bool wide = DesktopSidebar::wideFor(m_windowWidth);
     if (wide == m_wide)
         return;
     m_wide = wide;
@@ -368,15 +418,18 @@ QCoro::Task<> AppShellState::openLinkedTitlePastPlayer(qint64 contentId)
 void AppShellState::desktopEscape()
 {
     QQuickWindow *window = m_view ? m_view->window() : nullptr;
+    // Layers first, topmost first: a popup over everything, then the search
+    // overlay over the shell (whose field has the focus while it is open).
+    if (closeTopPopup(window))
+        return;
+    if (closeTopSearchOverlay(window))
+        return;
     if (window && isEditableText(window->activeFocusItem())) {
         // The shell's own item takes the focus (it is no focus scope, so
         // the field cannot keep it).
         m_view->forceActiveFocus();
         return;
     }
-    // The search overlay counts as the topmost layer over the shell.
-    if (closeTopSearchOverlay(window))
-        return;
     if (nav::canPop(m_rootNavigator)) {
         nav::pop(m_rootNavigator);
         return;

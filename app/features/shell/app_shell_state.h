@@ -33,6 +33,10 @@ class QV_APP_EXPORT AppShellState : public QObject, public QQmlParserStatus {
     // The wide layout's navigator; none in the compact layout.
     Q_PROPERTY(QQuickItem *nestedNavigator READ nestedNavigator WRITE setNestedNavigator NOTIFY nestedNavigatorChanged)
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
+    // Held: the layout stays as it is whatever the width (while a player is
+    // open over the shell, the small floating window must not rebuild it and
+    // lose the pages under the player); the width applies once released.
+    Q_PROPERTY(bool layoutHeld READ layoutHeld WRITE setLayoutHeld NOTIFY layoutHeldChanged)
     Q_PROPERTY(bool wide READ wide NOTIFY wideChanged)
     Q_PROPERTY(QString currentTab READ currentTab NOTIFY currentTabChanged)
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentTabChanged)
@@ -64,6 +68,8 @@ public:
     QQuickItem *nestedNavigator() const { return m_nestedNavigator; }
     void setNestedNavigator(QQuickItem *navigator);
     double windowWidth() const { return m_windowWidth; }
+    bool layoutHeld() const { return m_layoutHeld; }
+    void setLayoutHeld(bool held);
     void setWindowWidth(double width);
 
     bool wide() const { return m_wide; }
@@ -115,6 +121,7 @@ Q_SIGNALS:
     void rootNavigatorChanged();
     void nestedNavigatorChanged();
     void windowWidthChanged();
+    void layoutHeldChanged();
     void wideChanged();
     void currentTabChanged();
     void visitedTabsChanged();
@@ -130,6 +137,7 @@ private Q_SLOTS:
 private:
     void setLibraryKey(const QString &key);
     void applyDesktopHandlers();
+    void applyWidth();
     void closeLayersOverShell();
     void restoreRail();
     void bumpDepth(int change);
@@ -141,6 +149,7 @@ private:
     QPointer<QQuickItem> m_rootNavigator;
     QPointer<QQuickItem> m_nestedNavigator;
     double m_windowWidth = 0;
+    bool m_layoutHeld = false;
     bool m_wide = false;
     bool m_started = false;
     bool m_handlersSet = false;

@@ -14,33 +14,33 @@ def put(rel, value):
         f.write("\n")
 
 titles = [
-  dict(content_id=101, content_type="MOVIE", title="The Lighthouse Keeper", poster="/posters/101.jpg",
-       backdrop="/backdrops/101.jpg", release_date="2019-04-26", mean_rating=7.8, is_anime=False, is_asian=False,
+  dict(content_id=101, content_type="MOVIE", title="The Lighthouse Keeper", poster="/poster/101.jpg",
+       backdrop="/backdrop/101.jpg", release_date="2019-04-26", mean_rating=7.8, is_anime=False, is_asian=False,
        update_note=None, plot_summary="A keeper on a remote island finds a message that should not exist.",
        genres=[{"id": 1, "title": "Drama"}, {"id": 2, "title": "Mystery"}], total_number_of_votes=15420,
        runtime_minutes=112, franchise_slug=None, entry_count=None),
-  dict(content_id=102, content_type="MOVIE", title="Northern Lights", poster="/posters/102.jpg",
-       backdrop="/backdrops/102.jpg", release_date="2022-11-03", mean_rating=6.9, is_anime=False, is_asian=False,
+  dict(content_id=102, content_type="MOVIE", title="Northern Lights", poster="/poster/102.jpg",
+       backdrop="/backdrop/102.jpg", release_date="2022-11-03", mean_rating=6.9, is_anime=False, is_asian=False,
        update_note="New 4K file", plot_summary="Two strangers share a car ride across Lapland.",
        genres=[{"id": 3, "title": "Romance"}, {"id": 4, "title": "Adventure"}], total_number_of_votes=8301,
        runtime_minutes=98, franchise_slug="northern", entry_count=2),
-  dict(content_id=103, content_type="MOVIE", title="Paper Moons", poster="/posters/103.jpg",
-       backdrop="/backdrops/103.jpg", release_date="2021-07-16", mean_rating=8.4, is_anime=True, is_asian=False,
+  dict(content_id=103, content_type="MOVIE", title="Paper Moons", poster="/poster/103.jpg",
+       backdrop="/backdrop/103.jpg", release_date="2021-07-16", mean_rating=8.4, is_anime=True, is_asian=False,
        update_note=None, plot_summary="A girl folds a paper moon that starts to glow.",
        genres=[{"id": 5, "title": "Animation"}, {"id": 6, "title": "Fantasy"}], total_number_of_votes=22010,
        runtime_minutes=104, franchise_slug=None, entry_count=None),
-  dict(content_id=104, content_type="MOVIE", title="Harbour City Blues", poster="/posters/104.jpg",
+  dict(content_id=104, content_type="MOVIE", title="Harbour City Blues", poster="/poster/104.jpg",
        backdrop=None, release_date="2018-02-09", mean_rating=7.1, is_anime=False, is_asian=True,
        update_note=None, plot_summary="A detective returns to the port where she grew up.",
        genres=[{"id": 7, "title": "Crime"}, {"id": 8, "title": "Thriller"}], total_number_of_votes=5120,
        runtime_minutes=121, franchise_slug=None, entry_count=None),
-  dict(content_id=105, content_type="MOVIE", title="Northern Lights II", poster="/posters/105.jpg",
-       backdrop="/backdrops/105.jpg", release_date="2024-12-01", mean_rating=6.2, is_anime=False, is_asian=False,
+  dict(content_id=105, content_type="MOVIE", title="Northern Lights II", poster="/poster/105.jpg",
+       backdrop="/backdrop/105.jpg", release_date="2024-12-01", mean_rating=6.2, is_anime=False, is_asian=False,
        update_note=None, plot_summary="The car ride continues, this time in winter.",
        genres=[{"id": 3, "title": "Romance"}], total_number_of_votes=1204,
        runtime_minutes=101, franchise_slug="northern", entry_count=2),
-  dict(content_id=201, content_type="SERIES", title="The Quiet Orchard", poster="/posters/201.jpg",
-       backdrop="/backdrops/201.jpg", release_date="2020-09-18", mean_rating=8.0, is_anime=False, is_asian=False,
+  dict(content_id=201, content_type="SERIES", title="The Quiet Orchard", poster="/poster/201.jpg",
+       backdrop="/backdrop/201.jpg", release_date="2020-09-18", mean_rating=8.0, is_anime=False, is_asian=False,
        update_note="Season 2 complete", plot_summary="A family inherits an orchard and the secrets buried under it.",
        genres=[{"id": 1, "title": "Drama"}, {"id": 9, "title": "Family"}], total_number_of_votes=30877,
        runtime_minutes=48, franchise_slug=None, entry_count=None, season_number=2, episode_count=5),
@@ -91,11 +91,11 @@ PLOTS = ["Nothing is quite what it seems once the lights go out.", "An unlikely 
          "A small town keeps a large secret.", "Every choice costs something, and the bill is due.",
          "The road home is longer than it looks.", "A gift nobody asked for changes everything."]
 for i, (cid, ctype, title, date, rating, anime, asian, genres, runtime, franchise) in enumerate(MORE):
-    titles.append(dict(content_id=cid, content_type=ctype, title=title, poster=f"/posters/{cid}.jpg",
-                       backdrop=f"/backdrops/{cid}.jpg", release_date=date, mean_rating=rating, is_anime=anime,
+    titles.append(dict(content_id=cid, content_type=ctype, title=title, poster=f"/poster/{cid}.jpg",
+                       backdrop=f"/backdrop/{cid}.jpg", release_date=date, mean_rating=rating, is_anime=anime,
                        is_asian=asian, update_note=None, plot_summary=PLOTS[i % len(PLOTS)],
                        genres=[{"id": GENRE_IDS[g], "title": g} for g in genres],
-                       total_number_of_votes=1000 + cid * 37 % 20000, runtime_minutes=runtime,
+                       total_number_of_votes=9000 + cid * 7919 % 150000, runtime_minutes=runtime,
                        franchise_slug=franchise, entry_count=None))
 # The second Paper Moons film makes the first one part of a franchise.
 for t in titles:
@@ -106,6 +106,9 @@ for t in titles:
     if t["franchise_slug"]:
         t["entry_count"] = sum(1 for o in titles if o["franchise_slug"] == t["franchise_slug"])
 by_id = {t["content_id"]: t for t in titles}
+# The record of The Quiet Orchard says where its seasons stand; the lists
+# that carry it do not.
+record_only = {201: {k: by_id[201].pop(k) for k in ("season_number", "episode_count")}}
 
 def episodic(t):
     # Series, and anime or Asian titles with episode-length running times.
@@ -125,6 +128,10 @@ def by_type(items):
         out.setdefault(slice_of(t), []).append(t)
     return out
 
+def with_all(items):
+    # Trending lists every type together as well, for the "All" filter.
+    return dict(by_type(items), all=items)
+
 def pick(*ids):
     return [by_id[i] for i in ids]
 
@@ -132,7 +139,7 @@ def pick(*ids):
 channel = 9001
 for t in titles:
     cid = t["content_id"]
-    put(f"svc/api/content/{cid}.json", t)
+    put(f"svc/api/content/{cid}.json", dict(t, **record_only.get(cid, {})))
     near = [o for o in titles if o["content_id"] != cid and slice_of(o) == slice_of(t)]
     rest = [o for o in titles if o["content_id"] != cid and slice_of(o) != slice_of(t)]
     put(f"svc/api/content/{cid}/similar.json",
@@ -175,24 +182,50 @@ SEASONS = {
     207: [("sky-p1", "Sky Arc / Part 1", None, 2), ("sky-p2", "Sky Arc / Part 2", None, 2),
           ("special", "Special", None, 1)],
 }
+# Episode message ids are <id>00 + season * 10 + episode; those of Signal
+# Lost start at 20250 so that they never meet the copies of The Quiet Orchard.
+FIRST_MESSAGE = {202: 20250}
 for t in shows:
     cid = t["content_id"]
     seasons = SEASONS.get(cid, [("s1", "Season 1", 1, 3)])
+    labels = {k: l for k, l, n, c in seasons}
+    listed = [dict(key=k, label=l, season=n, episodeCount=c) for k, l, n, c in seasons]
+    if cid == 201:
+        # Each season in 720p and 1080p, and a behind-the-scenes extra.
+        labels = {"s1": "Season 1 720p", "s2": "Season 2 720p"}
+        listed = [dict(key="s1", label="Season 1 720p", season=1, episodeCount=3),
+                  dict(key="s1-1080", label="Season 1 1080p", season=1, episodeCount=3),
+                  dict(key="s2", label="Season 2 720p", season=2, episodeCount=2),
+                  dict(key="s2-1080", label="Season 2 1080p", season=2, episodeCount=2),
+                  dict(key="extras", label="Behind the Scenes", episodeCount=1)]
     put(f"svc/api/premium/stream/{cid}.json", dict(
-        kind="episodic",
-        seasons=[dict(key=k, label=l, season=n, episodeCount=c) for k, l, n, c in seasons],
-        defaultSeasonKey=seasons[0][0], lastSeasonKey=seasons[-1][0]))
+        kind="episodic", seasons=listed, defaultSeasonKey=seasons[0][0], lastSeasonKey=seasons[-1][0]))
     stem = t["title"].replace(" ", ".")
+    first = FIRST_MESSAGE.get(cid, cid * 100)
     for number, (k, l, n, c) in enumerate(seasons, start=1):
         eps = []
         for e in range(1, c + 1):
-            msg = cid * 100 + number * 10 + e
+            msg = first + number * 10 + e
             eps.append(dict(channelId=channel, messageId=msg, sizeBytes=350000000 + e,
                             name=f"{stem}.S{number:02d}E{e:02d}.720p.mp4", label=f"S{number} E{e}",
                             isLastEpisode=(e == c)))
             media[f"{channel}:{msg}"] = "clip-720.mp4" if e % 2 else "clip-360.mp4"
         put(f"svc/api/premium/stream/{cid}/season/{k}.json", dict(episodes=eps))
     put(f"svc/api/content/{cid}/files.json", {})
+# The 1080p copies of The Quiet Orchard (message ids 20211.., 20221..) and its extra.
+for key, number, count, first_clip in (("s1-1080", 1, 3, "clip-720.mp4"), ("s2-1080", 2, 2, "clip-360.mp4")):
+    eps = []
+    for e in range(1, count + 1):
+        msg = 20200 + number * 10 + e
+        eps.append(dict(channelId=channel, messageId=msg, sizeBytes=900000000 + e,
+                        name=f"The.Quiet.Orchard.S{number:02d}E{e:02d}.1080p.mkv",
+                        label=f"S{number} E{e}" if number == 1 else "", isLastEpisode=(e == count)))
+        media[f"{channel}:{msg}"] = first_clip if e % 2 else ("clip-360.mp4" if first_clip == "clip-720.mp4" else "clip-720.mp4")
+    put(f"svc/api/premium/stream/201/season/{key}.json", dict(episodes=eps))
+put("svc/api/premium/stream/201/season/extras.json", dict(episodes=[dict(
+    channelId=channel, messageId=20231, sizeBytes=120000000, name="The.Quiet.Orchard.Behind.The.Scenes.mp4",
+    label="Extra 1", isLastEpisode=True)]))
+media[f"{channel}:20231"] = "clip-360.mp4"
 series = by_id[201]
 # Links of "Last Train at Dawn" lapse after 45 seconds unless renewed.
 put("stream-media.json", {"sessionSeconds": 300,
@@ -224,7 +257,7 @@ asian = [t for t in titles if slice_of(t) == "asian"]
 movies = [t for t in titles if slice_of(t) == "movie"]
 series_list = [t for t in titles if slice_of(t) == "series"]
 put("svc/api/home.json", {"rows": [
-    dict(name="Trending", key="trending", slug="trending", kind="byType", byType=by_type(trending_week),
+    dict(name="Trending", key="trending", slug="trending", kind="byType", byType=with_all(trending_week),
          buckets=[dict(slug="day", label="Today"), dict(slug="week", label="This week"),
                   dict(slug="month", label="This month")], defaultBucket="week"),
     dict(name="Latest", key="latest", slug="latest", kind="byType", byType=by_type(latest)),
@@ -235,10 +268,10 @@ put("svc/api/home.json", {"rows": [
     dict(name="Series to binge", key="series", slug="series", kind="content", content=series_list),
     dict(name="Films", key="movies", slug="movies", kind="content", content=movies),
 ]})
-put("svc/api/home/trending.json", {"byType": by_type(trending_week)})
-put("svc/api/home/trending@window=week.json", {"byType": by_type(trending_week)})
-put("svc/api/home/trending@window=day.json", {"byType": by_type(trending_day)})
-put("svc/api/home/trending@window=month.json", {"byType": by_type(trending_month)})
+put("svc/api/home/trending.json", {"byType": with_all(trending_week)})
+put("svc/api/home/trending@window=week.json", {"byType": with_all(trending_week)})
+put("svc/api/home/trending@window=day.json", {"byType": with_all(trending_day)})
+put("svc/api/home/trending@window=month.json", {"byType": with_all(trending_month)})
 put("svc/api/home/latest.json", {"byType": by_type(latest)})
 put("svc/api/home/top-rated.json", {"content": top, "total": len(top)})
 put("svc/api/home/genres.json", {"genres": [{"id": i, "title": g} for g, i in GENRE_IDS.items()]})
@@ -255,6 +288,8 @@ put("svc/api/me/recommendations.json", dict(
 
 # Search, browse, lists, user state.
 put("svc/api/search.json", {"results": titles})
+put("svc/api/search/popular.json", ["Northern Lights", "Starfall", "Paper Moons", "Skyward Kite", "Seoul Rain",
+                                    "The Quiet Orchard"])
 put("svc/api/content/browse.json", {"items": titles, "total": len(titles), "capped": False})
 LISTS = [
     (301, "Rainy Sunday", "Slow films for slow days.", "4 titles", "u-1", "Mara", (101, 102, 104, 201), 12, 30,

@@ -299,6 +299,12 @@ TEST_F(EpisodeGuideViewTest, PagingOpeningJumpAndLiveProgressKeepTheRail)
 
 TEST_F(EpisodeGuideViewTest, DecodedStillsFollowTheCardsOnTheRail)
 {
+    // The images decoded are counted for the whole program: Home, behind the
+    // guide, answers an empty feed so that it draws no pictures of its own
+    // and the count is the rail's stills alone.
+    ScriptedResponse emptyHome = ScriptedResponse::json(200, QJsonObject{{QStringLiteral("rows"), QJsonArray()}});
+    emptyHome.times = -1;
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"), emptyHome);
     ShellWindow w(1100, 420, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
     EpisodeGuideState *g = makeGuide(w, desktop(2201, QStringLiteral("Long Night Radio")), 1036);
     ASSERT_TRUE(g);

@@ -71,6 +71,23 @@ TEST_F(HomeScreenTest, OpensOnTheFeedWithItsRowsInOrder)
     shot(*w, "home-wide-signed-out");
 }
 
+// A Stream started from a hero page keeps its page (its context) while the
+// start waits: the feed answering again with the same titles remakes no page.
+TEST_F(HomeScreenTest, TheHeroKeepsItsPagesWhenTheSameTitlesComeAgain)
+{
+    finish(AuthService::instance().restore());
+    auto w = open();
+    HomeScreenState *s = stateOf(*w);
+    ASSERT_TRUE(w->waitFor([&] { return loaded(*w) && w->visibleItem(QStringLiteral("heroStream")) != nullptr; }));
+    QPointer<QQuickItem> stream = w->visibleItem(QStringLiteral("heroStream"));
+    const int homes = homeRequests();
+    s->refresh();
+    ASSERT_TRUE(w->waitFor([&] { return homeRequests() > homes && !s->refreshing(); }));
+    w->settle(300);
+    EXPECT_TRUE(stream) << "the hero page was remade";
+    EXPECT_TRUE(stream && stream->isVisible());
+}
+
 TEST_F(HomeScreenTest, WideSignedInShowsTheShelves)
 {
     signInAs(QStringLiteral("u1"), QStringLiteral("Ada"));

@@ -138,6 +138,43 @@ TEST_F(HomeSectionsTest, LoadMoreStopsPerTypeWhenNothingNewComes)
     EXPECT_TRUE(latest->exhausted(QStringLiteral("series")));
 }
 
+TEST_F(HomeSectionsTest, ARailKeepsTheTitlesItLoadedWhenANewerFeedComes)
+{
+    auto state = loaded();
+    auto *latest = sectionOf<HomeTypeSlicedSection>(*state, "row-latest");
+    latest->loadMore();
+    ASSERT_TRUE(spinUntil([&] { return !latest->loadingMore(); }));
+    const QList<qint64> grown = idsOf(latest->titleList());
+    ASSERT_EQ(grown.size(), 29);
+    // A newer feed (as on coming back to Home) carries five per type, the
+    // first renamed: the rail shows the new head and keeps the rest.
+    QJsonObject answer = homeFeedAnswer();
+    QJsonArray rows = answer.value(u"rows").toArray();
+    QJsonObject row = rows[1].toObject();
+    ASSERT_EQ(row.value(u"key").toString(), QStringLiteral("latest"));
+    QJsonObject byType = row.value(u"byType").toObject();
+    QJsonArray movies = byType.value(u"movie").toArray();
+    QJsonObject first = movies[0].toObject();
+    first.insert(QStringLiteral("title"), QStringLiteral("Renamed"));
+    movies[0] = first;
+    byType.insert(QStringLiteral("movie"), movies);
+    row.insert(QStringLiteral("byType"), byType);
+    rows[1] = row;
+    answer.insert(QStringLiteral("rows"), rows);
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"), ScriptedResponse::json(200, answer));
+    const int homes = homeRequests();
+    state->refresh();
+    ASSERT_TRUE(spinUntil([&] { return homeRequests() > homes && !state->refreshing(); }));
+    ASSERT_TRUE(spinUntil([&] { return latest->titleList().value(0).title == u"Renamed"; }));
+    EXPECT_EQ(idsOf(latest->titleList()), grown);
+    EXPECT_EQ(sectionOf<HomeTypeSlicedSection>(*state, "row-latest"), latest);
+    // Loading more goes on from where the rail stands.
+    latest->loadMore();
+    ASSERT_TRUE(spinUntil([&] { return !latest->loadingMore(); }));
+    EXPECT_EQ(service.requests(QStringLiteral("GET"), QStringLiteral("/svc/api/home/latest")).last()
+                  .query.queryItemValue("limit"), QStringLiteral("53"));
+}
+
 TEST_F(HomeSectionsTest, AFailedBucketAsksToPickAgainAndOffersEveryBucket)
 {
     auto state = loaded();

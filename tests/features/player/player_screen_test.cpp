@@ -15,6 +15,7 @@
 #include "virtual_clock.h"
 #include "video_view.h"
 
+#include <QtCore/QFileInfo>
 #include <QtTest/QSignalSpy>
 
 #include <iostream>
@@ -220,7 +221,8 @@ TEST_F(PlayerScreenTest, EpisodesOpensTheBrowserOverThePlayerAndItsPickPlays)
     QQuickItem *readout = w.find(QStringLiteral("bufferReadout"));
     ASSERT_TRUE(readout);
     EXPECT_EQ(readout->property("fileKey").toString(), QStringLiteral("9001:20111"));
-    EXPECT_EQ(readout->property("totalBytes").toLongLong(), 350000001);
+    // The size the service lists for the file: the bytes of the clip it serves.
+    EXPECT_EQ(readout->property("totalBytes").toLongLong(), QFileInfo(service.mediaDir() + QStringLiteral("/clip-720.mp4")).size());
 
     state->showEpisodes();
     ASSERT_TRUE(w.waitFor([&] { return w.find(QStringLiteral("episodeBrowser")) != nullptr; }));

@@ -6,6 +6,7 @@
 
 #include "app_image_cache.h"
 #include "search_history.h"
+#include "search_backdrop.h"
 #include "search_overlay_state.h"
 #include "search_routes.h"
 #include "virtual_clock.h"
@@ -286,6 +287,66 @@ TEST_F(SearchWindowTest, BlankOverlayShowsRecentAndPopular)
     ASSERT_TRUE(w->click(QStringLiteral("searchRecentRemove")));
     EXPECT_EQ(SearchHistory::instance().items(), QStringList{"Harbour Lights"});
     EXPECT_EQ(w->findAll(QStringLiteral("searchRecentLine")).size(), 1);
+}
+
+namespace {
+
+// The largest step between neighbouring pixels: sharp text makes it large,
+// a blur small.
+int largestStep(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y + 1 < image.height(); ++y) {
+        for (int x = 0; x + 1 < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            for (const QRgb q : {image.pixel(x + 1, y), image.pixel(x, y + 1)})
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+} // namespace
+
+TEST_F(SearchWindowTest, TypingRightAfterOpeningGoesToTheFieldOverTheBlurredWindow)
+{
+    auto w = std::make_unique<ShellWindow>(1280, 860, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
+    w->window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w->window));
+    ASSERT_TRUE(w->waitFor([&] { return w->find(QStringLiteral("homeScreen")) != nullptr; }));
+    w->settle(800);
+    const QImage before = w->window.grabWindow().scaled(320, 215, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    // Ctrl+F opens the overlay; the keys that follow reach the field.
+    w->key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(w->waitFor([&] { return w->find(QStringLiteral("searchOverlay")) != nullptr; }));
+    for (const char letter : {'d', 'u', 'n', 'e'})
+        QTest::keyClick(&w->window, letter);
+    QQuickItem *field = w->find(QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("dune"));
+
+    // The window behind is shown blurred, and no longer drawn itself.
+    auto *backdrop = qobject_cast<SearchBackdrop *>(w->find(QStringLiteral("searchBackdrop")));
+    ASSERT_TRUE(backdrop);
+    ASSERT_TRUE(w->waitFor([&] { return backdrop->ready(); }));
+    EXPECT_TRUE(backdrop->isVisible());
+    EXPECT_TRUE(w->waitFor([&] { return w->root->opacity() == 0; }));
+    const QImage blurred = backdrop->picture();
+    ASSERT_FALSE(blurred.isNull());
+    EXPECT_LT(largestStep(blurred) * 3, largestStep(before)) << largestStep(blurred) << " " << largestStep(before);
+    shot(*w, "search-typed");
+
+    // Closing shows the window again.
+    QMetaObject::invokeMethod(w->find(QStringLiteral("searchOverlay")), "close");
+    ASSERT_TRUE(w->waitFor([&] {
+        w->settle(50); // runs the overlay's deferred deletion
+        return w->find(QStringLiteral("searchOverlay")) == nullptr;
+    }));
+    EXPECT_EQ(w->root->opacity(), 1);
 }
 
 TEST_F(SearchWindowTest, ExpandedRowStreamsOnceAndOpensTheDownloadSheet)

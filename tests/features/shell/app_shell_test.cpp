@@ -1,10 +1,13 @@
 #include "shell_test_support.h"
+#include "../auth/auth_test_support.h"
 
 #include "app_storage.h"
 #include "deep_links.h"
 #include "desktop_actions.h"
 #include "desktop_shell.h"
 #include "downloads_tab_opener.h"
+#include "mac_window.h"
+#include "share_sheet.h"
 #include "virtual_clock.h"
 
 #include <QtCore/QPointer>
@@ -57,6 +60,45 @@ TEST_F(AppShellTest, ShellIsTheHomeAndLayoutFollowsTheWidth)
         EXPECT_EQ(DesktopActions::instance().searchEnabled(), c.wide);
         EXPECT_EQ(DockMetrics::clearanceFor(DesktopShell::instance().wide()), c.wide ? 0.0 : 92.0);
     }
+}
+
+// While a player is open over the shell, its floating window is small: the
+// shell keeps its wide layout and the pages in it, so closing the player
+// returns to the page it was opened from.
+TEST_F(AppShellTest, APlayerInTheSmallFloatingWindowKeepsTheLayoutAndItsPages)
+{
+    ShellWindow w(1280, 800);
+    AppShellState *s = w.state();
+    ASSERT_TRUE(w.click(QStringLiteral("sidebarRow:Browse")));
+    ASSERT_TRUE(w.waitFor([&] { return s->nestedDepth() == 2; }));
+    QPointer<QQuickItem> page = w.find(QStringLiteral("browseScreen"));
+    ASSERT_TRUE(page);
+
+    QObject player;
+    MacWindow::attachPlayer([](const QString &) {}, &player);
+    EXPECT_TRUE(MacWindow::instance()->playerOpen());
+    w.resize(480, 270); // the floating window
+    EXPECT_TRUE(s->wide());
+    EXPECT_TRUE(page) << "the page under the player was dropped";
+    w.resize(1280, 800); // back to full size, then the player closes
+    MacWindow::detachPlayer(&player);
+    EXPECT_FALSE(MacWindow::instance()->playerOpen());
+    w.settle();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(s->nestedDepth(), 2);
+
+    // Once the player is gone, the width rules again.
+    w.resize(480, 270);
+    EXPECT_FALSE(s->wide());
+    EXPECT_FALSE(page);
+    // And a player opened in a narrow window keeps the compact layout when it grows.
+    MacWindow::attachPlayer([](const QString &) {}, &player);
+    w.resize(1280, 800);
+    EXPECT_FALSE(s->wide());
+    MacWindow::detachPlayer(&player);
+    EXPECT_TRUE(s->wide());
+    MacWindow::resetForTest();
 }
 
 TEST_F(AppShellTest, EachTabIsBuiltOnItsFirstVisitAndKept)
@@ -165,6 +207,30 @@ TEST_F(AppShellTest, EscapeLeavesTheFieldThenClosesThePageOverTheShellThenGoesBa
     EXPECT_EQ(s->nestedDepth(), 1);
     EXPECT_EQ(nav::depth(w.rootNavigator()), 1);
     EXPECT_TRUE(w.find(QStringLiteral("homeScreen")));
+}
+
+TEST_F(AppShellTest, EscapeClosesAnOpenSheetOnlyThenThePageBehindIt)
+{
+    ShellWindow w(1200);
+    QPointer<QQuickItem> cover = nav::pushUrl(
+        w.rootNavigator(), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/content/ContentDetailScreen.qml")),
+        {{QStringLiteral("contentId"), 7}}, true);
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(w.idle());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        TaskRun sheet(showShareSheet(cover, QStringLiteral("Paper Moons"), QStringLiteral("https://quorvane.app/content/7")));
+        ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("shareCopy")) != nullptr; }));
+        w.settle(200);
+        w.key(Qt::Key_Escape); // the sheet only
+        ASSERT_TRUE(sheet.wait());
+        EXPECT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("shareCopy")) == nullptr; }));
+        w.settle(200);
+        EXPECT_TRUE(cover);
+        EXPECT_EQ(nav::depth(w.rootNavigator()), 2);
+    }
+    w.key(Qt::Key_Escape); // then the page behind it
+    ASSERT_TRUE(w.waitFor([&] { return nav::depth(w.rootNavigator()) == 1 && !cover; }));
 }
 
 TEST_F(AppShellTest, BackGoesBackInTheContentAreaFirst)

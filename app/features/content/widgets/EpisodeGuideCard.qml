@@ -152,8 +152,9 @@ Tactile {
         maximumLineCount: 1
         color: AppColors.text
         font: AppTypography.bodyStyle(14, {weight: 500}).font
-        lineHeight: 1.3
-        lineHeightMode: Text.ProportionalHeight
+        // A line box of 1.3 times the size, as the rail's height counts it.
+        lineHeight: font.pixelSize * 1.3
+        lineHeightMode: Text.FixedHeight
     }
     Text {
         id: subtitleText
@@ -167,7 +168,7 @@ Tactile {
         maximumLineCount: 1
         color: AppColors.muted
         font: AppTypography.bodyStyle(12).font
-        lineHeight: 1.3
-        lineHeightMode: Text.ProportionalHeight
+        lineHeight: font.pixelSize * 1.3
+        lineHeightMode: Text.FixedHeight
     }
 }
