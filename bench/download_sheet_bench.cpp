@@ -1,15 +1,35 @@
-// One search keystroke in a film's download sheet of 1,000 files: the time
-// from the new search text to the file rows the list shows (filter, ranking,
-// best mark and row values), beside the floor of a plain lower-case substring
-// filter and a name sort of the same names. Both run alternately N times; the
-// medians and their ratio are printed. Times are the thread's CPU time.
+// A film's download sheet of 1,000 files, two cases.
+//
+// One search keystroke: the time from the new search text to the file rows
+// the list shows (filter, ranking, best mark and row values), beside the
+// floor of a plain lower-case substring filter and a name sort of the same
+// names. Both run alternately N times; the medians and their ratio are
+// printed. Times are the thread's CPU time.
+//
+// Scrolling (only with a display): the sheet's file rows with their badges
+// and download buttons scrolled at 600 px/s for ten seconds, beside the floor
+// of plain rectangles of the same row heights scrolled the same way in the
+// same run; median and 10th-percentile frames per second and the ratio of
+// the medians (target at least 0.9).
 //
 // Run by hand:  build/bin/bench_download_sheet_bench [runs]
+//   with the scroll: xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_download_sheet_bench
 #include "bench_support.h"
 
 #include "api_client.h"
+#include "app_fonts.h"
+#include "app_theme.h"
 #include "download_sheet_state.h"
+#include "qml_module.h"
 #include "test_service.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtQml/QJSValue>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -61,11 +81,65 @@ QJsonObject sheetBenchFiles(int count, QStringList *names)
     return QJsonObject{{QStringLiteral("MKV"), QJsonObject{{QStringLiteral("all"), files}}}};
 }
 
+constexpr double kSheetBenchSpeed = 600; // pixels per second
+constexpr qint64 kSheetBenchScrollMs = 10000;
+
+// Shows `qml` (a ListView named "benchList" at its root's first level) in a
+// window of the sheet's size, lets it settle, then scrolls it down at the
+// bench speed and records the frame intervals.
+qvbench::FramePacing sheetBenchScroll(QQmlEngine &engine, const QByteArray &qml, QVariantMap *heights)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/bench_download_sheet.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    auto *root = qobject_cast<QQuickItem *>(object.get());
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return {};
+    }
+    QQuickWindow window;
+    window.resize(640, 820);
+    root->setParentItem(window.contentItem());
+    root->setSize(QSizeF(640, 820));
+    window.show();
+    qvbench::spinUntil([] { return false; }, 1500);
+    QQuickItem *list = root->findChild<QQuickItem *>(QStringLiteral("benchList"));
+    if (!list)
+        return {};
+    qvbench::FrameIntervals frames(window);
+    QElapsedTimer run;
+    run.start();
+    QObject::connect(&window, &QQuickWindow::beforeSynchronizing, list, [&] {
+        list->setProperty("contentY", run.elapsed() * kSheetBenchSpeed / 1000.0);
+        window.update();
+    }, Qt::DirectConnection);
+    window.update();
+    while (run.elapsed() < kSheetBenchScrollMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    QObject::disconnect(&window, &QQuickWindow::beforeSynchronizing, list, nullptr);
+    if (heights) {
+        const QVariant value = root->property("heights");
+        *heights = value.canConvert<QJSValue>() ? value.value<QJSValue>().toVariant().toMap() : value.toMap();
+    }
+    return qvbench::framePacing(frames.intervals);
+}
+
+void sheetBenchPrint(const char *name, const qvbench::FramePacing &p)
+{
+    std::printf("  %-8s frames %5d  median %6.1f fps  p10 %6.1f fps  over 33 ms %d\n", name, p.frames, p.medianFps,
+                p.p10Fps, p.over33);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The scroll needs a display; without one only the keystroke case runs.
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!display)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
     QTemporaryDir home;
@@ -116,5 +190,80 @@ int main(int argc, char **argv)
     std::printf("  %-44s %10.3f ms\n", "lower-case substring filter + name sort (floor)", floor);
     std::printf("  %-44s %10.3f ms   (target under 16)\n", "search text to file rows", took);
     std::printf("  %-44s %10.2f   (target at most 5)\n", "ratio sheet / floor", floor > 0 ? took / floor : 0);
+
+    if (!display) {
+        std::printf("download sheet scroll: skipped (no display)\n");
+        return 0;
+    }
+    // The rows as the sheet lists them: every quality, in the ranked order.
+    sheet.setSearchText(QString());
+    const QVariantList rows = sheet.fileRows();
+    QQmlEngine engine;
+    qv::registerQmlModule(engine);
+    qv::loadAppFonts();
+    qv::installAppTheme();
+    engine.rootContext()->setContextProperty(QStringLiteral("benchRows"), rows);
+    QVariantMap seen;
+    const qvbench::FramePacing rowsPacing = sheetBenchScroll(engine, R"(
+import QtQuick
+import Quorvane
+Rectangle {
+    id: root
+    color: AppColors.raised
+    // Each row's height by index, as drawn.
+    property var heights: ({})
+    ListView {
+        objectName: "benchList"
+        anchors.fill: parent
+        model: benchRows
+        reuseItems: true
+        delegate: DownloadFileRow {
+            required property var modelData
+            required property int index
+            width: ListView.view.width
+            file: modelData
+            isBest: modelData.isBest
+            isLast: modelData.isLast
+            runtimeMinutes: 120
+            onHeightChanged: root.heights[index] = height
+            Component.onCompleted: root.heights[index] = height
+        }
+    }
+})", &seen);
+    // The floor: plain rectangles of the rows' heights (those never drawn take
+    // the median height of those that were).
+    std::vector<double> drawn;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        drawn.push_back(it.value().toDouble());
+    const double typical = drawn.empty() ? 64 : qvbench::median(drawn);
+    QVariantList heights;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        heights << seen.value(QString::number(i), typical).toDouble();
+    engine.rootContext()->setContextProperty(QStringLiteral("benchHeights"), heights);
+    const qvbench::FramePacing floorPacing = sheetBenchScroll(engine, R"(
+import QtQuick
+import Quorvane
+Rectangle {
+    color: AppColors.raised
+    ListView {
+        objectName: "benchList"
+        anchors.fill: parent
+        model: benchHeights
+        reuseItems: true
+        delegate: Rectangle {
+            required property var modelData
+            width: ListView.view.width
+            height: modelData
+            color: AppColors.surface
+            border.color: AppColors.outline
+        }
+    }
+})", nullptr);
+    std::printf("download sheet, %lld file rows with badges scrolled at %.0f px/s for %lld s (rows drawn %d)\n",
+                qlonglong(rows.size()), kSheetBenchSpeed, qlonglong(kSheetBenchScrollMs / 1000), int(drawn.size()));
+    sheetBenchPrint("floor", floorPacing);
+    sheetBenchPrint("rows", rowsPacing);
+    std::printf("  rows / floor median fps: %.3f (target at least 0.9)\n",
+                floorPacing.medianFps > 0 ? rowsPacing.medianFps / floorPacing.medianFps : 0.0);
     return 0;
 }

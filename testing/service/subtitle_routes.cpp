@@ -18,16 +18,18 @@ QJsonObject subtitleRouteTrack(const QString &key, const QString &language, cons
     return o;
 }
 
+// The sample film of the download picker (116) lists as 9101, and the series
+// "Signal Lost" (202) as 9102, so that the picker shows its subtitles in a run.
 QJsonObject subtitleRouteListing(const QString &id)
 {
-    if (id == u"9101") {
+    if (id == u"9101" || id == u"116") {
         return {{QStringLiteral("movie"),
                  QJsonArray{subtitleRouteTrack(QStringLiteral("film/ara.srt"), QStringLiteral("ara")),
                             subtitleRouteTrack(QStringLiteral("film/eng.srt"), QStringLiteral("eng"),
                                                QStringLiteral("English"))}},
                 {QStringLiteral("episodes"), QJsonArray{}}};
     }
-    if (id == u"9102") {
+    if (id == u"9102" || id == u"202") {
         const auto episode = [](int s, int e, QJsonArray tracks) {
             return QJsonObject{{QStringLiteral("season"), s}, {QStringLiteral("episode"), e},
                                {QStringLiteral("tracks"), tracks}};
@@ -54,7 +56,7 @@ QJsonObject subtitleRouteRow(const QString &key, const QString &source, const QS
 
 QJsonArray subtitleRouteRows(const QString &id, bool releases)
 {
-    if (id != u"9101")
+    if (id != u"9101" && id != u"116")
         return {};
     if (releases) {
         return {subtitleRouteRow(QStringLiteral("rel-fre"), QStringLiteral("release"), QStringLiteral("fre"),

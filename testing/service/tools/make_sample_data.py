@@ -175,6 +175,42 @@ for t in films:
         dict(candidates=cands, warmth={f"{channel}:{hi}": True, f"{channel}:{lo}": False},
              warmCheckedAt=1765700000000, streamable=True))
 
+# The download picker's sample film: "A Map of Quiet Places" lists files that
+# between them show every badge (source, codec by tag and by name, runtime,
+# a longer cut, subtitles, audio, HDR, made for TV, low trust) and each shape
+# of the download menu (both ids and a chat-bot link; the link only; neither).
+PICKER_FILM = 116
+def picker_file(n, name, label, size, source=None, encoder=None, hdr=False, subs=False, tv=False,
+                languages=(), ids=True, link=True, duration=None):
+    msg = PICKER_FILM * 100 + 10 + n
+    rec = dict(id=PICKER_FILM * 100 + 10 + n, file_name=name, resolution_label=label, file_size_bytes=size,
+               source=source, encoder_name=encoder, is_hdr=hdr, eng_subtitle=subs, for_tv=tv,
+               languages=list(languages), duration=duration, position=n)
+    if ids:
+        rec.update(channel_id=channel, message_id=msg)
+        media[f"{channel}:{msg}"] = "clip-720.mp4"
+    if link:
+        rec["download_url"] = f"https://t.me/c/{channel}/{msg}"
+    return rec
+picker_stem = "A.Map.of.Quiet.Places.2016"
+picker_runtime = by_id[PICKER_FILM]["runtime_minutes"] * 60
+put(f"svc/api/content/{PICKER_FILM}/files.json", {"MKV": {
+    "2160p": [picker_file(1, f"{picker_stem}.2160p.UHD.BluRay.x265.HDR-QUIET.mkv", "2160p", 18_612_000_000,
+                          source="BluRay", encoder="x265", hdr=True, subs=True, languages=["english"],
+                          duration=picker_runtime)],
+    "1080p": [picker_file(2, f"{picker_stem}.Extended.Cut.1080p.BluRay.x264-QUIET.mkv", "1080p", 9_870_000_000,
+                          source="BluRay", encoder="x264", subs=True, languages=["english", "french"],
+                          duration=picker_runtime + 17 * 60),
+              picker_file(3, f"{picker_stem}.1080p.WEB-DL.HEVC.mkv", "1080p", 3_420_000_000,
+                          languages=["french"], duration=picker_runtime, link=False)],
+    "720p": [picker_file(4, f"{picker_stem}.720p.WEB-DL.x264.mkv", "720p", 1_480_000_000, encoder="x264",
+                         subs=True, languages=["english"], duration=picker_runtime),
+             picker_file(5, f"{picker_stem}.720p.WEBRip.TV.mp4", "720p", 980_000_000, tv=True,
+                         languages=["hindi"], duration=picker_runtime, ids=False)],
+    "480p": [picker_file(6, f"{picker_stem}.480p.HDRip.mkv", "480p", 640_000_000, source="LOW",
+                         languages=["english"], ids=False, link=False)],
+}})
+
 # Series: The Quiet Orchard has two seasons; Skyward Kite has two arcs of
 # two parts and a special; the others one season of three episodes.
 SEASONS = {

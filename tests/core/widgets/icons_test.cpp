@@ -111,9 +111,10 @@ TEST(AppIcon, SvgFilesReadIntoTheElementFormat)
     EXPECT_FALSE(svg.contains("strokeWidth"));
 
     // Every icon file parses and renders something inside its box at 1x and 2x.
-    const QStringList names = {"bookmark", "check", "chevron-down", "chevron-right", "close",
-                               "download", "eye", "folder", "grid", "headset", "heart", "info",
-                               "people", "play", "plus", "sort", "tray-down", "warning"};
+    const QStringList names = {"bolt", "bookmark", "captions", "check", "chevron-down", "chevron-right", "close",
+                               "copy", "document", "download", "eye", "folder", "grid", "headset", "heart", "info",
+                               "paper-plane", "people", "play", "plus", "search", "sort", "tray-down", "tv",
+                               "warning"};
     for (const QString &name : names) {
         const IconData icon = icons::named(name);
         ASSERT_FALSE(icon.isEmpty()) << name.toStdString();

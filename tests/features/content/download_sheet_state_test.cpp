@@ -112,8 +112,8 @@ TEST_F(DownloadSheetFilm, ChipsSearchSortsAndTheBestFile)
     scriptMixedFilm();
     auto sheet = loadedSheet(101, false, 110);
     EXPECT_EQ(sheetChips(sheet->audioOptions()), (QStringList{"english (2)", "french (1)", "e (1)"}));
-    EXPECT_EQ(sheet->audioChips().at(0).toMap().value(QStringLiteral("badge")).toString(), QStringLiteral("EN"));
-    EXPECT_EQ(sheet->audioChips().at(2).toMap().value(QStringLiteral("badge")).toString(), QStringLiteral("E"));
+    EXPECT_EQ(sheet->audioChips().at(0).toMap().value(QStringLiteral("tag")).toString(), QStringLiteral("EN"));
+    EXPECT_EQ(sheet->audioChips().at(2).toMap().value(QStringLiteral("tag")).toString(), QStringLiteral("E"));
     // HD, 480p, then 2160p and 4K in first-seen order.
     EXPECT_EQ(sheetChips(sheet->qualityOptions()), (QStringList{"HD (1)", "480p (2)", "2160p (1)", "4K (1)"}));
     EXPECT_EQ(sheetChips(sheet->quickFilterOptions()), (QStringList{"For TV (1)", "x264 (2)", "x265 (1)", "Subtitle (2)"}));
@@ -357,4 +357,63 @@ TEST_F(DownloadSheetSeries, TheMissingFilesScanStopsAfterFortyPages)
     qvtest::Probe<QList<DownloadFile>> failed(std::move(broken));
     ASSERT_TRUE(failed.waitDone());
     EXPECT_TRUE(failed.error());
+}
+
+TEST(DownloadSheetRules, BadgesInTheirOrderWithTheirKinds)
+{
+    DownloadFile f;
+    f.fileName = QStringLiteral("Film.2019.Extended.1080p.BluRay.mkv");
+    f.sizeBytes = 1'572'864;
+    f.tags = {QStringLiteral("x264")};
+    f.duration = 90;
+    f.engSubtitle = true;
+    f.audioShort = QStringLiteral("EN");
+    f.isHdr = true;
+    f.forTv = true;
+    f.lowTrust = true;
+    const auto texts = [](const QVariantList &badges) {
+        QStringList out;
+        for (const QVariant &b : badges)
+            out << b.toMap().value(QStringLiteral("text")).toString() + u'/' + b.toMap().value(QStringLiteral("kind")).toString();
+        return out;
+    };
+    // The runtime of the title is unknown: the name makes it a longer cut.
+    EXPECT_EQ(texts(downloadFileBadges(f, true, std::nullopt)),
+              (QStringList{"Best/best", "BluRay/source", "x264/plain", "1.50 MB/plain", "2m/plain", "Longer cut/longer",
+                           "SUB/subtitles", "EN/audio", "HDR/hdr", "FOR TV/tv", "Low Trust/lowTrust"}));
+    // A bare file: only its size.
+    DownloadFile bare;
+    bare.fileName = QStringLiteral("clip.mkv");
+    bare.sizeBytes = 1023;
+    EXPECT_EQ(texts(downloadFileBadges(bare, false, 100)), QStringList{"1023.00 B/plain"});
+}
+
+TEST_F(DownloadSheetFilm, AFailedFileListIsEmptyWithNoOtherModeAndNoSubtitles)
+{
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/114/files"),
+                   qvtest::ScriptedResponse::error(500, "boom").withTimes(-1));
+    auto failed = loadedSheet(114, false);
+    EXPECT_FALSE(failed->loading());
+    EXPECT_FALSE(failed->isSeries());
+    EXPECT_TRUE(failed->files().isEmpty());
+    EXPECT_EQ(failed->emptyText(), QStringLiteral("Nothing to download for this title yet"));
+
+    // An empty answer, by contrast, asks for the seasons once and then the subtitles.
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/116/files"),
+                   qvtest::ScriptedResponse::json(200, QByteArray("{}")).withTimes(-1));
+    auto empty = loadedSheet(116, false);
+    EXPECT_FALSE(empty->isSeries());
+    EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral("/api/content/116/buttons")), 1);
+    EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral("/api/premium/download/116")), 1);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return count(QStringLiteral("GET"), QStringLiteral("/api/subtitles/116")) == 1; }));
+
+    // By now anything the failed sheet had started would have been heard: it
+    // asked for its files alone.
+    QStringList asked;
+    for (const auto &r : service.requests())
+        if (r.path.contains(QStringLiteral("114")))
+            asked << r.method + u' ' + r.path;
+    asked.removeDuplicates();
+    EXPECT_EQ(asked, QStringList{"GET /svc/api/content/114/files"});
+    EXPECT_FALSE(failed->subtitles()->hasMovieSubs());
 }

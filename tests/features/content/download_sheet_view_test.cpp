@@ -105,7 +105,7 @@ TEST_F(DownloadSheetView, FilmSheetLoadingChipsBestAndNoMatch)
         EXPECT_TRUE(w.visibleItem(QString::fromUtf8(section))) << section;
     // The opening quality is 720p: one row, marked best.
     EXPECT_EQ(texts(w, QStringLiteral("downloadFileName")), QStringList{"The.Lighthouse.Keeper.2019.720p.WEBRip.mkv"});
-    EXPECT_TRUE(w.visibleItem(QStringLiteral("bestBadge")));
+    EXPECT_TRUE(w.visibleItem(QStringLiteral("badge-best")));
     state->toggleQuality(QStringLiteral("720p"));
     w.settle(200);
     EXPECT_EQ(texts(w, QStringLiteral("downloadFileName")).size(), 4);
@@ -266,6 +266,12 @@ TEST_F(DownloadSheetView, ASeasonDownloadsEndToEndAndIsTickedAfter)
     ASSERT_TRUE(w.waitFor([&] { return again->browsing() && !again->nodeBusy() && again->ownedLabels().size() == 3; }));
     w.settle(300);
     EXPECT_EQ(texts(w, QStringLiteral("batchText")), QStringList{"Everything downloaded"});
+    // Nothing left to start: the pill is dimmed and deaf.
+    EXPECT_DOUBLE_EQ(w.visibleItem(QStringLiteral("batchMain"))->opacity(), 0.4);
+    const int before = int(DesktopDownloadEngine::instance().records().size());
+    ASSERT_TRUE(w.click(QStringLiteral("batchMain")));
+    w.settle(200);
+    EXPECT_EQ(DesktopDownloadEngine::instance().records().size(), before);
     int ticked = 0;
     for (QQuickItem *tick : w.findAll(QStringLiteral("downloadedTick")))
         ticked += tick->isVisible() ? 1 : 0;

@@ -173,4 +173,49 @@ QList<DownloadFile> rankedForDownload(const QList<DownloadFile> &files,
     return out;
 }
 
+std::optional<QString> sourceLabel(const DownloadFile &file)
+{
+    static const char *const sources[] = {"BluRay", "WEB-DL", "WEBRip", "HDRip"};
+    const int rank = releaseSourceRank(file.fileName, file.source);
+    if (rank < 0 || rank >= 4)
+        return std::nullopt;
+    return QString::fromLatin1(sources[rank]);
+}
+
+std::optional<QString> codecLabel(const DownloadFile &file)
+{
+    if (file.tags.contains(QStringLiteral("x265")))
+        return QStringLiteral("x265");
+    if (file.tags.contains(QStringLiteral("x264")))
+        return QStringLiteral("x264");
+    const std::optional<QString> codec = parseCodec(file.fileName);
+    if (!codec)
+        return std::nullopt;
+    if (*codec == u"h264")
+        return QStringLiteral("H.264");
+    if (*codec == u"hevc")
+        return QStringLiteral("HEVC");
+    if (*codec == u"av1")
+        return QStringLiteral("AV1");
+    return std::nullopt;
+}
+
+std::optional<QString> runtimeLabel(const DownloadFile &file)
+{
+    if (!file.duration || *file.duration <= 0)
+        return std::nullopt;
+    const QString text = formatRuntime((*file.duration + 30) / 60);
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+bool isLongerCut(const DownloadFile &file, std::optional<int> runtimeMinutes)
+{
+    std::optional<qint64> runtime;
+    if (runtimeMinutes)
+        runtime = *runtimeMinutes;
+    return runtimeFitRank(file.fileName, file.duration, runtime) == 0;
+}
+
 } // namespace qv

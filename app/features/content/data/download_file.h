@@ -49,6 +49,17 @@ struct QV_APP_EXPORT DownloadFile {
     bool operator==(const DownloadFile &other) const = default;
 };
 
+// The labels of a file row's badges. The release source ("BluRay", "WEB-DL",
+// "WEBRip", "HDRip") or none.
+QV_APP_EXPORT std::optional<QString> sourceLabel(const DownloadFile &file);
+// "x265" or "x264" from the tags, else "H.264", "HEVC" or "AV1" from the name.
+QV_APP_EXPORT std::optional<QString> codecLabel(const DownloadFile &file);
+// The length, rounded to whole minutes, as "1h 52m"; none without a length.
+QV_APP_EXPORT std::optional<QString> runtimeLabel(const DownloadFile &file);
+// The file is clearly longer than the catalogue runtime, or, with either
+// length unknown, its name says it is a longer cut.
+QV_APP_EXPORT bool isLongerCut(const DownloadFile &file, std::optional<int> runtimeMinutes);
+
 // A file as the sheet's views hold it: keys named as the members ("size" for
 // sizeBytes), plus "sizeLabel"; members without a value are left out.
 QV_APP_EXPORT QVariantMap downloadFileValues(const DownloadFile &file);

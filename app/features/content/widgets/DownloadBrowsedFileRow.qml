@@ -27,7 +27,7 @@ Tactile {
         width: row.width
         height: row.height
         radius: 14
-        color: Qt.rgba(1, 1, 1, 0.05)
+        color: AppColors.surface
         border.width: row.selectable && row.file.selected ? 1.5 : 0
         border.color: AppColors.accent
         AppIcon {
@@ -88,13 +88,13 @@ Tactile {
                 visible: row.selectable
                 iconName: "check"
                 label: "Select"
-                fill: row.file.selected ? AppColors.accent : Qt.rgba(1, 1, 1, 0.08)
+                fill: row.file.selected ? AppColors.accent : AppColors.control
                 action: row.onToggle
             }
             DownloadRoundAction {
                 objectName: "fileCopy"
                 visible: !row.selectable
-                iconName: rowState.copied ? "check" : "plus"
+                iconName: rowState.copied ? "check" : "copy"
                 label: "Copy link"
                 busy: rowState.copying
                 action: row.file.hasIds ? function () { rowState.copy() } : null
@@ -105,6 +105,7 @@ Tactile {
                 iconName: "download"
                 label: "Download"
                 fill: AppColors.accent
+                iconColor: AppColors.background
                 busy: rowState.starting
                 action: row.file.hasIds ? function () { rowState.start() } : null
             }

@@ -1,72 +1,94 @@
 import QtQuick
 import Quorvane
 
-// One filter chip: optional icon and badge, the label and "(<count>)";
-// highlighted when selected, dimmed and inert without an action.
+// One filter chip of the download picker: an optional outlined tag and icon,
+// the label and "(count)" in a dimmer tone. Filled when selected; without an
+// action it is dimmed and ignores taps.
 Tactile {
     id: chip
     property string label
     property int count: 0
     property bool selected: false
-    property string badge: ""
-    property string iconName: "" // "tv", "captions" or none
-    property bool active: true
-    property bool boldWhenSelected: true
+    // A short code drawn in a small outlined box before the label.
+    property string tag: ""
+    // An icon of icons/ before the label, or empty.
+    property string iconName: ""
+    // A selected emphasised chip shows its label in semi-bold.
+    property bool emphasised: false
     property real padding: 12
-    signal picked()
+    property var action: null
+
+    readonly property bool inert: !action
+    readonly property color ink: selected ? AppColors.onSelection : AppColors.text
+    readonly property int duration: AppMotion.reducedMotion ? 0 : 160
 
     objectName: "chip-" + label
     width: row.implicitWidth + padding * 2
-    height: 34
-    opacity: active ? 1 : 0.4
-    tap: active ? function () { chip.picked() } : null
+    height: 40
+    pressedScale: 0.955
+    tap: inert ? null : function () { chip.action() }
     Accessible.role: Accessible.Button
-    Accessible.name: label
+    Accessible.name: label + " (" + count + ")"
 
     Rectangle {
+        objectName: "chipFace"
         width: chip.width
         height: chip.height
         radius: height / 2
-        color: chip.selected ? AppColors.accent : Qt.rgba(1, 1, 1, 0.07)
-        border.width: chip.selected ? 0 : 1
-        border.color: Qt.rgba(1, 1, 1, 0.12)
+        color: chip.selected ? AppColors.selection : AppColors.control
+        Behavior on color { ColorAnimation { duration: chip.duration } }
         Row {
             id: row
             anchors.centerIn: parent
             spacing: 6
+            Rectangle {
+                objectName: "chipTag"
+                visible: chip.tag.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(24, tagText.implicitWidth + 10)
+                height: 20
+                radius: 5
+                color: "transparent"
+                border.width: 1
+                border.color: AppColors.alpha(chip.ink, chip.inert ? 0.3 : 0.55)
+                Text {
+                    id: tagText
+                    anchors.centerIn: parent
+                    textFormat: Text.PlainText
+                    text: chip.tag
+                    color: chip.ink
+                    opacity: labelText.opacity
+                    font: AppTypography.bodyStyle(10, {weight: 700}).font
+                }
+            }
             AppIcon {
                 visible: chip.iconName.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 size: 14
-                color: AppColors.text
-                icon: chip.iconName === "tv"
-                      ? [["rect", {x: "3", y: "5", width: "18", height: "12", rx: "2", stroke: "currentColor"}],
-                         ["path", {d: "M8 21H16", stroke: "currentColor"}]]
-                      : [["rect", {x: "3", y: "5", width: "18", height: "14", rx: "2", stroke: "currentColor"}],
-                         ["path", {d: "M7 13H11M13 13H17M7 16H15", stroke: "currentColor"}]]
-            }
-            Rectangle {
-                visible: chip.badge.length > 0
-                anchors.verticalCenter: parent.verticalCenter
-                width: badgeText.implicitWidth + 8
-                height: 18
-                radius: 4
-                color: Qt.rgba(1, 1, 1, 0.16)
-                Text {
-                    id: badgeText
-                    anchors.centerIn: parent
-                    textFormat: Text.PlainText
-                    text: chip.badge
-                    color: AppColors.text
-                    font: AppTypography.bodyStyle(10, {weight: 700}).font
-                }
+                color: chip.ink
+                opacity: labelText.opacity
+                icon: chip.iconName
             }
             Text {
+                id: labelText
+                objectName: "chipLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 textFormat: Text.PlainText
-                text: chip.label + " (" + chip.count + ")"
-                color: AppColors.text
-                font: AppTypography.bodyStyle(13, {weight: chip.selected && chip.boldWhenSelected ? 700 : 500}).font
+                text: chip.label
+                color: chip.ink
+                opacity: chip.inert ? 0.35 : chip.selected ? 1 : 0.9
+                font: AppTypography.bodyStyle(13, {weight: chip.selected && chip.emphasised ? 600 : 400}).font
+                Behavior on opacity { NumberAnimation { duration: chip.duration } }
+            }
+            Text {
+                objectName: "chipCount"
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+                text: "(" + chip.count + ")"
+                color: chip.ink
+                opacity: chip.inert ? 0.5 : chip.selected ? 0.65 : 1
+                font: AppTypography.bodyStyle(13).font
+                Behavior on opacity { NumberAnimation { duration: chip.duration } }
             }
         }
     }

@@ -1,26 +1,27 @@
 import QtQuick
 import Quorvane
 
-// A titled row of chips that scrolls sideways. `chips` holds maps with
-// label, count, selected, active and optionally badge and icon.
+// A captioned row of chips that scrolls sideways. `chips` holds maps with
+// label, count, selected, active and optionally tag and icon; an inactive
+// chip is inert.
 Column {
     id: section
     property string title
     property var chips: []
+    // A selected chip of this section shows its label in semi-bold.
+    property bool emphasised: false
+    property real chipPadding: 12
     signal picked(string label)
 
     objectName: "chips-" + title
     spacing: 8
-    Text {
+    DownloadCaption {
         x: 20
-        textFormat: Text.PlainText
-        text: section.title.toUpperCase()
-        color: AppColors.muted
-        font: AppTypography.bodyStyle(11, {weight: 700, letterSpacing: 1.2}).font
+        caption: section.title
     }
     ListView {
         width: section.width
-        height: 34
+        height: 40
         orientation: ListView.Horizontal
         spacing: 8
         leftMargin: 20
@@ -33,10 +34,11 @@ Column {
             label: modelData.label
             count: modelData.count
             selected: modelData.selected
-            active: modelData.active
-            badge: modelData.badge !== undefined ? modelData.badge : ""
+            emphasised: section.emphasised
+            padding: section.chipPadding
+            tag: modelData.tag !== undefined ? modelData.tag : ""
             iconName: modelData.icon !== undefined ? modelData.icon : ""
-            onPicked: section.picked(modelData.label)
+            action: modelData.active ? function () { section.picked(modelData.label) } : null
         }
     }
 }

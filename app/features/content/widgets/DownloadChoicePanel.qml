@@ -4,13 +4,13 @@ import Quorvane
 
 // The page of an open download menu (see showDownloadChoice), a popup over
 // the whole window so that it also sits above the download sheet: a barrier
-// that closes the menu at the first press outside the panel, and the panel of
+// that closes the menu at the first press outside the panel, and the card of
 // routes next to the button.
 Popup {
     id: root
 
     required property DownloadChoiceRoute route
-    readonly property rect panelRect: route.place(panel.implicitWidth, panel.implicitHeight, width, height)
+    readonly property rect panelRect: route.place(card.implicitWidth, card.implicitHeight, width, height)
 
     x: 0
     y: 0
@@ -33,19 +33,15 @@ Popup {
         onPressed: root.route.dismiss()
     }
 
-    Rectangle {
-        id: panel
+    Item {
+        id: card
         objectName: "downloadChoicePanel"
         x: root.panelRect.x
         y: root.panelRect.y
         width: implicitWidth
         height: implicitHeight
-        implicitWidth: 260
-        implicitHeight: rows.implicitHeight + 12
-        radius: 14
-        color: AppColors.raised
-        border.color: AppColors.outline
-        border.width: 1
+        implicitWidth: 272
+        implicitHeight: rows.implicitHeight
 
         property bool open: false
         Component.onCompleted: open = true
@@ -53,80 +49,100 @@ Popup {
         opacity: showing ? 1 : 0
         scale: showing ? 1 : 0.96
         transformOrigin: Item.TopRight
-        Behavior on opacity { NumberAnimation { duration: AppMotion.reducedMotion ? 0 : root.route.transitionMs } }
+        Behavior on opacity { NumberAnimation { duration: AppMotion.reducedMotion ? 0 : root.route.transitionMs; easing.type: Easing.OutCubic } }
         Behavior on scale { NumberAnimation { duration: AppMotion.reducedMotion ? 0 : root.route.transitionMs; easing.type: Easing.OutCubic } }
 
-        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+        SoftShadow { radius: 16; blur: 18; offsetY: 8; color: Qt.rgba(0, 0, 0, 0.45) }
 
-        Column {
-            id: rows
-            y: 6
-            width: parent.width
-            Repeater {
-                model: root.route.rows
-                delegate: Item {
-                    id: rowItem
-                    required property var modelData
-                    required property int index
-                    readonly property bool inert: modelData.route === "none"
-                    objectName: "downloadChoiceRow-" + modelData.route
-                    width: rows.width
-                    height: 58
+        Rectangle {
+            id: face
+            objectName: "downloadChoiceCard"
+            anchors.fill: parent
+            radius: 16
+            color: AppColors.raised
+            border.color: AppColors.outline
+            border.width: 1
+            clip: true
 
-                    Rectangle {
-                        visible: rowItem.index > 0
-                        x: 14
-                        width: parent.width - 28
-                        height: 1
-                        color: AppColors.outline
-                    }
-                    Rectangle {
-                        anchors.fill: parent
-                        anchors.margins: 4
-                        radius: 10
-                        color: tapper.pressed && !rowItem.inert ? AppColors.selection : "transparent"
-                    }
-                    Column {
-                        x: 16
-                        width: parent.width - 32 - (chevron.visible ? 20 : 0)
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        Text {
-                            width: parent.width
-                            elide: Text.ElideRight
-                            textFormat: Text.PlainText
-                            text: rowItem.modelData.title
-                            color: rowItem.inert ? AppColors.muted : AppColors.text
-                            font: AppTypography.bodyStyle(15, {"weight": 600}).font
+            MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+
+            Column {
+                id: rows
+                width: parent.width
+                Repeater {
+                    model: root.route.rows
+                    delegate: Tactile {
+                        id: rowItem
+                        required property var modelData
+                        readonly property bool inert: modelData.route === "none"
+                        objectName: "downloadChoiceRow-" + modelData.route
+                        width: rows.width
+                        height: 62
+                        pressedScale: 0.98
+                        // Closes the menu first, then runs the row's action.
+                        tap: inert ? null : function () { root.route.choose(rowItem.modelData.route) }
+                        Accessible.role: Accessible.Button
+                        Accessible.name: modelData.title
+
+                        Rectangle {
+                            objectName: "downloadChoiceLine"
+                            visible: !!rowItem.modelData.lineAbove
+                            x: 14
+                            width: rowItem.width - 28
+                            height: 1
+                            color: AppColors.outline
                         }
-                        Text {
-                            width: parent.width
-                            elide: Text.ElideRight
-                            textFormat: Text.PlainText
-                            text: rowItem.modelData.detail
+                        Rectangle {
+                            id: disc
+                            x: 14
+                            y: (rowItem.height - height) / 2
+                            width: 32
+                            height: 32
+                            radius: 16
+                            color: rowItem.modelData.accent ? AppColors.accent : AppColors.control
+                            AppIcon {
+                                anchors.centerIn: parent
+                                size: 15
+                                icon: rowItem.modelData.icon
+                                color: rowItem.modelData.accent ? AppColors.background : AppColors.text
+                            }
+                        }
+                        Column {
+                            x: 58
+                            width: rowItem.width - 58 - 14 - (chevron.visible ? 20 : 0)
+                            y: (rowItem.height - height) / 2
+                            spacing: 2
+                            Text {
+                                objectName: "downloadChoiceTitle"
+                                width: parent.width
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                                text: rowItem.modelData.title
+                                color: rowItem.inert ? AppColors.muted : AppColors.text
+                                font: AppTypography.bodyStyle(14.5, {"weight": rowItem.inert ? 600 : 700}).font
+                            }
+                            Text {
+                                width: parent.width
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                                text: rowItem.modelData.detail
+                                color: AppColors.muted
+                                font: AppTypography.bodyStyle(12.5).font
+                            }
+                        }
+                        AppIcon {
+                            id: chevron
+                            visible: !!rowItem.modelData.chevron
+                            x: rowItem.width - 14 - width
+                            y: (rowItem.height - height) / 2
+                            icon: "chevron-right"
+                            size: 14
                             color: AppColors.muted
-                            font: AppTypography.bodyStyle(12.5).font
                         }
-                    }
-                    AppIcon {
-                        id: chevron
-                        visible: !!rowItem.modelData.chevron
-                        anchors.right: parent.right
-                        anchors.rightMargin: 14
-                        anchors.verticalCenter: parent.verticalCenter
-                        icon: "chevron-right"
-                        size: 14
-                        color: AppColors.muted
-                    }
-                    MouseArea {
-                        id: tapper
-                        anchors.fill: parent
-                        enabled: !rowItem.inert
-                        onClicked: root.route.choose(rowItem.modelData.route)
                     }
                 }
             }
         }
     }
-}
+    }
 }

@@ -1,8 +1,8 @@
 import QtQuick
 import Quorvane
 
-// One file of a film: the name over its badges, a divider unless last, and
-// the file's download button at the end.
+// One file of a film: a document icon, the name over its badges, the file's
+// download button at the end, and a hairline under it unless it is the last.
 Item {
     id: row
     property var file: ({})
@@ -11,16 +11,25 @@ Item {
     property int runtimeMinutes: -1
 
     objectName: "downloadFileRow"
-    height: Math.max(64, info.implicitHeight + 20)
+    height: Math.max(64, info.implicitHeight + 24)
 
+    // Each {text, kind}, in their order.
     readonly property var badges: file.badges || []
 
+    AppIcon {
+        id: docIcon
+        x: 20
+        y: info.y + 1
+        size: 18
+        color: AppColors.muted
+        icon: "document"
+    }
     Column {
         id: info
-        x: 20
-        width: row.width - 40 - trailing.width - 12
+        x: 50
+        width: row.width - 50 - 20 - trailing.width - 12
         anchors.verticalCenter: parent.verticalCenter
-        spacing: 6
+        spacing: 7
         Text {
             objectName: "downloadFileName"
             width: parent.width
@@ -34,24 +43,13 @@ Item {
         }
         Flow {
             width: parent.width
-            spacing: 6
+            spacing: 5
             Repeater {
                 model: row.badges
-                Rectangle {
+                DownloadBadge {
                     required property var modelData
-                    objectName: modelData === "Best" ? "bestBadge" : "fileBadge"
-                    width: badge.implicitWidth + 10
-                    height: 18
-                    radius: 4
-                    color: modelData === "Best" ? AppColors.accent : Qt.rgba(1, 1, 1, 0.08)
-                    Text {
-                        id: badge
-                        anchors.centerIn: parent
-                        textFormat: Text.PlainText
-                        text: parent.modelData
-                        color: AppColors.text
-                        font: AppTypography.bodyStyle(10, {weight: 600}).font
-                    }
+                    text: modelData.text
+                    kind: modelData.kind
                 }
             }
         }
@@ -61,16 +59,15 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 20
         anchors.verticalCenter: parent.verticalCenter
-        width: 40
-        height: 40
         file: row.file
     }
     Rectangle {
+        objectName: "downloadFileDivider"
         visible: !row.isLast
         x: 20
         anchors.bottom: parent.bottom
         width: row.width - 40
         height: 1
-        color: Qt.rgba(1, 1, 1, 0.06)
+        color: AppColors.outline
     }
 }

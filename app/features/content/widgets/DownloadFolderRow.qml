@@ -12,14 +12,17 @@ Tactile {
     property bool starting: false
 
     objectName: "folderRow"
-    height: 60
+    height: 64
+    pressedScale: 0.99
     tap: onOpen ? function () { folder.onOpen() } : null
 
     Rectangle {
         width: folder.width
         height: folder.height
         radius: 14
-        color: Qt.rgba(1, 1, 1, 0.05)
+        color: AppColors.surface
+        border.width: 1
+        border.color: AppColors.outline
         AppIcon {
             id: icon
             x: 14
@@ -65,6 +68,7 @@ Tactile {
                 visible: folder.onStart !== null
                 label: "Download all in " + (folder.node.label || "")
                 fill: AppColors.accent
+                iconColor: AppColors.background
                 busy: folder.starting
                 action: folder.onStart && (folder.enabled_ || folder.starting) ? folder.onStart : null
             }

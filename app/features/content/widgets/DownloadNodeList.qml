@@ -70,16 +70,10 @@ Column {
         list: listState
     }
 
-    Column {
-        objectName: "browseSkeleton"
+    DownloadBrowseSkeleton {
         visible: nodeList.sheet.nodeBusy
         x: 20
         width: nodeList.width - 40
-        spacing: 8
-        Repeater {
-            model: 4
-            Skeleton { width: parent.width; height: 56; radius: 14 }
-        }
     }
 
     Column {
@@ -159,7 +153,7 @@ Column {
                 width: morePill.width
                 height: morePill.height
                 radius: height / 2
-                color: Qt.rgba(1, 1, 1, 0.08)
+                color: AppColors.control
                 Text {
                     visible: !nodeList.sheet.loadingMore
                     anchors.centerIn: parent

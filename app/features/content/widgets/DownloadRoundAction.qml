@@ -1,12 +1,12 @@
 import QtQuick
 import Quorvane
 
-// A 40 px round action with a 17 px icon, or a spinner while busy; dimmed
+// A 40 px round action: its icon, or a 16 px spinner while busy; at 40 %
 // and inert without an action.
 Tactile {
     id: round
     property string iconName: "download"
-    property color fill: Qt.rgba(1, 1, 1, 0.08)
+    property color fill: AppColors.control
     property color iconColor: AppColors.text
     property bool busy: false
     property var action: null
@@ -14,6 +14,7 @@ Tactile {
 
     width: 40
     height: 40
+    pressedScale: 0.9
     opacity: action ? 1 : 0.4
     tap: action && !busy ? function () { round.action() } : null
     Accessible.role: Accessible.Button

@@ -20,7 +20,9 @@ Column {
             width: list.width - 40
             height: 56
             radius: 14
-            color: Qt.rgba(1, 1, 1, 0.05)
+            color: AppColors.surface
+            border.width: 1
+            border.color: AppColors.outline
             Text {
                 objectName: "seasonLabel"
                 x: 16
@@ -53,11 +55,11 @@ Column {
                         id: pillRow
                         anchors.centerIn: parent
                         spacing: 6
-                        AppIcon { anchors.verticalCenter: parent.verticalCenter; size: 15; color: AppColors.text; icon: "download" }
+                        AppIcon { anchors.verticalCenter: parent.verticalCenter; size: 15; color: AppColors.background; icon: "download" }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Download"
-                            color: AppColors.text
+                            color: AppColors.background
                             font: AppTypography.bodyStyle(13, {weight: 600}).font
                         }
                     }

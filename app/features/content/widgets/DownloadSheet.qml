@@ -101,6 +101,7 @@ ContentBottomSheet {
                     visible: !sheetState.isSeries && sheetState.audioChips.length > 0
                     width: parent.width
                     title: "Audio"
+                    chipPadding: 12
                     chips: sheetState.audioChips
                     onPicked: function (label) { sheetState.toggleAudio(label) }
                 }
@@ -108,6 +109,8 @@ ContentBottomSheet {
                     visible: !sheetState.isSeries && sheetState.qualityChips.length > 0
                     width: parent.width
                     title: "Qualities"
+                    emphasised: true
+                    chipPadding: 16
                     chips: sheetState.qualityChips
                     onPicked: function (label) { sheetState.toggleQuality(label) }
                 }
@@ -115,6 +118,7 @@ ContentBottomSheet {
                     visible: !sheetState.isSeries
                     width: parent.width
                     title: "Quick Filters"
+                    chipPadding: 14
                     chips: sheetState.quickChips
                     onPicked: function (label) { sheetState.toggleQuickFilter(label) }
                 }
@@ -124,28 +128,29 @@ ContentBottomSheet {
                     width: parent.width - 40
                     height: 38
                     Rectangle {
+                        objectName: "downloadSearchField"
                         width: parent.width - sortPill.width - 10
                         height: 36
                         radius: 12
-                        color: Qt.rgba(1, 1, 1, 0.06)
+                        color: AppColors.control
                         AppIcon {
                             x: 12
                             anchors.verticalCenter: parent.verticalCenter
                             size: 15
                             color: AppColors.muted
-                            icon: [["circle", {cx: "11", cy: "11", r: "6", stroke: "currentColor"}],
-                                   ["path", {d: "M20 20L15.5 15.5", stroke: "currentColor"}]]
+                            icon: "search"
                         }
                         TextField {
                             id: search
                             objectName: "downloadSearch"
-                            x: 34
-                            width: parent.width - 40
+                            x: 32
+                            width: parent.width - 38
                             anchors.verticalCenter: parent.verticalCenter
                             placeholderText: "Search files"
                             placeholderTextColor: AppColors.muted
                             color: AppColors.text
                             background: null
+                            leftPadding: 0
                             font: AppTypography.bodyStyle(14).font
                             text: sheetState.searchText
                             onTextEdited: sheetState.searchText = text
@@ -164,7 +169,7 @@ ContentBottomSheet {
                             width: sortPill.width
                             height: sortPill.height
                             radius: height / 2
-                            color: Qt.rgba(1, 1, 1, 0.08)
+                            color: AppColors.control
                             Row {
                                 id: sortRow
                                 anchors.centerIn: parent

@@ -1,28 +1,40 @@
 import QtQuick
 import Quorvane
 
-// The sheet's loading placeholder: bars in the shape of chips and rows.
-Column {
+// The picker's loading placeholder in the shape of its chip sections and
+// file rows, under one shimmer.
+SkeletonShimmer {
+    id: root
     objectName: "downloadSheetSkeleton"
-    spacing: 14
-    topPadding: 6
-    bottomPadding: 12
-    Row {
+    width: parent ? parent.width : 0
+    height: column.implicitHeight
+
+    Column {
+        id: column
         x: 20
+        width: root.width - 40
+        topPadding: 6
+        bottomPadding: 12
         spacing: 8
-        Repeater {
-            model: [70, 92, 64, 80]
-            Skeleton { required property var modelData; width: modelData; height: 30; radius: 15 }
-        }
-    }
-    Repeater {
-        model: 4
-        Column {
-            x: 20
-            width: parent.width - 40
+        Skeleton { width: 60; height: 11; radius: 5.5 }
+        Row {
             spacing: 8
-            SkeletonLine { widthFactor: 0.7; lineHeight: 14 }
-            SkeletonLine { widthFactor: 0.4; lineHeight: 10 }
+            Skeleton { width: 110; height: 40; radius: 20 }
+            Skeleton { width: 96; height: 40; radius: 20 }
+        }
+        Item { width: 1; height: 6 }
+        Skeleton { width: 76; height: 11; radius: 5.5 }
+        Row {
+            spacing: 8
+            Repeater {
+                model: 3
+                Skeleton { width: 88; height: 40; radius: 20 }
+            }
+        }
+        Item { width: 1; height: 6 }
+        Repeater {
+            model: 4
+            DownloadQualityRowSkeleton { width: column.width }
         }
     }
 }

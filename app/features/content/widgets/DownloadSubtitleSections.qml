@@ -55,7 +55,7 @@ Column {
     Component {
         id: seasonChips
         Flickable {
-            height: 36
+            height: 40
             contentWidth: chipRow.width
             flickableDirection: Flickable.HorizontalFlick
             clip: true
@@ -64,24 +64,14 @@ Column {
                 spacing: 8
                 Repeater {
                     model: root.subtitles.seasonChips
-                    delegate: Rectangle {
+                    delegate: DownloadChip {
                         required property var modelData
                         objectName: "seasonChip-" + modelData.season
-                        height: 34
-                        width: chipText.implicitWidth + 28
-                        radius: 17
-                        color: modelData.selected ? AppColors.text : AppColors.surface
-                        Text {
-                            id: chipText
-                            anchors.centerIn: parent
-                            text: modelData.label + " (" + modelData.count + ")"
-                            color: modelData.selected ? AppColors.background : AppColors.text
-                            font: AppTypography.bodyStyle(13, {"weight": modelData.selected ? 600 : 400}).font
-                        }
-                        MouseArea {
-                            anchors.fill: parent
-                            onClicked: root.subtitles.selectSeason(modelData.season)
-                        }
+                        label: modelData.label
+                        count: modelData.count
+                        selected: modelData.selected
+                        padding: 12
+                        action: function () { root.subtitles.selectSeason(modelData.season) }
                     }
                 }
             }

@@ -3,14 +3,18 @@ import Quorvane
 
 // The round download button of a file row: opens the file's download menu;
 // a spinner while its copy or start runs.
-Item {
+Tactile {
     id: root
     objectName: "downloadTrigger"
     property var file: ({})
     readonly property bool busy: triggerState.busy
 
-    implicitWidth: 40
-    implicitHeight: 40
+    width: 40
+    height: 40
+    pressedScale: 0.9
+    tap: function () { triggerState.openMenu() }
+    Accessible.role: Accessible.Button
+    Accessible.name: "Download"
 
     DownloadTriggerState {
         id: triggerState
@@ -19,28 +23,25 @@ Item {
     }
 
     Rectangle {
-        anchors.fill: parent
-        radius: width / 2
-        color: tapper.pressed ? AppColors.selection : AppColors.control
-    }
-    AppIcon {
-        visible: !triggerState.busy
-        anchors.centerIn: parent
-        icon: "download"
-        size: 17
-        color: AppColors.text
-    }
-    BusySpinner {
-        visible: triggerState.busy
-        anchors.centerIn: parent
-        size: 16
-        color: AppColors.text
-    }
-    MouseArea {
-        id: tapper
-        anchors.fill: parent
-        Accessible.role: Accessible.Button
-        Accessible.name: "Download"
-        onClicked: triggerState.openMenu()
+        width: 40
+        height: 40
+        radius: 20
+        color: AppColors.control
+        border.width: 1
+        border.color: AppColors.outline
+        AppIcon {
+            visible: !triggerState.busy
+            anchors.centerIn: parent
+            icon: "download"
+            size: 18
+            color: AppColors.text
+        }
+        BusySpinner {
+            objectName: "downloadTriggerSpinner"
+            visible: triggerState.busy
+            anchors.centerIn: parent
+            size: 18
+            color: AppColors.text
+        }
     }
 }

@@ -8,10 +8,8 @@ Column {
     required property DownloadSubtitlesState subtitles
     spacing: 8
 
-    Text {
-        text: "MORE SUBTITLES"
-        color: AppColors.muted
-        font: AppTypography.bodyStyle(12, {"weight": 700, "letterSpacing": 1.2}).font
+    DownloadCaption {
+        caption: "More subtitles"
     }
     Text {
         objectName: "moreSubtitlesSummary"

@@ -20,7 +20,7 @@ Rectangle {
     AppIcon {
         x: 14
         anchors.verticalCenter: parent.verticalCenter
-        icon: "info"
+        icon: "captions"
         size: 16
         color: AppColors.muted
     }
@@ -51,35 +51,15 @@ Rectangle {
             font: AppTypography.bodyStyle(12).font
         }
     }
-    Item {
+    DownloadRoundAction {
         id: saveButton
         objectName: root.entry.saveKey
         anchors.right: parent.right
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
-        width: 40
-        height: 40
-        opacity: root.saved ? 0.4 : 1
-        Rectangle { anchors.fill: parent; radius: 20; color: AppColors.control }
-        AppIcon {
-            visible: !root.busy
-            anchors.centerIn: parent
-            icon: root.saved ? "check" : "download"
-            size: 17
-            color: AppColors.text
-        }
-        BusySpinner {
-            visible: root.busy
-            anchors.centerIn: parent
-            size: 16
-            color: AppColors.text
-        }
-        MouseArea {
-            anchors.fill: parent
-            enabled: !root.saved
-            Accessible.role: Accessible.Button
-            Accessible.name: "Save subtitles"
-            onClicked: root.subtitles.save(root, root.entry.saveKey)
-        }
+        iconName: root.saved ? "check" : "download"
+        label: root.saved ? "Subtitles saved" : "Save subtitles"
+        busy: root.busy
+        action: root.saved ? null : function () { root.subtitles.save(root, root.entry.saveKey) }
     }
 }

@@ -11,10 +11,9 @@ Column {
 
     spacing: 0
 
-    Text {
-        text: "SUBTITLES"
-        color: AppColors.muted
-        font: AppTypography.bodyStyle(12, {"weight": 700, "letterSpacing": 1.2}).font
+    DownloadCaption {
+        objectName: "subtitlesCaption"
+        caption: "Subtitles"
         bottomPadding: 10
     }
     Loader {

@@ -106,10 +106,22 @@ QVariantList DownloadChoiceRoute::rows() const
 {
     QVariantList out;
     for (const DownloadChoiceRow &row : downloadChoiceRows(m_actions)) {
+        const bool fast = row.route == u"browse" || row.route == u"fast";
+        QString icon = QStringLiteral("document");
+        if (fast)
+            icon = QStringLiteral("bolt");
+        else if (row.route == u"copy")
+            icon = QStringLiteral("copy");
+        else if (row.route == u"telegram")
+            icon = QStringLiteral("paper-plane");
         out.append(QVariantMap{{QStringLiteral("route"), row.route},
                                {QStringLiteral("title"), row.title},
                                {QStringLiteral("detail"), row.detail},
-                               {QStringLiteral("chevron"), row.chevron}});
+                               {QStringLiteral("chevron"), row.chevron},
+                               {QStringLiteral("icon"), icon},
+                               {QStringLiteral("accent"), fast},
+                               // A hairline along the top of every row below another.
+                               {QStringLiteral("lineAbove"), !out.isEmpty()}});
     }
     return out;
 }

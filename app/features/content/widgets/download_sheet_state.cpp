@@ -51,6 +51,11 @@ QVariantList sheetChipValues(const QList<DownloadChipOption> &options, const std
     return out;
 }
 
+QVariantMap sheetBadge(const QString &text, const char *kind)
+{
+    return {{QStringLiteral("text"), text}, {QStringLiteral("kind"), QString::fromLatin1(kind)}};
+}
+
 QVariantMap sheetNodeValues(const DownloadNode &node)
 {
     return {{QStringLiteral("id"), node.id},
@@ -60,53 +65,34 @@ QVariantMap sheetNodeValues(const DownloadNode &node)
             {QStringLiteral("isMenu"), node.isMenu}};
 }
 
-// The badges of a film's file row, in their order.
-QStringList sheetFileBadges(const DownloadFile &f, bool best, std::optional<int> runtimeMinutes)
+} // namespace
+
+QVariantList downloadFileBadges(const DownloadFile &f, bool best, std::optional<int> runtimeMinutes)
 {
-    QStringList out;
+    QVariantList out;
     if (best)
-        out << QStringLiteral("Best");
-    static const char *const sources[] = {"BluRay", "WEB-DL", "WEBRip", "HDRip"};
-    const int source = releaseSourceRank(f.fileName, f.source);
-    if (source >= 0 && source < 4)
-        out << QString::fromLatin1(sources[source]);
-    if (f.tags.contains(QStringLiteral("x265")))
-        out << QStringLiteral("x265");
-    else if (f.tags.contains(QStringLiteral("x264")))
-        out << QStringLiteral("x264");
-    else if (const auto codec = parseCodec(f.fileName)) {
-        if (*codec == u"h264")
-            out << QStringLiteral("H.264");
-        else if (*codec == u"hevc")
-            out << QStringLiteral("HEVC");
-        else if (*codec == u"av1")
-            out << QStringLiteral("AV1");
-    }
-    out << f.sizeLabel();
-    if (f.duration && *f.duration > 0) {
-        const QString runtime = formatRuntime((*f.duration + 30) / 60);
-        if (!runtime.isEmpty())
-            out << runtime;
-    }
-    std::optional<qint64> runtime;
-    if (runtimeMinutes)
-        runtime = *runtimeMinutes;
-    if (runtimeFitRank(f.fileName, f.duration, runtime) == 0)
-        out << QStringLiteral("Longer cut");
+        out << sheetBadge(QStringLiteral("Best"), "best");
+    if (const auto source = sourceLabel(f))
+        out << sheetBadge(*source, "source");
+    if (const auto codec = codecLabel(f))
+        out << sheetBadge(*codec, "plain");
+    out << sheetBadge(f.sizeLabel(), "plain");
+    if (const auto runtime = runtimeLabel(f))
+        out << sheetBadge(*runtime, "plain");
+    if (isLongerCut(f, runtimeMinutes))
+        out << sheetBadge(QStringLiteral("Longer cut"), "longer");
     if (f.engSubtitle)
-        out << QStringLiteral("SUB");
+        out << sheetBadge(QStringLiteral("SUB"), "subtitles");
     if (f.audioShort)
-        out << *f.audioShort;
+        out << sheetBadge(*f.audioShort, "audio");
     if (f.isHdr)
-        out << QStringLiteral("HDR");
+        out << sheetBadge(QStringLiteral("HDR"), "hdr");
     if (f.forTv)
-        out << QStringLiteral("FOR TV");
+        out << sheetBadge(QStringLiteral("FOR TV"), "tv");
     if (f.lowTrust)
-        out << QStringLiteral("Low Trust");
+        out << sheetBadge(QStringLiteral("Low Trust"), "lowTrust");
     return out;
 }
-
-} // namespace
 
 DownloadSheetState::DownloadSheetState(QObject *parent)
     : QObject(parent), m_subtitles(new DownloadSubtitlesState(this))
@@ -193,9 +179,16 @@ QCoro::Task<> DownloadSheetState::load()
         co_return;
     }
     auto fetching = fetchFilmFiles();
-    const QList<DownloadFile> files = co_await fetching;
+    const std::optional<QList<DownloadFile>> listed = co_await fetching;
     if (stale(alive, -1))
         co_return;
+    if (!listed) {
+        // A failed list: the empty state, with no other mode and no subtitles.
+        m_allFiles = QList<DownloadFile>();
+        Q_EMIT changed();
+        co_return;
+    }
+    const QList<DownloadFile> files = *listed;
     if (files.isEmpty() && !m_seasonsTried) {
         m_seasonsTried = true;
         auto asking = fetchSeasons();
@@ -241,7 +234,8 @@ QCoro::Task<> DownloadSheetState::loadSeasons()
     if (rows.isEmpty() && !m_seasonsTried) {
         m_seasonsTried = true;
         auto fetching = fetchFilmFiles();
-        const QList<DownloadFile> files = co_await fetching;
+        const std::optional<QList<DownloadFile>> listed = co_await fetching;
+        const QList<DownloadFile> files = listed ? *listed : QList<DownloadFile>();
         if (stale(alive, -1))
             co_return;
         if (!files.isEmpty()) {
@@ -252,9 +246,10 @@ QCoro::Task<> DownloadSheetState::loadSeasons()
     useSeasons(rows);
 }
 
-QCoro::Task<QList<DownloadFile>> DownloadSheetState::fetchFilmFiles()
+QCoro::Task<std::optional<QList<DownloadFile>>> DownloadSheetState::fetchFilmFiles()
 {
     QList<DownloadFile> files;
+    bool failed = false;
     try {
         auto fetching = fetchFiles(m_contentId);
         const QList<ApiFile> listed = co_await fetching;
@@ -265,8 +260,10 @@ QCoro::Task<QList<DownloadFile>> DownloadSheetState::fetchFilmFiles()
             files.append(DownloadFile::fromApiFile(file, link));
         }
     } catch (...) {
-        files.clear();
+        failed = true;
     }
+    if (failed)
+        co_return std::nullopt;
     co_return files;
 }
 
@@ -499,7 +496,7 @@ QList<DownloadChipOption> DownloadSheetState::quickFilterOptions() const
 QVariantList DownloadSheetState::audioChips() const
 {
     return sheetChipValues(audioOptions(), [this](const QString &language) {
-        return QVariantMap{{QStringLiteral("badge"), language.left(2).toUpper()},
+        return QVariantMap{{QStringLiteral("tag"), language.left(2).toUpper()},
                            {QStringLiteral("selected"), m_audioPicks.contains(language)},
                            {QStringLiteral("active"), true}};
     });
@@ -541,7 +538,7 @@ QVariantList DownloadSheetState::fileRows() const
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QVariantMap row = downloadFileValues(rows[i]);
         row.insert(QStringLiteral("isBest"), best == rows[i].id);
-        row.insert(QStringLiteral("badges"), sheetFileBadges(rows[i], best == rows[i].id, m_runtimeMinutes));
+        row.insert(QStringLiteral("badges"), downloadFileBadges(rows[i], best == rows[i].id, m_runtimeMinutes));
         row.insert(QStringLiteral("isLast"), i == rows.size() - 1);
         out.append(row);
     }

@@ -24,6 +24,11 @@ namespace qv {
 // A chip's text and how many files it stands for.
 using DownloadChipOption = std::pair<QString, int>;
 
+// The badges of a film's file row, in their order, each a map of "text" and
+// "kind": "best", "source", "plain", "longer", "subtitles", "audio", "hdr",
+// "tv" or "lowTrust".
+QV_APP_EXPORT QVariantList downloadFileBadges(const DownloadFile &file, bool best, std::optional<int> runtimeMinutes);
+
 class QV_APP_EXPORT DownloadSheetState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -163,7 +168,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> loadSeasons();
     QCoro::Task<QList<DownloadSeason>> fetchSeasons();
-    QCoro::Task<QList<DownloadFile>> fetchFilmFiles();
+    // The film's files; none when the list could not be read.
+    QCoro::Task<std::optional<QList<DownloadFile>>> fetchFilmFiles();
     QCoro::Task<> loadOwned();
     void useFilmFiles(const QList<DownloadFile> &files);
     void afterFilesPage();

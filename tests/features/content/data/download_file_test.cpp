@@ -169,3 +169,67 @@ TEST(DownloadOrder, RankedForDownloadPrefersFullHd)
 
     EXPECT_TRUE(rankedForDownload({}, 90).isEmpty());
 }
+
+TEST(DownloadFileLabels, SourceCodecRuntimeAndLongerCut)
+{
+    const auto withTags = [](const char *name, QStringList tags) {
+        DownloadFile f = file(1, name);
+        f.tags = tags;
+        return f;
+    };
+    // The codec: the tags win over the name, x265 over x264.
+    const struct {
+        DownloadFile file;
+        std::optional<QString> codec;
+    } codecs[] = {
+        {withTags("Film.1080p.mkv", {"x264", "x265"}), downloadSome("x265")},
+        {withTags("Film.1080p.HEVC.mkv", {"x264"}), downloadSome("x264")},
+        {withTags("Film.1080p.HEVC.mkv", {}), downloadSome("HEVC")},
+        {withTags("Film.1080p.H264.mkv", {}), downloadSome("H.264")},
+        {withTags("Film.1080p.AV1.mkv", {}), downloadSome("AV1")},
+        {withTags("Film.1080p.mkv", {}), downloadNone},
+    };
+    for (const auto &c : codecs)
+        EXPECT_EQ(codecLabel(c.file), c.codec) << c.file.fileName.toStdString();
+
+    // The source by its rank: BluRay, WEB-DL, WEBRip, HDRip; nothing else.
+    const struct {
+        const char *name;
+        std::optional<QString> label;
+    } sources[] = {
+        {"Film.2019.1080p.BluRay.mkv", downloadSome("BluRay")},
+        {"Film.2019.1080p.WEB-DL.mkv", downloadSome("WEB-DL")},
+        {"Film.2019.1080p.WEBRip.mkv", downloadSome("WEBRip")},
+        {"Film.2019.720p.HDRip.mkv", downloadSome("HDRip")},
+        {"Film.2019.720p.mkv", downloadNone},
+    };
+    for (const auto &s : sources)
+        EXPECT_EQ(sourceLabel(file(1, s.name)), s.label) << s.name;
+
+    // The runtime: none without a length or under half a minute; halves round up.
+    const struct {
+        std::optional<qint64> seconds;
+        std::optional<QString> label;
+    } runtimes[] = {
+        {std::nullopt, downloadNone}, {0, downloadNone},           {29, downloadNone},
+        {90, downloadSome("2m")},     {6720, downloadSome("1h 52m")}, {7200, downloadSome("2h")},
+    };
+    for (const auto &r : runtimes) {
+        DownloadFile f = file(1, "Film.mkv");
+        f.duration = r.seconds;
+        EXPECT_EQ(runtimeLabel(f), r.label) << r.seconds.value_or(-1);
+    }
+
+    // A longer cut: clearly longer than the catalogue runtime, or, with a
+    // length unknown, named as one.
+    DownloadFile extended = file(1, "Film.2019.Extended.Cut.1080p.mkv");
+    DownloadFile plain = file(2, "Film.2019.1080p.mkv");
+    EXPECT_TRUE(isLongerCut(extended, std::nullopt));
+    EXPECT_FALSE(isLongerCut(plain, std::nullopt));
+    plain.duration = 141 * 60;
+    EXPECT_TRUE(isLongerCut(plain, 124));
+    plain.duration = 124 * 60;
+    EXPECT_FALSE(isLongerCut(plain, 124));
+    extended.duration = 124 * 60;
+    EXPECT_FALSE(isLongerCut(extended, 124)) << "both lengths known: the lengths decide";
+}
