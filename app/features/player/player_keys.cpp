@@ -31,6 +31,16 @@ PlayerKeys::~PlayerKeys()
     m_keySeekTimer->stop();
 }
 
+void PlayerKeys::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change != ItemSceneChange || !value.window || m_focusAsked)
+        return;
+    m_focusAsked = true;
+    // Once the page it belongs to is in place.
+    QMetaObject::invokeMethod(this, [this] { forceActiveFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+}
+
 void PlayerKeys::setPlayer(PlayerBackend *player)
 {
     if (m_player == player)

@@ -74,6 +74,8 @@ Q_SIGNALS:
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The scope takes the keyboard when it is first shown in a window.
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     // Whether this scope takes the key (before it reaches any shortcut).
@@ -88,6 +90,7 @@ private:
     bool m_fullscreen = false;
     std::optional<double> m_pending;
     ClockTimer *m_keySeekTimer = nullptr;
+    bool m_focusAsked = false;
 };
 
 } // namespace qv

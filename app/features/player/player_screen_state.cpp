@@ -439,6 +439,10 @@ QCoro::Task<> PlayerScreenState::startStreamTask(int generation)
         auto opening = openWhenViewReady(location, startAt, generation);
         if (!co_await opening)
             co_return;
+        auto placing = startWithinFile(location, startAt, generation);
+        startAt = co_await placing;
+        if (!self || !isCurrent(generation))
+            co_return;
         if (m_userPaused) {
             auto pausing = m_player->pause();
             co_await pausing;
@@ -499,6 +503,26 @@ QCoro::Task<bool> PlayerScreenState::openWhenViewReady(QString location, double 
     co_return self && isCurrent(generation);
 }
 
+QCoro::Task<double> PlayerScreenState::startWithinFile(QString location, double startAt, int generation)
+{
+    // A saved place of a longer copy can lie past this file's end. libmpv
+    // would start on the last frames (or wait on a link for bytes past them),
+    // and playing them would count as having played to the end: the next
+    // episode would follow. The file opens again at its start instead (a
+    // seek would wait behind the read still pending for that place).
+    const double duration = m_player->playerProperty(QStringLiteral("duration")).toDouble();
+    if (startAt <= 0 || duration <= 0 || startAt < duration)
+        co_return startAt;
+    QPointer<PlayerScreenState> self(this);
+    m_resumeTarget = 0;
+    m_reach.reset();
+    auto opening = m_player->open(location, 0, true);
+    co_await opening;
+    if (!self || !isCurrent(generation))
+        co_return startAt;
+    co_return 0.0;
+}
+
 QCoro::Task<> PlayerScreenState::startLocalTask(int generation)
 {
     QPointer<PlayerScreenState> self(this);
@@ -548,6 +572,10 @@ QCoro::Task<> PlayerScreenState::startLocalTask(int generation)
             co_return;
         auto opening = openWhenViewReady(path, startAt, generation);
         if (!co_await opening)
+            co_return;
+        auto placing = startWithinFile(path, startAt, generation);
+        startAt = co_await placing;
+        if (!self || !isCurrent(generation))
             co_return;
         if (startAt > 0)
             armResumeFallback(startAt);

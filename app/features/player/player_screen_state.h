@@ -337,6 +337,9 @@ private:
     // Opens the media once the video view is ready; false when the start was
     // overtaken or the screen went meanwhile.
     QCoro::Task<bool> openWhenViewReady(QString location, double startAt, int generation);
+    // The start of the file just opened at `startAt`: zero, once it is
+    // opened again at its start, when that place is at or past its end.
+    QCoro::Task<double> startWithinFile(QString location, double startAt, int generation);
     QCoro::Task<> tune();
     QCoro::Task<> setMpvProperty(QString name, QVariant value);
     // Closes the held session on the service (never waited for, never

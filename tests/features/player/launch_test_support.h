@@ -44,6 +44,19 @@ protected:
                        ScriptedResponse::json(200, answer).withTimes(times));
     }
 
+    // The claims the service received, as "<channelId>:<messageId>".
+    QStringList claimedKeys() const
+    {
+        QStringList out;
+        for (const RecordedRequest &r :
+             service.requests(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/stream/claim"))) {
+            const QJsonObject o = r.json().toObject();
+            out << QStringLiteral("%1:%2").arg(o.value(QStringLiteral("channelId")).toInteger())
+                       .arg(o.value(QStringLiteral("messageId")).toInteger());
+        }
+        return out;
+    }
+
     // The close reasons the service received, in order.
     QStringList closeReasons() const
     {

@@ -605,14 +605,7 @@ TEST_F(PlayerRecoveryTest, AHiddenPictureRelaunchesInSoftwareRenderingThenGivesU
 {
     ScopedVirtualClock clock;
     startErrorBox();
-    auto played = std::make_shared<double>(0);
-    PlayerScreenState::setWatchFilterForTest([played](PlayerWatchReadings &r) {
-        *played += 4;
-        r.position = *played;
-        r.playing = true;
-        r.hasPicture = false;
-        r.duration = 0;
-    });
+    PlayerScreenState::setWatchFilterForTest(playertest::playingWithoutPicture(4));
     PlayerOpenArgs args;
     args.options = {sessionOptionOf(1011)};
     PlayerScreenState *s = open(args);

@@ -1,22 +1,24 @@
 // The player route in the real root view under Xvfb: a launch opens it full
 // screen over the shell, the clip plays, Close leaves; a failed start shows
 // its message with Close and, where it helps, Retry; the start-over question
-// is a dialog of the root view; next and previous cross the seasons of a series;
-// the give-up messages of the watchdogs.
-#include "launch_test_support.h"
-#include "player_test_support.h"
-#include "../shell/shell_test_support.h"
+// is a dialog of the root view, and either answer given from a Home rail card
+// opens the player; Retry after a stall on an episode resumed from Continue
+// watching plays that episode again; next and previous cross the seasons of
+// a series; the give-up messages of the watchdogs.
+#include "screen_test_support.h"
 
 #include "episode_browser_state.h"
+#include "stall_monitor.h"
+#include "continue_watching.h"
 #include "player_route.h"
-#include "player_screen_state.h"
-#include "stream_fault_routes.h"
 #include "stream_launcher.h"
 #include "virtual_clock.h"
 #include "video_view.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <iostream>
 
@@ -29,46 +31,7 @@ using namespace qvtest;
 
 namespace {
 
-class PlayerScreenTest : public LaunchFixture {
-protected:
-    void SetUp() override
-    {
-        if (!playertest::haveMedia())
-            GTEST_SKIP() << "test media missing";
-        LaunchFixture::SetUp();
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-        PlayerScreenState::setPlayerOptionsForTest(playertest::viewTestOptions());
-        service.script(QStringLiteral("GET"), QStringLiteral("/app/probe.bin"), ScriptedResponse::error(404).withTimes(-1));
-    }
-    void TearDown() override
-    {
-        PlayerScreenState::setWatchFilterForTest({});
-        clearStreamFaults(service);
-        PlayerScreenState::setPlayerOptionsForTest({});
-        LaunchFixture::TearDown();
-    }
-    static PlayerScreenState *stateOf(ShellWindow &w)
-    {
-        QQuickItem *page = w.find(QStringLiteral("playerScreen"));
-        return page ? page->property("screenState").value<PlayerScreenState *>() : nullptr;
-    }
-    // The file key of the service's last claim, "<channelId>:<messageId>".
-    QString lastClaimedKey() const
-    {
-        const QList<RecordedRequest> claims =
-            service.requests(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/stream/claim"));
-        if (claims.isEmpty())
-            return {};
-        const QJsonObject o = claims.last().json().toObject();
-        return QStringLiteral("%1:%2").arg(o.value(QStringLiteral("channelId")).toInteger())
-            .arg(o.value(QStringLiteral("messageId")).toInteger());
-    }
-    static void report(const QString &path)
-    {
-        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-        std::cout << "screenshot: " << path.toStdString() << std::endl;
-    }
-};
+class PlayerScreenTest : public PlayerViewFixture {};
 
 } // namespace
 
@@ -164,6 +127,137 @@ TEST_F(PlayerScreenTest, StartOverQuestionIsADialogOfTheRootView)
     EXPECT_FALSE(AppDialogs::instance()->active());
 }
 
+TEST_F(PlayerScreenTest, StartOverFromAHomeRailCardOpensThePlayerWhicheverTheAnswer)
+{
+    // A film card of Home's rails wholly in the window, by its title's id.
+    const auto filmCard = [](ShellWindow &w, qint64 id) -> QQuickItem * {
+        std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->isVisible() && item->property("liveActionsOnHover").toBool()
+                && item->property("contentType").toString() == u"MOVIE"
+                && (id == 0 || item->property("contentId").toLongLong() == id)) {
+                const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                if (r.left() >= 0 && r.top() >= 0 && r.right() <= w.window.width() && r.bottom() <= w.window.height())
+                    return item;
+            }
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = walk(child))
+                    return found;
+            return nullptr;
+        };
+        return walk(w.window.contentItem());
+    };
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer == 0 ? "Start over" : "Resume");
+        ShellWindow w(1280, 720);
+        ASSERT_TRUE(w.root);
+        QQuickItem *card = nullptr;
+        ASSERT_TRUE(w.waitFor([&] { return (card = filmCard(w, 0)) != nullptr; }, 20000));
+        const qint64 id = card->property("contentId").toLongLong();
+        // Watched to near its end: the card's play asks first.
+        saveProgress(id, 5760, 6000, QStringLiteral("9001:%1").arg(id * 10 + 1));
+        ASSERT_TRUE(w.waitFor([&] { return (card = filmCard(w, id)) != nullptr; }));
+        w.settle(300);
+        card = filmCard(w, id);
+        ASSERT_TRUE(card);
+        // The live buttons are made only under the pointer.
+        QTest::mouseMove(&w.window, card->mapToScene(QPointF(card->width() / 2, 60)).toPoint());
+        QQuickItem *play = nullptr;
+        ASSERT_TRUE(w.waitFor([&] {
+            for (QQuickItem *p : w.findAll(QStringLiteral("posterPlay")))
+                if (p->isVisible() && card->isAncestorOf(p))
+                    play = p;
+            return play != nullptr;
+        }));
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, play->mapToScene(QPointF(play->width() / 2, play->height() / 2)).toPoint());
+        ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("appDialog")) != nullptr; }, 20000));
+        EXPECT_EQ(w.find(QStringLiteral("dialogTitle"))->property("text").toString(), QStringLiteral("You're near the end"));
+        // The pointer leaves the card for the question's button, which is
+        // then pressed.
+        const QString button = QStringLiteral("dialogButton%1").arg(answer);
+        QQuickItem *choice = w.visibleItem(button);
+        ASSERT_TRUE(choice);
+        const QPoint onChoice = choice->mapToScene(QPointF(choice->width() / 2, choice->height() / 2)).toPoint();
+        QTest::mouseMove(&w.window, QPoint(onChoice.x(), onChoice.y() - 40));
+        QTest::mouseMove(&w.window, onChoice);
+        w.settle(300);
+        ASSERT_TRUE(w.click(button));
+        ASSERT_TRUE(w.waitFor([&] { return stateOf(w) != nullptr; }, 20000)) << "the player never opened";
+        PlayerScreenState *s = stateOf(w);
+        ASSERT_TRUE(w.waitFor([&] { return s->session().has_value(); }, 20000));
+        EXPECT_EQ(claimedKeys(), QStringList{QStringLiteral("9001:%1").arg(id * 10 + 1)});
+        if (answer == 0)
+            EXPECT_TRUE(w.waitFor([&] { return s->player()->position() > 0.5 && s->player()->position() < 15; }, 20000));
+        s->close();
+        ASSERT_TRUE(w.waitFor([&] { return stateOf(w) == nullptr; }, 10000));
+        service.clearRequests();
+    }
+}
+
+TEST_F(PlayerScreenTest, RetryAfterAStallRestartsTheEpisodeThatFailed)
+{
+    ScopedVirtualClock clock;
+    // The service keeps the place of episode 2 of season 1 at 21 minutes of
+    // 48; its file here is a 20-second clip.
+    finish(ContinueWatching::instance().load());
+    finish(ContinueWatching::instance().record(201, QStringLiteral("The Quiet Orchard"), QStringLiteral("/posters/201.jpg"),
+                                               1260, 2880, QStringLiteral("S1 E2"), QStringLiteral("s1"), 1,
+                                               QStringLiteral("9001:20112"), false, true));
+    // Every link goes silent after its first mebibyte.
+    ASSERT_TRUE(applyStreamFaultOption(service, QStringLiteral("stall")));
+    ShellWindow w(1280, 1000);
+    ASSERT_TRUE(w.root);
+    // Home's Continue watching card.
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("continueCard")) != nullptr; }, 20000));
+    w.settle(300);
+    ASSERT_TRUE(w.click(QStringLiteral("continueCard")));
+    ASSERT_TRUE(w.waitFor([&] { return stateOf(w) != nullptr; }, 20000));
+    PlayerScreenState *s = stateOf(w);
+    const QString heading = QStringLiteral("The Quiet Orchard  \u00B7  S1 E2");
+    // Once the link goes silent, the screen shows it is waiting until the
+    // watchdog gives up.
+    QElapsedTimer still;
+    double stoppedAt = -1;
+    ASSERT_TRUE(w.waitFor([&] {
+        const double p = s->player()->position();
+        if (p != stoppedAt || !s->player()->isBuffering()) {
+            stoppedAt = p;
+            still.restart();
+        }
+        return s->player()->isBuffering() && still.elapsed() > 1500;
+    }, 30000));
+    EXPECT_LT(stoppedAt, s->player()->duration()) << "the place is in the file";
+    for (int ticks = 0; ticks < 30 && s->error().isEmpty(); ++ticks) {
+        clock.clock.advance(StallMonitor::tickSeconds * 1000);
+        // A reconnect opens the link again: the wait shows once it has.
+        w.waitFor([&] { return !s->error().isEmpty() || (s->player()->isBuffering() && s->session()); }, 5000);
+        if (s->error().isEmpty())
+            EXPECT_TRUE(s->player()->isBuffering()) << "tick " << ticks;
+    }
+    ASSERT_EQ(s->error(), QStringLiteral("The connection stopped. Check your internet, then try again."));
+    EXPECT_EQ(s->heading(), heading);
+    ASSERT_TRUE(w.visibleItem(QStringLiteral("playerRetry")));
+
+    // The connection is back; Retry opens the player afresh on the same
+    // episode, where it stopped.
+    clearStreamFaults(service);
+    const int claimsBefore = int(claimedKeys().size());
+    ASSERT_TRUE(w.click(QStringLiteral("playerRetry")));
+    ASSERT_TRUE(w.waitFor([&] { return stateOf(w) && stateOf(w) != s; }, 20000));
+    PlayerScreenState *again = stateOf(w);
+    EXPECT_EQ(again->heading(), heading);
+    ASSERT_TRUE(w.waitFor([&] { return again->player()->isPlaying() && again->player()->position() > 0; }, 20000));
+    const double from = again->player()->position();
+    EXPECT_NEAR(from, stoppedAt, 3);
+    EXPECT_EQ(claimedKeys().mid(claimsBefore), QStringList{QStringLiteral("9001:20112")});
+    // Two seconds on it is still that episode, playing, with no next one offered.
+    ASSERT_TRUE(w.waitFor([&] { return again->player()->isCompleted() || again->player()->position() > from + 2; }, 20000));
+    EXPECT_FALSE(again->player()->isCompleted());
+    EXPECT_FALSE(again->nextPromptShown());
+    EXPECT_EQ(again->heading(), heading);
+    again->close();
+    ASSERT_TRUE(w.waitFor([&] { return stateOf(w) == nullptr; }, 10000));
+}
+
 TEST_F(PlayerScreenTest, NextAndPreviousCrossSeasonsAndTheNextQualityTakesTheOtherCopy)
 {
     ShellWindow w(1280, 720);
@@ -188,7 +282,7 @@ TEST_F(PlayerScreenTest, NextAndPreviousCrossSeasonsAndTheNextQualityTakesTheOth
     state->switchQuality((state->optionIndex() + 1) % state->optionCount());
     ASSERT_TRUE(w.waitFor([&] { return state->seasonKey() == std::optional<QString>(QStringLiteral("s2-1080")) && !state->switching() && state->session(); }, 20000))
         << state->seasonKey().value_or(QString()).toStdString() << " option " << state->optionIndex() << "/" << state->optionCount()
-        << " switching " << state->switching() << " error " << state->error().toStdString() << " claims " << lastClaimedKey().toStdString();
+        << " switching " << state->switching() << " error " << state->error().toStdString() << " claims " << claimedKeys().join(u',').toStdString();
     EXPECT_EQ(state->episodeIndex(), 0);
     ASSERT_TRUE(w.waitFor([&] { return state->ready() && state->player()->position() > 0.5; }, 20000));
     report(w.screenshot(QStringLiteral("player-season-two-1080")));
@@ -234,7 +328,7 @@ TEST_F(PlayerScreenTest, EpisodesOpensTheBrowserOverThePlayerAndItsPickPlays)
     ASSERT_TRUE(w.waitFor([&] { return !w.find(QStringLiteral("episodeBrowser")); }));
     ASSERT_TRUE(w.waitFor([&] { return state->episodeIndex() == 2 && state->session(); }, 20000));
     EXPECT_EQ(state->seasonKey(), std::optional<QString>(QStringLiteral("s1")));
-    ASSERT_TRUE(w.waitFor([&] { return lastClaimedKey() == u"9001:20113"; }));
+    ASSERT_TRUE(w.waitFor([&] { return claimedKeys().endsWith(QStringLiteral("9001:20113")); }));
     EXPECT_EQ(readout->property("fileKey").toString(), QStringLiteral("9001:20113"));
     // The browser found the season's metadata the start had asked for.
     EXPECT_EQ(service.requestCount(QStringLiteral("GET"), guide), 1);
@@ -252,7 +346,6 @@ TEST_P(PlayerScreenWatchdogTest, TheWatchdogsGiveUpMessages)
 {
     ScopedVirtualClock clock;
     const QString claim = QStringLiteral("/svc/api/premium/stream/claim");
-    auto played = std::make_shared<double>(0);
     const struct {
         const char *shot;
         std::function<void()> arrange;
@@ -271,13 +364,7 @@ TEST_P(PlayerScreenWatchdogTest, TheWatchdogsGiveUpMessages)
                                                                     {QStringLiteral("sessionToken"), QStringLiteral("pic")},
                                                                     {QStringLiteral("expiresAt"), QDateTime::currentDateTimeUtc().addSecs(900).toString(Qt::ISODate)}})
                                 .withTimes(2));
-             PlayerScreenState::setWatchFilterForTest([played](PlayerWatchReadings &r) {
-                 *played += 4;
-                 r.position = *played;
-                 r.playing = true;
-                 r.hasPicture = false;
-                 r.duration = 0;
-             });
+             PlayerScreenState::setWatchFilterForTest(playertest::playingWithoutPicture(4));
          },
          [&](PlayerScreenState *) { clock->advance(StallMonitor::tickSeconds * 1000); },
          "No picture from this copy on this device. Try another quality or file.", false},

@@ -4,6 +4,7 @@
 // to completion, and reading the process's thread and file counts.
 #include "mpv_library.h"
 #include "mpv_player.h"
+#include "player_screen_state.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -90,6 +91,22 @@ inline bool loadEngine()
         *out = co_await MpvLibrary::load();
     }(loaded);
     return spinUntil([&] { return loaded->has_value(); }) && **loaded;
+}
+
+// A filter over the real player's readings for the picture watchdog
+// (libmpv cannot be made to hide its picture): each tick sees `step` more
+// seconds played and nothing drawn; the duration is hidden, so no stall is
+// judged.
+inline qv::PlayerWatchFilter playingWithoutPicture(double step)
+{
+    auto played = std::make_shared<double>(0);
+    return [played, step](qv::PlayerWatchReadings &r) {
+        *played += step;
+        r.position = *played;
+        r.playing = true;
+        r.hasPicture = false;
+        r.duration = 0;
+    };
 }
 
 // Threads of this process, leaving out the idle workers of Qt's global thread

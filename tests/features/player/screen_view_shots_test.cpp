@@ -3,9 +3,7 @@
 // in best and cinema fit, a side panel at 440 and cut to 46 % (a tap
 // outside answers nothing), and the floating window's controls at 480 x 270
 // and 399 x 300 with the keys' focus back one frame after the mode change.
-#include "launch_test_support.h"
-#include "player_test_support.h"
-#include "../shell/shell_test_support.h"
+#include "screen_test_support.h"
 
 #include "app_context.h"
 #include "app_snack_bar.h"
@@ -16,13 +14,11 @@
 #include "method_channel.h"
 #include "player_panel_host.h"
 #include "player_route.h"
-#include "player_screen_state.h"
 #include "player_tracks.h"
 #include "stream_launcher.h"
 #include "video_view.h"
-
-
-#include <iostream>
+#include "virtual_clock.h"
+#include "stall_monitor.h"
 
 namespace ScreenViewShotsTest {
 
@@ -31,33 +27,12 @@ using namespace qvtest;
 
 namespace {
 
-class ScreenViewShotsTest : public LaunchFixture {
+class ScreenViewShotsTest : public PlayerViewFixture {
 protected:
-    void SetUp() override
-    {
-        if (!playertest::haveMedia())
-            GTEST_SKIP() << "test media missing";
-        LaunchFixture::SetUp();
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-        PlayerScreenState::setPlayerOptionsForTest(playertest::viewTestOptions());
-        service.script(QStringLiteral("GET"), QStringLiteral("/app/probe.bin"), ScriptedResponse::error(404).withTimes(-1));
-    }
-    void TearDown() override
-    {
-        PlayerScreenState::setPlayerOptionsForTest({});
-        LaunchFixture::TearDown();
-    }
-    static PlayerScreenState *stateOf(ShellWindow &w)
-    {
-        QQuickItem *page = w.find(QStringLiteral("playerScreen"));
-        return page ? page->property("screenState").value<PlayerScreenState *>() : nullptr;
-    }
     static void shot(ShellWindow &w, const char *name)
     {
         w.settle(400);
-        const QString path = w.screenshot(QString::fromLatin1(name));
-        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-        std::cout << "screenshot: " << path.toStdString() << std::endl;
+        report(w.screenshot(QString::fromLatin1(name)));
     }
     PlayerScreenState *playFilm(ShellWindow &w, std::unique_ptr<TaskRun> &run)
     {
@@ -69,18 +44,6 @@ protected:
         if (!video || !w.waitFor([&] { return video->hasPicture() && s->player()->position() > 1.0; }, 20000))
             return nullptr;
         return s;
-    }
-    static bool finishVoidTask(QCoro::Task<> task)
-    {
-        auto done = std::make_shared<bool>(false);
-        [](QCoro::Task<> t, std::shared_ptr<bool> flag) -> QCoro::Task<> {
-            try {
-                co_await t;
-            } catch (...) {
-            }
-            *flag = true;
-        }(std::move(task), done);
-        return spinUntil([done] { return *done; }, 10000);
     }
     // An open side panel: its content fills the panel's width.
     static bool panelOpen(ShellWindow &w)
@@ -238,7 +201,7 @@ TEST_F(ScreenViewShotsTest, TheSubtitleThePanelMarksIsTheOneShownInItsOwnColourO
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("subtitleText")) != nullptr; }, 10000))
         << "shown " << s->tracks()->subtitlesShown() << " text '" << s->tracks()->subText().toStdString() << "' sid "
         << s->player()->stringProperty(QStringLiteral("sid")).value_or(QString()).toStdString();
-    ASSERT_TRUE(finishVoidTask(s->player()->pause()));
+    ASSERT_TRUE(playertest::run(s->player()->pause(), 10000).done);
     EXPECT_TRUE(s->tracks()->subText().endsWith(QStringLiteral("line of the test subtitle")));
     QTest::mouseMove(&w.window, QPoint(640, 300));
     ASSERT_TRUE(w.waitFor([&] { return s->chromeVisible() && w.visibleItem(QStringLiteral("playerControls")); }));
@@ -261,18 +224,50 @@ TEST_F(ScreenViewShotsTest, TheSubtitleThePanelMarksIsTheOneShownInItsOwnColourO
 
 TEST_F(ScreenViewShotsTest, TrackCommandsWakeTheControls)
 {
-    ShellWindow w(1280, 720);
-    ASSERT_TRUE(w.root);
-    std::unique_ptr<TaskRun> run;
-    PlayerScreenState *s = playFilm(w, run);
-    ASSERT_TRUE(s);
-    // The controls hide on their own after a while of no pointer.
-    ASSERT_TRUE(w.waitFor([&] { return !s->chromeVisible(); }, 15000));
-    // The menu's subtitle command, carried out as V is.
-    s->onWindowCommand(QStringLiteral("cycleSubtitle"));
-    EXPECT_TRUE(w.waitFor([&] { return s->chromeVisible(); }, 3000)) << "the track command left the controls hidden";
-    s->close();
-    ASSERT_TRUE(run->wait(10000));
+    // The host's menu commands come over the window channel.
+    MessengerLink link;
+    AppContext::setMessenger(link.app());
+    MethodChannel window{MacWindow::kChannel, link.host()};
+    window.setMethodCallHandler([](const MethodCall &, const MethodChannel::Result &reply) {
+        reply(MethodResponse::success());
+    });
+    {
+        ShellWindow w(1280, 720);
+        ASSERT_TRUE(w.root);
+        std::unique_ptr<TaskRun> run;
+        PlayerScreenState *s = playFilm(w, run);
+        ASSERT_TRUE(s);
+        // The short clip plays on for as long as this takes.
+        ASSERT_TRUE(playertest::run(s->player()->setPlayerProperty(QStringLiteral("loop-file"), QStringLiteral("inf"))).done);
+        // V, B and the menu's track commands, each given while the controls
+        // are hidden (they hide on their own after a while of no pointer).
+        const struct {
+            const char *what;
+            std::function<void()> give;
+        } commands[] = {
+            {"V", [&] { w.key(Qt::Key_V); }},
+            {"B", [&] { w.key(Qt::Key_B); }},
+            {"the menu's subtitle command",
+             [&] { QCoro::waitFor(window.invoke(QStringLiteral("player"), QStringLiteral("cycleSubtitle"))); }},
+            {"the menu's audio command",
+             [&] { QCoro::waitFor(window.invoke(QStringLiteral("player"), QStringLiteral("cycleAudio"))); }},
+        };
+        for (const auto &c : commands) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(w.waitFor([&] { return !s->chromeVisible(); }, 15000));
+            ASSERT_TRUE(w.waitFor([&] {
+                w.window.requestActivate();
+                return w.find(QStringLiteral("playerKeys"))->hasActiveFocus();
+            })) << "focus on " << (w.window.activeFocusItem() ? w.window.activeFocusItem()->objectName().toStdString() + " " + w.window.activeFocusItem()->metaObject()->className() : std::string("nothing"))
+                << " active " << w.window.isActive();
+            c.give();
+            EXPECT_TRUE(w.waitFor([&] { return s->chromeVisible(); }, 3000)) << "the command left the controls hidden";
+        }
+        s->close();
+        ASSERT_TRUE(run->wait(10000));
+    }
+    MacWindow::resetForTest();
+    AppContext::reset();
 }
 
 TEST_F(ScreenViewShotsTest, EverySidePanelInOneFrameThatScrollsInsideAt1280x700)
@@ -346,6 +341,36 @@ TEST_F(ScreenViewShotsTest, EverySidePanelInOneFrameThatScrollsInsideAt1280x700)
     ASSERT_TRUE(w.waitFor([&] { return !panelOpen(w); }, 3000)) << "the panel outlived the player";
     ASSERT_TRUE(run->wait(10000));
     EXPECT_FALSE(panelOpen(w));
+}
+
+TEST_F(ScreenViewShotsTest, ASidePanelGoesWithAPlayerThatRelaunches)
+{
+    ScopedVirtualClock clock;
+    // Decoded but never drawn: the watchdog relaunches the player to draw in
+    // software (libmpv cannot be made to hide its picture; a filter over its
+    // readings does).
+    PlayerScreenState::setWatchFilterForTest(playertest::playingWithoutPicture(StallMonitor::tickSeconds));
+    ShellWindow w(1280, 720);
+    ASSERT_TRUE(w.root);
+    std::unique_ptr<TaskRun> run;
+    PlayerScreenState *s = playFilm(w, run);
+    ASSERT_TRUE(s);
+    s->showSpeed();
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("speedPanel")) != nullptr; }));
+    QPointer<PlayerScreenState> first(s);
+    for (int i = 0; i < 8 && first && stateOf(w) == first; ++i) {
+        clock.clock.advance(StallMonitor::tickSeconds * 1000);
+        w.settle(200);
+    }
+    ASSERT_TRUE(w.waitFor([&] { return stateOf(w) && stateOf(w) != first.data(); }, 20000)) << "no relaunch";
+    PlayerScreenState::setWatchFilterForTest({});
+    EXPECT_TRUE(stateOf(w)->softwareRender());
+    // Nothing of the old screen stays over the new one.
+    EXPECT_FALSE(panelOpen(w));
+    w.settle(500);
+    EXPECT_FALSE(panelOpen(w));
+    stateOf(w)->close();
+    ASSERT_TRUE(run->wait(10000));
 }
 
 TEST_F(ScreenViewShotsTest, AProblemReportIsSentEvenAfterTheScreenClosed)

@@ -92,18 +92,6 @@ protected:
     {
         return playertest::spinUntil([s] { return s->player()->isPlaying() && s->player()->position() > 0.5; });
     }
-    // The claims the service received, as "<channelId>:<messageId>".
-    QStringList claimedKeys() const
-    {
-        QStringList out;
-        for (const RecordedRequest &r :
-             service.requests(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/stream/claim"))) {
-            const QJsonObject o = r.json().toObject();
-            out << QStringLiteral("%1:%2").arg(o.value(QStringLiteral("channelId")).toInteger())
-                       .arg(o.value(QStringLiteral("messageId")).toInteger());
-        }
-        return out;
-    }
     // The service's sessions follow the virtual clock from now on.
     void linkStreamClock()
     {

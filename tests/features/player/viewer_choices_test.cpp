@@ -2,7 +2,7 @@
 // (null outputs) on the generated clips and the test service: the stored
 // preferences reach libmpv and the tracks the panel reads, and the audio
 // delay, the dialogue filter and the chosen or added subtitle hold through a
-// quality switch and a reconnect.
+// quality switch, a reconnect and a re-claim.
 #include "session_test_support.h"
 
 #include "app_storage.h"
@@ -38,19 +38,6 @@ protected:
             if (e.isReal() && e.language == std::optional<QString>(language))
                 return e;
         return std::nullopt;
-    }
-    // Runs a task of the tracks to its end.
-    static bool finish(QCoro::Task<> task)
-    {
-        auto done = std::make_shared<bool>(false);
-        [](QCoro::Task<> t, std::shared_ptr<bool> flag) -> QCoro::Task<> {
-            try {
-                co_await t;
-            } catch (...) {
-            }
-            *flag = true;
-        }(std::move(task), done);
-        return playertest::spinUntil([done] { return *done; }, 20000);
     }
     // The two copies of the film: 720p (session-1) and 360p.
     PlayerScreenState *openTwoCopies()
@@ -110,11 +97,11 @@ TEST_F(ViewerChoicesTest, StoredPreferencesAndTheViewersChoicesHoldThroughAQuali
     }
 
     // The viewer sets an audio delay and picks the English subtitle.
-    ASSERT_TRUE(finish(t->setAudioDelay(0.25)));
+    ASSERT_TRUE(playertest::run(t->setAudioDelay(0.25)).done);
     EXPECT_EQ(prop(s, "audio-delay"), QStringLiteral("0.250000"));
     const std::optional<TrackEntry> english = subtitleIn(t, QStringLiteral("eng"));
     ASSERT_TRUE(english);
-    ASSERT_TRUE(finish(t->applyTrackPick(TrackPick{std::nullopt, *english})));
+    ASSERT_TRUE(playertest::run(t->applyTrackPick(TrackPick{std::nullopt, *english})).done);
     ASSERT_TRUE(t->subtitlesShown());
 
     ASSERT_TRUE(switchToSecondCopy(s));
@@ -139,7 +126,7 @@ TEST_F(ViewerChoicesTest, StoredPreferencesAndTheViewersChoicesHoldThroughAQuali
     }
 }
 
-TEST_F(ViewerChoicesTest, AnAddedSubtitleIsAddedAgainAfterAQualitySwitchAndAReconnect)
+TEST_F(ViewerChoicesTest, AnAddedSubtitleIsAddedAgainAfterAQualitySwitchAReconnectAndAReclaim)
 {
     ScopedVirtualClock clock;
     QTemporaryDir dir;
@@ -186,6 +173,20 @@ TEST_F(ViewerChoicesTest, AnAddedSubtitleIsAddedAgainAfterAQualitySwitchAndAReco
     clearStreamFaults(service);
     ASSERT_TRUE(playertest::spinUntil([&] { return s->player()->isPlaying(); }, 20000));
     EXPECT_TRUE(showsAdded()) << "after the reconnect";
+
+    // Back to the first copy, whose new link is refused: the session claims
+    // it anew once libmpv's texts have settled.
+    setMediaFault(service, {MediaFaultKind::forbidden}, QStringLiteral("clip-720.mp4"));
+    const int beforeSwitch = claims();
+    s->switchQuality(0);
+    ASSERT_TRUE(playertest::spinUntil([&] { return claims() == beforeSwitch + 1 && s->errorDebounceRunning(); }, 20000));
+    clearStreamFaults(service);
+    clock.clock.advance(8000);
+    ASSERT_TRUE(playertest::spinUntil([&] { return claims() == beforeSwitch + 2; }, 20000));
+    ASSERT_TRUE(playertest::spinUntil([&] { return s->player()->isPlaying() && s->optionIndex() == 0; }, 20000));
+    EXPECT_TRUE(s->error().isEmpty());
+    EXPECT_TRUE(showsAdded()) << "after the re-claim";
+    EXPECT_EQ(markedSubtitleRow(t), added.title.value_or(QString()));
 }
 
 } // namespace ViewerChoicesTest

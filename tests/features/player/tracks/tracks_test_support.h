@@ -9,6 +9,7 @@
 #include "test_service.h"
 #include "test_support.h"
 #include "tracks_routes.h"
+#include "../player_test_support.h"
 
 #include <QtCore/QVariant>
 #include <QCoro/QCoroTask>
@@ -38,15 +39,7 @@ std::optional<T> finish(QCoro::Task<T> task, int capMs = 20000)
 
 inline bool finishVoid(QCoro::Task<> task, int capMs = 20000)
 {
-    auto done = std::make_shared<bool>(false);
-    [](QCoro::Task<> t, std::shared_ptr<bool> flag) -> QCoro::Task<> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-        *flag = true;
-    }(std::move(task), done);
-    return qvtest::spinUntil([&] { return *done; }, capMs);
+    return playertest::run(std::move(task), capMs).done;
 }
 
 // A playable file of channel 1 with English audio unless told otherwise.
