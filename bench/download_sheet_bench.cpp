@@ -89,19 +89,12 @@ constexpr qint64 kSheetBenchScrollMs = 10000;
 // bench speed and records the frame intervals.
 qvbench::FramePacing sheetBenchScroll(QQmlEngine &engine, const QByteArray &qml, QVariantMap *heights)
 {
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/bench_download_sheet.qml")));
-    std::unique_ptr<QObject> object(component.create());
-    auto *root = qobject_cast<QQuickItem *>(object.get());
-    if (!root) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    qvbench::ShownQml shown =
+        qvbench::showQml(engine, qml, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/bench_download_sheet.qml")), 640, 820);
+    if (!shown.root)
         return {};
-    }
-    QQuickWindow window;
-    window.resize(640, 820);
-    root->setParentItem(window.contentItem());
-    root->setSize(QSizeF(640, 820));
-    window.show();
+    QQuickItem *root = shown.root;
+    QQuickWindow &window = *shown.window;
     qvbench::spinUntil([] { return false; }, 1500);
     QQuickItem *list = root->findChild<QQuickItem *>(QStringLiteral("benchList"));
     if (!list)

@@ -127,16 +127,31 @@ TEST_F(PlayerScreenTest, StartOverQuestionIsADialogOfTheRootView)
     EXPECT_FALSE(AppDialogs::instance()->active());
 }
 
+// Scrolls Home's feed until the item is wholly in the window (Home's rails
+// sit under its hero, below a short window's edge).
+void scrollHomeTo(ShellWindow &w, QQuickItem *item)
+{
+    QQuickItem *feed = w.find(QStringLiteral("homeFeed"));
+    ASSERT_TRUE(feed && item);
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const double over = r.bottom() - w.window.height() + 24;
+    if (over > 0)
+        feed->setProperty("contentY", feed->property("contentY").toDouble() + over);
+    w.settle(300);
+}
+
 TEST_F(PlayerScreenTest, StartOverFromAHomeRailCardOpensThePlayerWhicheverTheAnswer)
 {
-    // A film card of Home's rails wholly in the window, by its title's id.
-    const auto filmCard = [](ShellWindow &w, qint64 id) -> QQuickItem * {
+    // A film card of Home's rails wholly in the window (or, with below, in
+    // its width anywhere down the feed), by its title's id.
+    const auto filmCard = [](ShellWindow &w, qint64 id, bool below = false) -> QQuickItem * {
         std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *item) -> QQuickItem * {
             if (item->isVisible() && item->property("liveActionsOnHover").toBool()
                 && item->property("contentType").toString() == u"MOVIE"
                 && (id == 0 || item->property("contentId").toLongLong() == id)) {
                 const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-                if (r.left() >= 0 && r.top() >= 0 && r.right() <= w.window.width() && r.bottom() <= w.window.height())
+                if (r.left() >= 0 && r.top() >= 0 && r.right() <= w.window.width()
+                    && (below || r.bottom() <= w.window.height()))
                     return item;
             }
             for (QQuickItem *child : item->childItems())
@@ -151,8 +166,9 @@ TEST_F(PlayerScreenTest, StartOverFromAHomeRailCardOpensThePlayerWhicheverTheAns
         ShellWindow w(1280, 720);
         ASSERT_TRUE(w.root);
         QQuickItem *card = nullptr;
-        ASSERT_TRUE(w.waitFor([&] { return (card = filmCard(w, 0)) != nullptr; }, 20000));
+        ASSERT_TRUE(w.waitFor([&] { return (card = filmCard(w, 0, true)) != nullptr; }, 20000));
         const qint64 id = card->property("contentId").toLongLong();
+        scrollHomeTo(w, card);
         // Watched to near its end: the card's play asks first.
         saveProgress(id, 5760, 6000, QStringLiteral("9001:%1").arg(id * 10 + 1));
         ASSERT_TRUE(w.waitFor([&] { return (card = filmCard(w, id)) != nullptr; }));
@@ -208,7 +224,7 @@ TEST_F(PlayerScreenTest, RetryAfterAStallRestartsTheEpisodeThatFailed)
     ASSERT_TRUE(w.root);
     // Home's Continue watching card.
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("continueCard")) != nullptr; }, 20000));
-    w.settle(300);
+    scrollHomeTo(w, w.visibleItem(QStringLiteral("continueCard")));
     ASSERT_TRUE(w.click(QStringLiteral("continueCard")));
     ASSERT_TRUE(w.waitFor([&] { return stateOf(w) != nullptr; }, 20000));
     PlayerScreenState *s = stateOf(w);
@@ -346,6 +362,12 @@ TEST_P(PlayerScreenWatchdogTest, TheWatchdogsGiveUpMessages)
 {
     ScopedVirtualClock clock;
     const QString claim = QStringLiteral("/svc/api/premium/stream/claim");
+    // The watchdog's ticks run only once the session is claimed: moving the
+    // clock while the claim is on its way would run out its time-out first.
+    const auto advanceOnceStarted = [&](PlayerScreenState *s) {
+        if (s->ready())
+            clock->advance(StallMonitor::tickSeconds * 1000);
+    };
     const struct {
         const char *shot;
         std::function<void()> arrange;
@@ -355,7 +377,7 @@ TEST_P(PlayerScreenWatchdogTest, TheWatchdogsGiveUpMessages)
     } rows[] = {
         {"player-failed-frozen",
          [] { PlayerScreenState::setWatchFilterForTest([](PlayerWatchReadings &r) { r.position = 3; r.playing = true; }); },
-         [&](PlayerScreenState *) { clock->advance(StallMonitor::tickSeconds * 1000); },
+         advanceOnceStarted,
          "This copy would not play. Try another quality or file.", false},
         {"player-failed-no-picture",
          [&] {
@@ -366,7 +388,7 @@ TEST_P(PlayerScreenWatchdogTest, TheWatchdogsGiveUpMessages)
                                 .withTimes(2));
              PlayerScreenState::setWatchFilterForTest(playertest::playingWithoutPicture(4));
          },
-         [&](PlayerScreenState *) { clock->advance(StallMonitor::tickSeconds * 1000); },
+         advanceOnceStarted,
          "No picture from this copy on this device. Try another quality or file.", false},
         {"player-failed-refused",
          [&] { setMediaFault(service, {MediaFaultKind::forbidden}); },
