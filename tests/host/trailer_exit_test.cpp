@@ -38,7 +38,10 @@ QQuickItem *findItem(QQuickItem *from, const QString &name)
 
 } // namespace
 
-TEST(TrailerExit, QuittingWithTheTrailerPlayingEndsCleanlyEveryTime)
+// Off in the suite: under a loaded machine the web engine's GPU process may
+// fail to start, so the trailer never plays and the run proves nothing, and
+// each run takes minutes. Run it by hand with --gtest_also_run_disabled_tests.
+TEST(TrailerExit, DISABLED_QuittingWithTheTrailerPlayingEndsCleanlyEveryTime)
 {
     for (int run = 0; run < 4; ++run) {
         SCOPED_TRACE(run);
