@@ -181,8 +181,19 @@ TEST_F(ViewerChoicesTest, AnAddedSubtitleIsAddedAgainAfterAQualitySwitchAReconne
     s->switchQuality(0);
     ASSERT_TRUE(playertest::spinUntil([&] { return claims() == beforeSwitch + 1 && s->errorDebounceRunning(); }, 20000));
     clearStreamFaults(service);
-    clock.clock.advance(8000);
-    ASSERT_TRUE(playertest::spinUntil([&] { return claims() == beforeSwitch + 2; }, 20000));
+    // Under load libmpv's texts of the refused open may still be arriving:
+    // each wait they start is run out until the new claim goes.
+    ASSERT_TRUE(playertest::spinUntil(
+        [&] {
+            if (claims() >= beforeSwitch + 2 || !s->error().isEmpty())
+                return true;
+            if (s->errorDebounceRunning())
+                clock.clock.advance(8000);
+            return false;
+        },
+        20000));
+    EXPECT_TRUE(s->error().isEmpty()) << s->error().toStdString();
+    EXPECT_EQ(claims(), beforeSwitch + 2);
     ASSERT_TRUE(playertest::spinUntil([&] { return s->player()->isPlaying() && s->optionIndex() == 0; }, 20000));
     EXPECT_TRUE(s->error().isEmpty());
     EXPECT_TRUE(showsAdded()) << "after the re-claim";
