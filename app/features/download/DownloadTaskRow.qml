@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quorvane
 
 // One download: poster or episode mark, title, live status, size, speed and
@@ -52,17 +51,21 @@ Tactile {
                 width: parent.width
                 spacing: 12
 
-                Item {
+                // Only the leading view the row shows is made.
+                Loader {
                     id: leading
                     width: row.inGroup ? 30 : 98
                     height: row.inGroup ? 24 : 55
                     anchors.verticalCenter: parent.verticalCenter
-                    DownloadEpisodeMark {
-                        visible: row.inGroup === true
-                        mark: row.episodeMark || ""
-                    }
+                    sourceComponent: row.inGroup === true ? markView : thumbnailView
+                }
+                Component {
+                    id: markView
+                    DownloadEpisodeMark { mark: row.episodeMark || "" }
+                }
+                Component {
+                    id: thumbnailView
                     DownloadThumbnail {
-                        visible: row.inGroup !== true
                         posterUrl: row.thumbnail || ""
                         playAction: root.complete ? function () { downloads.play(row.id) } : null
                     }
@@ -104,116 +107,145 @@ Tactile {
                     }
                 }
 
+                // The buttons of the row's state, made only while shown.
                 Row {
                     id: trailing
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 8
-                    DownloadTick {
-                        visible: row.selecting === true
-                        selected: row.selected === true
+                    Loader {
+                        active: row.selecting === true
+                        visible: active
                         anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: DownloadTick { selected: row.selected === true }
                     }
-                    DownloadAction {
-                        objectName: "revealAction"
-                        visible: !row.selecting && root.complete && row.canReveal === true
-                        label: "Show in folder"
-                        icon: "folder"
-                        action: function () { downloads.reveal(row.id) }
+                    Loader {
+                        active: !row.selecting && root.complete
+                        visible: active
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: Row {
+                            spacing: 8
+                            DownloadAction {
+                                objectName: "revealAction"
+                                visible: row.canReveal === true
+                                label: "Show in folder"
+                                icon: "folder"
+                                action: function () { downloads.reveal(row.id) }
+                            }
+                            DownloadAction {
+                                objectName: "playAction"
+                                label: "Play"
+                                icon: "play"
+                                filled: true
+                                action: function () { downloads.play(row.id) }
+                            }
+                        }
                     }
-                    DownloadAction {
-                        objectName: "playAction"
-                        visible: !row.selecting && root.complete
-                        label: "Play"
-                        icon: "play"
-                        filled: true
-                        action: function () { downloads.play(row.id) }
-                    }
-                    DownloadAction {
-                        objectName: "pauseResumeAction"
-                        visible: !row.selecting && !root.complete
-                        label: row.status === "running" ? "Pause download" : "Resume download"
-                        icon: row.status === "running"
-                              ? [["path", {d: "M9 6V18M15 6V18", stroke: "currentColor"}]] : "play"
-                        action: function () { downloads.pauseResume(row.id) }
-                    }
-                    DownloadAction {
-                        objectName: "cancelAction"
-                        visible: !row.selecting && !root.complete
-                        label: "Cancel download"
-                        icon: "close"
-                        destructive: true
-                        action: function () { downloads.cancel(row.id) }
-                    }
-                }
-            }
-
-            ProgressBar {
-                id: bar
-                objectName: "downloadProgress"
-                visible: !root.complete
-                width: parent.width
-                height: 4
-                from: 0
-                to: 1
-                value: (row.percent || 0) / 100
-                indeterminate: (row.percent || 0) <= 0
-                background: Rectangle { radius: 2; color: AppColors.alpha(AppColors.raised, 0.8) }
-                contentItem: Item {
-                    clip: true
-                    Rectangle {
-                        readonly property color tone: root.bad ? AppColors.danger : AppColors.accent
-                        width: bar.indeterminate ? parent.width * 0.3 : parent.width * bar.visualPosition
-                        height: 4
-                        radius: 2
-                        color: tone
-                        SequentialAnimation on x {
-                            running: bar.indeterminate && bar.visible
-                            loops: Animation.Infinite
-                            NumberAnimation { from: -bar.width * 0.3; to: bar.width; duration: 1200 }
+                    Loader {
+                        active: !row.selecting && !root.complete
+                        visible: active
+                        anchors.verticalCenter: parent.verticalCenter
+                        sourceComponent: Row {
+                            spacing: 8
+                            DownloadAction {
+                                objectName: "pauseResumeAction"
+                                label: row.status === "running" ? "Pause download" : "Resume download"
+                                icon: row.status === "running"
+                                      ? [["path", {d: "M9 6V18M15 6V18", stroke: "currentColor"}]] : "play"
+                                action: function () { downloads.pauseResume(row.id) }
+                            }
+                            DownloadAction {
+                                objectName: "cancelAction"
+                                label: "Cancel download"
+                                icon: "close"
+                                destructive: true
+                                action: function () { downloads.cancel(row.id) }
+                            }
                         }
                     }
                 }
             }
 
-            Row {
-                visible: !root.complete
-                spacing: 0
-                Text {
-                    objectName: "downloadStatus"
-                    text: row.statusLabel || ""
-                    textFormat: Text.PlainText
-                    color: root.bad ? AppColors.danger : AppColors.muted
-                    font: AppTypography.bodyStyle(12).font
-                }
-                DownloadDot { visible: root.hasSize; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    objectName: "downloadSize"
-                    visible: root.hasSize
-                    text: row.sizeLabel || ""
-                    textFormat: Text.PlainText
-                    color: AppColors.muted
-                    font: AppTypography.bodyStyle(12).font
-                }
-            }
+            // Progress, status, size, speed and time left: only while not finished.
+            Loader {
+                active: !root.complete
+                visible: active
+                width: parent.width
+                sourceComponent: Column {
+                    spacing: 8
 
-            Row {
-                visible: root.hasSpeed || root.hasEta
-                Text {
-                    objectName: "downloadSpeed"
-                    visible: root.hasSpeed
-                    text: row.speedLabel || ""
-                    textFormat: Text.PlainText
-                    color: AppColors.muted
-                    font: AppTypography.bodyStyle(12).font
-                }
-                DownloadDot { visible: root.hasSpeed && root.hasEta; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    objectName: "downloadEta"
-                    visible: root.hasEta
-                    text: row.etaLabel || ""
-                    textFormat: Text.PlainText
-                    color: AppColors.muted
-                    font: AppTypography.bodyStyle(12).font
+                    Item {
+                        id: bar
+                        objectName: "downloadProgress"
+                        readonly property real value: Math.max(0, Math.min(1, (row.percent || 0) / 100))
+                        readonly property bool indeterminate: (row.percent || 0) <= 0
+                        width: parent.width
+                        height: 4
+                        Rectangle { anchors.fill: parent; radius: 2; color: AppColors.alpha(AppColors.raised, 0.8) }
+                        Item {
+                            anchors.fill: parent
+                            clip: bar.indeterminate
+                            Rectangle {
+                                id: fill
+                                objectName: "downloadProgressFill"
+                                // The sliding stretch while the size is unknown; from
+                                // the first percent on the fill starts at the left.
+                                property real slide: 0
+                                x: bar.indeterminate ? slide : 0
+                                width: bar.indeterminate ? bar.width * 0.3 : bar.width * bar.value
+                                height: 4
+                                radius: 2
+                                color: root.bad ? AppColors.danger : AppColors.accent
+                                NumberAnimation on slide {
+                                    running: bar.indeterminate && bar.visible
+                                    loops: Animation.Infinite
+                                    from: -bar.width * 0.3
+                                    to: bar.width
+                                    duration: 1200
+                                }
+                            }
+                        }
+                    }
+
+                    Row {
+                        spacing: 0
+                        Text {
+                            objectName: "downloadStatus"
+                            text: row.statusLabel || ""
+                            textFormat: Text.PlainText
+                            color: root.bad ? AppColors.danger : AppColors.muted
+                            font: AppTypography.bodyStyle(12).font
+                        }
+                        DownloadDot { visible: root.hasSize; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            objectName: "downloadSize"
+                            visible: root.hasSize
+                            text: row.sizeLabel || ""
+                            textFormat: Text.PlainText
+                            color: AppColors.muted
+                            font: AppTypography.bodyStyle(12).font
+                        }
+                    }
+
+                    Row {
+                        visible: root.hasSpeed || root.hasEta
+                        Text {
+                            objectName: "downloadSpeed"
+                            visible: root.hasSpeed
+                            text: row.speedLabel || ""
+                            textFormat: Text.PlainText
+                            color: AppColors.muted
+                            font: AppTypography.bodyStyle(12).font
+                        }
+                        DownloadDot { visible: root.hasSpeed && root.hasEta; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            objectName: "downloadEta"
+                            visible: root.hasEta
+                            text: row.etaLabel || ""
+                            textFormat: Text.PlainText
+                            color: AppColors.muted
+                            font: AppTypography.bodyStyle(12).font
+                        }
+                    }
                 }
             }
         }

@@ -176,6 +176,8 @@ Rectangle {
         flickableDirection: Flickable.VerticalFlick
         clip: true
         model: downloads.rows
+        // Rows scrolled out are kept and given the values of rows scrolled in.
+        reuseItems: true
 
         readonly property bool pulledFar: verticalOvershoot < -72
         onDragEnded: if (pulledFar) downloads.pullRefresh()

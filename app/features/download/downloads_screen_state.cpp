@@ -55,6 +55,14 @@ void DownloadRowsModel::update(const QList<Entry> &target)
     }
 }
 
+void DownloadRowsModel::updateAt(int row, const QString &key, const QVariantMap &values)
+{
+    if (row < 0 || row >= m_entries.size() || m_entries[row].key != key || m_entries[row].values == values)
+        return;
+    m_entries[row].values = values;
+    Q_EMIT dataChanged(index(row), index(row), {ValuesRole});
+}
+
 // ---- DownloadsScreenState
 
 DownloadsScreenState::DownloadsScreenState(QObject *parent)
@@ -153,7 +161,7 @@ QString DownloadsScreenState::title() const
 void DownloadsScreenState::onProgress(const DownloadProgress &event)
 {
     m_live.insert(event.taskId, event);
-    updateRows();
+    updateTask(event.taskId);
     if (event.status == DownloadStatus::complete || event.status == DownloadStatus::failed
         || event.status == DownloadStatus::enqueued)
         reload();
@@ -216,12 +224,17 @@ QCoro::Task<> DownloadsScreenState::refresh()
     }
     if (!m_loading && !m_failed && tasks.size() == m_tasks.size() && merged.size() == m_meta.size()) {
         bool same = true;
-        for (qsizetype i = 0; i < tasks.size() && same; ++i) {
-            same = tasks[i].id == m_tasks[i].id && tasks[i].status == m_tasks[i].status
-                && tasks[i].progress == m_tasks[i].progress;
-        }
-        if (same)
+        for (qsizetype i = 0; i < tasks.size() && same; ++i)
+            same = tasks[i].id == m_tasks[i].id && tasks[i].status == m_tasks[i].status;
+        // The same tasks in the same states: only their percents can have
+        // moved, and those change their rows in place.
+        if (same) {
+            for (qsizetype i = 0; i < tasks.size(); ++i) {
+                if (tasks[i].progress != m_tasks[i].progress)
+                    setTaskProgress(tasks[i].id, tasks[i].progress);
+            }
             co_return;
+        }
     }
     m_groups = groupDownloads(tasks, merged);
     seedFolds(m_groups);
@@ -236,9 +249,10 @@ QCoro::Task<> DownloadsScreenState::refresh()
         if (m_selection.contains(t.id))
             kept.insert(t.id);
     }
+    // The rows follow the new groups first: a selection change updates rows.
+    rebuildRows();
     if (kept != m_selection)
         setSelection(kept);
-    rebuildRows();
     Q_EMIT changed();
 }
 
@@ -357,7 +371,7 @@ std::optional<int> DownloadsScreenState::groupProgress(const DownloadGroup &grou
 
 void DownloadsScreenState::measure()
 {
-    bool stored = false;
+    QStringList measuredIds;
     for (const DownloadRecord &t : std::as_const(m_tasks)) {
         if (statusOf(t) != DownloadStatus::running)
             continue;
@@ -371,10 +385,12 @@ void DownloadsScreenState::measure()
             continue;
         m_measured.insert(t.id, size);
         sampleBytes(t.id, size);
-        stored = true;
+        measuredIds << t.id;
     }
-    if (stored && *m_alive)
-        updateRows();
+    if (*m_alive) {
+        for (const QString &id : std::as_const(measuredIds))
+            updateTask(id);
+    }
 }
 
 void DownloadsScreenState::sampleBytes(const QString &id, qint64 bytes)
@@ -512,29 +528,40 @@ QVariantMap DownloadsScreenState::headerValues(const DownloadGroup &group) const
     return m;
 }
 
+DownloadRowsModel::Entry DownloadsScreenState::entryOf(const DownloadRow &row) const
+{
+    const DownloadGroup &g = m_groups[row.group];
+    switch (row.kind) {
+    case DownloadRow::header:
+        return {groupKey(g), QStringLiteral("header"), headerValues(g)};
+    case DownloadRow::child:
+        return {row.task->id, QStringLiteral("child"), taskValues(*row.task, g, true)};
+    case DownloadRow::single:
+        break;
+    }
+    return {row.task->id, QStringLiteral("flat"), taskValues(*row.task, g, false)};
+}
+
 QList<DownloadRowsModel::Entry> DownloadsScreenState::buildEntries() const
 {
     QList<DownloadRowsModel::Entry> out;
-    const QList<DownloadRow> rows = flattenDownloadGroups(m_groups, [this](const DownloadGroup &g) { return isExpanded(g); });
-    for (const DownloadRow &row : rows) {
-        const DownloadGroup &g = m_groups[row.group];
-        switch (row.kind) {
-        case DownloadRow::header:
-            out.append({groupKey(g), QStringLiteral("header"), headerValues(g)});
-            break;
-        case DownloadRow::child:
-            out.append({row.task->id, QStringLiteral("child"), taskValues(*row.task, g, true)});
-            break;
-        case DownloadRow::single:
-            out.append({row.task->id, QStringLiteral("flat"), taskValues(*row.task, g, false)});
-            break;
-        }
-    }
+    out.reserve(m_flat.size());
+    for (const DownloadRow &row : m_flat)
+        out.append(entryOf(row));
     return out;
 }
 
 void DownloadsScreenState::rebuildRows()
 {
+    m_flat = flattenDownloadGroups(m_groups, [this](const DownloadGroup &g) { return isExpanded(g); });
+    m_rowOf.clear();
+    m_groupOf.clear();
+    for (int i = 0; i < m_flat.size(); ++i)
+        m_rowOf.insert(m_flat[i].task ? m_flat[i].task->id : groupKey(m_groups[m_flat[i].group]), i);
+    for (int g = 0; g < m_groups.size(); ++g) {
+        for (const DownloadRecord &t : m_groups[g].tasks)
+            m_groupOf.insert(t.id, g);
+    }
     m_model->apply(buildEntries());
     ++m_rebuilds;
 }
@@ -542,6 +569,37 @@ void DownloadsScreenState::rebuildRows()
 void DownloadsScreenState::updateRows()
 {
     m_model->update(buildEntries());
+}
+
+void DownloadsScreenState::updateTask(const QString &id)
+{
+    const auto row = m_rowOf.constFind(id);
+    if (row != m_rowOf.constEnd())
+        m_model->updateAt(*row, id, entryOf(m_flat[*row]).values);
+    const auto group = m_groupOf.constFind(id);
+    if (group == m_groupOf.constEnd() || m_groups[*group].tasks.size() < 2)
+        return;
+    const QString key = groupKey(m_groups[*group]);
+    const auto header = m_rowOf.constFind(key);
+    if (header != m_rowOf.constEnd())
+        m_model->updateAt(*header, key, headerValues(m_groups[*group]));
+}
+
+void DownloadsScreenState::setTaskProgress(const QString &id, int progress)
+{
+    for (DownloadRecord &t : m_tasks) {
+        if (t.id == id)
+            t.progress = progress;
+    }
+    if (const auto g = m_groupOf.constFind(id); g != m_groupOf.constEnd()) {
+        for (DownloadRecord &t : m_groups[*g].tasks) {
+            if (t.id == id)
+                t.progress = progress;
+        }
+    }
+    if (const auto r = m_rowOf.constFind(id); r != m_rowOf.constEnd() && m_flat[*r].task)
+        m_flat[*r].task->progress = progress;
+    updateTask(id);
 }
 
 // ---- selection

@@ -52,6 +52,8 @@ public:
     void apply(const QList<Entry> &target) { applyKeyed(m_entries, target); }
     // Changes the values of the rows with the same keys in place.
     void update(const QList<Entry> &target);
+    // Changes the values of one row in place when it holds `key`.
+    void updateAt(int row, const QString &key, const QVariantMap &values);
 
 private:
     QList<Entry> m_entries;
@@ -155,7 +157,11 @@ private:
     void seedFolds(const QList<DownloadGroup> &groups);
     void rebuildRows();
     void updateRows();
+    // The values of one task's row and of its group's header, in place.
+    void updateTask(const QString &id);
+    void setTaskProgress(const QString &id, int progress);
     QList<DownloadRowsModel::Entry> buildEntries() const;
+    DownloadRowsModel::Entry entryOf(const DownloadRow &row) const;
     QVariantMap taskValues(const DownloadRecord &task, const DownloadGroup &group, bool inGroup) const;
     QVariantMap headerValues(const DownloadGroup &group) const;
     const DownloadRecord *taskById(const QString &id) const;
@@ -167,6 +173,11 @@ private:
     QList<DownloadRecord> m_tasks;
     QHash<QString, DownloadMeta> m_meta;
     QList<DownloadGroup> m_groups;
+    // The rows as last laid out (rebuilt with the groups and folds), the row
+    // of each key and the group of each task.
+    QList<DownloadRow> m_flat;
+    QHash<QString, int> m_rowOf;
+    QHash<QString, int> m_groupOf;
     QHash<qint64, bool> m_folds;
     QHash<QString, std::pair<qint64, qint64>> m_samples; // id -> (time ms, bytes)
     QHash<QString, double> m_speeds;

@@ -246,6 +246,18 @@ TEST_F(DownloadPickerView, EachCardShapeOpensBesideItsButtonAndATapClosesItFirst
         for (QQuickItem *line : shown(w, QStringLiteral("downloadChoiceLine")))
             lines += panel->isAncestorOf(line) ? 1 : 0;
         EXPECT_EQ(lines, s.rows.size() - 1) << s.file;
+        // The card is as wide as its rows' texts: none is cut.
+        int texts = 0;
+        for (const char *name : {"downloadChoiceTitle", "downloadChoiceDetail"}) {
+            for (QQuickItem *text : shown(w, QString::fromLatin1(name))) {
+                if (!panel->isAncestorOf(text))
+                    continue;
+                ++texts;
+                EXPECT_FALSE(text->property("truncated").toBool()) << s.file << ": " << text->property("text").toString().toStdString();
+            }
+        }
+        EXPECT_EQ(texts, 2 * s.rows.size()) << s.file;
+        EXPECT_GE(card.width(), 272) << s.file;
         w.screenshot(QString::fromLatin1(s.shot));
         // The inert row does nothing; a press outside closes.
         if (s.rows == QStringList{"none"}) {

@@ -937,6 +937,17 @@ TEST_F(ScreenEngineFixture, SeriesClipsMoveThenAFinishedEpisodePlaysInThePlayer)
     ASSERT_TRUE(w.waitFor([&] { return rowsWith("running", "etaLabel") == 2 && rowsWith("running", "speedLabel") == 2; },
                           20000));
     w.settle(200);
+    // Each bar came from its unknown stretch (0 %): the fill now starts at
+    // the bar's left and ends inside it.
+    int fills = 0;
+    for (QQuickItem *fill : w.findAll(QStringLiteral("downloadProgressFill"))) {
+        if (!fill->isVisible() || !fill->parentItem())
+            continue;
+        ++fills;
+        EXPECT_EQ(fill->x(), 0);
+        EXPECT_LE(fill->x() + fill->width(), fill->parentItem()->width() + 0.5);
+    }
+    EXPECT_EQ(fills, 2);
     w.screenshot(QStringLiteral("downloads_screen_series_clips_running"));
     ASSERT_TRUE(w.waitFor([&] { return rowsWith("complete", "sizeLabel") == 2; }, 60000));
     EXPECT_TRUE(screenRow(*state, QStringLiteral("group:204")).value("line").toString().startsWith(QStringLiteral("2 episodes")));

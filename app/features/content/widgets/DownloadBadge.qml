@@ -37,12 +37,15 @@ Rectangle {
         id: content
         anchors.centerIn: parent
         spacing: 3
-        AppIcon {
-            visible: badge.look.icon.length > 0
+        Loader {
+            active: badge.look.icon.length > 0
+            visible: active
             anchors.verticalCenter: parent.verticalCenter
-            size: 11
-            color: badge.look.ink
-            icon: badge.look.icon
+            sourceComponent: AppIcon {
+                size: 11
+                color: badge.look.ink
+                icon: badge.look.icon
+            }
         }
         Text {
             objectName: "badgeText"

@@ -40,7 +40,14 @@ Popup {
         y: root.panelRect.y
         width: implicitWidth
         height: implicitHeight
-        implicitWidth: 272
+        // At least 272 wide and as wide as its widest row needs (its texts
+        // are never cut), within the space beside the window's edges.
+        implicitWidth: {
+            let wanted = 272
+            for (let i = 0; i < rows.children.length; ++i)
+                wanted = Math.max(wanted, rows.children[i].wantedWidth || 0)
+            return Math.max(0, Math.min(wanted, root.width - 24))
+        }
         implicitHeight: rows.implicitHeight
 
         property bool open: false
@@ -75,6 +82,8 @@ Popup {
                         id: rowItem
                         required property var modelData
                         readonly property bool inert: modelData.route === "none"
+                        readonly property real wantedWidth: 58 + Math.ceil(Math.max(title.implicitWidth, detail.implicitWidth))
+                                                            + 14 + (chevron.visible ? 20 : 0)
                         objectName: "downloadChoiceRow-" + modelData.route
                         width: rows.width
                         height: 62
@@ -113,6 +122,7 @@ Popup {
                             y: (rowItem.height - height) / 2
                             spacing: 2
                             Text {
+                                id: title
                                 objectName: "downloadChoiceTitle"
                                 width: parent.width
                                 elide: Text.ElideRight
@@ -122,6 +132,8 @@ Popup {
                                 font: AppTypography.bodyStyle(14.5, {"weight": rowItem.inert ? 600 : 700}).font
                             }
                             Text {
+                                id: detail
+                                objectName: "downloadChoiceDetail"
                                 width: parent.width
                                 elide: Text.ElideRight
                                 textFormat: Text.PlainText

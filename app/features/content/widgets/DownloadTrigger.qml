@@ -36,12 +36,15 @@ Tactile {
             size: 18
             color: AppColors.text
         }
-        BusySpinner {
-            objectName: "downloadTriggerSpinner"
-            visible: triggerState.busy
+        // The spinner is made only while busy: a list holds many buttons.
+        Loader {
+            active: triggerState.busy
             anchors.centerIn: parent
-            size: 18
-            color: AppColors.text
+            sourceComponent: BusySpinner {
+                objectName: "downloadTriggerSpinner"
+                size: 18
+                color: AppColors.text
+            }
         }
     }
 }
