@@ -61,10 +61,13 @@ EngineRun benchEngine(const QString &url, const QString &folder)
     QTimer sampler;
     sampler.setInterval(5);
     tick.start();
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
-        run.longestStallMs = std::max(run.longestStallMs, tick.restart());
-        run.peakPssKiB = std::max(run.peakPssKiB, benchPssKiB() - before);
-    });
+    QObject::connect(&sampler, &QTimer::timeout, [&] { run.longestStallMs = std::max(run.longestStallMs, tick.restart()); });
+    // Reading the memory figures walks every mapping of the process, on the
+    // thread that moves the bytes: every 50 ms, not at each tick, so that the
+    // measure takes little from what it measures.
+    QTimer memory;
+    memory.setInterval(50);
+    QObject::connect(&memory, &QTimer::timeout, [&] { run.peakPssKiB = std::max(run.peakPssKiB, benchPssKiB() - before); });
     QString id;
     bool ended = false;
     QObject::connect(&engine, &qv::DesktopDownloadEngine::taskEvent, &sampler, [&](const qv::DesktopDownloadEvent &e) {
@@ -75,12 +78,15 @@ EngineRun benchEngine(const QString &url, const QString &folder)
     });
     clock.start();
     sampler.start();
+    memory.start();
     auto enqueue = engine.enqueue(QStringLiteral("engine.bin"), folder, url);
     id = QCoro::waitFor(std::move(enqueue));
     while (!ended)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     run.seconds = clock.nsecsElapsed() / 1e9;
     sampler.stop();
+    memory.stop();
+    run.peakPssKiB = std::max(run.peakPssKiB, benchPssKiB() - before);
     auto removing = engine.remove(id, true);
     QCoro::waitFor(std::move(removing));
     return run;

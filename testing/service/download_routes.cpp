@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QStandardPaths>
@@ -231,8 +232,58 @@ ScriptedResponse downloadFile(TestService &service, const std::shared_ptr<Downlo
 
 } // namespace
 
+// For trying the client by hand: POST "/svc/api/test/download-fault" with
+// {"key": "<channel>:<message>", "mode": "<mode>"} puts a file key in a mode
+// (without "key": every key claimed so far); {"key": ..., "replace": true}
+// gives the service another file under the key; {"key": ..., "rate": n}
+// serves its links at n bytes a second.
+static ScriptedResponse downloadFaultControl(TestService &service, const RecordedRequest &request)
+{
+    static const QHash<QString, DownloadMode> names = {
+        {QStringLiteral("normal"), DownloadMode::normal},
+        {QStringLiteral("lapse"), DownloadMode::lapse},
+        {QStringLiteral("ignoreRange"), DownloadMode::ignoreRange},
+        {QStringLiteral("wrongRange"), DownloadMode::wrongRange},
+        {QStringLiteral("gzip"), DownloadMode::gzip},
+        {QStringLiteral("redirectFile"), DownloadMode::redirectFile},
+        {QStringLiteral("redirectAfar"), DownloadMode::redirectAfar},
+        {QStringLiteral("retry30"), DownloadMode::retry30},
+        {QStringLiteral("retryNegative"), DownloadMode::retryNegative},
+        {QStringLiteral("retryDate"), DownloadMode::retryDate},
+        {QStringLiteral("cut"), DownloadMode::cut},
+        {QStringLiteral("stall"), DownloadMode::stall},
+        {QStringLiteral("throttle"), DownloadMode::throttle},
+        {QStringLiteral("claimRefused"), DownloadMode::claimRefused},
+    };
+    const QJsonObject body = request.json().toObject();
+    QStringList keys;
+    if (body.value(u"key").isString()) {
+        keys << body.value(u"key").toString();
+    } else {
+        const auto state = downloadStateOf(service);
+        std::lock_guard lock(state->mutex);
+        keys = state->claims.keys();
+    }
+    if (body.value(u"rate").isDouble()) {
+        for (const QString &key : std::as_const(keys))
+            setDownloadRate(service, key, body.value(u"rate").toInteger());
+    } else if (body.value(u"replace").toBool()) {
+        for (const QString &key : std::as_const(keys))
+            replaceDownloadFile(service, key);
+    } else {
+        const QString mode = body.value(u"mode").toString();
+        if (!names.contains(mode))
+            return ScriptedResponse::error(400, QStringLiteral("unknown mode"));
+        for (const QString &key : std::as_const(keys))
+            setDownloadMode(service, key, names.value(mode));
+    }
+    return ScriptedResponse::json(200, QJsonValue(QJsonObject{{QStringLiteral("keys"), QJsonArray::fromStringList(keys)}}));
+}
+
 std::optional<ScriptedResponse> downloadRoute(TestService &service, const RecordedRequest &request)
 {
+    if (request.method == u"POST" && request.path == u"/svc/api/test/download-fault")
+        return downloadFaultControl(service, request);
     if (request.method == u"POST" && request.path == u"/svc/api/premium/download/claim")
         return downloadClaim(service, downloadStateOf(service), request);
     if ((request.method == u"GET" || request.method == u"HEAD") && request.path.startsWith(u"/files/"))

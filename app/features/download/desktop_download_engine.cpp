@@ -337,7 +337,7 @@ void DesktopDownloadEngine::emitTask(const Task &task, std::optional<qint64> ret
 // What was known about the file on the server; its partial bytes go too.
 void DesktopDownloadEngine::forgetFile(Task &task)
 {
-    DownloadFiles::removeQuietly(partFile(task.dir, task.name));
+    removeOnWorker({partFile(task.dir, task.name)});
     task.progress = 0;
     task.total.reset();
     task.etag.clear();
@@ -396,13 +396,24 @@ void DesktopDownloadEngine::start(const QString &taskId, bool resume)
         Qt::QueuedConnection);
 }
 
-void DesktopDownloadEngine::abort(const QString &taskId)
+std::optional<QString> DesktopDownloadEngine::abort(const QString &taskId)
 {
     const QPointer<DownloadTransfer> transfer = m_transfers.take(taskId);
-    if (transfer) {
-        transfer->stop();
-        transfer->deleteLater();
-    }
+    if (!transfer)
+        return std::nullopt;
+    std::optional<QString> landed = transfer->stop();
+    transfer->deleteLater();
+    return landed;
+}
+
+void DesktopDownloadEngine::removeOnWorker(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    DiskWorker::instance().post([paths] {
+        for (const QString &path : paths)
+            DownloadFiles::removeQuietly(path);
+    });
 }
 
 void DesktopDownloadEngine::transferAccepted(const QString &taskId, std::optional<qint64> total, bool fresh,
@@ -457,15 +468,19 @@ DesktopDownloadEngine::Task *DesktopDownloadEngine::endTransfer(DownloadTransfer
 
 void DesktopDownloadEngine::transferComplete(DownloadTransfer *transfer, const QString &finalName)
 {
-    Task *task = endTransfer(transfer);
-    if (!task)
-        return;
-    task->name = finalName;
-    task->status = DownloadStatus::complete;
-    task->progress = 100;
-    task->refused.reset();
+    if (Task *task = endTransfer(transfer))
+        markComplete(*task, finalName);
+}
+
+void DesktopDownloadEngine::markComplete(Task &task, const QString &finalName)
+{
+    task.name = finalName;
+    task.status = DownloadStatus::complete;
+    task.progress = 100;
+    task.refused.reset();
+    task.failure = TransferFailure::none;
     persist();
-    emitTask(*task);
+    emitTask(task);
 }
 
 void DesktopDownloadEngine::transferFailed(DownloadTransfer *transfer, const QString &error, TransferFailure failure,
@@ -478,11 +493,22 @@ void DesktopDownloadEngine::transferFailed(DownloadTransfer *transfer, const QSt
     task->status = DownloadStatus::failed;
     task->failure = failure;
     task->refused = refused;
-    // A whole file of another size than listed is not the file: nothing of it is kept.
-    if (failure == TransferFailure::size)
+    const std::optional<qint64> retryAfter = refused ? retryAfterMs : std::nullopt;
+    if (failure == TransferFailure::size) {
+        // A whole file of another size than listed is not the file: nothing
+        // of it is kept, and the end is told once its bytes are gone.
         forgetFile(*task);
+        persist();
+        DiskWorker::instance().post<bool>(
+            this, [] { return true; },
+            [this, id = task->id, retryAfter](bool) {
+                if (const Task *gone = find(id); gone && gone->status == DownloadStatus::failed)
+                    emitTask(*gone, retryAfter);
+            });
+        return;
+    }
     persist();
-    emitTask(*task, refused ? retryAfterMs : std::nullopt);
+    emitTask(*task, retryAfter);
 }
 
 QCoro::Task<> DesktopDownloadEngine::updateSavedDir(QString taskId, QString folder)
@@ -501,18 +527,24 @@ QCoro::Task<> DesktopDownloadEngine::remove(QString taskId, bool deleteContent)
     Task *task = find(taskId);
     if (!task)
         co_return;
-    abort(taskId);
+    // A file the transfer finished just before it was stopped is finished.
+    const std::optional<QString> landed = abort(taskId);
     // Only a finished task's final file is ours; a name that is not one path
     // part in an absolute folder points at no file of ours at all.
-    const bool finished = task->status == DownloadStatus::complete;
+    const bool finished = task->status == DownloadStatus::complete || landed;
+    QStringList gone;
+    if (const std::optional<QString> path = DownloadFiles::pathIn(task->dir, task->name))
+        gone << *path + QStringLiteral(".part");
+    if (const std::optional<QString> path = DownloadFiles::pathIn(task->dir, landed.value_or(task->name));
+        path && deleteContent && finished)
+        gone << *path;
     task->status = DownloadStatus::canceled;
-    if (const std::optional<QString> path = DownloadFiles::pathIn(task->dir, task->name)) {
-        DownloadFiles::removeQuietly(*path + QStringLiteral(".part"));
-        if (deleteContent && finished)
-            DownloadFiles::removeQuietly(*path);
-    }
+    removeOnWorker(gone);
     m_tasks.removeIf([&](const Task &t) { return t.id == taskId; });
     persist();
+    // Done once the files are gone; the UI thread waits for no disk meanwhile.
+    auto settling = DiskWorker::instance().settled();
+    co_await settling;
 }
 
 QCoro::Task<> DesktopDownloadEngine::pause(QString taskId)
@@ -521,7 +553,10 @@ QCoro::Task<> DesktopDownloadEngine::pause(QString taskId)
     Task *task = find(taskId);
     if (!task || task->status != DownloadStatus::running)
         co_return;
-    abort(taskId);
+    if (const std::optional<QString> landed = abort(taskId)) {
+        markComplete(*task, *landed); // finished before the pause
+        co_return;
+    }
     task->status = DownloadStatus::paused;
     persist();
     emitTask(*task);
@@ -536,11 +571,16 @@ QCoro::Task<> DesktopDownloadEngine::cancel(QString taskId)
     Task *task = find(taskId);
     if (!task || (task->status != DownloadStatus::running && task->status != DownloadStatus::enqueued))
         co_return;
-    abort(taskId);
+    if (const std::optional<QString> landed = abort(taskId)) {
+        markComplete(*task, *landed); // finished before the cancel
+        co_return;
+    }
     task->status = DownloadStatus::canceled;
-    DownloadFiles::removeQuietly(partFile(task->dir, task->name));
+    removeOnWorker({partFile(task->dir, task->name)});
     persist();
     emitTask(*task);
+    auto settling = DiskWorker::instance().settled();
+    co_await settling;
 }
 
 std::optional<QString> DesktopDownloadEngine::replaceTask(const QString &taskId, std::optional<QString> url,

@@ -121,7 +121,12 @@ private:
     void emitTask(const Task &task, std::optional<qint64> retryAfterMs = std::nullopt);
     static void forgetFile(Task &task);
     void start(const QString &taskId, bool resume);
-    void abort(const QString &taskId);
+    // Stops the task's transfer; answers the final name its file took when
+    // the transfer had finished it on the disk worker before it was stopped.
+    std::optional<QString> abort(const QString &taskId);
+    void markComplete(Task &task, const QString &finalName);
+    // Removes files on the disk worker, behind the writes queued before.
+    static void removeOnWorker(const QStringList &paths);
     std::optional<QString> replaceTask(const QString &taskId, std::optional<QString> url, bool keepPart);
     static DownloadRecord toRecord(const Task &task);
 

@@ -90,6 +90,18 @@ QCoro::Task<> DownloadManager::startUp(SharedResult<bool> done)
         });
         DownloadQueue::instance().load();
         DownloadPrefs::instance().load();
+        // The side stores are read now, before any transfer has writes
+        // waiting on the disk worker.
+        DownloadMetaStore::readable();
+        // A process ended between handing a file to the engine and moving
+        // its side entries to the engine's id: they follow now.
+        for (const QueuedDownload &a : DownloadQueue::instance().active()) {
+            if (a.taskId && engine.record(*a.taskId)) {
+                DownloadMetaStore::rekey(a.id, *a.taskId);
+                rekeySide(kSizesKey, a.id, *a.taskId);
+                rekeySide(kPostersKey, a.id, *a.taskId);
+            }
+        }
         // Files finished by earlier versions: measured by what was verified too.
         QStringList finished;
         for (const DownloadRecord &r : engine.records()) {
@@ -432,6 +444,16 @@ TransferVerdict DownloadManager::verdictFor(const QueuedDownload &item, int prog
     return managerRetriableStatus(*refused) ? TransferVerdict::retriable : TransferVerdict::permanent;
 }
 
+// A file of another size than listed stays so on every attempt, and so does
+// an answer refused for what it is (a redirect to a local file, a compressed
+// body) without a status to wait out: neither is tried again.
+TransferVerdict DownloadManager::verdictForEvent(const QueuedDownload &item, const DesktopDownloadEvent &event)
+{
+    if (event.failure == TransferFailure::size || (event.failure == TransferFailure::answer && !event.refused))
+        return TransferVerdict::permanent;
+    return verdictFor(item, event.progress, event.refused, event.retryAfterMs);
+}
+
 QString DownloadManager::permanentDetail(int progress, std::optional<int> refused, std::optional<qint64> retryAfterMs)
 {
     if (!refused)
@@ -475,8 +497,7 @@ QCoro::Task<> DownloadManager::onTerminal(DesktopDownloadEvent event)
                     // continues by range from a fresh claim. A full disk waits
                     // for the user to resume once there is room.
                     const bool passing = event.failure == TransferFailure::network
-                                      || verdictFor(*item, event.progress, event.refused, event.retryAfterMs)
-                                             == TransferVerdict::retriable;
+                                      || verdictForEvent(*item, event) == TransferVerdict::retriable;
                     if (passing && item->attempts < kMaxAttempts) {
                         QoeFault::record(QStringLiteral("download_throttled_503"), QStringLiteral("download"),
                                          QoeFault::retryAfterClass(event.retryAfterMs));
@@ -491,10 +512,7 @@ QCoro::Task<> DownloadManager::onTerminal(DesktopDownloadEvent event)
                     }
                 }
                 if (!handled) {
-                    // A file of another size than listed stays so on every attempt.
-                    const TransferVerdict verdict = event.failure == TransferFailure::size
-                                                      ? TransferVerdict::permanent
-                                                      : verdictFor(*item, event.progress, event.refused, event.retryAfterMs);
+                    const TransferVerdict verdict = verdictForEvent(*item, event);
                     if (verdict == TransferVerdict::retriable) {
                         QoeFault::record(QStringLiteral("download_throttled_503"), QStringLiteral("download"),
                                          QoeFault::retryAfterClass(event.retryAfterMs));
@@ -637,7 +655,9 @@ void DownloadManager::rekeySide(const char *key, const QString &oldId, const QSt
     if (!o || o->isEmpty())
         return;
     const QJsonValue value = o->take(oldId);
-    if (!value.isUndefined() && !value.isNull())
+    if (value.isUndefined())
+        return;
+    if (!value.isNull())
         o->insert(newId, value);
     writeStoredObject(name, *o);
 }

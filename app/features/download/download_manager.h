@@ -91,6 +91,8 @@ public:
     static QString permanentDetail(int progress, std::optional<int> refused, std::optional<qint64> retryAfterMs);
     static TransferVerdict verdictFor(const QueuedDownload &item, int progress, std::optional<int> refused,
                                       std::optional<qint64> retryAfterMs);
+    // verdictFor, of a transfer's end as the engine told it.
+    static TransferVerdict verdictForEvent(const QueuedDownload &item, const DesktopDownloadEvent &event);
     static qint64 backoffFor(const QueuedDownload &item, std::optional<qint64> retryAfterMs = std::nullopt);
     static double jitterFor(const QString &queueId);
     static QString safeName(const QString &fileName);

@@ -493,25 +493,12 @@ DownloadMeta DownloadMeta::fromJson(const QJsonObject &o)
 
 std::optional<QJsonObject> readStoredObject(const QString &key)
 {
-    std::optional<Prefs> prefs = AppStorage::prefs();
-    if (!prefs)
-        return QJsonObject();
-    const std::optional<QString> text = prefs->string(key);
-    if (!text || text->isEmpty())
-        return QJsonObject();
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-    if (!doc.isObject())
-        return std::nullopt;
-    return doc.object();
+    return DownloadSideStore::read(key);
 }
 
 void writeStoredObject(const QString &key, const QJsonObject &object)
 {
-    std::optional<Prefs> prefs = AppStorage::prefs();
-    if (!prefs)
-        return;
-    prefs->setValue(key, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-    prefs->sync();
+    DownloadSideStore::write(key, object);
 }
 
 namespace {

@@ -118,8 +118,8 @@ struct QV_APP_EXPORT DownloadMeta {
     bool operator==(const DownloadMeta &) const = default;
 };
 
-// What the engine does not know about a download, under "download_meta",
-// keyed by queue id and later by engine task id.
+// What the engine does not know about a download, in the side store
+// "download_meta", keyed by queue id and later by engine task id.
 class QV_APP_EXPORT DownloadMetaStore {
 public:
     static constexpr const char *kKey = "download_meta";
@@ -132,8 +132,8 @@ public:
     static void forget(const QStringList &keys);
 };
 
-// Reads a JSON object stored as text under a preference key; nothing when
-// the text is there but is not an object. Absent counts as an empty object.
+// A side store of downloads by name (see DownloadSideStore); nothing when
+// what is stored is not an object. Absent counts as an empty object.
 QV_APP_EXPORT std::optional<QJsonObject> readStoredObject(const QString &key);
 QV_APP_EXPORT void writeStoredObject(const QString &key, const QJsonObject &object);
 

@@ -6,6 +6,7 @@
 #include "app_export.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
 #include <optional>
@@ -25,6 +26,25 @@ public:
     static void write(const QString &path, const QByteArray &text);
     // Keeps an unreadable file aside as "<path>.unreadable".
     static void keepAside(const QString &path);
+};
+
+// The side stores of downloads (what the engine does not know about a
+// file: its metadata, listed size, poster, file key), each a JSON object
+// under its own name, kept together in "download-details.json" in the
+// support folder and written whole on the disk worker: a claim or a resume
+// never waits for the disk. Earlier versions kept each under a preference
+// key of that name; one found there (an earlier build run since wrote it)
+// is moved over when it holds an object, and left where it is when not.
+class QV_APP_EXPORT DownloadSideStore {
+public:
+    static constexpr const char *kFileName = "download-details.json";
+
+    DownloadSideStore() = delete;
+
+    // The object under `name`: empty when there is none; nothing when the
+    // stored text is not a JSON object.
+    static std::optional<QJsonObject> read(const QString &name);
+    static void write(const QString &name, const QJsonObject &object);
 };
 
 } // namespace qv

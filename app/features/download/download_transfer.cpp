@@ -278,8 +278,15 @@ void DownloadTransfer::onFinished()
     if (m_ended)
         return;
     if (!m_headSeen) {
-        fail(m_reply && m_reply->error() != QNetworkReply::NoError ? m_reply->errorString()
-                                                                  : QStringLiteral("download ended without a response"),
+        const QNetworkReply::NetworkError error = m_reply ? m_reply->error() : QNetworkReply::NoError;
+        // A redirect to a link of another kind (a local file) is refused
+        // before it reaches onRedirected: a refusal of the answer, final.
+        if (error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::InsecureRedirectError) {
+            fail(QStringLiteral("download redirect refused: only http and https links are fetched"),
+                 TransferFailure::answer);
+            return;
+        }
+        fail(error != QNetworkReply::NoError ? m_reply->errorString() : QStringLiteral("download ended without a response"),
              TransferFailure::network);
         return;
     }
@@ -367,65 +374,77 @@ void DownloadTransfer::onWritten(qint64 bytes, const QString &error)
 
 void DownloadTransfer::flushThenComplete()
 {
-    // Flushing a large file to the disk can take a second: the disk worker
-    // does it after the last write, and the file takes its name once it is
-    // on the disk.
-    DiskWorker::instance().post<QString>(
+    // Flushing a large file to the disk can take a second, and a busy disk
+    // holds up a rename too: after the last write, the disk worker flushes
+    // the file, measures it and gives it its name once it is on the disk.
+    DiskWorker::instance().post<Landing>(
         this,
-        [file = m_part] {
-            if (!file->error.isEmpty())
-                return file->error;
-            const int fd = file->fd;
-            file->fd = -1;
-            QString error;
-            if (fd >= 0 && DownloadFiles::syncAndClose(fd, &error))
-                return QString();
-            return error.isEmpty() ? QStringLiteral("download could not be written to the disk") : error;
+        [file = m_part, folder = m_folder, name = m_name, total = m_total, listed = m_listed] {
+            return land(*file, folder, name, total, listed);
         },
-        [this](const QString &error) {
+        [this](Landing landing) {
             if (m_ended)
-                return; // stopped meanwhile
-            if (!error.isEmpty()) {
-                fail(error, TransferFailure::disk);
+                return; // stopped meanwhile; the stop learnt any name taken
+            if (!landing.error.isEmpty()) {
+                fail(landing.error, landing.failure);
                 return;
             }
-            completeWithPart();
+            m_part.reset();
+            m_ended = true;
+            m_engine->transferComplete(this, landing.finalName);
         });
 }
 
-void DownloadTransfer::completeWithPart()
+// On the disk worker.
+DownloadTransfer::Landing DownloadTransfer::land(PartFile &file, const QString &folder, const QString &name,
+                                                 std::optional<qint64> total, std::optional<qint64> listed)
 {
-    const QString part = DesktopDownloadEngine::partFile(m_folder, m_name);
-    if (m_total) {
-        const qint64 size = DownloadFiles::sizeOf(part);
-        if (size != *m_total) {
-            fail(QStringLiteral("download truncated at %1 of %2 bytes").arg(size).arg(*m_total),
-                 TransferFailure::network);
-            return;
-        }
+    Landing out;
+    out.failure = TransferFailure::disk;
+    if (!file.error.isEmpty()) {
+        out.error = file.error;
+        return out;
+    }
+    const int fd = file.fd;
+    file.fd = -1;
+    QString error;
+    if (fd < 0 || !DownloadFiles::syncAndClose(fd, &error)) {
+        out.error = error.isEmpty() ? QStringLiteral("download could not be written to the disk") : error;
+        return out;
+    }
+    const QString part = DesktopDownloadEngine::partFile(folder, name);
+    const qint64 size = DownloadFiles::sizeOf(part);
+    if (total && size != *total) {
+        out.error = QStringLiteral("download truncated at %1 of %2 bytes").arg(size).arg(*total);
+        out.failure = TransferFailure::network;
+        return out;
     }
     // Without a length from the server, the listing's size is the only
     // measure of a cut: a file of another size is never shown as finished.
-    if (m_listed) {
-        const qint64 size = DownloadFiles::sizeOf(part);
-        if (size != *m_listed) {
-            fail(QStringLiteral("download is %1 bytes where the listing gave %2").arg(size).arg(*m_listed),
-                 TransferFailure::size);
-            return;
+    if (listed && size != *listed) {
+        out.error = QStringLiteral("download is %1 bytes where the listing gave %2").arg(size).arg(*listed);
+        out.failure = TransferFailure::size;
+        return out;
+    }
+    {
+        std::lock_guard lock(file.gate);
+        if (file.ended) {
+            out.error = QStringLiteral("download stopped");
+            return out;
         }
+        const std::optional<QString> finalName = DownloadFiles::moveToFreeName(part, folder, name, &error);
+        if (!finalName) {
+            out.error = error;
+            return out;
+        }
+        file.landed = finalName;
+        out.finalName = *finalName;
     }
-    QString error;
-    const std::optional<QString> finalName = DownloadFiles::moveToFreeName(part, m_folder, m_name, &error);
-    if (!finalName) {
-        fail(error, TransferFailure::disk);
-        return;
-    }
-    // The new name reaches the disk on the worker; a process that ends first
-    // finds the file whole under one of its two names.
-    DiskWorker::instance().post([folder = m_folder] { DownloadFiles::syncFolder(folder); });
-    m_part.reset();
-    m_ended = true;
-    m_engine->transferComplete(this, *finalName);
+    // A process that ends before the folder is flushed finds the file whole
+    // under one of its two names.
+    DownloadFiles::syncFolder(folder);
+    out.failure = TransferFailure::none;
+    return out;
 }
 
 void DownloadTransfer::fail(const QString &error, TransferFailure failure, std::optional<int> refused,
@@ -467,10 +486,11 @@ QByteArray DownloadTransfer::ifRangeValue() const
     return m_lastModified;
 }
 
-void DownloadTransfer::stop()
+std::optional<QString> DownloadTransfer::stop()
 {
     m_stopped = true;
     end();
+    return m_landed;
 }
 
 void DownloadTransfer::end()
@@ -505,6 +525,11 @@ void DownloadTransfer::closeFile()
     m_open = false;
     if (!m_part)
         return;
+    {
+        std::lock_guard lock(m_part->gate);
+        m_part->ended = true;
+        m_landed = m_part->landed;
+    }
     DiskWorker::instance().post([file = std::move(m_part)] {
         if (file->fd >= 0)
             ::close(file->fd);

@@ -13,6 +13,7 @@
 #include <QtCore/QUrl>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -39,15 +40,32 @@ public:
     // Ends the attempt as a failure without fetching anything.
     void refuse(const QString &error) { fail(error, TransferFailure::answer); }
     // Ends the attempt without reporting anything; the partial file stays.
-    void stop();
+    // Answers the name the file took when it had already been given its
+    // final name on the disk worker (the end of a whole file, not yet told).
+    std::optional<QString> stop();
     bool stopped() const { return m_stopped; }
 
 private:
-    // The partial file as the disk worker holds it; touched only there.
+    // The partial file as the disk worker holds it; touched only there,
+    // but for `gate`'s members.
     struct PartFile {
         int fd = -1;
         QString error;
+        // Between giving the file its final name (on the worker) and the
+        // end of the attempt (on the UI thread): either the name is taken
+        // before the end, and the end learns it, or never after it.
+        std::mutex gate;
+        bool ended = false;
+        std::optional<QString> landed;
     };
+    // What the disk worker answers at the end of a whole body.
+    struct Landing {
+        QString error;
+        TransferFailure failure = TransferFailure::none;
+        QString finalName;
+    };
+    static Landing land(PartFile &file, const QString &folder, const QString &name, std::optional<qint64> total,
+                        std::optional<qint64> listed);
 
     void send();
     void onRedirected(const QUrl &url);
@@ -64,7 +82,6 @@ private:
     // The value sent as If-Range: a strong ETag, else the Last-Modified date.
     QByteArray ifRangeValue() const;
     void flushThenComplete();
-    void completeWithPart();
     void end();
     void closeNetwork();
     void closeFile();
@@ -83,6 +100,8 @@ private:
     ClockTimer *m_headTimer = nullptr;
     ClockTimer *m_idleTimer = nullptr;
     std::shared_ptr<PartFile> m_part;
+    // The final name the file took before the attempt ended.
+    std::optional<QString> m_landed;
     bool m_open = false;
     bool m_replyDone = false;
     QString m_replyError;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QScopeGuard>
+#include <QtCore/QTimer>
 
 #include <atomic>
 #include <future>
@@ -123,6 +124,38 @@ TEST_F(EngineFixture, DiskHeldUpLeavesTheUiThreadFree)
     QFile list(*DesktopDownloadEngine::storePath());
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(list.readAll()).array().first().toObject().value(u"status").toInt(), 3);
+}
+
+// Removing waits for no disk on the UI thread: with the disk held
+// mid-transfer, the row goes at once and its partial file goes on the disk
+// worker, behind the writes queued before it; the removal is done then.
+TEST_F(EngineFixture, RemovalLeavesTheDiskToTheWorker)
+{
+    service.setThrottle(QStringLiteral("/blob/"), 100 * 1024);
+    EventLog log(engine());
+    const QString id = enqueue(QStringLiteral("r.mkv"), service.url(QStringLiteral("/blob/a")).toString());
+    ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadFiles::sizeOf(part(QStringLiteral("r.mkv"))) > 0; }));
+    dltest::DiskHold hold;
+    ASSERT_TRUE(hold.held);
+    bool removed = false;
+    // Named: the coroutine reads its captures after this line.
+    const auto removal = [&]() -> QCoro::Task<> {
+        auto removing = engine().remove(id, true);
+        co_await removing;
+        removed = true;
+    };
+    auto rm = removal();
+    EXPECT_FALSE(engine().record(id)) << "the row goes at once";
+    // The event loop runs on meanwhile.
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    ASSERT_TRUE(qvtest::spinUntil([&] { return ticked; }));
+    EXPECT_FALSE(removed) << "done once the files are gone";
+    EXPECT_TRUE(QFile::exists(part(QStringLiteral("r.mkv")))) << "the disk is not touched on the UI thread";
+    hold.release();
+    ASSERT_TRUE(qvtest::spinUntil([&] { return removed; }));
+    EXPECT_FALSE(QFile::exists(part(QStringLiteral("r.mkv"))));
+    EXPECT_FALSE(QFile::exists(target(QStringLiteral("r.mkv"))));
 }
 
 // A first attempt cut after 400 bytes of a file with validators, then what
@@ -454,6 +487,7 @@ TEST_F(EngineFixture, PauseResumeAndRemove)
     awaitTask(rm);
     QCoreApplication::processEvents();
     EXPECT_EQ(log.events.size(), before);
+    DiskWorker::instance().drain();
     EXPECT_FALSE(QFile::exists(part(QStringLiteral("q.mkv"))));
     EXPECT_FALSE(engine().record(running));
 }

@@ -3,6 +3,7 @@
 #include "api_client.h"
 #include "app_storage.h"
 #include "desktop_download_engine.h"
+#include "disk_worker.h"
 #include "download_api.h"
 #include "download_count.h"
 #include "download_feedback.h"
@@ -12,6 +13,7 @@
 #include "download_manager.h"
 #include "download_queue.h"
 #include "download_routes.h"
+#include "download_store_file.h"
 #include "log.h"
 #include "qoe_fault.h"
 #include "test_service.h"
@@ -20,6 +22,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QSettings>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -157,6 +160,28 @@ TEST(DownloadManagerRules, BackoffVerdictAndDetail)
     EXPECT_EQ(DownloadManager::permanentDetail(40, std::nullopt, std::nullopt), QStringLiteral("partial"));
     EXPECT_EQ(DownloadManager::permanentDetail(40, 404, std::nullopt), QStringLiteral("status=404"));
     EXPECT_EQ(DownloadManager::permanentDetail(40, 503, std::nullopt), QStringLiteral("status=503 gave_up=attempts"));
+
+    // Of the engine's events: what was refused for what it is, or is of
+    // another size than listed, is not tried again; a cut before the first
+    // percent is.
+    struct E {
+        TransferFailure failure;
+        std::optional<int> refused;
+        TransferVerdict verdict;
+    };
+    const QList<E> events = {
+        {TransferFailure::answer, {}, TransferVerdict::permanent},  {TransferFailure::size, {}, TransferVerdict::permanent},
+        {TransferFailure::network, {}, TransferVerdict::retriable}, {TransferFailure::answer, 503, TransferVerdict::retriable},
+        {TransferFailure::answer, 404, TransferVerdict::permanent},
+    };
+    item.attempts = 0;
+    for (const E &e : events) {
+        DesktopDownloadEvent event;
+        event.status = DownloadStatus::failed;
+        event.failure = e.failure;
+        event.refused = e.refused;
+        EXPECT_EQ(DownloadManager::verdictForEvent(item, event), e.verdict) << int(e.failure);
+    }
 }
 
 TEST(DownloadManagerRules, SafeNamesAndTakenNames)
@@ -407,6 +432,18 @@ TEST_F(ManagerFixture, LinksThatMisbehaveTable)
         ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().active().isEmpty(); }));
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_LE(DownloadFiles::sizeOf(DesktopDownloadEngine::partFile(root, name)), 0) << "nothing of it is kept";
+        const QList<QueuedDownload> pending = DownloadQueue::instance().pending();
+        const bool waits = std::any_of(pending.begin(), pending.end(),
+                                       [&](const QueuedDownload &q) { return q.messageId == message; });
+        EXPECT_EQ(waits, c.outcome == Case::backsOff) << "a refusal of what was sent is final at once";
+        if (c.outcome == Case::refused) {
+            const QList<DownloadRecord> tasks = engineTasks();
+            const auto failed = std::find_if(tasks.begin(), tasks.end(),
+                                             [&](const DownloadRecord &r) { return r.fileName == name; });
+            ASSERT_NE(failed, tasks.end());
+            EXPECT_EQ(failed->status, DownloadStatus::failed) << "its row stays, failed";
+            EXPECT_EQ(qvtest::downloadClaims(service, key), 1);
+        }
         if (c.outcome == Case::backsOff) {
             std::optional<QueuedDownload> waiting;
             for (const QueuedDownload &q : DownloadQueue::instance().pending()) {
@@ -475,10 +512,14 @@ TEST_F(ManagerFixture, RestartRepairsTheQueue)
     // task exists (paused, same name and folder), one whose task is gone.
     QDir().mkpath(root);
     dltest::writeFile(DesktopDownloadEngine::partFile(root, QStringLiteral("a.mkv")), "abc");
+    dltest::writeFile(DesktopDownloadEngine::partFile(root, QStringLiteral("c.mkv")), "abc");
     const QJsonArray engine = {QJsonObject{{"id", "dt_1_0"}, {"url", "http://127.0.0.1:1/x"}, {"dir", root},
-                                           {"name", "a.mkv"}, {"status", 2}, {"progress", 0}, {"t", 1}}};
+                                           {"name", "a.mkv"}, {"status", 2}, {"progress", 0}, {"t", 1}},
+                               QJsonObject{{"id", "dt_3_1"}, {"url", "http://127.0.0.1:1/x"}, {"dir", root},
+                                           {"name", "c.mkv"}, {"status", 2}, {"progress", 0}, {"t", 3}}};
     const QJsonArray active = {
         QJsonObject{{"id", "q_1_1"}, {"ch", 7}, {"msg", 1}, {"name", "a.mkv"}, {"t", 1}},
+        QJsonObject{{"id", "q_3_3"}, {"ch", 7}, {"msg", 3}, {"name", "c.mkv"}, {"t", 3}, {"task", "dt_3_1"}},
         QJsonObject{{"id", "q_2_2"}, {"ch", 7}, {"msg", 2}, {"name", "b.mkv"}, {"t", 2}, {"task", "dt_gone"}, {"tries", 2}},
     };
     auto prefs = AppStorage::prefs();
@@ -488,6 +529,9 @@ TEST_F(ManagerFixture, RestartRepairsTheQueue)
     meta.series = true;
     meta.title = QStringLiteral("Show");
     DownloadMetaStore::remember(QStringLiteral("q_1_1"), meta);
+    // Ended after handing c.mkv to the engine, before its side entries followed.
+    DownloadMetaStore::remember(QStringLiteral("q_3_3"), meta);
+    writeStoredObject(QString::fromLatin1(DownloadManager::kSizesKey), QJsonObject{{"q_3_3", 3}});
     ScopedVirtualClock clock;
     service.script(QStringLiteral("POST"), QStringLiteral("/svc/api/premium/download/claim"),
                    qvtest::ScriptedResponse::error(503).withTimes(-1));
@@ -499,6 +543,8 @@ TEST_F(ManagerFixture, RestartRepairsTheQueue)
     EXPECT_EQ(DesktopDownloadEngine::instance().record(QStringLiteral("dt_1_0"))->status, DownloadStatus::paused);
     EXPECT_EQ(DownloadMetaStore::all().value(QStringLiteral("dt_1_0")), meta) << "the adopted task keeps its metadata";
     EXPECT_FALSE(DownloadMetaStore::all().contains(QStringLiteral("q_1_1")));
+    EXPECT_EQ(DownloadMetaStore::all().value(QStringLiteral("dt_3_1")), meta) << "handed over: its entries follow";
+    EXPECT_EQ(DownloadManager::sizes(), (QHash<QString, qint64>{{QStringLiteral("dt_3_1"), 3}}));
     ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().pending().size() == 1; }));
     EXPECT_EQ(DownloadQueue::instance().pending().first().id, QStringLiteral("q_2_2"));
     EXPECT_GE(DownloadQueue::instance().pending().first().attempts, 2);
@@ -699,4 +745,64 @@ TEST_F(ManagerFixture, FinishedFileKeepsTheVerifiedSize)
     const QString id = engineTasks().first().id;
     EXPECT_EQ(DownloadMetaStore::all().value(id).bytes, 1 << 20);
     EXPECT_EQ(DownloadManager::sizes().value(id), 1 << 20);
+}
+
+// What a claim remembers beside the engine (metadata, listed size, poster)
+// waits for no disk: with the disk held, the file is claimed and handed to
+// the engine; the side stores reach their own file on the disk worker, and
+// the preferences file is never written.
+TEST_F(ManagerFixture, SideStoresAreWrittenOnTheDiskWorker)
+{
+    auto ready = DownloadManager::ensureReady();
+    awaitResult(ready);
+    EXPECT_TRUE(DownloadMetaStore::readable());
+    const QString sideFile = *DownloadStoreFile::path(QString::fromLatin1(DownloadSideStore::kFileName));
+    DownloadRequest r = request(1);
+    r.posterUrl = QStringLiteral("https://img.example/p.jpg");
+    QString taskId;
+    {
+        dltest::DiskHold hold;
+        ASSERT_TRUE(hold.held);
+        ASSERT_TRUE(start(r).id);
+        ASSERT_TRUE(qvtest::spinUntil([&] {
+            const QList<QueuedDownload> active = DownloadQueue::instance().active();
+            return !active.isEmpty() && active.first().taskId;
+        }));
+        taskId = *DownloadQueue::instance().active().first().taskId;
+        EXPECT_EQ(DownloadMetaStore::all().value(taskId).title, QStringLiteral("Film"));
+        EXPECT_FALSE(QFile::exists(sideFile)) << "nothing written on the UI thread";
+    }
+    DiskWorker::instance().drain();
+    QSettings stored(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                     QCoreApplication::applicationName());
+    for (const char *key : {DownloadMetaStore::kKey, DownloadManager::kSizesKey, DownloadManager::kPostersKey})
+        EXPECT_FALSE(stored.contains(QString::fromLatin1(key))) << key;
+    const QJsonObject side = QJsonDocument::fromJson(dltest::readAll(sideFile)).object();
+    EXPECT_EQ(side.value(u"download_meta").toObject().value(taskId).toObject().value(u"t").toString(), QStringLiteral("Film"));
+    EXPECT_EQ(side.value(u"download_sizes").toObject().value(taskId).toInt(), 200 * 1024);
+    EXPECT_EQ(side.value(u"download_posters").toObject().value(taskId).toString(), *r.posterUrl);
+    ASSERT_TRUE(qvtest::spinUntil([&] { return withStatus(DownloadStatus::complete) == 1; }, 20000));
+}
+
+// Side stores an earlier build kept in the preferences move to their own
+// file when read; text that is no object stays where it is, unread; a key an
+// earlier build wrote since wins.
+TEST_F(ManagerFixture, SideStoresOfAnEarlierBuildMoveOutOfThePreferences)
+{
+    auto prefs = AppStorage::prefs();
+    const QString sizes = QString::fromLatin1(DownloadManager::kSizesKey);
+    const QString posters = QString::fromLatin1(DownloadManager::kPostersKey);
+    prefs->setValue(sizes, QStringLiteral("{\"dt_1_0\":1000}"));
+    prefs->setValue(posters, QStringLiteral("[1,2]"));
+    prefs->sync();
+    EXPECT_EQ(DownloadManager::sizes(), (QHash<QString, qint64>{{QStringLiteral("dt_1_0"), 1000}}));
+    EXPECT_FALSE(prefs->contains(sizes));
+    EXPECT_TRUE(DownloadManager::posters().isEmpty());
+    EXPECT_EQ(prefs->string(posters), QStringLiteral("[1,2]")) << "nothing lost";
+    DiskWorker::instance().drain();
+    const QString sideFile = *DownloadStoreFile::path(QString::fromLatin1(DownloadSideStore::kFileName));
+    EXPECT_EQ(QJsonDocument::fromJson(dltest::readAll(sideFile)).object().value(sizes).toObject().value(u"dt_1_0").toInt(),
+              1000);
+    prefs->setValue(sizes, QStringLiteral("{\"dt_2_1\":5}"));
+    EXPECT_EQ(DownloadManager::sizes(), (QHash<QString, qint64>{{QStringLiteral("dt_2_1"), 5}}));
 }

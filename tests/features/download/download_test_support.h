@@ -3,6 +3,7 @@
 // events collected, and a tiny raw HTTP peer for answers the test service
 // cannot give (no length, a body cut without an error).
 #include "desktop_download_engine.h"
+#include "disk_worker.h"
 #include "test_support.h"
 
 #include <QCoro/QCoroTask>
@@ -15,7 +16,10 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <atomic>
 #include <functional>
+#include <future>
+#include <memory>
 
 #include <sys/mount.h>
 #include <cerrno>
@@ -66,6 +70,32 @@ inline void writeFile(const QString &path, const QByteArray &bytes)
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
 }
+
+// The disk is someone else's: the disk worker is held by a job of the test
+// from construction (once it has reached the job) until release() or the end.
+struct DiskHold {
+    std::shared_ptr<std::promise<void>> freed = std::make_shared<std::promise<void>>();
+    std::shared_ptr<std::atomic<bool>> reached = std::make_shared<std::atomic<bool>>(false);
+    bool held = false;
+
+    DiskHold()
+    {
+        const std::shared_future<void> wait = freed->get_future().share();
+        qv::DiskWorker::instance().post([wait, reached = reached] {
+            reached->store(true);
+            wait.wait();
+        });
+        held = qvtest::spinUntil([&] { return reached->load(); });
+    }
+    void release()
+    {
+        try {
+            freed->set_value();
+        } catch (...) {
+        }
+    }
+    ~DiskHold() { release(); }
+};
 
 // The engine's files in one folder.
 struct EngineFolder {

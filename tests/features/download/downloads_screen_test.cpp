@@ -339,7 +339,8 @@ TEST(DownloadsScreenLive, CorruptSideStoreShowsRowsWithoutSizes)
     EXPECT_EQ(screenRowKeys(state).size(), 2);
     EXPECT_EQ(screenRow(state, QStringLiteral("dt_1_0")).value("sizeLabel").toString(), QString());
     EXPECT_EQ(screenRow(state, QStringLiteral("dt_1_0")).value("statusLabel").toString(), QStringLiteral("Paused · 40%"));
-    EXPECT_EQ(AppStorage::prefs()->value(QString::fromLatin1(DownloadManager::kSizesKey)).toString(), bad)
+    EXPECT_EQ(readStoredObject(QString::fromLatin1(DownloadManager::kSizesKey)),
+              QJsonDocument::fromJson(bad.toUtf8()).object())
         << "nothing lost";
     screenResetSingletons();
 }
