@@ -571,6 +571,66 @@ TEST_F(CollectionScreenTest, RowsSignedOutAndTheirLines)
     EXPECT_EQ(CollectionFormat::votes(movie), QString());
 }
 
+// The row's Stream button starts the real launch: the button shows its
+// spinner and the title's stream catalogue is asked for, once however often
+// it is tapped while the launch runs; the grid cell's play button likewise.
+// (The home fixture records stream starts instead of launching; this test
+// puts the real launcher back.)
+TEST_F(CollectionScreenTest, RowStreamStartsOneLaunch)
+{
+    PosterActionsState::setStreamStarter(nullptr); // the real launch, not the fixture's record
+    auto w = window(1000, 900);
+    StructureChoice::remember(QStringLiteral("Rows"), true);
+    QQuickItem *page = push(*w, QStringLiteral("Rows"), [] { return titleSet(12); }, {.showFilters = false, .numbered = false, .onRemove = {}});
+    CollectionScreenState *s = stateOf(page);
+    ASSERT_TRUE(w->waitFor([&] { return s->loaded() && w->visibleItem(QStringLiteral("rowStream")) != nullptr; }));
+    const qint64 id = s->visible().first().contentId;
+    const QString cataloguePath = QStringLiteral("/svc/api/premium/stream/%1").arg(id);
+    // The catalogue answers late, so the launch is seen under way.
+    service.script(QStringLiteral("GET"), cataloguePath, ScriptedResponse::json(200, QJsonObject{}).withDelay(4000));
+    QQuickItem *button = w->visibleItem(QStringLiteral("rowStream"));
+    QQuickItem *row = w->visibleItem(QStringLiteral("collectionRow"));
+    ASSERT_TRUE(button && row);
+    EXPECT_EQ(row->property("contentId").toLongLong(), id);
+    QObject *acts = row->property("actions").value<QObject *>();
+    ASSERT_TRUE(acts);
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseDClick(&w->window, Qt::LeftButton, {}, centre);
+    QTest::mouseClick(&w->window, Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(acts->property("streaming").toBool());
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), cataloguePath));
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(QStringLiteral("rowStreamSpinner")) != nullptr; }));
+    std::cout << "screenshot: " << w->screenshot(QStringLiteral("collection-list-row-busy")).toStdString() << std::endl;
+    EXPECT_TRUE(acts->property("streaming").toBool());
+    ASSERT_TRUE(w->waitFor([&] { return !acts->property("launching").toBool(); }, 20000));
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), cataloguePath), 1);
+    EXPECT_EQ(snack(), QStringLiteral("Nothing to stream")) << "the empty catalogue ends the launch";
+
+    // The grid cell's play button starts the same launch (the second title,
+    // whose catalogue nothing has read yet).
+    s->setListView(false);
+    const qint64 second = s->visible().at(1).contentId;
+    const QString secondPath = QStringLiteral("/svc/api/premium/stream/%1").arg(second);
+    service.script(QStringLiteral("GET"), secondPath, ScriptedResponse::json(200, QJsonObject{}).withDelay(4000));
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(w->waitFor([&] {
+        card = nullptr;
+        for (QQuickItem *c : w->findAll(QStringLiteral("collectionCard")))
+            if (c->isVisible() && c->property("contentId").toLongLong() == second)
+                card = c;
+        return card != nullptr;
+    }));
+    QTest::mouseMove(&w->window, card->mapToScene(QPointF(card->width() / 2, 60)).toPoint());
+    QQuickItem *play = nullptr;
+    ASSERT_TRUE(w->waitFor([&] {
+        play = card->findChild<QQuickItem *>(QStringLiteral("posterPlay"));
+        return play != nullptr && play->isVisible();
+    }));
+    QTest::mouseClick(&w->window, Qt::LeftButton, {}, play->mapToScene(QPointF(play->width() / 2, play->height() / 2)).toPoint());
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), secondPath));
+    EXPECT_TRUE(w->visibleItem(QStringLiteral("posterPlay")));
+}
+
 TEST_F(CollectionScreenTest, WatchBarNumbersAndTheMatrix)
 {
     const struct {
