@@ -22,14 +22,19 @@ QJsonValue contentRoutesReadJson(const QString &path)
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
-QJsonObject contentRoutesPerson(int personId, const QString &name, const QString &role, bool photo)
+QJsonObject contentRoutesPerson(int personId, const QString &name, const QString &role)
 {
-    QJsonObject p{{QStringLiteral("person_id"), personId},
-                  {QStringLiteral("name"), name},
-                  {QStringLiteral("role"), role}};
-    if (photo)
-        p.insert(QStringLiteral("photo"), QStringLiteral("/person/%1.jpg").arg(personId));
-    return p;
+    return QJsonObject{{QStringLiteral("person_id"), personId},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("role"), role},
+                       {QStringLiteral("photo"), QStringLiteral("/person/%1.jpg").arg(personId)}};
+}
+
+QJsonObject contentRoutesStudio(int studioId, const QString &title)
+{
+    return QJsonObject{{QStringLiteral("id"), studioId},
+                       {QStringLiteral("title"), title},
+                       {QStringLiteral("photo"), QStringLiteral("/studio/%1.png").arg(studioId)}};
 }
 
 // What the catalogue's own records lack for a title page, made up from the id.
@@ -45,18 +50,16 @@ QJsonObject contentRoutesExtras(const QJsonObject &record)
         return QString::fromLatin1(firstNames[(id + n) % 12]) + u' ' + QString::fromLatin1(lastNames[(id * 3 + n) % 10]);
     };
     QJsonArray cast;
-    cast.append(contentRoutesPerson(1000 + id, nameOf(0), QStringLiteral("director"), true));
+    // Every credit has its picture, as every screen that draws one expects.
+    cast.append(contentRoutesPerson(1000 + id, nameOf(0), QStringLiteral("director")));
     if (id % 2 == 0)
-        cast.append(contentRoutesPerson(2000 + id, nameOf(1), QStringLiteral("Director"), false));
-    cast.append(contentRoutesPerson(3000 + id, nameOf(2), QStringLiteral("writer"), true));
+        cast.append(contentRoutesPerson(2000 + id, nameOf(1), QStringLiteral("Director")));
+    cast.append(contentRoutesPerson(3000 + id, nameOf(2), QStringLiteral("writer")));
     const int actors = 6 + id % 7;
     for (int n = 0; n < actors; ++n)
-        cast.append(contentRoutesPerson(4000 + id * 20 + n, nameOf(3 + n), QStringLiteral("actor"), n % 3 != 2));
-    QJsonArray studios{
-        QJsonObject{{QStringLiteral("id"), 500 + id % 9},
-                    {QStringLiteral("title"), QStringLiteral("Northlight Pictures")},
-                    {QStringLiteral("photo"), QStringLiteral("/studio/%1.png").arg(500 + id % 9)}},
-        QJsonObject{{QStringLiteral("id"), 520 + id % 5}, {QStringLiteral("title"), QStringLiteral("Harbour & Vale")}}};
+        cast.append(contentRoutesPerson(4000 + id * 20 + n, nameOf(3 + n), QStringLiteral("actor")));
+    QJsonArray studios{contentRoutesStudio(500 + id % 9, QStringLiteral("Northlight Pictures")),
+                       contentRoutesStudio(520 + id % 5, QStringLiteral("Harbour & Vale"))};
     QJsonObject extras{{QStringLiteral("cast"), cast},
                        {QStringLiteral("studios"), studios},
                        {QStringLiteral("parental_rating"), id % 3 == 0 ? QStringLiteral("PG-13") : QStringLiteral("R")},

@@ -45,6 +45,18 @@ Item {
     Component.onDestruction: showUnder()
     onOpacityChanged: hideUnder()
 
+    // A page pushed over the whole window from a result (the player that its
+    // Stream opens) would open under the overlay: the overlay closes for it.
+    property Item rootNavigator: null
+    property int depthUnder: 0
+    Connections {
+        target: overlay.rootNavigator
+        function onDepthChanged() {
+            if (overlay.rootNavigator.depth > overlay.depthUnder)
+                overlay.close()
+        }
+    }
+
     // The topmost item under the overlay in its window: what the backdrop shows.
     function backdropSource() {
         if (!parent)

@@ -25,6 +25,10 @@ QCoro::Task<> showSearchOverlay(QQuickItem *context)
     }
     QQmlEngine::setObjectOwnership(overlay, QQmlEngine::CppOwnership);
     overlay->setParentItem(context->window()->contentItem());
+    if (QQuickItem *root = nav::rootNavigator(context)) {
+        overlay->setProperty("depthUnder", nav::depth(root));
+        overlay->setProperty("rootNavigator", QVariant::fromValue(root));
+    }
     QMetaObject::invokeMethod(overlay, "open");
     QObject::connect(overlay, SIGNAL(dismissed()), overlay, SLOT(deleteLater()));
     co_await nav::untilGone(overlay);

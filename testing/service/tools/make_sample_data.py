@@ -262,11 +262,20 @@ put("svc/api/premium/stream/201/season/extras.json", dict(episodes=[dict(
     channelId=channel, messageId=20231, sizeBytes=120000000, name="The.Quiet.Orchard.Behind.The.Scenes.mp4",
     label="Extra 1", isLastEpisode=True)]))
 media[f"{channel}:20231"] = "clip-360.mp4"
+# The download tree of series 204 (channel 7000 + id, message id * 100 +
+# season * 10 + episode) is served as clips, at a rate slow enough that the
+# Downloads screen's rows are seen moving.
+download_rates = {}
+for season, count in ((1, 3), (2, 2)):
+    for e in range(1, count + 1):
+        key = f"{7000 + 204}:{204 * 100 + season * 10 + e}"
+        media[key] = "clip-360.mp4" if (season + e) % 2 == 0 else "clip-720.mp4"
+        download_rates[key] = 300000
 series = by_id[201]
 # Links of "Last Train at Dawn" lapse after 45 seconds unless renewed.
 put("stream-media.json", {"sessionSeconds": 300,
                           "sessionSecondsByFile": {f"{channel}:1101": 45, f"{channel}:1102": 45},
-                          "files": media})
+                          "files": media, "downloadRates": download_rates})
 
 # Home.
 trending_week = pick(201, 103, 101, 102, 207, 402, 106, 303, 205, 110, 119, 301)

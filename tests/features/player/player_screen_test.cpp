@@ -3,14 +3,19 @@
 // its message with Close and, where it helps, Retry; the start-over question
 // is a dialog of the root view, and either answer given from a Home rail card
 // opens the player; Retry after a stall on an episode resumed from Continue
-// watching plays that episode again; next and previous cross the seasons of
-// a series; the give-up messages of the watchdogs.
+// watching plays that episode again; Stream on a series in Home's hero starts
+// it where the viewer is, and Stream on a search result opens the player over
+// the closed search; next and previous cross the seasons of a series; the
+// give-up messages of the watchdogs.
 #include "screen_test_support.h"
 
+#include "catalogue_routes.h"
 #include "episode_browser_state.h"
 #include "stall_monitor.h"
 #include "continue_watching.h"
 #include "player_route.h"
+#include "poster_actions_state.h"
+#include "search_overlay_state.h"
 #include "stream_launcher.h"
 #include "virtual_clock.h"
 #include "video_view.h"
@@ -207,6 +212,110 @@ TEST_F(PlayerScreenTest, StartOverFromAHomeRailCardOpensThePlayerWhicheverTheAns
         ASSERT_TRUE(w.waitFor([&] { return stateOf(w) == nullptr; }, 10000));
         service.clearRequests();
     }
+}
+
+// The Stream button of a series' page of Home's hero shown in the window's
+// width (and, unless below, wholly in the window), and that series' id.
+QQuickItem *heroSeriesStream(ShellWindow &w, qint64 *contentId, bool below = false)
+{
+    for (QQuickItem *stream : w.findAll(QStringLiteral("heroStream"))) {
+        if (!stream->isVisible())
+            continue;
+        const QRectF r = stream->mapRectToScene(QRectF(0, 0, stream->width(), stream->height()));
+        if (r.left() < 0 || r.top() < 0 || r.right() > w.window.width() || (!below && r.bottom() > w.window.height()))
+            continue;
+        if (auto *actions = stream->findChild<PosterActionsState *>(); actions && actions->contentType() != u"MOVIE") {
+            *contentId = actions->contentId();
+            return stream;
+        }
+    }
+    return nullptr;
+}
+
+// Stream on a series' page of Home's trending hero opens the player on that
+// series, at the first episode for a newcomer and at the saved episode for a
+// viewer who has one, as a card's play does.
+TEST_F(PlayerScreenTest, StreamOnASeriesInTheHeroStartsItWhereTheViewerIs)
+{
+    struct Case {
+        const char *name;
+        bool saved;          // a place kept on S1 E2
+        const char *episode; // the file claimed and the heading's episode
+        const char *label;
+    };
+    const Case cases[] = {{"saved place", true, "9001:20112", "S1 E2"}, {"newcomer", false, "9001:20111", "S1 E1"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        finish(ContinueWatching::instance().load());
+        finish(ContinueWatching::instance().clearLocal());
+        if (c.saved) {
+            finish(ContinueWatching::instance().record(201, QStringLiteral("The Quiet Orchard"), std::nullopt, 600, 2880,
+                                                       QStringLiteral("S1 E2"), QStringLiteral("s1"), 1,
+                                                       QStringLiteral("9001:20112"), false, true));
+        }
+        ASSERT_EQ(ContinueWatching::instance().entryFor(201).has_value(), c.saved);
+        ShellWindow w(1280, 900);
+        ASSERT_TRUE(w.root);
+        // The sample feed's trending hero opens on The Quiet Orchard.
+        qint64 id = 0;
+        QQuickItem *stream = nullptr;
+        ASSERT_TRUE(w.waitFor([&] { return (stream = heroSeriesStream(w, &id, true)) != nullptr; }, 20000))
+            << w.findAll(QStringLiteral("heroStream")).size() << " hero Stream buttons, none of a series in view";
+        ASSERT_EQ(id, 201);
+        scrollHomeTo(w, stream);
+        ASSERT_TRUE(w.waitFor([&] { return (stream = heroSeriesStream(w, &id)) != nullptr; }));
+        service.clearRequests();
+        QTest::mouseClick(&w.window, Qt::LeftButton, {},
+                          stream->mapToScene(QPointF(stream->width() / 2, stream->height() / 2)).toPoint());
+        ASSERT_TRUE(w.waitFor([&] { return stateOf(w) != nullptr; }, 20000))
+            << "the player never opened\n" << lines.join(u'\n').toStdString();
+        PlayerScreenState *s = stateOf(w);
+        ASSERT_TRUE(w.waitFor([&] { return s->session().has_value(); }, 20000));
+        EXPECT_EQ(claimedKeys(), QStringList{QString::fromLatin1(c.episode)});
+        EXPECT_EQ(s->heading(), QStringLiteral("The Quiet Orchard  \u00B7  ") + QString::fromLatin1(c.label));
+        ASSERT_TRUE(w.waitFor([&] { return s->player()->position() > 0.2; }, 60000));
+        for (const QString &line : lines)
+            EXPECT_FALSE(line.contains(QStringLiteral("grabToImage"))) << line.toStdString();
+        s->close();
+        ASSERT_TRUE(w.waitFor([&] { return stateOf(w) == nullptr; }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return closeReasons().size() == 1; }));
+        service.clearRequests();
+    }
+}
+
+// Stream on a search result opens the player over the window, the search
+// closed (it hid the window under it, the player included).
+TEST_F(PlayerScreenTest, StreamOnASearchResultOpensThePlayerOverTheClosedSearch)
+{
+    installSampleCatalogueRoutes(service);
+    ShellWindow w(1280, 900);
+    ASSERT_TRUE(w.root);
+    ASSERT_TRUE(w.idle());
+    w.state()->openSearch();
+    QQuickItem *overlay = nullptr;
+    ASSERT_TRUE(w.waitFor([&] { return (overlay = w.find(QStringLiteral("searchOverlay"))) != nullptr; }));
+    auto *search = overlay->property("searchState").value<SearchOverlayState *>();
+    ASSERT_TRUE(search);
+    w.find(QStringLiteral("searchField"))->setProperty("text", QStringLiteral("Lighthouse"));
+    ASSERT_TRUE(w.waitFor([&] { return search->resultCount() == 1; }, 10000));
+    search->toggle(0);
+    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("searchRowStream")) != nullptr; }));
+    w.settle(300);
+    ASSERT_TRUE(w.click(QStringLiteral("searchRowStream")));
+    ASSERT_TRUE(w.waitFor([&] { return stateOf(w) != nullptr; }, 20000))
+        << "the player never opened\n" << lines.join(u'\n').toStdString();
+    PlayerScreenState *s = stateOf(w);
+    // The search is gone, and with it what it hid of the window under it.
+    ASSERT_TRUE(w.waitFor([&] {
+        w.settle(50); // runs the overlay's deferred deletion
+        return w.find(QStringLiteral("searchOverlay")) == nullptr;
+    }));
+    EXPECT_TRUE(w.visibleItem(QStringLiteral("playerScreen")));
+    ASSERT_TRUE(w.waitFor([&] { return s->session().has_value() && s->player()->position() > 0.2; }, 60000));
+    EXPECT_EQ(claimedKeys(), QStringList{QStringLiteral("9001:1011")});
+    report(w.screenshot(QStringLiteral("stream-from-search")));
+    s->close();
+    ASSERT_TRUE(w.waitFor([&] { return stateOf(w) == nullptr; }, 10000));
 }
 
 TEST_F(PlayerScreenTest, RetryAfterAStallRestartsTheEpisodeThatFailed)

@@ -1,9 +1,43 @@
-// scripts/run --help prints its options and starts nothing.
+// scripts/run --help prints its options and starts nothing; the sample data
+// it serves is what its generator writes: running make_sample_data.py into an
+// empty folder gives every JSON file of the data folder, byte for byte, and
+// no other (the README and the app folder's update files are written by hand).
 #include "test_support.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QSet>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// Every file below `root` but the hand-written ones, as paths relative to it.
+QSet<QString> sampleDataFiles(const QString &root)
+{
+    QSet<QString> out;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString rel = base.relativeFilePath(it.next());
+        if (rel == u"README.md" || rel.startsWith(u"app/"))
+            continue;
+        out.insert(rel);
+    }
+    return out;
+}
+
+QByteArray sampleDataBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
 
 TEST(RunScript, HelpPrintsTheOptionsAndStartsNothing)
 {
@@ -35,4 +69,29 @@ TEST(RunScript, AFaultWithoutItsKindIsRefusedBeforeAnythingStarts)
     ASSERT_TRUE(run.waitForFinished(20000));
     EXPECT_EQ(run.exitCode(), 2);
     EXPECT_TRUE(QString::fromUtf8(run.readAllStandardError()).contains(QStringLiteral("--fault needs a kind")));
+}
+
+TEST(SampleDataGenerator, WritesTheCommittedDataAgain)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    ASSERT_FALSE(python.isEmpty()) << "python3 is needed to run the generator";
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QProcess run;
+    run.start(python, {QStringLiteral(QV_TESTS_SOURCE_DIR "/../testing/service/tools/make_sample_data.py"), out.path()});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+
+    const QString committed = QStringLiteral(QV_TEST_DATA_DIR);
+    const QSet<QString> written = sampleDataFiles(out.path());
+    const QSet<QString> kept = sampleDataFiles(committed);
+    ASSERT_FALSE(written.isEmpty());
+    for (const QString &rel : kept)
+        EXPECT_TRUE(written.contains(rel)) << rel.toStdString() << " is committed but not generated";
+    for (const QString &rel : written) {
+        EXPECT_TRUE(kept.contains(rel)) << rel.toStdString() << " is generated but not committed";
+        if (kept.contains(rel))
+            EXPECT_EQ(sampleDataBytes(out.path() + u'/' + rel), sampleDataBytes(committed + u'/' + rel))
+                << rel.toStdString() << " differs from what the generator writes";
+    }
 }

@@ -12,6 +12,7 @@
 #include "cdn_image.h"
 #include "content_api.h"
 #include "detail_api.h"
+#include "download_api.h"
 #include "home_api.h"
 #include "home_calls.h"
 #include "image_disk_cache.h"
@@ -190,6 +191,7 @@ protected:
     QMap<QString, QString> pictures;          // address -> what draws it
     QSet<QUrl> played;                        // media libmpv has opened
     QMap<qint64, qv::ContentDetail> opened;   // records asked for so far
+    int claims = 0;                           // download links claimed
 };
 
 } // namespace
@@ -301,8 +303,8 @@ TEST_F(SampleCatalogueWalkTest, EachPersonPageListsTitlesWithRecordsAndPictures)
         ASSERT_TRUE(detail);
         for (const qv::CreditedPerson &p : detail->cast) {
             ASSERT_TRUE(p.personId) << it.value().toStdString() << " credits " << p.name.toStdString() << " without an id";
-            if (p.photo)
-                picture(*p.photo, QStringLiteral("credit ") + p.name);
+            ASSERT_TRUE(p.photo) << it.value().toStdString() << " credits " << p.name.toStdString() << " without a picture";
+            picture(*p.photo, QStringLiteral("credit ") + p.name);
             if (!people.contains(*p.personId))
                 people.insert(*p.personId, {p.name, {p.role}});
             credited[*p.personId].append(it.key());
@@ -341,6 +343,8 @@ TEST_F(SampleCatalogueWalkTest, EachStudioPageListsTitlesWithRecordsAndPictures)
         EXPECT_FALSE(detail->studios.isEmpty()) << it.value().toStdString() << " names no studio";
         for (const qv::Studio &s : detail->studios) {
             ASSERT_TRUE(s.id) << it.value().toStdString() << " names " << s.title.toStdString() << " without an id";
+            ASSERT_TRUE(s.photo) << it.value().toStdString() << " names " << s.title.toStdString() << " without a logo";
+            picture(*s.photo, QStringLiteral("studio credit ") + s.title);
             studios.insert(*s.id, s.title);
             named[*s.id].append(it.key());
         }
@@ -408,7 +412,7 @@ TEST_F(SampleCatalogueWalkTest, EveryTitleHasStreamsThatLibmpvPlays)
 // Downloads: every title's listing, through each node and each page of files,
 // ends in an answer or an error (series 202 also lists the service's odd
 // nodes: a long list, an empty one, one that fails, a deep one and a slow
-// one) and lists files.
+// one) and lists files, each claimed link serving the size listed.
 TEST_F(SampleCatalogueWalkTest, EveryDownloadListingEndsThroughEveryNodeAndPage)
 {
     // A call that has not ended after a minute never will: reported, not waited for.
@@ -425,6 +429,19 @@ TEST_F(SampleCatalogueWalkTest, EveryDownloadListingEndsThroughEveryNodeAndPage)
         }(std::move(task), result, failed));
         EXPECT_TRUE(run.wait(60000)) << what.toStdString() << " never ended";
         return *result;
+    };
+    // A listed file claimed as the download engine claims it serves the
+    // bytes its listing says.
+    const auto claimed = [&](const qv::PremiumNodeFile &file, qint64 contentId, const QString &what) {
+        auto url = std::make_shared<QString>();
+        TaskRun run([](qv::PremiumNodeFile f, qint64 id, std::shared_ptr<QString> out) -> QCoro::Task<> {
+            auto claiming = qv::DownloadApi::claim(f.channelId, f.messageId, f.name, f.sizeBytes, id);
+            *out = (co_await claiming).url;
+        }(file, contentId, url));
+        ASSERT_TRUE(run.wait(60000)) << what.toStdString() << ": the claim never ended";
+        ASSERT_FALSE(run.error()) << what.toStdString() << ": the claim failed";
+        EXPECT_EQ(servedBytes(*url), file.sizeBytes) << what.toStdString();
+        ++claims;
     };
     const QMap<qint64, QString> all = catalogue();
     int files = 0;
@@ -446,6 +463,11 @@ TEST_F(SampleCatalogueWalkTest, EveryDownloadListingEndsThroughEveryNodeAndPage)
                     break;
                 }
                 files += int(listing->files.size());
+                // Each file of a short page; the first and last of a long one.
+                for (qsizetype i = 0; i < listing->files.size(); ++i) {
+                    if (listing->files.size() <= 5 || i == 0 || i + 1 == listing->files.size())
+                        claimed(listing->files.at(i), it.key(), what + QStringLiteral(" / ") + listing->files.at(i).name);
+                }
                 offset = listing->offset + listing->files.size();
                 if (listing->files.isEmpty() || offset >= listing->total)
                     break;
@@ -453,4 +475,5 @@ TEST_F(SampleCatalogueWalkTest, EveryDownloadListingEndsThroughEveryNodeAndPage)
         }
     }
     EXPECT_GT(files, 0);
+    EXPECT_GT(claims, 0);
 }
