@@ -1045,6 +1045,18 @@ void TestService::setSignedInEmail(const QString &userId, const QString &email)
     }
 }
 
+void TestService::updateSignedInUser(const QString &userId, const QJsonObject &fields)
+{
+    std::lock_guard lock(d->mutex);
+    for (auto it = d->signedIn.begin(); it != d->signedIn.end(); ++it) {
+        if (it.value().value(u"id").toString() != userId)
+            continue;
+        for (auto f = fields.constBegin(); f != fields.constEnd(); ++f)
+            it.value().insert(f.key(), f.value());
+    }
+    d->saveSessions();
+}
+
 TestService::~TestService()
 {
     stop();

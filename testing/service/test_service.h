@@ -170,6 +170,9 @@ public:
     QList<QPair<QByteArray, QJsonObject>> signedInSessions() const;
     void endSignedInSession(const QByteArray &token);
     void setSignedInEmail(const QString &userId, const QString &email);
+    // Sets these fields on every signed-in record of the user (kept in the
+    // state folder, so a restarted service answers them too).
+    void updateSignedInUser(const QString &userId, const QJsonObject &fields);
 
     // Request log.
     QList<RecordedRequest> requests() const;

@@ -15,6 +15,8 @@ Tactile {
     property var changed: null
     property bool busy: false
     property real maxWidth: 0
+    // The item the menu opens at; the pill itself when none is given.
+    property Item anchorItem: null
     readonly property string shownText: menu.shownText(value, options)
 
     readonly property real naturalWidth: shown.implicitWidth + 14 + 16 + 8 + 12
@@ -23,7 +25,7 @@ Tactile {
     width: implicitWidth
     height: implicitHeight
     pressedScale: 0.97
-    tap: busy ? null : function() { menu.open(pill, pill.options, pill.value) }
+    tap: busy ? null : function() { menu.open(pill.anchorItem ? pill.anchorItem : pill, pill.options, pill.value) }
 
     Accessible.role: Accessible.ComboBox
     Accessible.name: shownText

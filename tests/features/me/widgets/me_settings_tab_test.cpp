@@ -44,11 +44,13 @@ TEST_F(MeSettingsTabTest, CardsInOrderWithTheirGapsAndTheAccountCard)
     ASSERT_TRUE(w.waitFor([&] { return telegramState(w)->shown(); }));
     w.settle(200);
     QList<qreal> tops;
-    for (const char *name : {"supportCard", "accountCard", "signInMethodsCard", "telegramCard", "sessionsCard"})
+    for (const char *name : {"supportCard", "accountCard", "signInMethodsCard", "telegramCard", "trailerAutoplayCard",
+                             "sessionsCard", "appCard"})
         tops << w.find(QString::fromLatin1(name))->mapToItem(tab, QPointF()).y();
     EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
     const QList<QQuickItem *> gaps = w.findAll(QStringLiteral("settingsGap"));
-    ASSERT_EQ(gaps.size(), 4);
+    // The preference cards' gaps follow (the rendering card's own among them).
+    ASSERT_EQ(gaps.size(), 11);
     for (QQuickItem *g : gaps)
         EXPECT_DOUBLE_EQ(g->height(), 20);
 
@@ -76,8 +78,8 @@ TEST_F(MeSettingsTabTest, HiddenTelegramLeavesTwoGapsAndFailedMethodsShowInBothC
     w.settle(150);
     EXPECT_DOUBLE_EQ(w.find(QStringLiteral("telegramCard"))->height(), 0);
     QQuickItem *methods = w.find(QStringLiteral("signInMethodsCard"));
-    QQuickItem *sessions = w.find(QStringLiteral("sessionsCard"));
-    const qreal between = sessions->mapToItem(tab, QPointF()).y() - (methods->mapToItem(tab, QPointF()).y() + methods->height());
+    QQuickItem *trailer = w.find(QStringLiteral("trailerAutoplayCard"));
+    const qreal between = trailer->mapToItem(tab, QPointF()).y() - (methods->mapToItem(tab, QPointF()).y() + methods->height());
     EXPECT_DOUBLE_EQ(between, 40);
 
     EXPECT_TRUE(tabState(w)->methodsFailed());
