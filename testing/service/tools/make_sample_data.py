@@ -264,13 +264,14 @@ put("svc/api/premium/stream/201/season/extras.json", dict(episodes=[dict(
 media[f"{channel}:20231"] = "clip-360.mp4"
 # The download tree of series 204 (channel 7000 + id, message id * 100 +
 # season * 10 + episode) is served as clips, at a rate slow enough that the
-# Downloads screen's rows are seen moving.
+# Downloads screen's rows are seen moving; the second season's slower still,
+# so its rows can be caught by hand mid-way.
 download_rates = {}
 for season, count in ((1, 3), (2, 2)):
     for e in range(1, count + 1):
         key = f"{7000 + 204}:{204 * 100 + season * 10 + e}"
         media[key] = "clip-360.mp4" if (season + e) % 2 == 0 else "clip-720.mp4"
-        download_rates[key] = 300000
+        download_rates[key] = 300000 if season == 1 else 50000
 series = by_id[201]
 # Links of "Last Train at Dawn" lapse after 45 seconds unless renewed.
 put("stream-media.json", {"sessionSeconds": 300,
