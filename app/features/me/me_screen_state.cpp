@@ -69,7 +69,8 @@ void MeScreenState::refresh()
 
 void MeScreenState::reloadStats()
 {
-    auto task = runStats(false);
+    // After a write: a read of the stats still in flight may predate it.
+    auto task = runStats(true);
     Q_UNUSED(task);
 }
 

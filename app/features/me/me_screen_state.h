@@ -60,7 +60,8 @@ public:
 
     // A pull or F5: the three reads again, past every earlier answer.
     Q_INVOKABLE void refresh();
-    // The statistics again (a settled or wholesale interaction change).
+    // The statistics again, past earlier answers and reads in flight (a
+    // settled or wholesale interaction change).
     Q_INVOKABLE void reloadStats();
 
 Q_SIGNALS:

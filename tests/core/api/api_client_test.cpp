@@ -790,7 +790,7 @@ TEST_F(ApiClientTest, AFreshCatalogueReadSkipsTheCacheAndStoresItsAnswer)
     EXPECT_FALSE(p.done()); // not served from the cache
     ASSERT_TRUE(p.waitDone());
     EXPECT_EQ(p.value().value, QJsonValue(newer));
-    ASSERT_TRUE(stored.wait(10000));
+    ASSERT_TRUE(!stored.isEmpty() || stored.wait(10000));
     EXPECT_EQ(QJsonDocument::fromJson(CatalogueCache::instance().peek(key)->text.toUtf8()).object(), newer);
     EXPECT_EQ(service.requestCount(), 1);
 }

@@ -198,8 +198,15 @@ TEST_F(StatsTabViewTest, EmptyStatsFillInAndHostileTextsAndPhotosStayInert)
             initials << i->property("text").toString();
     EXPECT_TRUE(initials.contains(QStringLiteral("<"))) << initials.join(u',').toStdString();
     EXPECT_TRUE(initials.contains(QStringLiteral("E"))) << initials.join(u',').toStdString();
-    for (QQuickItem *face : w.findAll(QStringLiteral("statPersonFace")))
-        EXPECT_TRUE(face->property("source").toUrl().isEmpty());
+    // The two actors' photos ("" and a file address) load nothing; the directors' do.
+    int empty = 0;
+    for (QQuickItem *face : w.findAll(QStringLiteral("statPersonFace"))) {
+        const QString source = face->property("source").toUrl().toString();
+        EXPECT_FALSE(source.contains(QStringLiteral("passwd"))) << source.toStdString();
+        EXPECT_FALSE(source.startsWith(QStringLiteral("file:"))) << source.toStdString();
+        empty += source.isEmpty() ? 1 : 0;
+    }
+    EXPECT_EQ(empty, 2);
     for (const RecordedRequest &r : service.requests())
         EXPECT_FALSE(r.path.contains(QStringLiteral("passwd"))) << r.path.toStdString();
     bool typed = false;
