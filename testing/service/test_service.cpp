@@ -4,6 +4,7 @@
 #include "review_routes.h"
 
 #include "account_routes.h"
+#include "me_routes.h"
 #include "download_routes.h"
 #include "download_listing_routes.h"
 #include "subtitle_routes.h"
@@ -859,6 +860,8 @@ struct TestService::Private
         if (auto r = tracksRoute(*self, request))
             return scriptedReply(request, *r);
         if (auto r = accountRoute(*self, request))
+            return scriptedReply(request, *r);
+        if (auto r = meRoute(*self, request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
             return scriptedReply(request, *r);
         if (auto r = subtitleRoute(request))
             return scriptedReply(request, *r);

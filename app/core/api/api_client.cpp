@@ -76,21 +76,6 @@ private:
     qint64 m_at = 0;
 };
 
-// postJson's "retry false" travels down to the exchange as this entry of the
-// request's extra headers; it is never sent (no header name holds a control
-// character).
-const QByteArray kOnceMark = QByteArrayLiteral("\x01once");
-
-ApiHeaders onceUnless(bool retry)
-{
-    return retry ? ApiHeaders{} : ApiHeaders{{kOnceMark, QByteArray()}};
-}
-
-bool asksOnce(const ApiHeaders &headers)
-{
-    return std::any_of(headers.begin(), headers.end(), [](const auto &h) { return h.first == kOnceMark; });
-}
-
 struct Decoded {
     QJsonValue value;
     QString error;
@@ -322,7 +307,7 @@ QCoro::Task<QJsonValue> ApiClient::decodeStored(QString text)
 
 QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, QByteArray method, QUrl url,
                                                 std::optional<QByteArray> body, QByteArray contentType,
-                                                ApiHeaders headers, Phases phases)
+                                                ApiHeaders headers, Phases phases, bool once)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -332,11 +317,8 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(site::kUserAgent));
-    const bool once = asksOnce(headers);
-    for (const auto &[name, value] : headers) {
-        if (name != kOnceMark)
-            request.setRawHeader(name, value);
-    }
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
     const QString origin = site::origin();
     request.setRawHeader("accept", "application/json");
     request.setRawHeader("X-Quorvane-App", site::appHeaderValue().toUtf8());
@@ -436,17 +418,18 @@ QCoro::Task<ApiClient::Raw> ApiClient::exchange(QNetworkAccessManager *client, Q
 // ---- the request step ----
 
 QCoro::Task<ApiClient::Outcome> ApiClient::sendImpl(QByteArray method, QUrl url, QJsonValue body, ApiHeaders headers,
-                                                     bool retry, bool text)
+                                                     bool retry, bool text, bool once)
 {
     std::optional<QByteArray> payload;
     if (!body.isUndefined())
         payload = jsonBytes(body);
-    auto sending = sendPayload(std::move(method), std::move(url), std::move(payload), std::move(headers), retry, text);
+    auto sending = sendPayload(std::move(method), std::move(url), std::move(payload), std::move(headers), retry, text,
+                               once);
     co_return co_await sending;
 }
 
 QCoro::Task<ApiClient::Outcome> ApiClient::sendPayload(QByteArray method, QUrl url, std::optional<QByteArray> payload,
-                                                        ApiHeaders headers, bool retry, bool text)
+                                                        ApiHeaders headers, bool retry, bool text, bool once)
 {
     const int attempts = retry ? 3 : 1;
     std::exception_ptr last;
@@ -456,7 +439,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendPayload(QByteArray method, QUrl u
         QNetworkAccessManager *client = m_client;
         // A write asked once goes out on a new connection, so that a kept-alive
         // connection the server closed meanwhile cannot fail it.
-        if (lastWasIo || asksOnce(headers)) {
+        if (lastWasIo || once) {
             fresh.reset(newClient());
             client = fresh.get();
         }
@@ -464,7 +447,7 @@ QCoro::Task<ApiClient::Outcome> ApiClient::sendPayload(QByteArray method, QUrl u
         std::optional<ApiException> final;
         try {
             const Raw raw = co_await exchange(client, method, url, payload, "application/json; charset=utf-8",
-                                              headers, Phases{kConnectTimeoutMs, kResponseTimeoutMs, kBodyTimeoutMs});
+                                              headers, Phases{kConnectTimeoutMs, kResponseTimeoutMs, kBodyTimeoutMs}, once);
             if (raw.status >= 200 && raw.status < 300) {
                 Outcome outcome;
                 if (text) {
@@ -548,18 +531,28 @@ void ApiClient::clearCache()
 
 // ---- GET ----
 
-QCoro::Task<QJsonValue> ApiClient::getJson(QString path, ApiQuery query, bool retry)
+QCoro::Task<QJsonValue> ApiClient::getJson(QString path, ApiQuery query, ApiRead read)
 {
-    co_return (co_await getAnswer(std::move(path), std::move(query), retry)).value;
+    co_return (co_await getAnswer(std::move(path), std::move(query), read)).value;
 }
 
-QCoro::Task<OrderedJson> ApiClient::getOrderedJson(QString path, ApiQuery query, bool retry)
+QCoro::Task<QJsonValue> ApiClient::getJson(QString path, ApiQuery query, bool retry)
 {
-    const Answer answer = co_await getAnswer(std::move(path), std::move(query), retry);
+    return getJson(std::move(path), std::move(query), ApiRead{.retry = retry});
+}
+
+QCoro::Task<OrderedJson> ApiClient::getOrderedJson(QString path, ApiQuery query, ApiRead read)
+{
+    const Answer answer = co_await getAnswer(std::move(path), std::move(query), read);
     OrderedJson out;
     out.value = answer.value;
     out.order = co_await ordersOf(answer.text);
     co_return out;
+}
+
+QCoro::Task<OrderedJson> ApiClient::getOrderedJson(QString path, ApiQuery query, bool retry)
+{
+    return getOrderedJson(std::move(path), std::move(query), ApiRead{.retry = retry});
 }
 
 QCoro::Task<std::shared_ptr<const JsonMemberOrders>> ApiClient::ordersOf(std::shared_ptr<AnswerText> text)
@@ -587,21 +580,25 @@ QCoro::Task<std::shared_ptr<const JsonMemberOrders>> ApiClient::ordersOf(std::sh
     co_return known;
 }
 
-QCoro::Task<ApiClient::Answer> ApiClient::getAnswer(QString path, ApiQuery query, bool retry)
+QCoro::Task<ApiClient::Answer> ApiClient::getAnswer(QString path, ApiQuery query, ApiRead read)
 {
     const QUrl url = uri(path, query);
     const QString key = url.toString(QUrl::FullyEncoded);
-    if (!retry || path.startsWith(QLatin1String("/api/auth"))) {
-        const Outcome outcome = co_await sendImpl("GET", url, QJsonValue(QJsonValue::Undefined), {}, retry, false);
+    if (!read.retry || path.startsWith(QLatin1String("/api/auth"))) {
+        const Outcome outcome = co_await sendImpl("GET", url, QJsonValue(QJsonValue::Undefined), {}, read.retry, false);
         co_return Answer{outcome.json, std::make_shared<AnswerText>(AnswerText{outcome.body, nullptr})};
     }
-    const auto reused = m_reuse.constFind(key);
-    if (reused != m_reuse.cend() && Clock::instance().monotonicMs() - reused->storedAt < kReuseMs)
-        co_return reused->answer;
+    if (!read.fresh) {
+        const auto reused = m_reuse.constFind(key);
+        if (reused != m_reuse.cend() && Clock::instance().monotonicMs() - reused->storedAt < kReuseMs)
+            co_return reused->answer;
+    }
 
     if (CatalogueCache::isCataloguePath(path)) {
         CatalogueCache &cache = CatalogueCache::instance();
-        if (cache.isLoaded()) {
+        if (!cache.isLoaded()) {
+            cache.startLoad();
+        } else if (!read.fresh) {
             if (const auto hit = cache.peek(key)) {
                 std::optional<Answer> stored;
                 try {
@@ -618,16 +615,16 @@ QCoro::Task<ApiClient::Answer> ApiClient::getAnswer(QString path, ApiQuery query
                     co_return *stored;
                 }
             }
-        } else {
-            cache.startLoad();
         }
     }
 
     const auto pending = m_inFlight.constFind(key);
-    if (pending != m_inFlight.cend()) {
+    if (pending != m_inFlight.cend() && !read.fresh) {
         const SharedResult<Answer> shared = *pending;
         co_return co_await shared;
     }
+    // A fresh read takes the place of one in flight: that one still answers
+    // its own callers but no longer stores its (older) answer.
     SharedResult<Answer> shared;
     m_inFlight.insert(key, shared);
     auto driver = drive(path, key, url, shared);
@@ -646,9 +643,11 @@ QCoro::Task<std::optional<ApiClient::Fetched>> ApiClient::fetchShared(QString ke
     } catch (...) {
         error = std::current_exception();
     }
-    // An answer that arrives after the cache was cleared still reaches its
-    // callers, but is neither remembered nor stored.
-    const bool current = epoch == m_cacheEpoch;
+    // An answer that arrives after the cache was cleared, or after a fresh
+    // read took this one's place, still reaches its callers, but is neither
+    // remembered nor stored.
+    const auto slot = m_inFlight.constFind(key);
+    const bool current = epoch == m_cacheEpoch && slot != m_inFlight.cend() && slot->sameAs(shared);
     if (current)
         m_inFlight.remove(key);
     if (!answer) {
@@ -705,7 +704,7 @@ QCoro::Task<QString> ApiClient::getText(QString path, ApiQuery query)
 QCoro::Task<QJsonValue> ApiClient::postJson(QString path, QJsonValue body, bool retry)
 {
     dropReuse();
-    co_return (co_await sendImpl("POST", uri(path), body, onceUnless(retry), retry, false)).json;
+    co_return (co_await sendImpl("POST", uri(path), body, {}, retry, false, !retry)).json;
 }
 
 QCoro::Task<QJsonValue> ApiClient::postJsonQuiet(QString path, QJsonValue body, ApiHeaders headers)
@@ -722,7 +721,7 @@ QCoro::Task<QJsonValue> ApiClient::putJson(QString path, QJsonValue body)
 QCoro::Task<QJsonValue> ApiClient::postJsonText(QString path, QByteArray jsonText, bool retry)
 {
     dropReuse();
-    auto sending = sendPayload("POST", uri(path), std::move(jsonText), onceUnless(retry), retry, false);
+    auto sending = sendPayload("POST", uri(path), std::move(jsonText), {}, retry, false, !retry);
     co_return (co_await sending).json;
 }
 
@@ -769,7 +768,7 @@ QCoro::Task<QJsonValue> ApiClient::postMultipart(QString path, ApiFields fields,
     body += "--" + boundary + "--\r\n";
 
     const Raw raw = co_await exchange(m_client, "POST", uri(path), body, "multipart/form-data; boundary=" + boundary, {},
-                                      Phases{0, kMultipartResponseTimeoutMs, kBodyTimeoutMs});
+                                      Phases{0, kMultipartResponseTimeoutMs, kBodyTimeoutMs}, false);
     if (raw.status >= 200 && raw.status < 300)
         co_return co_await decode(raw.body);
     throw ApiException(errorMessage(QString::fromUtf8(raw.body)).value_or(QStringLiteral("HTTP %1").arg(raw.status)),

@@ -41,6 +41,17 @@ using ApiHeaders = QList<std::pair<QByteArray, QByteArray>>;
 // Text fields of a multipart form, in order.
 using ApiFields = QList<std::pair<QString, QString>>;
 
+// How one GET is read.
+struct ApiRead {
+    // Transient failures are asked again (three attempts in all). Without,
+    // the read also skips every reuse, as `fresh` does, and stores nothing.
+    bool retry = true;
+    // Skips the reuse map, the catalogue cache and any identical read in
+    // flight: the request goes to the service. Its answer is kept for later
+    // readers like any other, and identical reads started after it join it.
+    bool fresh = false;
+};
+
 class QV_APP_EXPORT ApiClient : public QObject {
     Q_OBJECT
 public:
@@ -59,10 +70,12 @@ public:
     // Drops the process-wide client (tests).
     static void resetInstance();
 
+    QCoro::Task<QJsonValue> getJson(QString path, ApiQuery query, ApiRead read);
     QCoro::Task<QJsonValue> getJson(QString path, ApiQuery query = {}, bool retry = true);
     // getJson, with the member order of the answer's text. The order is read
     // only for callers of this (on a worker from 65,536 bytes up) and kept
     // with the answer while it is reused.
+    QCoro::Task<OrderedJson> getOrderedJson(QString path, ApiQuery query, ApiRead read);
     QCoro::Task<OrderedJson> getOrderedJson(QString path, ApiQuery query = {}, bool retry = true);
     QCoro::Task<QString> getText(QString path, ApiQuery query = {});
     QCoro::Task<QJsonValue> postJson(QString path, QJsonValue body = QJsonValue(QJsonValue::Undefined),
@@ -142,14 +155,18 @@ private:
     QNetworkAccessManager *newClient();
     QCoro::Task<Raw> exchange(QNetworkAccessManager *client, QByteArray method, QUrl url,
                               std::optional<QByteArray> body, QByteArray contentType, ApiHeaders headers,
-                              Phases phases);
+                              Phases phases, bool once);
+    // `once`: the request reaches the service at most once, on a connection
+    // of its own and with a body that cannot be sent again (writes asked
+    // without retries).
     QCoro::Task<Outcome> sendImpl(QByteArray method, QUrl url, QJsonValue body, ApiHeaders headers, bool retry,
-                                  bool text);
+                                  bool text, bool once = false);
     QCoro::Task<Outcome> sendPayload(QByteArray method, QUrl url, std::optional<QByteArray> payload, ApiHeaders headers,
-                                     bool retry, bool text);
-    QCoro::Task<Answer> getAnswer(QString path, ApiQuery query, bool retry);
+                                     bool retry, bool text, bool once = false);
+    QCoro::Task<Answer> getAnswer(QString path, ApiQuery query, ApiRead read);
     // Sends one shared GET and settles its waiters; answers the answer when
-    // it was remembered for reuse (the cache was not cleared meanwhile).
+    // it was remembered for reuse (the read is still the one in flight for
+    // its key: the cache was not cleared and no fresh read took its place).
     struct Fetched {
         Answer answer;
         QByteArray body;

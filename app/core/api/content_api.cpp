@@ -113,6 +113,34 @@ QCoro::Task<qint64> clearWatchedHistory() { return clearInteractionHistory(QStri
 QCoro::Task<qint64> clearWatchlistHistory() { return clearInteractionHistory(QStringLiteral("watchlist")); }
 QCoro::Task<qint64> clearLikedHistory() { return clearInteractionHistory(QStringLiteral("liked")); }
 
+ApiPage readTitledRowsAnswer(const QJsonValue &answer)
+{
+    const QJsonValue rows = answer.isObject() ? answer.toObject().value(u"items") : answer;
+    ApiPage page;
+    for (const QJsonValue &row : rows.toArray()) {
+        const QJsonObject object = row.toObject();
+        const QJsonValue title = object.value(u"title");
+        if (!row.isObject() || title.isUndefined() || title.isNull())
+            continue;
+        try {
+            page.items.append(ApiContent::fromJson(object));
+        } catch (const JsonTypeError &e) {
+            log(u"api", QStringLiteral("skipped a malformed row: ") + e.message());
+        }
+    }
+    page.total = page.items.size();
+    return page;
+}
+
+QCoro::Task<ApiPage> fetchMyInteraction(QString kind, std::optional<int> limit, ApiRead read)
+{
+    const QString path = QStringLiteral("/api/interactions/") + apiPathSegment(kind);
+    const ApiQuery query = limit ? ApiQuery{{QStringLiteral("limit"), QString::number(*limit)}} : ApiQuery{};
+    auto request = api().getJson(path, query, read);
+    const QJsonValue answer = co_await request;
+    co_return readTitledRowsAnswer(answer);
+}
+
 // ---------------------------------------------------------------- lists and franchises
 
 ApiList ApiList::fromJson(const QJsonObject &o)
@@ -393,10 +421,11 @@ MyListsPage readMyListsAnswer(const QJsonValue &answer)
     return page;
 }
 
-QCoro::Task<MyListsPage> fetchMyLists(int limit, int offset)
+QCoro::Task<MyListsPage> fetchMyLists(int limit, int offset, ApiRead read)
 {
     auto call = api().getJson(QStringLiteral("/api/lists"),
-                              {{QStringLiteral("limit"), QString::number(limit)}, {QStringLiteral("offset"), QString::number(offset)}});
+                              {{QStringLiteral("limit"), QString::number(limit)}, {QStringLiteral("offset"), QString::number(offset)}},
+                              read);
     const QJsonValue answer = co_await call;
     co_return readMyListsAnswer(answer);
 }

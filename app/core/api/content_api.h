@@ -50,7 +50,17 @@ QV_APP_EXPORT QCoro::Task<qint64> clearWatchedHistory();
 QV_APP_EXPORT QCoro::Task<qint64> clearWatchlistHistory();
 QV_APP_EXPORT QCoro::Task<qint64> clearLikedHistory();
 
+// GET "/api/interactions/<kind>" (kind "watched", "watchlist" or "liked"),
+// with "limit" only when one is given: the signed-in user's titles of that
+// kind, read by readTitledRowsAnswer.
+QV_APP_EXPORT QCoro::Task<ApiPage> fetchMyInteraction(QString kind, std::optional<int> limit = std::nullopt,
+                                                      ApiRead read = {});
+
 QV_APP_EXPORT QList<ApiContent> readSearchAnswer(const QJsonValue &answer);
+// The rows under "items" of an object, else of the list itself (nothing when
+// that is no list); objects without a "title" (or with a null one) and
+// malformed rows are passed over. The total is the number of rows kept.
+QV_APP_EXPORT ApiPage readTitledRowsAnswer(const QJsonValue &answer);
 // "removed" of a clear answer; 0 without one.
 QV_APP_EXPORT qint64 readRemovedAnswer(const QJsonValue &answer);
 
@@ -156,7 +166,7 @@ struct QV_APP_EXPORT MyListsPage {
 // objects skipped; "total" else the number of items; "hasMore" else false.
 QV_APP_EXPORT MyListsPage readMyListsAnswer(const QJsonValue &answer);
 // GET "/api/lists" with "limit" and "offset".
-QV_APP_EXPORT QCoro::Task<MyListsPage> fetchMyLists(int limit = 12, int offset = 0);
+QV_APP_EXPORT QCoro::Task<MyListsPage> fetchMyLists(int limit = 12, int offset = 0, ApiRead read = {});
 // POST "/api/lists/<listId>/items" with {"contentId"}.
 QV_APP_EXPORT QCoro::Task<> addListItem(qint64 listId, qint64 contentId);
 // DELETE "/api/lists/<listId>/items/<contentId>".

@@ -24,6 +24,8 @@ public:
     SharedResult() : m_state(std::make_shared<State>()) {}
 
     bool isDone() const { return m_state->done; }
+    // Whether both are copies of one result.
+    bool sameAs(const SharedResult &other) const { return m_state == other.m_state; }
 
     void resolve(T value)
     {

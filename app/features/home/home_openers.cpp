@@ -2,6 +2,7 @@
 
 #include "api_client.h"
 #include "collection_screen.h"
+#include "content_api.h"
 #include "home_calls.h"
 #include "rail_expand.h"
 #include "stack_navigation.h"
@@ -92,9 +93,8 @@ QCoro::Task<ApiPage> homeTrendingPage(QString windowWord)
 
 QCoro::Task<ApiPage> homeWatchedPage()
 {
-    auto request = ApiClient::instance().getJson(QStringLiteral("/api/interactions/watched"));
-    const QJsonValue answer = co_await request;
-    co_return ApiPage::fromJson(answer, u"items");
+    auto request = fetchMyInteraction(QStringLiteral("watched"));
+    co_return co_await request;
 }
 
 } // namespace

@@ -735,3 +735,82 @@ TEST_F(ApiClientTest, AWriteWithoutRetriesReachesTheServiceOnceWhenItsAnswerIsLo
     EXPECT_FALSE(retried.error());
     EXPECT_EQ(service.requestCount(QStringLiteral("POST"), path), 2);
 }
+
+TEST_F(ApiClientTest, AFreshReadGoesToTheServiceAndLeavesItsAnswerForLaterReaders)
+{
+    echo(QStringLiteral("/svc/api/me"));
+    const QString path = QStringLiteral("/api/me/stats");
+    auto read = [&](ApiRead how) {
+        Probe<QJsonValue> p(api().getJson(path, {}, how));
+        EXPECT_TRUE(p.waitDone());
+        return p.value()[QStringLiteral("n")].toInt();
+    };
+    EXPECT_EQ(read({}), 1);
+    EXPECT_EQ(read({}), 1); // reused
+    EXPECT_EQ(read({.fresh = true}), 2);
+    EXPECT_EQ(read({}), 2); // the fresh answer is the one reused
+    EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral("/api/me/stats")), 2);
+    EXPECT_EQ(api().reuseCount(), 1);
+}
+
+TEST_F(ApiClientTest, AFreshReadDoesNotJoinAReadInFlightAndLaterReadsJoinIt)
+{
+    const QString path = QStringLiteral("/svc/api/me/stats");
+    // The older read answers last: its answer reaches its caller but is not kept.
+    service.script(QStringLiteral("GET"), path, ScriptedResponse::json(200, QJsonObject{{QStringLiteral("v"), 1}}).withDelay(600));
+    service.script(QStringLiteral("GET"), path, ScriptedResponse::json(200, QJsonObject{{QStringLiteral("v"), 2}}).withDelay(100));
+    Probe<QJsonValue> older(api().getJson(QStringLiteral("/api/me/stats")));
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), path));
+    Probe<QJsonValue> fresh(api().getJson(QStringLiteral("/api/me/stats"), {}, ApiRead{.fresh = true}));
+    Probe<QJsonValue> joined(api().getJson(QStringLiteral("/api/me/stats")));
+    ASSERT_TRUE(fresh.waitDone());
+    ASSERT_TRUE(joined.waitDone());
+    ASSERT_TRUE(older.waitDone());
+    EXPECT_EQ(older.value()[QStringLiteral("v")].toInt(), 1);
+    EXPECT_EQ(fresh.value()[QStringLiteral("v")].toInt(), 2);
+    EXPECT_EQ(joined.value()[QStringLiteral("v")].toInt(), 2);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), path), 2);
+    Probe<QJsonValue> later(api().getJson(QStringLiteral("/api/me/stats")));
+    ASSERT_TRUE(later.done());
+    EXPECT_EQ(later.value()[QStringLiteral("v")].toInt(), 2);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), path), 2);
+}
+
+TEST_F(ApiClientTest, AFreshCatalogueReadSkipsTheCacheAndStoresItsAnswer)
+{
+    const QString key = ApiClient::uri(QStringLiteral("/api/home")).toString(QUrl::FullyEncoded);
+    const QJsonObject storedValue{{QStringLiteral("rows"), QJsonArray{QStringLiteral("old")}}};
+    const QJsonObject newer{{QStringLiteral("rows"), QJsonArray{QStringLiteral("new")}}};
+    QCoro::waitFor(CatalogueCache::instance().load());
+    ASSERT_FALSE(QCoro::waitFor(CatalogueCache::instance().put(key, storedValue)));
+    service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/home"), ScriptedResponse::json(200, newer));
+    QSignalSpy stored(&CatalogueCache::instance(), &CatalogueCache::stored);
+
+    Probe<OrderedJson> p(api().getOrderedJson(QStringLiteral("/api/home"), {}, ApiRead{.fresh = true}));
+    EXPECT_FALSE(p.done()); // not served from the cache
+    ASSERT_TRUE(p.waitDone());
+    EXPECT_EQ(p.value().value, QJsonValue(newer));
+    ASSERT_TRUE(!stored.isEmpty() || stored.wait(10000));
+    EXPECT_EQ(QJsonDocument::fromJson(CatalogueCache::instance().peek(key)->text.toUtf8()).object(), newer);
+    EXPECT_EQ(service.requestCount(), 1);
+}
+
+TEST_F(ApiClientTest, AFreshReadKeepsItsRetries)
+{
+    const QString path = QStringLiteral("/svc/api/me/stats");
+    service.script(QStringLiteral("GET"), path, ScriptedResponse::error(503));
+    service.script(QStringLiteral("GET"), path, ScriptedResponse::json(200, QJsonObject{{QStringLiteral("v"), 3}}));
+    Probe<QJsonValue> p(api().getJson(QStringLiteral("/api/me/stats"), {}, ApiRead{.fresh = true}));
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), path));
+    // The retry waits 400 ms on the clock: move it only once the failure came back.
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        if (p.done())
+            return true;
+        clock->advance(1);
+        return service.requestCount(QStringLiteral("GET"), path) >= 2;
+    }));
+    ASSERT_TRUE(p.waitDone());
+    ASSERT_FALSE(p.error());
+    EXPECT_EQ(p.value()[QStringLiteral("v")].toInt(), 3);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), path), 2);
+}

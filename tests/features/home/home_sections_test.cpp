@@ -2,6 +2,7 @@
 // buckets, load-more, the continue row and the next-watch faces.
 #include "home_test_support.h"
 
+#include "content_api.h"
 #include "home_calls.h"
 #include "player_route.h"
 

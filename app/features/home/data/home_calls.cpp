@@ -269,34 +269,6 @@ QCoro::Task<ApiPage> fetchTopRated(int limit)
     co_return contentPage(answer);
 }
 
-ApiPage readMyInteractionAnswer(const QJsonValue &answer)
-{
-    const QJsonValue rows = answer.isObject() ? answer.toObject().value(u"items") : answer;
-    ApiPage page;
-    for (const QJsonValue &row : rows.toArray()) {
-        const QJsonObject object = row.toObject();
-        const QJsonValue title = object.value(u"title");
-        if (!row.isObject() || title.isUndefined() || title.isNull())
-            continue;
-        try {
-            page.items.append(ApiContent::fromJson(object));
-        } catch (const JsonTypeError &e) {
-            log(u"api", QStringLiteral("skipped a malformed row: ") + e.message());
-        }
-    }
-    page.total = page.items.size();
-    return page;
-}
-
-QCoro::Task<ApiPage> fetchMyInteraction(QString kind, std::optional<int> limit)
-{
-    const QString path = QStringLiteral("/api/interactions/") + apiPathSegment(kind);
-    const ApiQuery query = limit ? limitQuery(*limit) : ApiQuery{};
-    auto request = api().getJson(path, query);
-    const QJsonValue answer = co_await request;
-    co_return readMyInteractionAnswer(answer);
-}
-
 QCoro::Task<QList<ApiContent>> fetchWatchType(QString slug, int limit)
 {
     const ApiQuery query = limitQuery(limit);

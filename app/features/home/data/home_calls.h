@@ -121,10 +121,6 @@ QV_APP_EXPORT QCoro::Task<QList<ApiGenre>> fetchGenres();
 // GET "/api/franchise/cards" with "limit" 200.
 QV_APP_EXPORT QCoro::Task<QList<ApiFranchise>> fetchFranchiseCards();
 
-// GET "/api/interactions/<kind>" (kind "watched", "watchlist" or "liked"),
-// with "limit" only when one is given: the signed-in user's titles of that kind.
-QV_APP_EXPORT QCoro::Task<ApiPage> fetchMyInteraction(QString kind, std::optional<int> limit = std::nullopt);
-
 // The address with its first "width=<digits>" set to this width; unchanged
 // when it has none.
 QV_APP_EXPORT QString sizedBackdrop(const QString &url, int width);
@@ -132,9 +128,6 @@ QV_APP_EXPORT QString sizedBackdrop(const QString &url, int width);
 // Readers of the answers above (exposed for the views that hold an answer).
 // The overloads taking an OrderedJson keep byType in the answer's order.
 QV_APP_EXPORT HomeData readHomeAnswer(const QJsonValue &answer);
-// The rows under "items" of an object, else of the list itself; objects
-// without a "title" (or with a null one) and malformed rows are passed over.
-QV_APP_EXPORT ApiPage readMyInteractionAnswer(const QJsonValue &answer);
 QV_APP_EXPORT HomeData readHomeAnswer(const OrderedJson &answer);
 QV_APP_EXPORT ContentBySlice readByTypeAnswer(const QJsonValue &answer);
 QV_APP_EXPORT ContentBySlice readByTypeAnswer(const OrderedJson &answer);

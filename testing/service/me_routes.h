@@ -1,0 +1,62 @@
+#pragma once
+// The signed-in user's own interaction sets, statistics and milestones, kept
+// per account (the user of the session cookie; calls without one act on an
+// account of their own) for the life of the service:
+//   GET    "/svc/api/interactions": {"watched", "watchlist", "liked"} id lists
+//          (at first the sample sets of "interactions.json");
+//   GET    "/svc/api/interactions/<kind>" with "limit": {"items": the titles,
+//          most recently added first, "total"};
+//   POST   "/svc/api/interactions/<kind>" {"contentId"} adds a title;
+//          DELETE ".../<kind>/<id>" removes it;
+//          DELETE ".../<kind>" empties the set, answering {"removed"};
+//   GET    "/svc/api/me/stats": totals from the account's sets (watchedThisYear:
+//          the titles marked watched through the service since it started),
+//          150 lists, 4 ratings and reviews, 2 saved lists, 1 saved franchise;
+//          type, genre and decade breakdowns from the watched titles' records;
+//          sample people (24 actors with photos on the CDN, 3 directors),
+//          ratings, months, weekdays, tags and watchlist growth. The shapes of
+//          MeStatsShape replace it with an edge case;
+//   GET    "/svc/api/me/milestones": six sample milestones (see MilestonesShape),
+//          and ".../milestones/<key>": {"items": that canon's titles}.
+// Per-path delays and failures (setMeDelay, setMeFailure) apply to all of it.
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace qvtest {
+
+class TestService;
+struct RecordedRequest;
+struct ScriptedResponse;
+
+enum class MeStatsShape {
+    standard,
+    actors11,       // 11 actors with photos, 11 directors
+    actors40,       // 40 actors with photos, the faces of a long grid
+    unknownType,    // byType with 3 movies, 1 series and 4 of an unknown type
+    fullDayName,    // byWeekday with "Tuesday" 5 beside "Tue" 2 and "Sat" 2
+    scoreEdges,     // distribution scores "3" (text) and 11 beside 10
+    nonObject,      // a list instead of an object
+    mistypedMember, // "topActors" an object
+    empty,          // an object with nothing in it
+    hostile,        // names "<b>x</b>", photos "" and "file:///etc/passwd"
+};
+
+enum class MilestonesShape {
+    six,       // {"milestones": [6]}: 0 % and 130 % among them
+    fourteen,  // {"milestones": [14]}
+    bareList,  // [the six]
+    null,      // {"milestones": null}
+};
+
+std::optional<ScriptedResponse> meRoute(TestService &service, const RecordedRequest &request, const QString &dataDir,
+                                        const QString &origin);
+
+void setMeStatsShape(TestService &service, MeStatsShape shape);
+void setMilestonesShape(TestService &service, MilestonesShape shape);
+// Every answer of that path (under "/svc/api", e.g. "/api/me/stats") waits this long first.
+void setMeDelay(TestService &service, const QString &apiPath, int ms);
+// Every answer of that path fails with this status (0: no longer).
+void setMeFailure(TestService &service, const QString &apiPath, int status);
+
+} // namespace qvtest
