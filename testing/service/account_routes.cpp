@@ -43,8 +43,6 @@ struct AccountState {
     bool samplesMade = false;
     TelegramLink telegram;
     EmailFlow email;
-    // The interaction sets once one was cleared; until then the sample answer.
-    std::optional<QJsonObject> interactions;
 };
 
 struct AccountRoutesState {
@@ -232,19 +230,6 @@ ScriptedResponse answer(TestService &service, const RecordedRequest &request, co
 
     std::lock_guard lock(routes->mutex);
     AccountState &a = routes->accounts[userId];
-    if (apiPath.startsWith(u"/interactions")) {
-        if (!a.interactions) {
-            QFile file(service.dataDir() + QStringLiteral("/svc/api/interactions.json"));
-            a.interactions = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
-                                                            : QJsonObject();
-        }
-        if (method == u"GET")
-            return ScriptedResponse::json(200, *a.interactions);
-        const QString kind = apiPath.section(u'/', 2);
-        const qsizetype removed = a.interactions->value(kind).toArray().size();
-        a.interactions->insert(kind, QJsonArray());
-        return ScriptedResponse::json(200, QJsonObject{{QStringLiteral("removed"), removed}});
-    }
     if (apiPath == u"/auth/list-accounts" && method == u"GET") {
         QJsonArray rows;
         if (a.password)
@@ -358,22 +343,6 @@ ScriptedResponse answer(TestService &service, const RecordedRequest &request, co
     return ScriptedResponse::error(404, QStringLiteral("Not found"));
 }
 
-// DELETE "/interactions/<kind>" empties that set of the account; GET
-// "/interactions" answers the account's sets once one was cleared.
-bool isInteractionPath(const TestService &service, const RecordedRequest &request, const QString &apiPath,
-                       const QString &userId)
-{
-    if (request.method == u"DELETE")
-        return apiPath == u"/interactions/watchlist" || apiPath == u"/interactions/watched"
-               || apiPath == u"/interactions/liked";
-    if (request.method != u"GET" || apiPath != u"/interactions")
-        return false;
-    auto routes = stateOf(service);
-    std::lock_guard lock(routes->mutex);
-    const auto it = routes->accounts.constFind(userId);
-    return it != routes->accounts.cend() && it->interactions.has_value();
-}
-
 bool isAccountPath(const QString &apiPath)
 {
     static const QStringList exact = {
@@ -400,8 +369,7 @@ std::optional<ScriptedResponse> accountRoute(TestService &service, const Recorde
         if (!token.isEmpty() && cookie == token)
             user = owner;
     }
-    if (!isAccountPath(apiPath)
-        && !isInteractionPath(service, request, apiPath, user.value_or(QJsonObject()).value(u"id").toString()))
+    if (!isAccountPath(apiPath))
         return std::nullopt;
     // Tests that sign in with a scripted session send no cookie: their
     // calls act on an account of their own (id "").

@@ -9,9 +9,6 @@
 //   POST "/svc/api/auth/email-otp/request-password-reset", ".../unlink-account"
 //        (409 without a password), ".../update-user" (the fields land on the
 //        signed-in account: get-session and a restarted service answer them);
-//   DELETE "/svc/api/interactions/<watchlist|watched|liked>": {"removed": n}
-//        and that set of the account is empty; GET "/svc/api/interactions"
-//        then answers the account's sets (before that, the sample answer);
 //   GET  "/svc/api/auth/list-sessions": this account's real sessions (cookies
 //        of the service) and sample devices: Edge on Windows, Safari on an iPad,
 //        one with no user agent, an expired one and one without a token;
