@@ -341,11 +341,13 @@ TEST_F(ListsScreensTest, DISABLED_NewListSheetFailuresAndTheMidSaveClose)
         edit.name = u"Demo picks"_qs;
         service.script(c.editing ? u"PUT"_qs : u"POST"_qs, c.editing ? u"/svc/api/lists/307"_qs : u"/svc/api/lists"_qs,
                        c.answer.withTimes(3));
-        TaskRun run([&]() -> QCoro::Task<> {
+        auto body = [&]() -> QCoro::Task<> {
             auto sheet = showNewListSheet(w->shell(), c.editing ? std::optional<MyList>(edit) : std::nullopt);
             const auto result = co_await sheet;
             EXPECT_FALSE(result);
-        }());
+        };
+        // The lambda lives as long as its coroutine.
+        TaskRun run(body());
         NewListSheetState *state = stateOfTop<NewListSheetState>(*w, "newListSheet", "sheetState");
         ASSERT_TRUE(state);
         state->setName(u"Typed name"_qs);
@@ -371,10 +373,12 @@ TEST_F(ListsScreensTest, DISABLED_NewListSheetFailuresAndTheMidSaveClose)
                                                            {u"visibility"_qs, u"private"_qs}})
                        .withDelay(700));
     std::optional<MyList> got;
-    TaskRun run([&]() -> QCoro::Task<> {
+    auto body = [&]() -> QCoro::Task<> {
         auto sheet = showNewListSheet(w->shell());
         got = co_await sheet;
-    }());
+    };
+    // The lambda lives as long as its coroutine.
+    TaskRun run(body());
     NewListSheetState *state = stateOfTop<NewListSheetState>(*w, "newListSheet", "sheetState");
     ASSERT_TRUE(state);
     state->setName(u"Late list"_qs);
@@ -388,8 +392,7 @@ TEST_F(ListsScreensTest, DISABLED_NewListSheetFailuresAndTheMidSaveClose)
     EXPECT_EQ(got->id, 4242);
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
-TEST_F(ListsScreensTest, DISABLED_EditSheetStartsFromTheListAndSendsEveryKey)
+TEST_F(ListsScreensTest, EditSheetStartsFromTheListAndSendsEveryKey)
 {
     signInDemo();
     auto w = window();
@@ -408,10 +411,12 @@ TEST_F(ListsScreensTest, DISABLED_EditSheetStartsFromTheListAndSendsEveryKey)
         edit.description = u"Old words"_qs;
         edit.visibility = c.visibility;
         std::optional<MyList> got;
-        TaskRun run([&]() -> QCoro::Task<> {
+        auto body = [&]() -> QCoro::Task<> {
             auto sheet = showNewListSheet(w->shell(), edit);
             got = co_await sheet;
-        }());
+        };
+        // The lambda lives as long as its coroutine.
+        TaskRun run(body());
         NewListSheetState *state = stateOfTop<NewListSheetState>(*w, "newListSheet", "sheetState");
         ASSERT_TRUE(state);
         EXPECT_EQ(state->title(), u"Edit List"_qs);
@@ -489,14 +494,16 @@ TEST_F(ListsScreensTest, DISABLED_ListPageAsVisitorAndOwner)
     bool deleted = false;
     nav::pop(nav::nearestNavigator(w->shell()));
     ASSERT_TRUE(w->idle());
-    TaskRun run([&]() -> QCoro::Task<> {
+    auto body = [&]() -> QCoro::Task<> {
         ListOpening o;
         o.id = 307;
         o.name = u"Demo picks"_qs;
         o.owned = true;
         auto opened = openList(w->shell(), o);
         deleted = co_await opened;
-    }());
+    };
+    // The lambda lives as long as its coroutine.
+    TaskRun run(body());
     page = stateOfTop<ListPageState>(*w, "listPage", "listState");
     ASSERT_TRUE(page);
     page->deleteList();
@@ -524,14 +531,16 @@ TEST_F(ListsScreensTest, DISABLED_ListPageAsVisitorAndOwner)
 TEST_F(ListsScreensTest, OwnedWhileSignedOutShowsTheBookmark)
 {
     auto w = window();
-    TaskRun run([&]() -> QCoro::Task<> {
+    auto body = [&]() -> QCoro::Task<> {
         ListOpening o;
         o.id = 301;
         o.name = u"Opened name"_qs;
         o.owned = true;
         auto opened = openList(w->shell(), o);
         co_await opened;
-    }());
+    };
+    // The lambda lives as long as its coroutine.
+    TaskRun run(body());
     ListPageState *page = stateOfTop<ListPageState>(*w, "listPage", "listState");
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->canAdd());
@@ -548,10 +557,12 @@ TEST_F(ListsScreensTest, DISABLED_AddSheetAddsRemovesAndReportsOnEveryClose)
         SCOPED_TRACE(width);
         auto w = window(width);
         ListEdits edits;
-        TaskRun run([&]() -> QCoro::Task<> {
+        auto body = [&]() -> QCoro::Task<> {
             auto sheet = showAddToListSheet(w->shell(), {5003}, 307, u"Demo picks"_qs);
             edits = co_await sheet;
-        }());
+        };
+        // The lambda lives as long as its coroutine.
+        TaskRun run(body());
         AddToListSheetState *state = stateOfTop<AddToListSheetState>(*w, "addToListSheet", "sheetState");
         ASSERT_TRUE(state);
         QQuickItem *sheet = w->visibleItem(QStringLiteral("addToListSheet"));
@@ -603,10 +614,12 @@ TEST_F(ListsScreensTest, DISABLED_AddSheetAddsRemovesAndReportsOnEveryClose)
 TEST_F(ListsScreensTest, DISABLED_AddSheetMessagesAndOnlyTheNewestSearch)
 {
     auto w = window(700);
-    TaskRun run([&]() -> QCoro::Task<> {
+    auto body = [&]() -> QCoro::Task<> {
         auto sheet = showAddToListSheet(w->shell(), {}, 307, u"Demo picks"_qs);
         co_await sheet;
-    }());
+    };
+    // The lambda lives as long as its coroutine.
+    TaskRun run(body());
     AddToListSheetState *state = stateOfTop<AddToListSheetState>(*w, "addToListSheet", "sheetState");
     ASSERT_TRUE(state);
     service.script(u"GET"_qs, u"/svc/api/search"_qs, ScriptedResponse::error(500));
