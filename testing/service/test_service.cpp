@@ -1,6 +1,7 @@
 #include "test_service.h"
 #include "content_routes.h"
 #include "sample_answers.h"
+#include "collection_routes.h"
 #include "review_routes.h"
 
 #include "account_routes.h"
@@ -871,6 +872,10 @@ struct TestService::Private
             return *r;
         if (auto r = auth(request))
             return *r;
+        if (auto r = collectionRoute(*self, request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port))) {
+            servedAnswer(*r);
+            return replyOf(*r);
+        }
         if (auto r = reviewRoute(request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
             return replyOf(*r);
         if (auto r = contentRoute(request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port))) {

@@ -457,4 +457,24 @@ QCoro::Task<MyList> createList(QString name, std::optional<QString> description,
     co_return MyList::fromJson(answer.toObject());
 }
 
+QCoro::Task<MyList> updateList(qint64 listId, QString name, QString description, QString visibility)
+{
+    const QString trimmed = description.trimmed();
+    const QJsonObject body{{QStringLiteral("name"), name.trimmed()},
+                           {QStringLiteral("description"), trimmed.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(trimmed)},
+                           {QStringLiteral("visibility"), visibility}};
+    auto call = api().putJson(QStringLiteral("/api/lists/") + apiPathSegment(listId), body);
+    const QJsonValue answer = co_await call;
+    if (!answer.isObject())
+        throw ApiException(QStringLiteral("The server did not return the list."), std::nullopt, std::nullopt,
+                           ApiFailure::none);
+    co_return MyList::fromJson(answer.toObject());
+}
+
+QCoro::Task<> deleteList(qint64 listId)
+{
+    auto call = api().deleteJson(QStringLiteral("/api/lists/") + apiPathSegment(listId));
+    co_await call;
+}
+
 } // namespace qv

@@ -176,6 +176,13 @@ QV_APP_EXPORT QCoro::Task<> removeListItem(qint64 listId, qint64 contentId);
 // "The server did not return the new list.".
 QV_APP_EXPORT QCoro::Task<MyList> createList(QString name, std::optional<QString> description = std::nullopt,
                                              QString visibility = QStringLiteral("private"));
+// PUT "/api/lists/<id>" with all three keys: the trimmed "name", the trimmed
+// "description" (null when that leaves it empty, which clears it) and
+// "visibility"; the updated list. An answer that is not an object fails with
+// "The server did not return the list.".
+QV_APP_EXPORT QCoro::Task<MyList> updateList(qint64 listId, QString name, QString description, QString visibility);
+// DELETE "/api/lists/<id>".
+QV_APP_EXPORT QCoro::Task<> deleteList(qint64 listId);
 
 // The user's saved lists and franchises, and list votes.
 class QV_APP_EXPORT SavedApi {

@@ -279,4 +279,32 @@ void clear()
 
 } // namespace cdn_memo
 
+QString cdnPosterAddress(const QString &id)
+{
+    // The CDN speaks https; only a configured plain-http origin (the local
+    // test service) keeps http.
+    const QString configured = qEnvironmentVariable("QUORVANE_CDN");
+    const QString origin = (configured.isEmpty() ? QStringLiteral(QV_CDN_ORIGIN) : configured).trimmed();
+    const bool plain = !overriddenHost() && origin.startsWith(u"http://", Qt::CaseInsensitive);
+    const CdnHost host = cdnHost();
+    QString address = (plain ? QStringLiteral("http://") : QStringLiteral("https://")) + host.host;
+    if (host.port != -1)
+        address += u':' + QString::number(host.port);
+    return address + QStringLiteral("/poster/") + QString::fromLatin1(QUrl::toPercentEncoding(id))
+           + QStringLiteral(".jpeg");
+}
+
+QString avatarSource(const std::optional<QString> &url)
+{
+    if (!url)
+        return {};
+    const QString trimmed = url->trimmed();
+    if (!trimmed.startsWith(u"http://", Qt::CaseInsensitive) && !trimmed.startsWith(u"https://", Qt::CaseInsensitive))
+        return {};
+    const QUrl parsed(trimmed, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return {};
+    return trimmed;
+}
+
 } // namespace qv

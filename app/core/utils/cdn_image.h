@@ -65,6 +65,15 @@ QV_APP_EXPORT QString cdnImage(const QString &url, int pixels);
 // no image path remains.
 QV_APP_EXPORT std::optional<QString> cdnCanonicalKey(const QString &url, int width);
 
+// The address of a poster of the image CDN by its id: "/poster/<id>.jpeg" on
+// the CDN's origin, the id one percent-encoded path segment.
+QV_APP_EXPORT QString cdnPosterAddress(const QString &id);
+
+// A picture named by outside data (another user's avatar or poster) loads
+// only from an absolute http or https address with a host: that address
+// trimmed, else empty.
+QV_APP_EXPORT QString avatarSource(const std::optional<QString> &url);
+
 // Replaces the CDN origin (or bare host) for the rest of the process and
 // forgets the remembered addresses; an empty text restores the configured one.
 // Meant for tests and tools.

@@ -1,5 +1,7 @@
 #include "collection_format.h"
 
+#include "lists_logic.h"
+
 #include "collection_screen_state.h"
 #include "format.h"
 
@@ -41,5 +43,18 @@ QString CollectionFormat::votes(const ApiContent &c)
 int CollectionFormat::gridColumns(double available) { return collectionGridColumns(available); }
 
 double CollectionFormat::gridTileWidth(double available) { return collectionGridTileWidth(available); }
+
+QVariantList CollectionFormat::fanPlacements(int posters, double width)
+{
+    QVariantList out;
+    for (const FanPlacement &p : qv::fanPlacements(posters, width))
+        out.append(QVariantMap{{QStringLiteral("left"), p.left}, {QStringLiteral("width"), p.width},
+                               {QStringLiteral("height"), p.height}, {QStringLiteral("turn"), p.turn}});
+    return out;
+}
+
+int CollectionFormat::upVoteFrom(int myVote) { return qv::upVoteFrom(myVote); }
+
+int CollectionFormat::downVoteFrom(int myVote) { return qv::downVoteFrom(myVote); }
 
 } // namespace qv

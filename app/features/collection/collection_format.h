@@ -5,6 +5,7 @@
 #include "home_api.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace qv {
@@ -28,6 +29,11 @@ public:
     // The grid's columns and tile width for the width available to it.
     Q_INVOKABLE static int gridColumns(double available);
     Q_INVOKABLE static double gridTileWidth(double available);
+    // The list card's fan: {left, width, height, turn} per poster.
+    Q_INVOKABLE static QVariantList fanPlacements(int posters, double width);
+    // The vote the list card's up and down arrows ask for.
+    Q_INVOKABLE static int upVoteFrom(int myVote);
+    Q_INVOKABLE static int downVoteFrom(int myVote);
     // "12k"; empty when there is no vote count.
     Q_INVOKABLE static QString votes(const qv::ApiContent &content);
 };

@@ -8,6 +8,9 @@ Tactile {
     property var franchise: ({})
     property real pixelRatio: Screen.devicePixelRatio
     property var watchedCount: undefined
+    // The save button shows only with a save action; the caller flips `saved`.
+    property bool saved: false
+    property var save: null
     signal tapped()
 
     readonly property var entries: franchise.entries || []
@@ -102,9 +105,13 @@ Tactile {
             width: parent.width - x - 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            Text {
-                objectName: "franchiseName"
+            Item {
                 width: parent.width
+                height: Math.max(nameText.height, root.save ? 32 : 0)
+            Text {
+                id: nameText
+                objectName: "franchiseName"
+                width: parent.width - (root.save ? 40 : 0)
                 text: root.franchise.name || ""
                 textFormat: Text.PlainText
                 color: AppColors.text
@@ -112,6 +119,34 @@ Tactile {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 font: AppTypography.headStyle(16, {weight: 600}).font
+            }
+            Tactile {
+                objectName: "franchiseSave"
+                visible: root.save !== null
+                anchors.right: parent.right
+                width: 32; height: 32
+                pressedScale: 0.9
+                tap: function () { if (root.save) root.save() }
+                Accessible.role: Accessible.Button
+                Accessible.name: root.saved ? "Remove from saved" : "Save franchise"
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 16
+                    color: "transparent"
+                    border.width: 1
+                    border.color: AppColors.outline
+                }
+                AppIcon {
+                    anchors.centerIn: parent
+                    size: 15
+                    strokeWidth: 1.8
+                    color: root.saved ? AppColors.accent : AppColors.muted
+                    icon: root.saved
+                          ? [["path", {d: "M6 3h12v18l-6-4-6 4z", stroke: "currentColor", strokeLinejoin: "round"}],
+                             ["path", {d: "M9 10l2 2 4-4", stroke: "currentColor", strokeLinecap: "round", strokeLinejoin: "round"}]]
+                          : [["path", {d: "M6 3h12v18l-6-4-6 4z", stroke: "currentColor", strokeLinejoin: "round"}]]
+                }
+            }
             }
             Flow {
                 objectName: "franchiseFacts"

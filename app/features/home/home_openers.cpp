@@ -1,6 +1,7 @@
 #include "home_openers.h"
 
 #include "api_client.h"
+#include "collection_openers.h"
 #include "collection_screen.h"
 #include "content_api.h"
 #include "home_calls.h"
@@ -117,12 +118,14 @@ QQuickItem *openWatchedCollection(QQuickItem *context)
 
 QQuickItem *openFranchisesPage(QQuickItem *context, const QStringList &firstSlugs)
 {
-    return homePushPlain(context, {QStringLiteral("franchises"), QStringLiteral("Franchises"), firstSlugs});
+    homeOpenedLog().append({QStringLiteral("franchises"), QStringLiteral("Franchises"), firstSlugs});
+    return pushFranchisesScreen(context, firstSlugs);
 }
 
 QQuickItem *openFranchise(QQuickItem *context, const QString &name, const QString &slug, const QString &description)
 {
-    return homePushPlain(context, {QStringLiteral("franchise"), name, {slug, description}});
+    homeOpenedLog().append({QStringLiteral("franchise"), name, {slug, description}});
+    return pushFranchisePage(context, name, slug, description.isEmpty() ? std::nullopt : std::optional<QString>(description));
 }
 
 QQuickItem *openBrowsePage(QQuickItem *context)

@@ -107,20 +107,7 @@ QVariantList HomeScreenState::franchises() const
     if (!row)
         return out;
     for (const ApiFranchise &f : row->franchises) {
-        const FranchiseItem item = FranchiseItem::from(f, false);
-        QVariantList entries;
-        for (const FranchiseEntry &e : item.entries)
-            entries.append(QVariantMap{{QStringLiteral("title"), e.title}, {QStringLiteral("poster"), e.poster}});
-        out.append(QVariantMap{
-            {QStringLiteral("name"), item.name},
-            {QStringLiteral("slug"), item.slug},
-            {QStringLiteral("titleCount"), item.titleCount},
-            {QStringLiteral("entries"), entries},
-            {QStringLiteral("startYear"), item.startYear ? QVariant(*item.startYear) : QVariant()},
-            {QStringLiteral("endYear"), item.endYear ? QVariant(*item.endYear) : QVariant()},
-            {QStringLiteral("avgRating"), item.avgRating ? QVariant(*item.avgRating) : QVariant()},
-            {QStringLiteral("totalVotes"), item.totalVotes ? QVariant(*item.totalVotes) : QVariant()},
-        });
+        out.append(FranchiseItem::from(f, false).toValues());
     }
     return out;
 }

@@ -7,6 +7,9 @@ QtObject {
     function push(navigator, component, properties, immediate) {
         return navigator.push(component, properties, immediate ? StackView.Immediate : StackView.Transition)
     }
+    function replace(navigator, component, properties) {
+        return navigator.replace(component, properties, StackView.Transition)
+    }
     function pop(navigator) {
         navigator.pop()
     }

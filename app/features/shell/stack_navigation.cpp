@@ -57,7 +57,9 @@ QQuickItem *push(QQuickItem *navigator, QQmlComponent *component, const QVariant
     return qobject_cast<QQuickItem *>(result.value<QObject *>());
 }
 
-QQuickItem *pushUrl(QQuickItem *navigator, const QUrl &url, const QVariantMap &properties, bool immediate)
+namespace {
+
+QQmlComponent *pageComponent(QQuickItem *navigator, const QUrl &url)
 {
     if (!navigator)
         return nullptr;
@@ -74,7 +76,29 @@ QQuickItem *pushUrl(QQuickItem *navigator, const QUrl &url, const QVariantMap &p
         log(u"shell", QStringLiteral("page %1 cannot load: %2").arg(url.toString(), component->errorString()));
         return nullptr;
     }
-    return push(navigator, component, properties, immediate);
+    return component;
+}
+
+} // namespace
+
+QQuickItem *pushUrl(QQuickItem *navigator, const QUrl &url, const QVariantMap &properties, bool immediate)
+{
+    QQmlComponent *component = pageComponent(navigator, url);
+    return component ? push(navigator, component, properties, immediate) : nullptr;
+}
+
+QQuickItem *replaceUrl(QQuickItem *navigator, const QUrl &url, const QVariantMap &properties)
+{
+    QQmlComponent *component = pageComponent(navigator, url);
+    QObject *helpers = ops(navigator);
+    if (!component || !helpers)
+        return nullptr;
+    QVariant result;
+    QMetaObject::invokeMethod(helpers, "replace", Q_RETURN_ARG(QVariant, result),
+                              Q_ARG(QVariant, QVariant::fromValue(static_cast<QObject *>(navigator))),
+                              Q_ARG(QVariant, QVariant::fromValue(static_cast<QObject *>(component))),
+                              Q_ARG(QVariant, properties));
+    return qobject_cast<QQuickItem *>(result.value<QObject *>());
 }
 
 namespace {

@@ -25,6 +25,8 @@ QV_APP_EXPORT QQuickItem *push(QQuickItem *navigator, QQmlComponent *component,
 // navigator and file).
 QV_APP_EXPORT QQuickItem *pushUrl(QQuickItem *navigator, const QUrl &url, const QVariantMap &properties = {},
                                   bool immediate = false);
+// Replaces the top page by a page made from the QML file at `url`.
+QV_APP_EXPORT QQuickItem *replaceUrl(QQuickItem *navigator, const QUrl &url, const QVariantMap &properties = {});
 // The StackView nearest above `item` (the item itself included), else the
 // root view's navigator (objectName "appNavigator") of the item's window.
 QV_APP_EXPORT QQuickItem *nearestNavigator(QQuickItem *item);

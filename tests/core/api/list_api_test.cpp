@@ -179,6 +179,8 @@ TEST_F(ListApiTest, SaveUnsaveAndVoteRequests)
     };
     for (const auto &c : cases) {
         service.clearRequests();
+        // The service keeps these writes to a signed-in user: answer them here.
+        answer(c.method, c.path, QJsonObject{{u"ok"_qs, true}});
         runVoid(c.call());
         const auto request = only(c.method, c.path);
         EXPECT_EQ(request.body, c.body) << c.method.toStdString() << " " << c.path.toStdString();
@@ -222,4 +224,41 @@ TEST_F(ListApiTest, CollectionProgressPostsChunksOneAfterAnother)
     run(fetchCollectionProgress({}, range(1, 61)));
     ASSERT_EQ(received(u"POST"_qs, path).size(), 2);
     EXPECT_EQ(idsIn(received(u"POST"_qs, path).last().json()[u"franchiseIds"_qs]), QList<qint64>{61});
+}
+
+TEST_F(ListApiTest, UpdateListSendsAllThreeKeysAndDeleteListSendsDelete)
+{
+    const QJsonObject updated{{u"id"_qs, 7}, {u"name"_qs, u"Cozy"_qs}, {u"itemCount"_qs, 3}, {u"visibility"_qs, u"public"_qs}};
+    struct Case {
+        QString description;
+        QByteArray body;
+    } cases[] = {
+        {u"  Warm evenings "_qs, R"({"description":"Warm evenings","name":"Cozy","visibility":"odd"})"},
+        {u"   "_qs, R"({"description":null,"name":"Cozy","visibility":"odd"})"},
+        {QString(), R"({"description":null,"name":"Cozy","visibility":"odd"})"},
+    };
+    for (const auto &c : cases) {
+        service.clearRequests();
+        answer(u"PUT"_qs, u"/api/lists/7"_qs, updated);
+        const MyList list = run(updateList(7, u" Cozy "_qs, c.description, u"odd"_qs));
+        EXPECT_EQ(list.name, u"Cozy"_qs);
+        EXPECT_EQ(list.visibility, u"public"_qs);
+        EXPECT_EQ(only(u"PUT"_qs, u"/api/lists/7"_qs).json(), QJsonDocument::fromJson(c.body).object())
+            << c.description.toStdString();
+    }
+    answer(u"PUT"_qs, u"/api/lists/7"_qs, QJsonArray{1});
+    try {
+        run(updateList(7, u"x"_qs, {}, u"private"_qs));
+        ADD_FAILURE() << "an answer that is not an object must fail";
+    } catch (const ApiException &e) {
+        EXPECT_EQ(e.message, u"The server did not return the list."_qs);
+        EXPECT_FALSE(e.status);
+    }
+
+    service.clearRequests();
+    answer(u"DELETE"_qs, u"/api/lists/7"_qs, QJsonValue(QJsonValue::Null));
+    runVoid(deleteList(7));
+    EXPECT_EQ(only(u"DELETE"_qs, u"/api/lists/7"_qs).method, u"DELETE"_qs);
+    answer(u"DELETE"_qs, u"/api/lists/8"_qs, QJsonObject{{u"message"_qs, u"Not yours"_qs}}, 403);
+    EXPECT_THROW(runVoid(deleteList(8)), ApiException);
 }

@@ -7,7 +7,17 @@
 
 namespace qv {
 
-ListMembershipSheetState::ListMembershipSheetState(QObject *parent) : QObject(parent) {}
+ListMembershipSheetState::ListMembershipSheetState(QObject *parent)
+    : QObject(parent), m_writes(new PendingMembership(this))
+{
+    connect(m_writes, &PendingMembership::changed, this, &ListMembershipSheetState::listsChanged);
+    connect(m_writes, &PendingMembership::settled, this, [this](qint64 listId, bool wasIn, bool ok) {
+        if (!ok)
+            return;
+        const qint64 count = m_itemCounts.value(listId, 0);
+        m_itemCounts.insert(listId, wasIn ? qMax<qint64>(0, count - 1) : count + 1);
+    });
+}
 
 void ListMembershipSheetState::setContentId(qint64 id)
 {
@@ -41,8 +51,8 @@ QVariantList ListMembershipSheetState::rows() const
                            {QStringLiteral("name"), l.name},
                            {QStringLiteral("countText"), itemCountText(m_itemCounts.value(l.id, l.itemCount))},
                            {QStringLiteral("isPrivate"), l.visibility.value_or(QString()) == u"private"},
-                           {QStringLiteral("member"), m_memberOf.contains(l.id)},
-                           {QStringLiteral("pending"), m_pending.contains(l.id)}};
+                           {QStringLiteral("member"), m_writes->holds(l.id)},
+                           {QStringLiteral("pending"), m_writes->isBusy(l.id)}};
     }
     return out;
 }
@@ -84,7 +94,7 @@ QCoro::Task<> ListMembershipSheetState::runLoad(int generation)
         co_return;
     }
     m_lists = page->items.mid(0, kMaxLists);
-    m_memberOf = *holding;
+    m_writes->reset(*holding);
     m_itemCounts.clear();
     for (const MyList &l : *m_lists)
         m_itemCounts.insert(l.id, l.itemCount);
@@ -93,53 +103,14 @@ QCoro::Task<> ListMembershipSheetState::runLoad(int generation)
 
 void ListMembershipSheetState::toggle(qint64 listId)
 {
-    if (m_pending.contains(listId) || !m_lists)
+    if (!m_lists)
         return;
     QString listName;
     for (const MyList &l : *m_lists) {
         if (l.id == listId)
             listName = l.name;
     }
-    const bool held = m_memberOf.contains(listId);
-    m_pending.insert(listId);
-    Q_EMIT listsChanged();
-    runToggle(listId, held, listName);
-}
-
-QCoro::Task<> ListMembershipSheetState::runToggle(qint64 listId, bool held, QString listName)
-{
-    QPointer<ListMembershipSheetState> self(this);
-    bool ok = false;
-    try {
-        if (held) {
-            auto call = removeListItem(listId, m_contentId);
-            co_await call;
-        } else {
-            auto call = addListItem(listId, m_contentId);
-            co_await call;
-        }
-        ok = true;
-    } catch (...) {
-        ok = false;
-    }
-    if (!self || m_closed)
-        co_return;
-    m_pending.remove(listId);
-    if (ok) {
-        const qint64 count = m_itemCounts.value(listId, 0);
-        if (held) {
-            m_memberOf.remove(listId);
-            m_itemCounts.insert(listId, qMax<qint64>(0, count - 1));
-        } else {
-            m_memberOf.insert(listId);
-            m_itemCounts.insert(listId, count + 1);
-        }
-    }
-    Q_EMIT listsChanged();
-    if (!ok) {
-        showAppSnackBar(held ? QStringLiteral("Couldn't remove that") : QStringLiteral("Couldn't add that"),
-                        {.detail = listName, .kind = AppSnackKind::error});
-    }
+    m_writes->toggle(listId, listId, m_contentId, listName);
 }
 
 void ListMembershipSheetState::create()
@@ -183,7 +154,7 @@ QCoro::Task<> ListMembershipSheetState::runCreate(QString name)
         m_lists = QList<MyList>{list};
     m_itemCounts.insert(list.id, added ? 1 : 0);
     if (added)
-        m_memberOf.insert(list.id);
+        m_writes->hold(list.id);
     m_name.clear();
     Q_EMIT nameChanged();
     Q_EMIT listsChanged();

@@ -5,6 +5,7 @@
 // closed change nothing.
 #include "app_export.h"
 #include "content_api.h"
+#include "pending_membership.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -39,8 +40,8 @@ public:
     QString phase() const;
     QVariantList rows() const;
     const std::optional<QList<MyList>> &lists() const { return m_lists; }
-    const QSet<qint64> &memberOf() const { return m_memberOf; }
-    const QSet<qint64> &pending() const { return m_pending; }
+    const QSet<qint64> &memberOf() const { return m_writes->held(); }
+    const QSet<qint64> &pending() const { return m_writes->busy(); }
     QString name() const { return m_name; }
     void setName(const QString &name);
     bool creating() const { return m_creating; }
@@ -52,9 +53,13 @@ public:
     Q_INVOKABLE void toggle(qint64 listId);
     Q_INVOKABLE void create();
     // The close button's answer: whether any list holds the title.
-    Q_INVOKABLE bool closeAnswer() const { return !m_memberOf.isEmpty(); }
+    Q_INVOKABLE bool closeAnswer() const { return !m_writes->held().isEmpty(); }
     // The sheet closed: later answers change nothing.
-    Q_INVOKABLE void markClosed() { m_closed = true; }
+    Q_INVOKABLE void markClosed()
+    {
+        m_closed = true;
+        m_writes->close();
+    }
 
 Q_SIGNALS:
     void contentIdChanged();
@@ -63,15 +68,13 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runLoad(int generation);
-    QCoro::Task<> runToggle(qint64 listId, bool held, QString listName);
     QCoro::Task<> runCreate(QString name);
 
     qint64 m_contentId = 0;
     std::optional<QList<MyList>> m_lists;
     bool m_loadFailed = false;
-    QSet<qint64> m_memberOf;
+    PendingMembership *m_writes = nullptr;
     QHash<qint64, qint64> m_itemCounts;
-    QSet<qint64> m_pending;
     QString m_name;
     bool m_creating = false;
     bool m_closed = false;

@@ -64,16 +64,6 @@ QString replyCountLabel(qint64 count)
     return count == 1 ? QStringLiteral("1 reply") : QStringLiteral("%1 replies").arg(count);
 }
 
-QString avatarSource(const std::optional<QString> &url)
-{
-    if (!url)
-        return {};
-    const QString trimmed = url->trimmed();
-    if (trimmed.startsWith(u"http://") || trimmed.startsWith(u"https://"))
-        return trimmed;
-    return {};
-}
-
 QString avatarInitial(const QString &name)
 {
     if (name.isEmpty())

@@ -3,6 +3,7 @@
 // of its reply thread (load, post) and of one reply row (votes). Votes show
 // at once and the service's answer settles the numbers.
 #include "app_export.h"
+#include "cdn_image.h"
 #include "review_api.h"
 
 #include <QtCore/QObject>
@@ -23,8 +24,6 @@ QV_APP_EXPORT QVariantMap reviewItemToValues(const ReviewItem &item);
 QV_APP_EXPORT ReviewItem reviewItemFromValues(const QVariantMap &values);
 // "Reply", "1 reply", "<n> replies".
 QV_APP_EXPORT QString replyCountLabel(qint64 count);
-// The avatar URL to load (trimmed, http or https only), else empty.
-QV_APP_EXPORT QString avatarSource(const std::optional<QString> &url);
 // The initial of a name, upper-cased; "?" for an empty one.
 QV_APP_EXPORT QString avatarInitial(const QString &name);
 

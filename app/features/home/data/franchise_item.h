@@ -5,6 +5,7 @@
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <optional>
 
@@ -30,7 +31,10 @@ struct QV_APP_EXPORT FranchiseItem {
     std::optional<qint64> totalVotes;
 
     // A card from a franchise record, with or without its id.
+    // An id of 0 counts as none.
     static FranchiseItem from(const ApiFranchise &franchise, bool withId);
+    // The values a FranchiseCard reads (id null when none).
+    QVariantMap toValues() const;
 
     bool operator==(const FranchiseItem &other) const = default;
 };
