@@ -7,6 +7,7 @@
 #include "../shell/shell_test_support.h"
 
 #include "clock.h"
+#include <utility>
 #include "download_choice.h"
 #include "download_sheet.h"
 #include "node_list_state.h"
@@ -232,6 +233,14 @@ TEST_F(DownloadPickerView, EachCardShapeOpensBesideItsButtonAndATapClosesItFirst
     for (const auto &s : shapes) {
         QQuickItem *trigger = triggerOf(w, QString::fromLatin1(s.file));
         ASSERT_TRUE(trigger) << s.file;
+        // The card is placed by the button where it was pressed: under load
+        // the filtered list may still be moving, so press once it is still.
+        QRectF before = sceneRect(trigger);
+        ASSERT_TRUE(w.waitFor([&] {
+            w.settle(150);
+            const QRectF now = sceneRect(trigger);
+            return std::exchange(before, now) == now;
+        }));
         ASSERT_TRUE(clickItem(w, trigger));
         ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadChoicePanel")) != nullptr; }));
         w.settle(250);

@@ -18,6 +18,7 @@
 #include "hero_state.h"
 #include "interaction_events.h"
 #include "interactions_store.h"
+#include "me_routes.h"
 #include "player_render_prefs.h"
 #include "playback_pref_card_states.h"
 #include "subtitle_prefs.h"
@@ -673,7 +674,7 @@ TEST_F(ClearHistoryTest, CancelSendsNothingAndWatchedEmptiesMarksAndContinueWatc
     EXPECT_TRUE(marked(Interaction::watched, 101));
 
     // Held back: every button inert, the row's spinning.
-    setAccountDelay(service, QStringLiteral("/interactions/watched"), 600);
+    setMeDelay(service, QStringLiteral("/api/interactions/watched"), 600);
     ASSERT_TRUE(pressClear(w, "watched"));
     ASSERT_TRUE(answerDialog(w, true));
     auto *card = stateOf<ClearHistoryCardState>(w, "clearHistoryCard");
@@ -730,7 +731,7 @@ TEST_F(ClearHistoryTest, LikesAndWatchlistLeaveTheRestAndAFailureChangesNothing)
 TEST_F(ClearHistoryTest, LeavingTheTabMidRequestStillEmptiesTheStores)
 {
     prepare();
-    setAccountDelay(service, QStringLiteral("/interactions/watched"), 500);
+    setMeDelay(service, QStringLiteral("/api/interactions/watched"), 500);
     auto card = std::make_unique<ClearHistoryCardState>();
     TaskRun run(card->clearNow(Interaction::watched));
     ASSERT_TRUE(spinUntil([] { return AppDialogs::instance()->active(); }));
