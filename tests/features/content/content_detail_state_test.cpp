@@ -144,7 +144,10 @@ TEST_F(DetailStateTest, FailedReloadKeepsTheRecordAndAnnouncementsReloadOnlyThei
     ASSERT_TRUE(spinUntil([this] { return gets(QStringLiteral("/api/content/104/similar")) == 1; }));
     CatalogueUpdates::instance().announce(QStringLiteral("/api/content/1040"));
     spinUntil([] { return false; }, 150);
-    EXPECT_EQ(service.requestCount(), 1);
+    QStringList asked;
+    for (const RecordedRequest &r : service.requests())
+        asked.append(r.method + u' ' + r.path);
+    EXPECT_EQ(service.requestCount(), 1) << asked.join(u", ").toStdString();
 }
 
 TEST_F(DetailStateTest, ReviewsCollapseRules)
