@@ -18,7 +18,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
-#include <QtCore/QTextBoundaryFinder>
 #include <QtQuick/QQuickItem>
 
 namespace qv {
@@ -98,11 +97,7 @@ QString shownBiography(const QString &biography, bool expanded)
     if (expanded || biography.size() <= 300)
         return biography;
     // Cut at a character boundary: an emoji or an accented letter is never split.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, biography);
-    finder.setPosition(300);
-    if (!finder.isAtBoundary())
-        finder.toPreviousBoundary();
-    QString cut = biography.left(std::max<qsizetype>(0, finder.position()));
+    QString cut = graphemePrefix(biography, 300);
     while (!cut.isEmpty() && cut.back().isSpace())
         cut.chop(1);
     return cut + QStringLiteral("\u2026");
@@ -115,15 +110,6 @@ std::optional<QString> pageShareLink(const QString &kind, const QString &name)
     // A link to the site, not a request: a name may hold "/", sent encoded.
     return site::origin() + QLatin1Char('/') + kind + QLatin1Char('/')
          + QString::fromLatin1(QUrl::toPercentEncoding(name));
-}
-
-QString nameInitial(const QString &name)
-{
-    if (name.isEmpty())
-        return QStringLiteral("?");
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
-    const qsizetype end = finder.toNextBoundary();
-    return name.left(end > 0 ? end : 1).toUpper();
 }
 
 QQuickItem *openPerson(QQuickItem *context, const QString &photo, const QString &name,

@@ -4,6 +4,7 @@
 // known for.
 #include "app_export.h"
 #include "home_api.h"
+#include "text_cut.h"
 #include "collection_screen.h"
 
 #include <QtCore/QDate>
@@ -51,8 +52,6 @@ QV_APP_EXPORT QString shownBiography(const QString &biography, bool expanded);
 // "studio") and the name as one encoded path segment. None for an empty
 // name, "." or "..".
 QV_APP_EXPORT std::optional<QString> pageShareLink(const QString &kind, const QString &name);
-// The first user-perceived character in capitals, "?" for an empty name.
-QV_APP_EXPORT QString nameInitial(const QString &name);
 
 // "person/<scope>/<id>": the tag of a portrait that flies into a person page.
 QV_APP_EXPORT QString personHeroTag(const QString &scope, qint64 personId);
