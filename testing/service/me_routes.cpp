@@ -11,6 +11,7 @@
 #include <QtCore/QMap>
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +23,7 @@ const QStringList kKinds = {QStringLiteral("watched"), QStringLiteral("watchlist
 
 struct MeAccount {
     bool seeded = false;
+    int listCount = -1;
     // kind -> ids, most recently added last
     QHash<QString, QList<qint64>> sets;
     QSet<qint64> watchedThisRun;
@@ -34,6 +36,8 @@ struct MeRoutesState {
     QHash<QString, int> failures;
     MeStatsShape stats = MeStatsShape::standard;
     MilestonesShape milestones = MilestonesShape::six;
+    // account ("" for every account) -> number of own lists
+    QHash<QString, int> listCounts;
 };
 
 std::shared_ptr<MeRoutesState> meState(const TestService &service)
@@ -292,6 +296,29 @@ QList<qint64> milestoneItems(const QString &key)
 
 ScriptedResponse ok(const QJsonValue &value) { return ScriptedResponse::json(200, value); }
 
+// One page of `count` generated lists, newest first.
+QJsonObject myListsPage(int count, const RecordedRequest &r)
+{
+    const int limit = std::clamp(r.query.queryItemValue(QStringLiteral("limit")).toInt(), 0, 100);
+    const int offset = std::max(0, r.query.queryItemValue(QStringLiteral("offset")).toInt());
+    QJsonArray items;
+    for (int i = offset; i < std::min(count, offset + limit); ++i) {
+        const int n = count - i;
+        items.append(QJsonObject{
+            {QStringLiteral("id"), 7000 + n},
+            {QStringLiteral("name"), i == 1 ? QStringLiteral("<b>x</b>") : QStringLiteral("List %1").arg(n)},
+            {QStringLiteral("itemCount"), n % 9},
+            {QStringLiteral("visibility"), n % 3 == 0 ? QStringLiteral("private") : QStringLiteral("public")},
+            {QStringLiteral("description"), n % 2 == 0 ? QJsonValue(QStringLiteral("Titles for list %1").arg(n)) : QJsonValue()},
+            {QStringLiteral("updatedAt"), QStringLiteral("2026-03-%1T10:00:00Z").arg(1 + n % 28, 2, 10, QLatin1Char('0'))},
+            {QStringLiteral("previewPosters"), QJsonArray{}},
+        });
+    }
+    return QJsonObject{{QStringLiteral("items"), items},
+                       {QStringLiteral("total"), count},
+                       {QStringLiteral("hasMore"), offset + items.size() < count}};
+}
+
 std::optional<ScriptedResponse> answer(MeRoutesState &s, MeAccount &a, const RecordedRequest &r, const QString &apiPath,
                                        const QString &dataDir, const QString &origin)
 {
@@ -346,6 +373,8 @@ std::optional<ScriptedResponse> answer(MeRoutesState &s, MeAccount &a, const Rec
     }
     if (r.method != u"GET")
         return std::nullopt;
+    if (apiPath == u"/api/lists")
+        return ok(myListsPage(a.listCount, r));
     if (apiPath == u"/api/me/stats")
         return ok(statsAnswer(s.stats, a, dataDir, origin));
     if (apiPath == u"/api/me/milestones") {
@@ -374,8 +403,9 @@ std::optional<ScriptedResponse> meRoute(TestService &service, const RecordedRequ
                                         const QString &origin)
 {
     static const QString base = QStringLiteral("/svc");
+    const bool myLists = request.path == u"/svc/api/lists" && request.method == u"GET";
     if (!request.path.startsWith(QLatin1String("/svc/api/interactions")) && !request.path.startsWith(QLatin1String("/svc/api/me/stats"))
-        && !request.path.startsWith(QLatin1String("/svc/api/me/milestones")))
+        && !request.path.startsWith(QLatin1String("/svc/api/me/milestones")) && !myLists)
         return std::nullopt;
     const QString apiPath = request.path.mid(base.size());
     const QString account = accountOf(service, request);
@@ -383,6 +413,9 @@ std::optional<ScriptedResponse> meRoute(TestService &service, const RecordedRequ
     std::lock_guard lock(state->mutex);
     MeAccount &a = state->accounts[account];
     seed(a, dataDir);
+    a.listCount = state->listCounts.value(account, state->listCounts.value(QString(), -1));
+    if (myLists && a.listCount < 0)
+        return std::nullopt;
     std::optional<ScriptedResponse> reply;
     if (const int status = state->failures.value(apiPath, 0))
         reply = ScriptedResponse::error(status, QStringLiteral("Failed on purpose"));
@@ -424,6 +457,16 @@ void setMeFailure(TestService &service, const QString &apiPath, int status)
         state->failures.remove(apiPath);
     else
         state->failures.insert(apiPath, status);
+}
+
+void setMyListsCount(TestService &service, int count, const QString &account)
+{
+    auto state = meState(service);
+    std::lock_guard lock(state->mutex);
+    if (count < 0)
+        state->listCounts.remove(account);
+    else
+        state->listCounts.insert(account, count);
 }
 
 } // namespace qvtest

@@ -18,6 +18,10 @@
 //          MeStatsShape replace it with an edge case;
 //   GET    "/svc/api/me/milestones": six sample milestones (see MilestonesShape),
 //          and ".../milestones/<key>": {"items": that canon's titles}.
+//   GET    "/svc/api/lists" with "limit" and "offset": the account's own lists
+//          once setMyListsCount gave it a number (the review routes' 150
+//          answer otherwise): "List <n>" (the second "<b>x</b>"), newest
+//          first, {"items", "total", "hasMore"}.
 // Per-path delays and failures (setMeDelay, setMeFailure) apply to all of it.
 #include <QtCore/QString>
 
@@ -58,5 +62,8 @@ void setMilestonesShape(TestService &service, MilestonesShape shape);
 void setMeDelay(TestService &service, const QString &apiPath, int ms);
 // Every answer of that path fails with this status (0: no longer).
 void setMeFailure(TestService &service, const QString &apiPath, int status);
+// The number of the account's own lists ("u-1" for the sample account; ""
+// for every account without a number of its own); -1: no longer.
+void setMyListsCount(TestService &service, int count, const QString &account = {});
 
 } // namespace qvtest

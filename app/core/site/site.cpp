@@ -57,4 +57,11 @@ QString serviceBase() { return origin() + QStringLiteral("/svc"); }
 
 QStringList alternateHosts() { return {QString::fromLatin1(kAlternateHost)}; }
 
+std::optional<QString> pageLink(const QString &prefix, const QString &segment)
+{
+    if (segment.isEmpty() || segment == u"." || segment == u"..")
+        return std::nullopt;
+    return origin() + prefix + QString::fromLatin1(QUrl::toPercentEncoding(segment));
+}
+
 } // namespace qv::site

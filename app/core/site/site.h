@@ -12,6 +12,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <optional>
+
 #ifndef QV_SITE_HOST
 #define QV_SITE_HOST "quorvane.app"
 #endif
@@ -47,5 +49,10 @@ QV_APP_EXPORT QString siteHost();
 QV_APP_EXPORT QString serviceBase();
 // Other hosts that are the service's own.
 QV_APP_EXPORT QStringList alternateHosts();
+// A link to a page of the web site: origin() + `prefix` (e.g. "/person/",
+// "/@") + `segment` percent-encoded as one path segment, so that a "/", "#",
+// "?" or blank in a name stays part of it. None for an empty segment, "."
+// or "..".
+QV_APP_EXPORT std::optional<QString> pageLink(const QString &prefix, const QString &segment);
 
 } // namespace qv::site

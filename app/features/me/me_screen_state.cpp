@@ -1,10 +1,20 @@
 #include "me_screen_state.h"
 
 #include "auth_service.h"
+#include "collection_screen.h"
+#include "content_detail.h"
 #include "interactions_store.h"
 #include "log.h"
+#include "share_sheet.h"
+#include "site.h"
+#include "stack_navigation.h"
+#include "stats_cards.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtQuick/QQuickItem>
 
 namespace qv {
 
@@ -61,10 +71,86 @@ qint64 MeScreenState::savedFranchisesCount() const
     return CountReconciler::shown(m_stats ? m_stats->savedFranchises : 0, 0);
 }
 
+QVariantList MeScreenState::recentItems() const
+{
+    QVariantList out;
+    if (!m_recent)
+        return out;
+    for (const ApiContent &c : *m_recent) {
+        const QString &poster = c.posterUrl;
+        out.append(QVariantMap{{QStringLiteral("id"), c.contentId},
+                               {QStringLiteral("name"), c.title},
+                               {QStringLiteral("poster"), loadablePicture(poster) ? poster : QString()}});
+    }
+    return out;
+}
+
+QString MeScreenState::memberSinceLabel() const
+{
+    return m_stats ? qv::memberSinceLabel(m_stats->memberSince).value_or(QString()) : QString();
+}
+
+bool MeScreenState::loadablePicture(const QString &url) const { return qv::loadablePicture(url); }
+
+void MeScreenState::shareProfile(QQuickItem *context) const
+{
+    const std::optional<AuthUser> &user = AuthService::instance().user();
+    if (!user)
+        return;
+    const std::optional<QString> link = profileShareLink(user->username, user->name);
+    if (!link)
+        return;
+    auto task = showShareSheet(context, user->name, *link); // reports its own failures
+    Q_UNUSED(task);
+}
+
+void MeScreenState::openProfileEdit(QQuickItem *context) const
+{
+    // The profile edit sheet is not part of this build yet; the hero keeps
+    // the pen hidden until it is (MeScreen.qml: profileEditReady).
+    Q_UNUSED(context);
+    log(u"me", QStringLiteral("profile edit asked for; no sheet in this build"));
+}
+
+void MeScreenState::openLogin(QQuickItem *context) const
+{
+    nav::pushUrl(nav::nearestNavigator(context), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/auth/LoginScreen.qml")));
+}
+
+void MeScreenState::openSet(QQuickItem *context, const QString &kind) const
+{
+    static const QHash<QString, QString> titles = {{QStringLiteral("watchlist"), QStringLiteral("Watchlist")},
+                                                   {QStringLiteral("watched"), QStringLiteral("Watched")},
+                                                   {QStringLiteral("liked"), QStringLiteral("Liked")}};
+    const auto title = titles.constFind(kind);
+    if (title == titles.constEnd())
+        return;
+    pushCollectionScreen(context, *title, [kind]() { return fetchMyInteraction(kind); }, interactionSetOptions(kind));
+}
+
+void MeScreenState::openSavedLists(QQuickItem *context) const
+{
+    nav::pushUrl(nav::nearestNavigator(context), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/collection/ListsScreen.qml")),
+                 {{QStringLiteral("pushed"), true}});
+}
+
+void MeScreenState::openTitle(QQuickItem *context, qint64 contentId, const QString &name) const
+{
+    openContentDetail(context, contentId, name);
+}
+
 void MeScreenState::refresh()
 {
     if (AuthService::instance().signedIn())
         load(true);
+}
+
+void MeScreenState::refreshStep(int delta)
+{
+    const bool before = refreshing();
+    m_refreshing = std::max(0, m_refreshing + delta);
+    if (before != refreshing())
+        Q_EMIT refreshingChanged();
 }
 
 void MeScreenState::reloadStats()
@@ -77,7 +163,9 @@ void MeScreenState::reloadStats()
 void MeScreenState::load(bool fresh)
 {
     const quint64 number = ++m_load;
-    auto stats = runStats(fresh);
+    if (fresh)
+        refreshStep(3);
+    auto stats = runStats(fresh, fresh);
     auto lists = runLists(number, fresh);
     auto recent = runRecent(number, fresh);
     Q_UNUSED(stats);
@@ -111,29 +199,29 @@ void MeScreenState::interactionChanged()
         reloadStats();
 }
 
-QCoro::Task<> MeScreenState::runStats(bool fresh)
+QCoro::Task<> MeScreenState::runStats(bool fresh, bool refresh)
 {
     QPointer<MeScreenState> self(this);
     const CountReconciler::Snapshot snapshot = m_counts.begin(InteractionsStore::instance().pendingWrites());
     try {
         auto request = fetchMeStats(ApiRead{.fresh = fresh});
         MeStats answer = co_await request;
-        if (!self || !self->m_counts.settle(snapshot))
-            co_return;
-        self->m_stats = std::move(answer);
-        Q_EMIT self->statsChanged();
-        Q_EMIT self->countsChanged();
+        if (self && self->m_counts.settle(snapshot)) {
+            self->m_stats = std::move(answer);
+            Q_EMIT self->statsChanged();
+            Q_EMIT self->countsChanged();
+        }
     } catch (...) {
         noteFailure("stats", std::current_exception());
-        if (!self)
-            co_return;
         // The first failure shows zeros; stats already shown stay.
-        if (!self->m_stats && snapshot.request == self->m_counts.request()) {
+        if (self && !self->m_stats && snapshot.request == self->m_counts.request()) {
             self->m_stats = MeStats{};
             Q_EMIT self->statsChanged();
             Q_EMIT self->countsChanged();
         }
     }
+    if (self && refresh)
+        self->refreshStep(-1);
 }
 
 QCoro::Task<> MeScreenState::runLists(quint64 load, bool fresh)
@@ -146,7 +234,11 @@ QCoro::Task<> MeScreenState::runLists(quint64 load, bool fresh)
     } catch (...) {
         noteFailure("lists", std::current_exception());
     }
-    if (!self || load != self->m_load)
+    if (!self)
+        co_return;
+    if (fresh)
+        self->refreshStep(-1);
+    if (load != self->m_load)
         co_return;
     self->m_lists = page;
     Q_EMIT self->listsChanged();
@@ -162,10 +254,40 @@ QCoro::Task<> MeScreenState::runRecent(quint64 load, bool fresh)
     } catch (...) {
         noteFailure("recently watched", std::current_exception());
     }
-    if (!self || load != self->m_load)
+    if (!self)
+        co_return;
+    if (fresh)
+        self->refreshStep(-1);
+    if (load != self->m_load)
         co_return;
     self->m_recent = items;
     Q_EMIT self->recentChanged();
+}
+
+std::optional<QString> memberSinceLabel(const std::optional<QString> &memberSince)
+{
+    if (!memberSince)
+        return std::nullopt;
+    QDateTime at = QDateTime::fromString(memberSince->trimmed(), Qt::ISODateWithMs);
+    if (!at.isValid())
+        at = QDateTime::fromString(memberSince->trimmed(), Qt::ISODate);
+    if (!at.isValid())
+        return std::nullopt;
+    // The date as written, not moved to local time.
+    return QLocale::c().monthName(at.date().month(), QLocale::ShortFormat) + u' ' + QString::number(at.date().year());
+}
+
+std::optional<QString> profileShareLink(const std::optional<QString> &username, const QString &name)
+{
+    const QString handle = username && !username->isEmpty() ? *username : name;
+    return site::pageLink(QStringLiteral("/@"), handle);
+}
+
+CollectionScreenOptions interactionSetOptions(const QString &kind)
+{
+    return {.showFilters = true, .showWatchStatus = true, .showCount = true,
+            .allowListView = kind != u"watchlist", .numbered = false,
+            .layout = CollectionLayout::standard, .onRemove = {}};
 }
 
 } // namespace qv

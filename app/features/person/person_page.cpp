@@ -105,11 +105,7 @@ QString shownBiography(const QString &biography, bool expanded)
 
 std::optional<QString> pageShareLink(const QString &kind, const QString &name)
 {
-    if (name.isEmpty() || name == u"." || name == u"..")
-        return std::nullopt;
-    // A link to the site, not a request: a name may hold "/", sent encoded.
-    return site::origin() + QLatin1Char('/') + kind + QLatin1Char('/')
-         + QString::fromLatin1(QUrl::toPercentEncoding(name));
+    return site::pageLink(QLatin1Char('/') + kind + QLatin1Char('/'), name);
 }
 
 QQuickItem *openPerson(QQuickItem *context, const QString &photo, const QString &name,

@@ -43,6 +43,12 @@ protected:
             ADD_FAILURE() << "no account footer";
             return nullptr;
         }
+        // The hub opens on its Library tab; these tests need Settings.
+        if (!w.waitFor([&] { return w.visibleItem(QStringLiteral("meTab_settings")) != nullptr; })
+            || !w.click(QStringLiteral("meTab_settings"))) {
+            ADD_FAILURE() << "no Settings tab button";
+            return nullptr;
+        }
         if (!w.waitFor([&] { return w.visibleItem(QStringLiteral("meSettingsTab")) != nullptr; })) {
             ADD_FAILURE() << "tab " << (w.state() ? w.state()->property("tab").toString().toStdString() : "?")
                           << " meScreen " << (w.find(QStringLiteral("meScreen")) != nullptr) << " tabs "
@@ -108,7 +114,7 @@ protected:
     // Scrolls the Me tab so that the item is in view.
     static void reveal(ShellWindow &w, QQuickItem *item)
     {
-        QQuickItem *scroller = w.visibleItem(QStringLiteral("meSettingsScroller"));
+        QQuickItem *scroller = w.visibleItem(QStringLiteral("meScroller"));
         if (!scroller || !item)
             return;
         const qreal y = item->mapToItem(scroller->property("contentItem").value<QQuickItem *>(), QPointF()).y();
