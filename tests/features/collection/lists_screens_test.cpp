@@ -857,7 +857,12 @@ TEST_F(ListsScreensTest, CardsByPosterCountWithProgressAndVotes)
         percents << p->property("text").toString();
     percents.sort();
     EXPECT_EQ(percents, (QStringList{u"100%"_qs, u"13%"_qs, u"67%"_qs}));
+    // Votes on these (scripted) lists go through.
+    for (const int id : {903, 904})
+        service.script(QStringLiteral("POST"), QStringLiteral("/svc/api/lists/%1/vote").arg(id), ScriptedResponse::json(200, QJsonObject{{u"score"_qs, 0}}));
     s->vote(903, 1);
     s->vote(904, -1);
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), u"/svc/api/lists/904/vote"_qs));
     shot(*w, "list-cards");
+    EXPECT_FALSE(AppSnackMessenger::instance()->active());
 }
