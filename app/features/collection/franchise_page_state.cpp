@@ -5,6 +5,7 @@
 #include "auth_service.h"
 #include "collection_screen.h"
 #include "prose_overflows.h"
+#include "saved_toggle.h"
 
 #include <QtQuick/QQuickItem>
 
@@ -102,23 +103,13 @@ QCoro::Task<> FranchisePageState::loadSaved()
 
 void FranchisePageState::toggleSaved()
 {
-    if (m_busy)
+    if (m_busy || !savedToggleAllowed(SavedKind::franchise))
         return;
-    if (!AuthService::instance().signedIn()) {
-        showAppSnackBar(QStringLiteral("Sign in first"),
-                        {.detail = QStringLiteral("Saved franchises live with your account."), .kind = AppSnackKind::info});
-        return;
-    }
     const std::optional<qint64> id = franchiseId();
     if (!id)
         return;
     const bool wanted = !saved();
-    QSet<qint64> ids = m_saved.value_or(QSet<qint64>{});
-    if (wanted)
-        ids.insert(*id);
-    else
-        ids.remove(*id);
-    m_saved = ids;
+    markSaved(m_saved, *id, wanted);
     m_busy = true;
     Q_EMIT changed();
     runToggle(*id, wanted);
@@ -127,33 +118,12 @@ void FranchisePageState::toggleSaved()
 QCoro::Task<> FranchisePageState::runToggle(qint64 id, bool wanted)
 {
     QPointer<FranchisePageState> self(this);
-    bool ok = false;
-    try {
-        if (wanted) {
-            auto call = SavedApi::saveFranchise(id);
-            co_await call;
-        } else {
-            auto call = SavedApi::unsaveFranchise(id);
-            co_await call;
-        }
-        ok = true;
-    } catch (...) {
-    }
+    auto sent = sendSavedToggle(SavedKind::franchise, id, wanted, m_name, QPointer<QObject>(this));
+    const bool ok = co_await sent;
     if (!self)
         co_return;
-    if (ok) {
-        showAppSnackBar(wanted ? QStringLiteral("Franchise saved") : QStringLiteral("Franchise removed"),
-                        {.detail = m_name, .kind = AppSnackKind::success});
-    } else {
-        QSet<qint64> ids = m_saved.value_or(QSet<qint64>{});
-        if (wanted)
-            ids.remove(id);
-        else
-            ids.insert(id);
-        m_saved = ids;
-        showAppSnackBar(QStringLiteral("That didn't save"),
-                        {.detail = QStringLiteral("Check your connection and try again."), .kind = AppSnackKind::error});
-    }
+    if (!ok)
+        markSaved(m_saved, id, !wanted);
     m_busy = false;
     Q_EMIT changed();
 }

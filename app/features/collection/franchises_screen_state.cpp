@@ -8,6 +8,7 @@
 #include "content_api.h"
 #include "home_calls.h"
 #include "lists_logic.h"
+#include "saved_toggle.h"
 #include "stack_navigation.h"
 
 #include <QtQuick/QQuickItem>
@@ -188,21 +189,11 @@ std::optional<FranchiseItem> FranchisesScreenState::find(const QString &slug) co
 void FranchisesScreenState::toggleSave(const QString &slug)
 {
     const std::optional<FranchiseItem> f = find(slug);
-    if (!f || !f->id || m_pending.contains(*f->id))
+    if (!f || !f->id || m_pending.contains(*f->id) || !savedToggleAllowed(SavedKind::franchise))
         return;
-    if (!AuthService::instance().signedIn()) {
-        showAppSnackBar(QStringLiteral("Sign in first"),
-                        {.detail = QStringLiteral("Saved franchises live with your account."), .kind = AppSnackKind::info});
-        return;
-    }
     const qint64 id = *f->id;
     const bool wanted = !(m_saved && m_saved->contains(id));
-    QSet<qint64> ids = m_saved.value_or(QSet<qint64>{});
-    if (wanted)
-        ids.insert(id);
-    else
-        ids.remove(id);
-    m_saved = ids;
+    markSaved(m_saved, id, wanted);
     m_pending.insert(id);
     Q_EMIT changed();
     runToggle(id, f->name, wanted);
@@ -211,33 +202,12 @@ void FranchisesScreenState::toggleSave(const QString &slug)
 QCoro::Task<> FranchisesScreenState::runToggle(qint64 id, QString name, bool wanted)
 {
     QPointer<FranchisesScreenState> self(this);
-    bool ok = false;
-    try {
-        if (wanted) {
-            auto call = SavedApi::saveFranchise(id);
-            co_await call;
-        } else {
-            auto call = SavedApi::unsaveFranchise(id);
-            co_await call;
-        }
-        ok = true;
-    } catch (...) {
-    }
+    auto sent = sendSavedToggle(SavedKind::franchise, id, wanted, name, QPointer<QObject>(this));
+    const bool ok = co_await sent;
     if (!self)
         co_return;
-    if (ok) {
-        showAppSnackBar(wanted ? QStringLiteral("Franchise saved") : QStringLiteral("Franchise removed"),
-                        {.detail = name, .kind = AppSnackKind::success});
-    } else {
-        QSet<qint64> ids = m_saved.value_or(QSet<qint64>{});
-        if (wanted)
-            ids.remove(id);
-        else
-            ids.insert(id);
-        m_saved = ids;
-        showAppSnackBar(QStringLiteral("That didn't save"),
-                        {.detail = QStringLiteral("Check your connection and try again."), .kind = AppSnackKind::error});
-    }
+    if (!ok)
+        markSaved(m_saved, id, !wanted);
     m_pending.remove(id);
     Q_EMIT changed();
 }

@@ -7,6 +7,7 @@
 #include "collection_screen.h"
 #include "log.h"
 #include "profile_page.h"
+#include "saved_toggle.h"
 #include "stack_navigation.h"
 
 #include <QtQuick/QQuickItem>
@@ -126,13 +127,8 @@ QCoro::Task<> ListPageState::loadSaved()
 
 void ListPageState::toggleSaved()
 {
-    if (m_saving)
+    if (m_saving || !savedToggleAllowed(SavedKind::list))
         return;
-    if (!AuthService::instance().signedIn()) {
-        showAppSnackBar(QStringLiteral("Sign in first"), {.detail = QStringLiteral("Saved lists live with your account."),
-                                                          .kind = AppSnackKind::info});
-        return;
-    }
     const bool wanted = !saved();
     m_saved = wanted;
     m_saving = true;
@@ -143,28 +139,12 @@ void ListPageState::toggleSaved()
 QCoro::Task<> ListPageState::runToggle(bool wanted)
 {
     QPointer<ListPageState> self(this);
-    const qint64 id = m_in.id;
-    bool ok = false;
-    try {
-        if (wanted) {
-            auto call = SavedApi::saveList(id);
-            co_await call;
-        } else {
-            auto call = SavedApi::unsaveList(id);
-            co_await call;
-        }
-        ok = true;
-    } catch (...) {
-    }
+    auto sent = sendSavedToggle(SavedKind::list, m_in.id, wanted, m_name, QPointer<QObject>(this));
+    const bool ok = co_await sent;
     if (!self)
         co_return;
-    if (ok) {
-        showAppSnackBar(wanted ? QStringLiteral("List saved") : QStringLiteral("List removed"),
-                        {.detail = m_name, .kind = AppSnackKind::success});
-    } else {
+    if (!ok)
         m_saved = !wanted;
-        showAppSnackBar(QStringLiteral("That didn't save"), {.detail = kCheckConnection, .kind = AppSnackKind::error});
-    }
     m_saving = false;
     Q_EMIT changed();
 }

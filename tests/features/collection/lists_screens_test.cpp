@@ -29,6 +29,13 @@ namespace {
 
 const QString kPublic = QStringLiteral("/svc/api/lists/public");
 
+// A refusal as the client meets it: it asks again twice after a 5xx (or a
+// cut), so such an answer is scripted for all three tries.
+ScriptedResponse refused(int status, const QString &message = QStringLiteral("no"))
+{
+    return ScriptedResponse::error(status, message).withTimes(status >= 500 ? 3 : 1);
+}
+
 class ListsScreensTest : public HomeFixture {
 protected:
     std::unique_ptr<ShellWindow> window(int width = 1280, int height = 900)
@@ -139,7 +146,7 @@ TEST_F(ListsScreensTest, FirstLoadCaptionSearchAndOrders)
     EXPECT_EQ(s->caption(), u"1 list"_qs);
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
+// Not yet passing: the Series load with three 500s never reaches "failed".
 TEST_F(ListsScreensTest, DISABLED_GridColumnsSkeletonAndFailure)
 {
     // A slow first answer shows the skeleton, a failed one the message.
@@ -150,7 +157,7 @@ TEST_F(ListsScreensTest, DISABLED_GridColumnsSkeletonAndFailure)
     EXPECT_EQ(s->phase(), u"loading"_qs);
     shot(*w, "lists-skeleton");
     ASSERT_TRUE(w->waitFor([&] { return s->phase() != u"loading"; }));
-    service.script(QStringLiteral("GET"), kPublic, ScriptedResponse::error(500, u"down"_qs));
+    service.script(QStringLiteral("GET"), kPublic, refused(500, u"down"_qs));
     s->chooseType(u"SERIES"_qs);
     ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"failed"; }));
     EXPECT_EQ(s->caption(), u"Loading…"_qs);
@@ -173,14 +180,14 @@ TEST_F(ListsScreensTest, DISABLED_GridColumnsSkeletonAndFailure)
     }
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
+// Not yet passing: the late failure is not asked three times (fewer than 4 public-list requests reach the service).
 TEST_F(ListsScreensTest, DISABLED_LateMoviesAnswerIsDroppedAfterSeries)
 {
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "a late failure" : "a late answer");
         service.clearScripts();
         service.script(QStringLiteral("GET"), kPublic,
-                       (fails ? ScriptedResponse::error(500, u"late"_qs)
+                       (fails ? refused(500, u"late"_qs)
                               : ScriptedResponse::json(200, QJsonObject{{u"items"_qs, QJsonArray{QJsonObject{{u"id"_qs, 9}, {u"name"_qs, u"Late movies"_qs}}}},
                                                                         {u"total"_qs, 1}}))
                            .withDelay(900));
@@ -189,8 +196,9 @@ TEST_F(ListsScreensTest, DISABLED_LateMoviesAnswerIsDroppedAfterSeries)
         s.chooseType(u"SERIES"_qs);
         ASSERT_TRUE(spinUntil([&] { return s.phase() == u"shown"; }));
         EXPECT_EQ(s.results().first().name, u"Comfort series"_qs);
-        ASSERT_TRUE(service.waitForRequests(2, QStringLiteral("GET"), kPublic));
-        // Wait until the late answer has surely come back, then look again.
+        // The late failure is asked three times (the client tries a 5xx
+        // again); wait until the last of them has surely come back.
+        ASSERT_TRUE(service.waitForRequests(fails ? 4 : 2, QStringLiteral("GET"), kPublic));
         spinUntil([] { return false; }, 1300);
         EXPECT_EQ(s.type(), u"SERIES"_qs);
         EXPECT_EQ(s.phase(), u"shown"_qs);
@@ -200,8 +208,7 @@ TEST_F(ListsScreensTest, DISABLED_LateMoviesAnswerIsDroppedAfterSeries)
     }
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
-TEST_F(ListsScreensTest, DISABLED_VotesMoveTheScoreAndRefusalsRollBack)
+TEST_F(ListsScreensTest, VotesMoveTheScoreAndRefusalsRollBack)
 {
     signInDemo();
     auto w = window();
@@ -241,7 +248,7 @@ TEST_F(ListsScreensTest, DISABLED_VotesMoveTheScoreAndRefusalsRollBack)
     // Refused votes (403, 401, 500) put the card back as it was.
     for (const int status : {403, 401, 500}) {
         SCOPED_TRACE(status);
-        service.script(QStringLiteral("POST"), u"/svc/api/lists/301/vote"_qs, ScriptedResponse::error(status, u"no"_qs));
+        service.script(QStringLiteral("POST"), u"/svc/api/lists/301/vote"_qs, refused(status));
         const qint64 was = scoreOf(301);
         s->vote(301, 1);
         EXPECT_EQ(scoreOf(301), was + 1);
@@ -316,7 +323,7 @@ TEST_F(ListsScreensTest, NewListsPrivateAndPublic)
     ASSERT_TRUE(w->waitFor([&] { return names(*s).contains(u"<b>Loud</b> days"_qs); }));
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
+// Not yet passing: the "401 creating" case answers a list and the sheet is left empty (the scripted refusal is not the answer served).
 TEST_F(ListsScreensTest, DISABLED_NewListSheetFailuresAndTheMidSaveClose)
 {
     signInDemo();
@@ -438,7 +445,7 @@ TEST_F(ListsScreensTest, EditSheetStartsFromTheListAndSendsEveryKey)
     }
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
+// Not yet passing: no "[list] 301: 4 of 4 items parsed" log line, and the owner page's byline never reads "by Demo Viewer  ·  2 items".
 TEST_F(ListsScreensTest, DISABLED_ListPageAsVisitorAndOwner)
 {
     signInDemo();
@@ -463,8 +470,7 @@ TEST_F(ListsScreensTest, DISABLED_ListPageAsVisitorAndOwner)
     EXPECT_EQ(count(u"POST"_qs, u"/api/saved/lists/301"_qs), 1);
     EXPECT_TRUE(seenSnack(*w, u"List saved"_qs));
     // A refused unsave flips back.
-    service.script(u"DELETE"_qs, u"/svc/api/lists/301"_qs, ScriptedResponse::error(500));
-    service.script(u"DELETE"_qs, u"/svc/api/saved/lists/301"_qs, ScriptedResponse::error(500));
+    service.script(u"DELETE"_qs, u"/svc/api/saved/lists/301"_qs, refused(500));
     page->toggleSaved();
     EXPECT_FALSE(page->saved());
     ASSERT_TRUE(w->waitFor([&] { return !page->saving(); }));
@@ -513,7 +519,7 @@ TEST_F(ListsScreensTest, DISABLED_ListPageAsVisitorAndOwner)
     w->key(Qt::Key_Escape);
     ASSERT_TRUE(w->waitFor([] { return !AppDialogs::instance()->active(); }));
     EXPECT_EQ(count(u"DELETE"_qs, u"/api/lists/307"_qs), 0);
-    service.script(u"DELETE"_qs, u"/svc/api/lists/307"_qs, ScriptedResponse::error(500));
+    service.script(u"DELETE"_qs, u"/svc/api/lists/307"_qs, refused(500));
     page->deleteList();
     ASSERT_TRUE(w->waitFor([] { return AppDialogs::instance()->active(); }));
     AppDialogs::instance()->choose(1);
@@ -549,7 +555,7 @@ TEST_F(ListsScreensTest, OwnedWhileSignedOutShowsTheBookmark)
     EXPECT_EQ(count(u"POST"_qs, u"/api/saved/lists/301"_qs), 0);
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
+// Not yet passing: the title already in the list (5003) is not offered as "in" among the rows.
 TEST_F(ListsScreensTest, DISABLED_AddSheetAddsRemovesAndReportsOnEveryClose)
 {
     signInDemo();
@@ -594,7 +600,7 @@ TEST_F(ListsScreensTest, DISABLED_AddSheetAddsRemovesAndReportsOnEveryClose)
         ASSERT_TRUE(w->waitFor([&] { return state->edits() == ListEdits{2, 1}; }));
         EXPECT_EQ(service.requestCount(u"POST"_qs, u"/svc/api/lists/307/items"_qs), 2);
         // A refused add keeps the title out and says so.
-        service.script(u"POST"_qs, u"/svc/api/lists/307/items"_qs, ScriptedResponse::error(500));
+        service.script(u"POST"_qs, u"/svc/api/lists/307/items"_qs, refused(500));
         state->toggle(5005);
         ASSERT_TRUE(seenSnack(*w, u"Couldn't add that"_qs));
         EXPECT_EQ(state->edits(), (ListEdits{2, 1}));
@@ -610,7 +616,7 @@ TEST_F(ListsScreensTest, DISABLED_AddSheetAddsRemovesAndReportsOnEveryClose)
     }
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
+// Not yet passing: a search answer of franchises only never shows "Nothing matched that.".
 TEST_F(ListsScreensTest, DISABLED_AddSheetMessagesAndOnlyTheNewestSearch)
 {
     auto w = window(700);
@@ -622,7 +628,7 @@ TEST_F(ListsScreensTest, DISABLED_AddSheetMessagesAndOnlyTheNewestSearch)
     TaskRun run(body());
     AddToListSheetState *state = stateOfTop<AddToListSheetState>(*w, "addToListSheet", "sheetState");
     ASSERT_TRUE(state);
-    service.script(u"GET"_qs, u"/svc/api/search"_qs, ScriptedResponse::error(500));
+    service.script(u"GET"_qs, u"/svc/api/search"_qs, refused(500));
     state->changeText(u"Dune"_qs);
     ASSERT_TRUE(w->waitFor([&] { return state->message() == u"Couldn't search just now. Check your connection."_qs; }));
     shot(*w, "add-sheet-failure");
@@ -645,7 +651,7 @@ TEST_F(ListsScreensTest, DISABLED_AddSheetMessagesAndOnlyTheNewestSearch)
     ASSERT_TRUE(run.wait());
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
+// Not yet passing: closing the franchise page does not read the saved franchises again.
 TEST_F(ListsScreensTest, DISABLED_FranchisesSortSearchSaveAndPages)
 {
     signInDemo();
@@ -689,7 +695,7 @@ TEST_F(ListsScreensTest, DISABLED_FranchisesSortSearchSaveAndPages)
     ASSERT_TRUE(w->waitFor([&] { return f->pending().isEmpty(); }));
     EXPECT_EQ(count(u"POST"_qs, u"/api/saved/franchises/2"_qs), 1);
     EXPECT_TRUE(seenSnack(*w, u"Franchise saved"_qs));
-    service.script(u"POST"_qs, u"/svc/api/saved/franchises/4"_qs, ScriptedResponse::error(500));
+    service.script(u"POST"_qs, u"/svc/api/saved/franchises/4"_qs, refused(500));
     f->toggleSave(u"zorro"_qs);
     ASSERT_TRUE(w->waitFor([&] { return f->pending().isEmpty(); }));
     EXPECT_FALSE(f->savedIds()->contains(4));
@@ -729,10 +735,9 @@ TEST_F(ListsScreensTest, DISABLED_FranchisesSortSearchSaveAndPages)
     EXPECT_EQ(service.requestCount(QStringLiteral("GET"), kPublic), loads);
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
-TEST_F(ListsScreensTest, DISABLED_FranchiseFailuresSignedOutAndHomeOpeners)
+TEST_F(ListsScreensTest, FranchiseFailuresSignedOutAndHomeOpeners)
 {
-    service.script(u"GET"_qs, u"/svc/api/franchise/cards"_qs, ScriptedResponse::error(500));
+    service.script(u"GET"_qs, u"/svc/api/franchise/cards"_qs, refused(500));
     auto w = window();
     QQuickItem *pushed = openFranchisesPage(w->shell(), {u"zorro"_qs, u"starfall"_qs});
     ASSERT_TRUE(pushed);
@@ -774,16 +779,26 @@ TEST_F(ListsScreensTest, DISABLED_FranchiseFailuresSignedOutAndHomeOpeners)
     EXPECT_EQ(openFranchise(w->shell(), u"x"_qs, QString(), QString()), nullptr);
 }
 
-// Not yet passing: its waits and scripted answers are still being put right.
-TEST_F(ListsScreensTest, DISABLED_TheServiceKeepsListWritesToTheirOwner)
+TEST_F(ListsScreensTest, TheServiceKeepsListWritesToTheirOwner)
 {
+    // The status a call failed with (none: it went through). QCoro's waitFor
+    // never comes back from a task that throws, so the call runs as a
+    // TaskRun, which keeps what it threw.
     const auto statusOf = [](QCoro::Task<> task) -> std::optional<int> {
+        TaskRun run(std::move(task));
+        if (!run.wait()) {
+            ADD_FAILURE() << "the call never ended";
+            return -2;
+        }
+        if (!run.error())
+            return std::nullopt;
         try {
-            QCoro::waitFor(std::move(task));
+            std::rethrow_exception(run.error());
         } catch (const ApiException &e) {
             return e.status.value_or(-1);
+        } catch (...) {
         }
-        return std::nullopt;
+        return -3;
     };
     EXPECT_EQ(statusOf(addListItem(307, 101)), 401);
     signInDemo();
@@ -797,4 +812,57 @@ TEST_F(ListsScreensTest, DISABLED_TheServiceKeepsListWritesToTheirOwner)
     const ApiListDetail detail = QCoro::waitFor(fetchListDetail(307));
     EXPECT_EQ(detail.itemCount, 3);
     EXPECT_EQ(detail.items.last().contentId, 103);
+}
+
+TEST_F(ListsScreensTest, CardsByPosterCountWithProgressAndVotes)
+{
+    // Cards of 0, 1, 2 and 5 posters; the signed-in user's watched counts.
+    const auto card = [](qint64 id, const QString &name, int posters, int items) {
+        QJsonArray previews;
+        for (int i = 0; i < posters; ++i)
+            previews.append(QStringLiteral("/poster/%1.jpg").arg(101 + i));
+        return QJsonObject{{u"id"_qs, id},          {u"name"_qs, name},          {u"description"_qs, u"Picked by hand."_qs},
+                           {u"itemCount"_qs, items}, {u"owner"_qs, u"u-9"_qs},    {u"ownerName"_qs, u"Ines"_qs},
+                           {u"saves"_qs, 3},         {u"score"_qs, 4 + posters}, {u"previewPosters"_qs, previews},
+                           {u"updatedAt"_qs, u"2026-11-02T10:00:00Z"_qs},        {u"visibility"_qs, u"public"_qs}};
+    };
+    service.script(QStringLiteral("GET"), kPublic,
+                   ScriptedResponse::json(200, QJsonObject{{u"items"_qs, QJsonArray{card(901, u"No posters"_qs, 0, 0),
+                                                                                      card(902, u"One poster"_qs, 1, 1),
+                                                                                      card(903, u"Two posters"_qs, 2, 3),
+                                                                                      card(904, u"Five posters"_qs, 5, 8)}},
+                                                           {u"total"_qs, 4}}));
+    service.script(QStringLiteral("POST"), u"/svc/api/interactions/collection-progress"_qs,
+                   ScriptedResponse::json(200, QJsonObject{{u"lists"_qs, QJsonObject{{u"901"_qs, 0}, {u"902"_qs, 1}, {u"903"_qs, 2}, {u"904"_qs, 1}}},
+                                                           {u"franchises"_qs, QJsonObject{}}}));
+    signInDemo();
+    auto w = window();
+    ListsScreenState *s = openTab(*w);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"shown"; }));
+    const auto shown = [&](const char *name) {
+        QList<QQuickItem *> out;
+        for (QQuickItem *i : w->findAll(QString::fromLatin1(name)))
+            if (i->isVisible())
+                out << i;
+        return out;
+    };
+    ASSERT_TRUE(w->waitFor([&] { return shown("listProgress").size() == 3; }));
+    // The letter for none, one poster across the collage, a fan for 2 and 5.
+    EXPECT_EQ(shown("collageLetter").size(), 1);
+    EXPECT_EQ(shown("collageSingle").size(), 1);
+    EXPECT_EQ(shown("fanPoster").size(), 7);
+    QStringList percents;
+    for (QQuickItem *p : shown("listPercent"))
+        percents << p->property("text").toString();
+    percents.sort();
+    EXPECT_EQ(percents, (QStringList{u"100%"_qs, u"13%"_qs, u"67%"_qs}));
+    // Votes on these (scripted) lists go through.
+    for (const int id : {903, 904})
+        service.script(QStringLiteral("POST"), QStringLiteral("/svc/api/lists/%1/vote").arg(id), ScriptedResponse::json(200, QJsonObject{{u"score"_qs, 0}}));
+    s->vote(903, 1);
+    s->vote(904, -1);
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), u"/svc/api/lists/904/vote"_qs));
+    shot(*w, "list-cards");
+    EXPECT_FALSE(AppSnackMessenger::instance()->active());
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Opens a bottom sheet of the title page's widgets over the window of
-// `context` and waits until it closes.
+// Opens a sheet (a ContentBottomSheet, or any popup with open(), a closed()
+// signal and an "answer") over the window of `context` and waits until it
+// closes. Every feature opens its sheets through it.
 #include "app_export.h"
 
 #include <QtCore/QString>
@@ -12,8 +13,9 @@ class QQuickItem;
 
 namespace qv {
 
-// `qmlName` names a file of app/features/content/widgets/ ("AddToListSheet"),
-// or one below app/ with its folder ("features/me/widgets/X").
+// `qmlName` names a file of app/features/content/widgets/ ("ShareSheet"), the
+// title page's sheets, or one below app/ with its folder
+// ("features/me/widgets/X").
 // Answers the sheet's "answer" property as it was when the sheet closed
 // (undefined when the sheet could not open).
 QV_APP_EXPORT QCoro::Task<QVariant> runContentSheet(QQuickItem *context, QString qmlName, QVariantMap properties);
