@@ -4,6 +4,11 @@
 #include <QtCore/QMutex>
 #include <QtCore/QtMath>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGImageNode>
+#include <QtQuick/QSGTexture>
+
+#include <functional>
+#include <memory>
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -192,11 +197,118 @@ QImage appIconPicture(const QByteArray &svg, int pixels)
     return image;
 }
 
+// The textures of the icons of one window, one per picture, shared by every
+// item that shows it. A texture lives while a node shows it, and a few
+// hundred unshown ones stay a while for the rows a list scrolls in next;
+// all go with their window's scene graph. Nodes are made and dropped on the
+// window's render thread; windows may have threads of their own.
+struct AppIconTexture {
+    QSGTexture *texture = nullptr;
+    ~AppIconTexture() { delete texture; }
+};
+using AppIconTextureRef = std::shared_ptr<AppIconTexture>;
+
+struct AppIconWindowTextures {
+    QHash<QByteArray, std::weak_ptr<AppIconTexture>> shown;
+    // The most recently drawn pictures, newest last: keeps the textures of
+    // icons scrolled out for a while.
+    QList<QPair<QByteArray, AppIconTextureRef>> recent;
+};
+
+constexpr qsizetype kAppIconRecentTextures = 256;
+
+QMutex &appIconTextureLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
+QHash<QQuickWindow *, AppIconWindowTextures> &appIconTextures()
+{
+    static QHash<QQuickWindow *, AppIconWindowTextures> textures;
+    return textures;
+}
+
+AppIconTextureRef appIconTexture(QQuickWindow *window, const QByteArray &key, const std::function<QImage()> &make)
+{
+    QMutexLocker locked(&appIconTextureLock());
+    QHash<QQuickWindow *, AppIconWindowTextures> &all = appIconTextures();
+    auto found = all.find(window);
+    if (found == all.end()) {
+        found = all.insert(window, {});
+        QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, window, [window] {
+            AppIconWindowTextures dropped;
+            {
+                QMutexLocker locked(&appIconTextureLock());
+                dropped = appIconTextures().take(window);
+            }
+        }, Qt::DirectConnection);
+    }
+    AppIconWindowTextures &t = *found;
+    AppIconTextureRef ref = t.shown.value(key).lock();
+    if (!ref) {
+        ref = std::make_shared<AppIconTexture>();
+        const QQuickWindow::CreateTextureOptions options(QQuickWindow::TextureHasAlphaChannel
+                                                         | QQuickWindow::TextureCanUseAtlas);
+        ref->texture = window->createTextureFromImage(make(), options);
+        t.shown.insert(key, ref);
+    }
+    for (qsizetype i = t.recent.size() - 1; i >= 0; --i) {
+        if (t.recent[i].first == key) {
+            t.recent.removeAt(i);
+            break;
+        }
+    }
+    t.recent.append({key, ref});
+    if (t.recent.size() > kAppIconRecentTextures) {
+        t.recent.removeFirst();
+        for (auto it = t.shown.begin(); it != t.shown.end();)
+            it = it->expired() ? t.shown.erase(it) : std::next(it);
+    }
+    return ref;
+}
+
+// An icon's node: the shared texture drawn in the icon's square. Holds its
+// texture while it exists.
+class AppIconNode : public QSGNode {
+public:
+    explicit AppIconNode(QSGImageNode *image) : m_image(image)
+    {
+        m_image->setOwnsTexture(false);
+        m_image->setFiltering(QSGTexture::Linear);
+        appendChildNode(m_image);
+    }
+    ~AppIconNode() override
+    {
+        // The image node goes first: it must not outlive its texture.
+        removeChildNode(m_image);
+        delete m_image;
+    }
+
+    void show(QQuickWindow *window, const QByteArray &key, const std::function<QImage()> &make, const QRectF &rect)
+    {
+        if (key != m_key || !m_texture) {
+            AppIconTextureRef next = appIconTexture(window, key, make);
+            m_image->setTexture(next->texture);
+            m_texture = std::move(next);
+            m_key = key;
+        }
+        if (m_image->rect() != rect)
+            m_image->setRect(rect);
+    }
+
+private:
+    QSGImageNode *m_image;
+    QByteArray m_key;
+    AppIconTextureRef m_texture;
+};
+
 } // namespace
 
 AppIcon::AppIcon(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : QQuickItem(parent)
 {
+    setFlag(ItemHasContents, true);
     setAntialiasing(true);
     setImplicitSize(m_size, m_size);
 }
@@ -208,9 +320,13 @@ void AppIcon::setIcon(const QVariant &icon)
     if (m_icon == icon)
         return;
     m_icon = icon;
-    m_elements = icon.typeId() == QMetaType::QString ? icons::named(icon.toString())
-                                                       : icons::fromVariant(icon);
-    invalidate();
+    IconData elements = icon.typeId() == QMetaType::QString ? icons::named(icon.toString())
+                                                              : icons::fromVariant(icon);
+    // A list made anew by a binding with the same elements draws the same.
+    if (elements != m_elements) {
+        m_elements = std::move(elements);
+        invalidate();
+    }
     Q_EMIT iconChanged();
 }
 
@@ -242,27 +358,63 @@ void AppIcon::setStrokeWidth(qreal w)
     Q_EMIT strokeWidthChanged();
 }
 
+void AppIcon::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
 void AppIcon::invalidate()
 {
     m_svg.clear();
     update();
 }
 
-void AppIcon::paint(QPainter *painter)
+namespace {
+
+int appIconPixels(const QQuickItem &item, qreal dpr)
 {
-    if (m_elements.isEmpty())
-        return;
+    return qMax(1, qCeil(qMin(item.width(), item.height()) * dpr));
+}
+
+} // namespace
+
+QImage AppIcon::picture() const
+{
+    if (m_elements.isEmpty() || width() <= 0 || height() <= 0)
+        return {};
     if (m_svg.isEmpty()) {
         const std::optional<double> sw = m_strokeWidth >= 0 ? std::optional<double>(m_strokeWidth)
                                                             : std::nullopt;
         m_svg = icons::toSvg(m_elements, m_color, sw);
     }
-    const qreal side = qMin(width(), height());
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    QImage image = appIconPicture(m_svg, qMax(1, qCeil(side * dpr)));
+    QImage image = appIconPicture(m_svg, appIconPixels(*this, dpr));
     image.setDevicePixelRatio(dpr);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF((width() - side) / 2, (height() - side) / 2, side, side), image);
+    return image;
+}
+
+QSGNode *AppIcon::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
+{
+    QQuickWindow *win = window();
+    if (!win || m_elements.isEmpty() || width() <= 0 || height() <= 0) {
+        delete old;
+        return nullptr;
+    }
+    // The picture is made only when no texture of it stands yet.
+    picture(); // fills m_svg
+    const qreal dpr = win->effectiveDevicePixelRatio();
+    const int pixels = appIconPixels(*this, dpr);
+    const QByteArray key = QByteArray::number(pixels) + ':' + m_svg;
+    auto *node = static_cast<AppIconNode *>(old);
+    if (!node)
+        node = new AppIconNode(win->createImageNode());
+    const qreal side = qMin(width(), height());
+    const QByteArray svg = m_svg;
+    node->show(win, key, [svg, pixels] { return appIconPicture(svg, pixels); },
+               QRectF((width() - side) / 2, (height() - side) / 2, side, side));
+    return node;
 }
 
 } // namespace qv

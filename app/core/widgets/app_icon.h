@@ -12,7 +12,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
-#include <QtQuick/QQuickPaintedItem>
+#include <QtQuick/QQuickItem>
 
 #include <memory>
 #include <optional>
@@ -50,8 +50,10 @@ QV_APP_EXPORT QImage render(const IconData &icon, int size, const QColor &color,
 // Draws an icon: `icon` is an element list or the name of a file of icons/;
 // `size` the side in logical pixels (the item is square); `strokeWidth`
 // replaces every element's stroke width when it is 0 or more (default -1:
-// each element keeps its own).
-class QV_APP_EXPORT AppIcon : public QQuickPaintedItem {
+// each element keeps its own). Every icon drawn the same way in a window
+// shares one texture, in the scene graph's atlas where it fits, so that a
+// list of icons draws in few batches and scrolling uploads nothing.
+class QV_APP_EXPORT AppIcon : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariant icon READ icon WRITE setIcon NOTIFY iconChanged)
@@ -73,7 +75,13 @@ public:
     void setStrokeWidth(qreal w);
 
     const IconData &elements() const { return m_elements; }
-    void paint(QPainter *painter) override;
+    // The picture the item shows at its size and the window's pixel ratio
+    // (null when it shows nothing).
+    QImage picture() const;
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 Q_SIGNALS:
     void iconChanged();
@@ -89,7 +97,7 @@ private:
     qreal m_size = 20;
     QColor m_color = QColor(0xF5, 0xF2, 0xEA);
     qreal m_strokeWidth = -1;
-    QByteArray m_svg; // the icon in its colour and stroke; empty until painted
+    mutable QByteArray m_svg; // the icon in its colour and stroke; empty until drawn
 };
 
 } // namespace qv

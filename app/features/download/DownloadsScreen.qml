@@ -226,27 +226,48 @@ Rectangle {
             }
         }
 
+        // A slot shows a header or a task row. Each view is made the first
+        // time the slot shows its kind and then kept: a reused slot that
+        // turns from an episode into a header (or back) only hides one and
+        // shows the other, instead of making a row while the list scrolls.
         delegate: Item {
             id: slot
             required property string kind
             required property var row
+            readonly property bool isHeader: kind === "header"
             readonly property real gap: kind === "child" ? 6 : 12
+            readonly property Item shown: isHeader ? headerLoader.item : taskLoader.item
             width: list.width - 32
-            height: gap + (loader.item ? loader.item.height : 0)
+            height: gap + (shown ? shown.height : 0)
+            function makeShown() {
+                if (isHeader) headerLoader.active = true
+                else taskLoader.active = true
+            }
+            onIsHeaderChanged: makeShown()
+            Component.onCompleted: makeShown()
             Loader {
-                id: loader
+                id: headerLoader
+                active: false
+                visible: slot.isHeader
+                y: slot.gap
+                width: slot.width
+                sourceComponent: DownloadGroupHeader {
+                    downloads: screen.screenState
+                    // Hidden, it keeps the last header it showed.
+                    Binding on row { when: slot.isHeader; value: slot.row; restoreMode: Binding.RestoreNone }
+                }
+            }
+            Loader {
+                id: taskLoader
+                active: false
+                visible: !slot.isHeader
                 y: slot.gap
                 x: slot.kind === "child" ? 12 : 0
                 width: slot.width - x
-                sourceComponent: slot.kind === "header" ? headerView : taskView
-            }
-            Component {
-                id: headerView
-                DownloadGroupHeader { row: slot.row; downloads: screen.screenState }
-            }
-            Component {
-                id: taskView
-                DownloadTaskRow { row: slot.row; downloads: screen.screenState }
+                sourceComponent: DownloadTaskRow {
+                    downloads: screen.screenState
+                    Binding on row { when: !slot.isHeader; value: slot.row; restoreMode: Binding.RestoreNone }
+                }
             }
         }
     }

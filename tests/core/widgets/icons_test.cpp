@@ -160,6 +160,35 @@ TEST(AppIcon, ItemDrawsInItsColourInAWindow)
     EXPECT_NEAR(white, 5.0, 0.4);
 }
 
+// Icons drawn the same way share one texture in the window; changing one
+// icon's colour redraws only that one, in its new colour.
+TEST(AppIcon, SameIconsShareAPictureAndOneRedrawsAlone)
+{
+    qvtest::Scene scene;
+    ASSERT_TRUE(scene.load(R"(
+        import QtQuick
+        import Quorvane
+        Item {
+            width: 200; height: 60
+            AppIcon { objectName: "a"; x: 10; y: 10; icon: "plus"; size: 40; color: "#e8a13a" }
+            AppIcon { objectName: "b"; x: 80; y: 10; icon: "plus"; size: 40; color: "#e8a13a" }
+            AppIcon { objectName: "c"; x: 150; y: 10; icon: "close"; size: 40; color: "#e8a13a" }
+        })"));
+    const auto square = [](const QImage &img, int x) { return img.copy(x, 10, 40, 40); };
+    const QImage before = scene.grab();
+    EXPECT_EQ(square(before, 10), square(before, 80));
+    EXPECT_NE(square(before, 10), square(before, 150));
+    EXPECT_GT(before.pixelColor(30, 30).red(), 200);
+
+    scene.item("b")->setProperty("color", QColor("#ffffff"));
+    const QImage after = scene.grab();
+    EXPECT_EQ(square(after, 10), square(before, 10));
+    EXPECT_EQ(square(after, 150), square(before, 150));
+    const QColor b = after.pixelColor(100, 30);
+    EXPECT_GT(b.blue(), 200);
+    EXPECT_GT(b.green(), 200);
+}
+
 TEST(NavIcon, StrokeScalesWithTheSize)
 {
     // browse: a vertical line at x = 12 crosses the row at grid y = 8 (inside
