@@ -9,14 +9,18 @@
 //     chip, the clear cross and a watched mark from a row, tapped with the
 //     mouse, from the press to the first swapped frame after the page shows
 //     the result (median, p95), beside the same page whose filter step is
-//     handed the result computed beforehand. Target: at most 1.5 x the floor.
+//     handed the result (the titles' positions) computed beforehand. Target: at most 1.5 x the floor.
 //  3. Scrolling: the grid and the list scrolled at a fixed speed, beside
 //     plain rectangles of the same sizes scrolled the same way (median frames
-//     per second). Target: at least 0.9 x the floor.
+//     per second). Target: at least 0.9 x the floor. A third line, not
+//     judged, scrolls the grid's rectangles with the page's posters in them:
+//     the pictures' own cost under the renderer in use.
 // Real and floor runs alternate.
 //
 // Run by hand under a display, e.g.
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_collection_screen_bench [runs]
+//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_collection_screen_bench [runs] [parts]
+// where parts names the parts to run, e.g. "scroll" or "filter,tap" (all
+// three when left out).
 #include "app_fonts.h"
 #include "app_image_cache.h"
 #include "api_client.h"
@@ -196,12 +200,18 @@ bool filterStepAlone(const QList<qv::ApiContent> &items, int runs)
 
     std::printf("\n1. filter step: applyCollectionFilters over %d titles, %d runs each (thread CPU ms)\n",
                 int(items.size()), runs);
-    std::printf("%-16s %9s %9s %9s %9s\n", "case", "median", "p95", "floor", "ratio");
-    bool under16 = true;
+    std::printf("(order: collectionFilterOrder alone, the positions the page uses, no record copied)\n");
+    std::printf("%-16s %9s %9s %9s %9s %9s %9s\n", "case", "median", "p95", "floor", "ratio", "order", "order p95");
+    bool under16 = true, orderUnder16 = true;
     for (const Case &c : cases) {
-        std::vector<double> times, floors;
+        std::vector<double> times, floors, orders;
         for (int r = 0; r < runs; ++r) {
             double t0 = threadCpuMs();
+            const QList<qsizetype> order = qv::collectionFilterOrder(items, c.state);
+            orders.push_back(threadCpuMs() - t0);
+            if (order.size() > items.size())
+                std::abort();
+            t0 = threadCpuMs();
             const QList<qv::ApiContent> out = qv::applyCollectionFilters(items, c.state);
             times.push_back(threadCpuMs() - t0);
             if (out.size() > items.size())
@@ -216,11 +226,13 @@ bool filterStepAlone(const QList<qv::ApiContent> &items, int runs)
             floors.push_back(threadCpuMs() - t0);
         }
         const double median = quantile(times, 0.5), p95 = quantile(times, 0.95), floor = quantile(floors, 0.5);
-        std::printf("%-16s %9.2f %9.2f %9.2f %9.2f\n", qPrintable(c.name), median, p95, floor,
-                    floor > 0 ? median / floor : 0);
+        std::printf("%-16s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", qPrintable(c.name), median, p95, floor,
+                    floor > 0 ? median / floor : 0, quantile(orders, 0.5), quantile(orders, 0.95));
         under16 = under16 && p95 < 16;
+        orderUnder16 = orderUnder16 && quantile(orders, 0.95) < 16;
     }
-    std::printf("every filter run under 16 ms (p95): %s\n", under16 ? "yes" : "NO");
+    std::printf("every filter run under 16 ms (p95): %s; every order alone under 16 ms (p95): %s\n",
+                under16 ? "yes" : "NO", orderUnder16 ? "yes" : "NO");
     return under16;
 }
 
@@ -240,6 +252,9 @@ int main(int argc, char **argv)
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+    const QString parts = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("filter,tap,scroll");
+    const bool runFilter = parts.contains(u"filter"), runTap = parts.contains(u"tap"),
+               runScroll = parts.contains(u"scroll");
     QTemporaryDir home;
     qvbench::usePrivateHome(home);
     QStandardPaths::setTestModeEnabled(true);
@@ -254,7 +269,7 @@ int main(int argc, char **argv)
 
     const QList<qv::ApiContent> items =
         qv::ApiPage::fromJson(QJsonObject{{QStringLiteral("items"), qvtest::titleSetRows(kTitles)}}, u"items").items;
-    const bool filterOk = filterStepAlone(items, std::max(runs, 30));
+    const bool filterOk = !runFilter || filterStepAlone(items, std::max(runs, 30));
 
     // Signed in, nothing watched yet; marks are accepted.
     service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/auth/get-session"),
@@ -316,9 +331,9 @@ int main(int argc, char **argv)
     const qv::CollectionFilterState none;
     // The floor's step: results computed beforehand for every state a case
     // shows (looked up, not computed).
-    std::vector<std::pair<qv::CollectionFilterState, QList<qv::ApiContent>>> precomputed;
+    std::vector<std::pair<qv::CollectionFilterState, QList<qsizetype>>> precomputed;
     const auto remember = [&](const qv::CollectionFilterState &s) {
-        precomputed.push_back({s, qv::applyCollectionFilters(*st->items(), s)});
+        precomputed.push_back({s, qv::collectionFilterOrder(*st->items(), s)});
     };
     const auto floorStep = [&precomputed](const QList<qv::ApiContent> &, const qv::CollectionFilterState &s) {
         for (const auto &[state, result] : precomputed)
@@ -326,7 +341,7 @@ int main(int argc, char **argv)
                 return result;
         std::fprintf(stderr, "no precomputed result for a state\n");
         std::abort();
-        return QList<qv::ApiContent>{};
+        return QList<qsizetype>{};
     };
     const auto from = [&](const qv::CollectionFilterState &base, bool filterOpen, bool sortOpen, bool listView) {
         if (st->listShown() != listView)
@@ -397,13 +412,12 @@ int main(int argc, char **argv)
                          return findItem(row, QStringLiteral("rowWatched"));
                      },
                      [=] {
-                         const QList<qv::ApiContent> &shownTitles = st->visible();
                          return qv::InteractionsStore::instance().has(qv::Interaction::watched, *markedId) == *markedWant
-                             && st->isWatched(*markedId) == *markedWant && !shownTitles.isEmpty();
+                             && st->isWatched(*markedId) == *markedWant && st->visibleCount() > 0;
                      }});
 
     std::vector<std::vector<double>> real(cases.size()), floors(cases.size());
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < (runTap ? runs : 0); ++r) {
         for (size_t i = 0; i < cases.size(); ++i) {
             for (const bool atFloor : {false, true}) {
                 st->setFilterStep(atFloor ? qv::CollectionFilterStep(floorStep) : qv::CollectionFilterStep());
@@ -424,18 +438,20 @@ int main(int argc, char **argv)
         }
     }
     st->setFilterStep({});
-    std::printf("\n2. tap to frame at %d x %d over %d titles, %d runs each (ms, wall clock)\n", kWidth, kHeight, kTitles,
-                runs);
-    std::printf("%-16s %9s %9s %9s %9s %9s\n", "case", "median", "p95", "floor", "floor p95", "ratio");
     double worstTap = 0;
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const double m = quantile(real[i], 0.5), f = quantile(floors[i], 0.5);
-        const double ratio = f > 0 ? m / f : 0;
-        worstTap = std::max(worstTap, ratio);
-        std::printf("%-16s %9.1f %9.1f %9.1f %9.1f %9.2f\n", qPrintable(cases[i].name), m, quantile(real[i], 0.95), f,
-                    quantile(floors[i], 0.95), ratio);
+    if (runTap) {
+        std::printf("\n2. tap to frame at %d x %d over %d titles, %d runs each (ms, wall clock)\n", kWidth, kHeight, kTitles,
+                    runs);
+        std::printf("%-16s %9s %9s %9s %9s %9s\n", "case", "median", "p95", "floor", "floor p95", "ratio");
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const double m = quantile(real[i], 0.5), f = quantile(floors[i], 0.5);
+            const double ratio = f > 0 ? m / f : 0;
+            worstTap = std::max(worstTap, ratio);
+            std::printf("%-16s %9.1f %9.1f %9.1f %9.1f %9.2f\n", qPrintable(cases[i].name), m, quantile(real[i], 0.95), f,
+                        quantile(floors[i], 0.95), ratio);
+        }
+        std::printf("worst tap-to-frame ratio %.2f (target <= 1.5): %s\n", worstTap, worstTap <= 1.5 ? "met" : "NOT MET");
     }
-    std::printf("worst tap-to-frame ratio %.2f (target <= 1.5): %s\n", worstTap, worstTap <= 1.5 ? "met" : "NOT MET");
 
     // 3. Scrolling, the grid and the list, beside rectangles of their sizes.
     from(none, false, false, false);
@@ -464,6 +480,11 @@ Rectangle {
     property real tileHeight: 100
     property real rowHeight: 100
     property int rows: 0
+    // Each grid rectangle shows a poster of the page's posters over its
+    // upper part, asked and decoded as the page's are (the share of the
+    // pictures alone; not part of the floor).
+    property bool posters: false
+    property string posterOrigin
     color: AppColors.background
     ListView {
         objectName: "floorList"
@@ -474,6 +495,8 @@ Rectangle {
         reuseItems: true
         cacheBuffer: 400
         delegate: Item {
+            id: floorRow
+            required property int index
             width: ListView.view.width
             height: root.grid ? root.tileHeight : root.rowHeight
             Repeater {
@@ -485,6 +508,16 @@ Rectangle {
                     height: parent.height
                     radius: 14
                     color: AppColors.surface
+                    Image {
+                        visible: root.posters
+                        width: parent.width
+                        height: parent.width * 22 / 15
+                        fillMode: Image.PreserveAspectCrop
+                        asynchronous: true
+                        source: root.posters ? CdnImages.source(root.posterOrigin + "/images/poster-"
+                                                                + ((floorRow.index * root.columns + index) % 24) + ".jpg", 320) : ""
+                        sourceSize.width: 320
+                    }
                 }
             }
         }
@@ -500,6 +533,7 @@ Rectangle {
     floorPage->setProperty("tileWidth", tileWidth);
     floorPage->setProperty("tileHeight", tileHeight);
     floorPage->setProperty("rowHeight", rowHeight);
+    floorPage->setProperty("posterOrigin", service.origin());
     floorPage->setSize(QSizeF(kWidth, kHeight));
     QQuickItem *floorList = findItem(floorPage, QStringLiteral("floorList"));
 
@@ -507,21 +541,38 @@ Rectangle {
         const char *name;
         bool grid;
         double start;
+        bool posters; // the rectangles with posters in place of the page
     };
-    const ScrollCase scrolls[] = {{"grid", true, gridStart}, {"list", false, listStart}};
+    const ScrollCase scrolls[] = {{"grid", true, gridStart, false},
+                                  {"list", false, listStart, false},
+                                  {"posters", true, gridStart, true}};
     std::printf("\n3. scrolling at %.0f px/s over %.0f px (frames per second)\n", kScrollSpeed, kScrollDistance);
     std::printf("%-6s %8s %8s %8s %8s %8s %8s %7s\n", "layout", "median", "p10", ">33ms", "floor", "floor p10",
                 "fl >33ms", "ratio");
     double worstScroll = 1e9;
     for (const ScrollCase &sc : scrolls) {
+        if (!runScroll)
+            break;
         std::vector<double> realFps, floorFps, realP10, floorP10;
         int realOver = 0, floorOver = 0;
         for (int r = 0; r < 3; ++r) {
-            // The page.
-            floorPage->setParentItem(nullptr);
-            page->setParentItem(window.contentItem());
-            from(none, false, false, !sc.grid);
-            const qvbench::FramePacing p = scroll(window, list, sc.start);
+            // The page (or, for "posters", the rectangles with posters).
+            qvbench::FramePacing p;
+            if (sc.posters) {
+                page->setParentItem(nullptr);
+                floorPage->setProperty("grid", true);
+                floorPage->setProperty("posters", true);
+                floorPage->setProperty("rows", st->model()->rowCount());
+                floorPage->setParentItem(window.contentItem());
+                settle(300);
+                p = scroll(window, floorList, floorList->property("originY").toDouble());
+                floorPage->setProperty("posters", false);
+            } else {
+                floorPage->setParentItem(nullptr);
+                page->setParentItem(window.contentItem());
+                from(none, false, false, !sc.grid);
+                p = scroll(window, list, sc.start);
+            }
             realFps.push_back(p.medianFps);
             realP10.push_back(p.p10Fps);
             realOver += p.over33;
@@ -538,7 +589,8 @@ Rectangle {
         }
         const double m = qvbench::median(realFps), f = qvbench::median(floorFps);
         const double ratio = f > 0 ? m / f : 0;
-        worstScroll = std::min(worstScroll, ratio);
+        if (!sc.posters)
+            worstScroll = std::min(worstScroll, ratio);
         std::printf("%-6s %8.1f %8.1f %8d %8.1f %8.1f %8d %7.2f\n", sc.name, m, qvbench::median(realP10), realOver, f,
                     qvbench::median(floorP10), floorOver, ratio);
     }

@@ -61,8 +61,8 @@ Tactile {
             width: root.width
             height: root.posterHeight
             radius: 14
-            color: AppColors.placeholder
-            
+            // Not drawn once the picture hides it.
+            color: picture.covers ? "transparent" : AppColors.placeholder
 
             RoundedPicture {
                 id: picture

@@ -17,6 +17,9 @@ Item {
     readonly property bool loaded: image.status === Image.Ready
     readonly property bool failed: image.status === Image.Error
                                    || (String(root.source).length === 0)
+    // The picture hides its whole box (faded in, its corners cut): what lies
+    // under it need not be drawn.
+    readonly property bool covers: image.status === Image.Ready && image.opacity >= 1
     readonly property alias image: image
 
     Image {

@@ -482,17 +482,40 @@ QSGNode *PosterActionsFace::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     const qreal dpr = w->effectiveDevicePixelRatio();
     const qreal boxWidth = width();
     QSGTexture *texture = posterFaceTexture(w, lookKey(dpr), [this, boxWidth, dpr] { return picture(boxWidth, dpr); });
-    auto *node = static_cast<QSGImageNode *>(old);
-    if (!node) {
-        node = w->createImageNode();
+    // Only the buttons' boxes of the picture are drawn (the play disc and the
+    // column): the rest of it is clear, and every clear pixel drawn over a
+    // poster still costs a blend.
+    const QSize pixels = texture->textureSize();
+    const auto box = [&](const QRectF &logical) {
+        const QRect r(QPoint(qFloor(logical.left() * dpr), qFloor(logical.top() * dpr)),
+                      QPoint(qCeil(logical.right() * dpr) - 1, qCeil(logical.bottom() * dpr) - 1));
+        return r.intersected(QRect(QPoint(0, 0), pixels));
+    };
+    QList<QRect> parts;
+    if (m_showPlay)
+        parts.append(box(QRectF(m_inset, m_inset, m_playSize, m_playSize)));
+    parts.append(box(QRectF(boxWidth - m_inset - m_buttonSize, m_inset, m_buttonSize, 3 * m_buttonSize + 2 * m_spacing)));
+    QSGNode *root = old ? old : new QSGNode;
+    while (root->childCount() > parts.size()) {
+        QSGNode *extra = root->lastChild();
+        root->removeChildNode(extra);
+        delete extra;
+    }
+    while (root->childCount() < parts.size()) {
+        QSGImageNode *node = w->createImageNode();
         node->setOwnsTexture(false);
         node->setFiltering(QSGTexture::Linear);
+        root->appendChildNode(node);
     }
-    node->setTexture(texture);
-    const QSize pixels = texture->textureSize();
-    node->setRect(QRectF(0, 0, pixels.width() / dpr, pixels.height() / dpr));
-    node->setSourceRect(QRectF(QPointF(0, 0), pixels));
-    return node;
+    QSGNode *child = root->firstChild();
+    for (const QRect &part : parts) {
+        auto *node = static_cast<QSGImageNode *>(child);
+        node->setTexture(texture);
+        node->setRect(QRectF(part.x() / dpr, part.y() / dpr, part.width() / dpr, part.height() / dpr));
+        node->setSourceRect(QRectF(part));
+        child = child->nextSibling();
+    }
+    return root;
 }
 
 } // namespace qv

@@ -394,31 +394,16 @@ double collectionMetricOf(const ApiContent &c, CollectionSortField field)
 
 } // namespace
 
-QList<ApiContent> applyCollectionFilters(const QList<ApiContent> &items, const CollectionFilterState &state)
+QList<qsizetype> collectionFilterOrder(const QList<ApiContent> &items, const CollectionFilterState &state)
 {
-    // The positions of the titles that pass; the records are copied once,
-    // into the answer, in their final order.
-    std::vector<qsizetype> kept;
-    kept.reserve(size_t(items.size()));
+    QList<qsizetype> kept;
+    kept.reserve(items.size());
     for (qsizetype i = 0; i < items.size(); ++i)
         if (collectionPasses(items[i], state))
             kept.push_back(i);
-    const auto written = [&items](const std::vector<qsizetype> &order) {
-        // Read in the order the records lie in memory and written to their
-        // places: copying a record touches every text it shares, and a walk
-        // in a new order would visit them all out of turn.
-        std::vector<qsizetype> placeOf(size_t(items.size()), -1);
-        for (size_t place = 0; place < order.size(); ++place)
-            placeOf[size_t(order[place])] = qsizetype(place);
-        QList<ApiContent> out(qsizetype(order.size()));
-        for (qsizetype at = 0; at < items.size(); ++at)
-            if (placeOf[size_t(at)] >= 0)
-                out[placeOf[size_t(at)]] = items[at];
-        return out;
-    };
     const CollectionSortField field = collectionSortField(state.sort);
     if (field == CollectionSortField::none)
-        return written(kept);
+        return kept;
     const bool ascending = state.order == SortOrder::asc;
 
     // Orders the positions in [from, to) by their titles' folded keys, each
@@ -445,7 +430,7 @@ QList<ApiContent> applyCollectionFilters(const QList<ApiContent> &items, const C
     if (field == CollectionSortField::title) {
         // The whole comparison, key and raw title, follows the order.
         byKey(kept.data(), kept.data() + kept.size(), ascending, true);
-        return written(kept);
+        return kept;
     }
 
     // The metric sorts: by the metric in the state's direction, then each run
@@ -456,14 +441,14 @@ QList<ApiContent> applyCollectionFilters(const QList<ApiContent> &items, const C
         qsizetype at;
     };
     std::vector<Metric> metrics;
-    metrics.reserve(kept.size());
+    metrics.reserve(size_t(kept.size()));
     for (const qsizetype at : kept)
         metrics.push_back({collectionMetricOf(items[at], field), at});
     std::stable_sort(metrics.begin(), metrics.end(), [ascending](const Metric &a, const Metric &b) {
         return ascending ? a.value < b.value : a.value > b.value;
     });
     for (size_t i = 0; i < metrics.size(); ++i)
-        kept[i] = metrics[i].at;
+        kept[qsizetype(i)] = metrics[i].at;
     for (size_t from = 0; from < metrics.size();) {
         size_t to = from + 1;
         while (to < metrics.size() && metrics[to].value == metrics[from].value)
@@ -472,7 +457,24 @@ QList<ApiContent> applyCollectionFilters(const QList<ApiContent> &items, const C
             byKey(kept.data() + from, kept.data() + to, true, false);
         from = to;
     }
-    return written(kept);
+    return kept;
+}
+
+QList<ApiContent> applyCollectionFilters(const QList<ApiContent> &items, const CollectionFilterState &state)
+{
+    // The records are copied once, into the answer, in their final order:
+    // read in the order they lie in memory and written to their places.
+    // Copying a record touches every text it shares, and a walk in a new
+    // order would visit them all out of turn.
+    const QList<qsizetype> order = collectionFilterOrder(items, state);
+    std::vector<qsizetype> placeOf(size_t(items.size()), -1);
+    for (qsizetype place = 0; place < order.size(); ++place)
+        placeOf[size_t(order[place])] = place;
+    QList<ApiContent> out(order.size());
+    for (qsizetype at = 0; at < items.size(); ++at)
+        if (placeOf[size_t(at)] >= 0)
+            out[placeOf[size_t(at)]] = items[at];
+    return out;
 }
 
 } // namespace qv

@@ -148,6 +148,12 @@ QV_APP_EXPORT void appendCollectionSort(ApiQuery &query, const QString &sort, So
 // punctuation dropped.
 QV_APP_EXPORT QString collectionSortKey(const QString &title);
 
+// The positions in `items` of the titles that pass the filters, in the
+// order of the state's sort ("Default" keeps their order): what
+// applyCollectionFilters answers, without copying a record.
+QV_APP_EXPORT QList<qsizetype> collectionFilterOrder(const QList<ApiContent> &items,
+                                                     const CollectionFilterState &state);
+
 // The titles that pass the filters, ordered by the state's sort ("Default"
 // keeps their order). The argument is left as it was.
 QV_APP_EXPORT QList<ApiContent> applyCollectionFilters(const QList<ApiContent> &items,

@@ -6,10 +6,12 @@
 #include "log.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtQuick/QQuickItem>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace qv {
 
@@ -165,36 +167,54 @@ QString CollectionScreenState::messageBody() const
                                                                : QStringLiteral("Nothing matches that filter.");
 }
 
-QList<ApiContent> CollectionScreenState::computeVisible() const
+QList<qsizetype> CollectionScreenState::computeVisible() const
 {
     if (!m_items)
         return {};
-    QList<ApiContent> list = *m_items;
-    if (showFilters()) {
-        if (m_filters.activeCount() > 0 || m_filters.sorted())
-            list = m_filterStep ? m_filterStep(list, m_filters) : applyCollectionFilters(list, m_filters);
-        list = uniqueById(list);
+    const QList<ApiContent> &items = *m_items;
+    QList<qsizetype> order;
+    if (showFilters() && (m_filters.activeCount() > 0 || m_filters.sorted())) {
+        order = m_filterStep ? m_filterStep(items, m_filters) : collectionFilterOrder(items, m_filters);
+    } else {
+        order.resize(items.size());
+        std::iota(order.begin(), order.end(), qsizetype(0));
     }
-    if (m_status == u"all")
-        return list;
+    // Each content id once (the first; unknown ids all kept) when filtering,
+    // then the watch status.
+    const bool unique = showFilters();
+    const bool all = m_status == u"all";
     const bool wantWatched = m_status == u"watched";
-    QList<ApiContent> kept;
-    kept.reserve(list.size());
-    for (const ApiContent &c : list)
-        if (isWatched(c.contentId) == wantWatched)
-            kept.append(c);
+    if (!unique && all)
+        return order;
+    QSet<qint64> seen;
+    if (unique)
+        seen.reserve(order.size());
+    QList<qsizetype> kept;
+    kept.reserve(order.size());
+    for (const qsizetype at : order) {
+        const qint64 id = items[at].contentId;
+        if (unique && id != 0) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+        }
+        if (!all && isWatched(id) != wantWatched)
+            continue;
+        kept.append(at);
+    }
     return kept;
 }
 
 void CollectionScreenState::refreshModel()
 {
     m_model->setPerRow(listShown() ? 1 : m_columns);
-    const QList<ApiContent> titles = computeVisible();
+    const QList<qsizetype> order = computeVisible();
+    const QList<ApiContent> items = m_items.value_or(QList<ApiContent>());
     QList<bool> watched;
-    watched.reserve(titles.size());
-    for (const ApiContent &c : titles)
-        watched.append(isWatched(c.contentId));
-    m_model->setTitles(titles, watched);
+    watched.reserve(order.size());
+    for (const qsizetype at : order)
+        watched.append(isWatched(items[at].contentId));
+    m_model->setTitles(items, order, watched);
 }
 
 void CollectionScreenState::rebuild()
@@ -205,19 +225,17 @@ void CollectionScreenState::rebuild()
 
 void CollectionScreenState::open(int index)
 {
-    const QList<ApiContent> &list = m_model->titles();
-    if (index < 0 || index >= list.size())
+    if (index < 0 || index >= m_model->titleCount())
         return;
-    const ApiContent &c = list[index];
+    const ApiContent &c = m_model->title(index);
     openContentDetail(m_view, c.contentId, c.title, c.backdropUrl.value_or(QString()));
 }
 
 void CollectionScreenState::remove(int index)
 {
-    const QList<ApiContent> &list = m_model->titles();
-    if (index < 0 || index >= list.size())
+    if (index < 0 || index >= m_model->titleCount())
         return;
-    removeTask(list[index]); // catches everything itself
+    removeTask(m_model->title(index)); // catches everything itself
 }
 
 QCoro::Task<> CollectionScreenState::removeTask(ApiContent title)

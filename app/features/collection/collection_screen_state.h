@@ -29,8 +29,9 @@ enum class CollectionLayout { standard, detail };
 using CollectionLoader = std::function<QCoro::Task<ApiPage>()>;
 // Removes a title by content id; answers true when it was removed.
 using CollectionRemove = std::function<QCoro::Task<bool>(qint64 contentId)>;
-// The filter step of a page: the titles that pass a state, in its order.
-using CollectionFilterStep = std::function<QList<ApiContent>(const QList<ApiContent> &, const CollectionFilterState &)>;
+// The filter step of a page: the positions of the titles that pass a state,
+// in its order.
+using CollectionFilterStep = std::function<QList<qsizetype>(const QList<ApiContent> &, const CollectionFilterState &)>;
 
 // The switches a caller gives the page.
 struct QV_APP_EXPORT CollectionScreenOptions {
@@ -145,10 +146,11 @@ public:
     void setColumns(int columns);
     int loaderCalls() const { return m_loaderCalls; }
 
-    // The visible titles as the page computes them (also for the bench).
-    QList<ApiContent> computeVisible() const;
+    // The positions in items() of the visible titles, in their order, as the
+    // page computes them.
+    QList<qsizetype> computeVisible() const;
     // The bench's floor: a step that hands back results computed beforehand
-    // in place of applyCollectionFilters (none: the real step).
+    // in place of collectionFilterOrder (none: the real step).
     void setFilterStep(CollectionFilterStep step) { m_filterStep = std::move(step); }
 
     Q_INVOKABLE void setListView(bool list);
