@@ -19,6 +19,7 @@
 //   GET    "/svc/api/me/milestones": six sample milestones (see MilestonesShape),
 //          and ".../milestones/<key>": {"items": that canon's titles}.
 // Per-path delays and failures (setMeDelay, setMeFailure) apply to all of it.
+#include <QtCore/QJsonArray>
 #include <QtCore/QString>
 
 #include <optional>
@@ -58,5 +59,18 @@ void setMilestonesShape(TestService &service, MilestonesShape shape);
 void setMeDelay(TestService &service, const QString &apiPath, int ms);
 // Every answer of that path fails with this status (0: no longer).
 void setMeFailure(TestService &service, const QString &apiPath, int status);
+
+// One account's interaction sets as counted by its statistics, for other
+// routes (a public profile's counts): totals, the titles marked watched
+// through the service since it started, and the latest watched titles.
+struct MeSetTotals {
+    qint64 watched = 0;
+    qint64 watchlist = 0;
+    qint64 liked = 0;
+    qint64 watchedThisYear = 0;
+    // The watched titles as rows, newest first, at most 12.
+    QJsonArray recentWatched;
+};
+MeSetTotals meSetTotals(TestService &service, const QString &account, const QString &dataDir);
 
 } // namespace qvtest
