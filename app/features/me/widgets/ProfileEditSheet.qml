@@ -82,7 +82,9 @@ ContentBottomSheet {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 100; height: 100
                 pressedScale: 0.96
-                tap: sheet.sheetState && !sheet.sheetState.uploading ? function () { sheet.sheetState.pickImage() } : null
+                // While uploading the state ignores the tap (the handler is
+                // never swapped out under a press it is handling).
+                tap: function () { if (sheet.sheetState) sheet.sheetState.pickImage() }
                 Accessible.role: Accessible.Button
                 Accessible.name: "Change portrait"
                 // The frame: a diagonal gradient from light amber (top left)

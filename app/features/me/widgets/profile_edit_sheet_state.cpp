@@ -199,7 +199,8 @@ QCoro::Task<> ProfileEditSheetState::pickImageNow()
     Q_EMIT self->changed();
     // The size on disk is checked before anything is read, off the UI thread.
     const QString file = *path;
-    const PortraitBytes read = co_await QtConcurrent::run([file] { return readPortrait(file, kMaxPortraitBytes); });
+    QFuture<PortraitBytes> reading = QtConcurrent::run([file] { return readPortrait(file, kMaxPortraitBytes); });
+    const PortraitBytes read = co_await reading;
     if (!self || !self->m_open)
         co_return;
     if (read.outcome != PortraitRead::ok) {
