@@ -1,5 +1,6 @@
 #include "account_routes.h"
 
+#include "session_account.h"
 #include "stream_fault_routes.h"
 #include "test_service.h"
 
@@ -72,18 +73,7 @@ std::shared_ptr<AccountRoutesState> stateOf(const TestService &service)
     return slot;
 }
 
-QByteArray cookieToken(const RecordedRequest &request)
-{
-    static const QByteArray name = "qv_session=";
-    for (const auto &header : request.headerValues("cookie")) {
-        for (const auto &pair : header.split(';')) {
-            const QByteArray item = pair.trimmed();
-            if (item.startsWith(name))
-                return item.mid(name.size());
-        }
-    }
-    return {};
-}
+QByteArray cookieToken(const RecordedRequest &request) { return sessionToken(request); }
 
 QString iso(const QDateTime &t)
 {

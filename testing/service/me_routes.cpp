@@ -1,6 +1,7 @@
 #include "me_routes.h"
 
 #include "sample_answers.h"
+#include "session_account.h"
 #include "test_service.h"
 
 #include <QtCore/QFile>
@@ -53,21 +54,7 @@ std::shared_ptr<MeRoutesState> meState(const TestService &service)
 
 QString accountOf(const TestService &service, const RecordedRequest &request)
 {
-    QByteArray token;
-    for (const auto &header : request.headerValues("cookie")) {
-        for (const auto &pair : header.split(';')) {
-            const QByteArray item = pair.trimmed();
-            if (item.startsWith("qv_session="))
-                token = item.mid(11);
-        }
-    }
-    if (token.isEmpty())
-        return {};
-    for (const auto &[cookie, user] : service.signedInSessions()) {
-        if (cookie == token)
-            return user.value(u"id").toString();
-    }
-    return QStringLiteral("session:") + QString::fromLatin1(token);
+    return sessionAccount(service, request);
 }
 
 QJsonObject readJsonFile(const QString &path)
@@ -467,6 +454,22 @@ void setMyListsCount(TestService &service, int count, const QString &account)
         state->listCounts.remove(account);
     else
         state->listCounts.insert(account, count);
+}
+
+MeSetTotals meSetTotals(TestService &service, const QString &account, const QString &dataDir)
+{
+    auto state = meState(service);
+    std::lock_guard lock(state->mutex);
+    MeAccount &a = state->accounts[account];
+    seed(a, dataDir);
+    MeSetTotals t;
+    const QList<qint64> watched = a.sets.value(QStringLiteral("watched"));
+    t.watched = watched.size();
+    t.watchlist = a.sets.value(QStringLiteral("watchlist")).size();
+    t.liked = a.sets.value(QStringLiteral("liked")).size();
+    t.watchedThisYear = a.watchedThisRun.size();
+    t.recentWatched = titleRows(QList<qint64>(watched.crbegin(), watched.crend()), dataDir, 12);
+    return t;
 }
 
 } // namespace qvtest

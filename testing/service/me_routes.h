@@ -23,6 +23,7 @@
 //          answer otherwise): "List <n>" (the second "<b>x</b>"), newest
 //          first, {"items", "total", "hasMore"}.
 // Per-path delays and failures (setMeDelay, setMeFailure) apply to all of it.
+#include <QtCore/QJsonArray>
 #include <QtCore/QString>
 
 #include <optional>
@@ -65,5 +66,18 @@ void setMeFailure(TestService &service, const QString &apiPath, int status);
 // The number of the account's own lists ("u-1" for the sample account; ""
 // for every account without a number of its own); -1: no longer.
 void setMyListsCount(TestService &service, int count, const QString &account = {});
+
+// One account's interaction sets as counted by its statistics, for other
+// routes (a public profile's counts): totals, the titles marked watched
+// through the service since it started, and the latest watched titles.
+struct MeSetTotals {
+    qint64 watched = 0;
+    qint64 watchlist = 0;
+    qint64 liked = 0;
+    qint64 watchedThisYear = 0;
+    // The watched titles as rows, newest first, at most 12.
+    QJsonArray recentWatched;
+};
+MeSetTotals meSetTotals(TestService &service, const QString &account, const QString &dataDir);
 
 } // namespace qvtest

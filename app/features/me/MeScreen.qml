@@ -14,8 +14,6 @@ Rectangle {
     readonly property alias meState: me
     // "library", "stats" or "settings"; kept across sign-in changes and reloads.
     property string tab: "library"
-    // The pen stays hidden until the profile edit sheet is part of the build.
-    property bool profileEditReady: false
 
     MeScreenState { id: me }
 
@@ -64,7 +62,7 @@ Rectangle {
             MeHero {
                 width: parent.width
                 memberSince: me.memberSinceLabel
-                editable: screen.profileEditReady
+                editable: true
                 loadable: me.loadablePicture(AuthService.image)
                 edit: function () { screen.openProfileEdit() }
                 share: function () { me.shareProfile(screen) }

@@ -3,8 +3,10 @@
 #include "auth_service.h"
 #include "collection_screen.h"
 #include "content_detail.h"
+#include "error_box.h"
 #include "interactions_store.h"
 #include "log.h"
+#include "profile_edit_sheet_state.h"
 #include "share_sheet.h"
 #include "site.h"
 #include "stack_navigation.h"
@@ -106,10 +108,8 @@ void MeScreenState::shareProfile(QQuickItem *context) const
 
 void MeScreenState::openProfileEdit(QQuickItem *context) const
 {
-    // The profile edit sheet is not part of this build yet; the hero keeps
-    // the pen hidden until it is (MeScreen.qml: profileEditReady).
-    Q_UNUSED(context);
-    log(u"me", QStringLiteral("profile edit asked for; no sheet in this build"));
+    // Save reads the user again; the hero follows AuthService.
+    ErrorBox::guard(showProfileEditSheet(context));
 }
 
 void MeScreenState::openLogin(QQuickItem *context) const

@@ -1,6 +1,7 @@
 #include "profile_page.h"
 
 #include "stack_navigation.h"
+#include "user_profile_screen_state.h"
 
 #include <QtQuick/QQuickItem>
 
@@ -9,23 +10,24 @@ namespace qv {
 QString profileHandle(const QString &handle)
 {
     QString h = handle.trimmed();
-    if (h.startsWith(QLatin1Char('@')))
-        h.remove(0, 1);
+    const qsizetype at = h.indexOf(QLatin1Char('@'));
+    if (at >= 0)
+        h.remove(at, 1);
     return h;
 }
 
 QQuickItem *openUserProfile(QQuickItem *context, const QString &name, const QString &handle, const QString &avatarUrl)
 {
-    Q_UNUSED(name)
-    Q_UNUSED(avatarUrl)
     const QString h = profileHandle(handle);
-    if (h.isEmpty())
+    if (h.isEmpty() || !context)
         return nullptr;
-    return nav::pushUrl(nav::nearestNavigator(context),
-                        QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/shell/PlaceholderPage.qml")),
-                        {{QStringLiteral("objectName"), QStringLiteral("profilePage")},
-                         {QStringLiteral("name"), h},
-                         {QStringLiteral("showBack"), true}});
+    QQuickItem *page = nav::pushUrl(nav::nearestNavigator(context),
+                                    QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/profile/UserProfileScreen.qml")));
+    auto *state = page ? page->property("profileState").value<UserProfileScreenState *>() : nullptr;
+    if (!state)
+        return page;
+    state->start(h, name, avatarUrl);
+    return page;
 }
 
 } // namespace qv

@@ -379,3 +379,87 @@ put("accounts.json", {"accounts": [dict(
               email="demo@quorvane.test", image=None, gender=None, role="user", emailVerified=True,
               createdAt="2025-03-01T12:00:00.000Z", trailerAutoplay=True, privacyWatched="everyone",
               privacyReviews="everyone", privacyWatchlist="friends", privacyLikes="friends"))]})
+
+
+def write_profiles():
+    """Public profiles of sample users ("profiles.json"): their counts, recently
+    watched titles, public lists (each with its list page) and latest reviews.
+    Signed-in accounts take their own counts from their interaction sets."""
+    def row(cid):
+        t = by_id[cid]
+        return dict(content_id=cid, content_type=t["content_type"], title=t["title"], poster=t["poster"],
+                    release_date=t["release_date"], mean_rating=t["mean_rating"])
+
+    def user_list(lid, name, description, ids, owner, owner_name, saves, score, updated):
+        card = dict(id=lid, name=name, description=description, computedSubtitle=f"{len(ids)} titles",
+                    itemCount=len(ids), owner=owner, ownerName=owner_name, ownerImage=None, saves=saves, score=score,
+                    updatedAt=updated, createdAt="2026-01-15T09:30:00Z",
+                    previewPosters=[by_id[i]["poster"] for i in ids[:4]], visibility="public")
+        put(f"svc/api/lists/{lid}.json", dict(id=lid, name=name, description=description, itemCount=len(ids),
+                                              visibility="public", content=pick(*ids), hasMore=False))
+        return card
+
+    def review(rid, cid, body, score, rating=7, created="2026-11-05T22:10:00Z", content_type=None):
+        t = by_id[cid]
+        r = dict(id=rid, contentId=cid, body=body, score=score, rating=rating, hasSpoilers=False,
+                 content=dict(title=t["title"], poster=t["poster"], content_type=content_type or t["content_type"]))
+        if created:
+            r["createdAt"] = created
+        return r
+
+    ids = [t["content_id"] for t in titles]
+    reel_names = ["Rainy day comfort", "Slow cinema", "Best of the decade", "Films about islands",
+                  "Night drives", "Sunday matinee", "Quiet masterpieces", "Winter watchlist",
+                  "Road movies", "Long takes", "First dates", "Endings that land"]
+    reel_lists = [user_list(701 + i, name, None if i % 3 == 2 else f"A list of {name.lower()}.",
+                            ids[(i * 3) % len(ids):(i * 3) % len(ids) + 3 + i % 4] or ids[:4], "u-2", "Tomas",
+                            40 - i * 3, 25 - i * 2, f"2026-{12 - i % 12:02d}-0{1 + i % 9}T10:00:00Z")
+                  for i, name in enumerate(reel_names)]
+    reel_reviews = [
+        review(9101, 101, "Quietly devastating. The last twenty minutes stay with you.", 14),
+        review(9102, 201, "The second season finds its rhythm.", 6, created="2026-10-21T08:00:00Z"),
+        review(9103, 102, "A lovely, lazy road movie.", 0, content_type="movie"),
+        review(9104, 303, "Gorgeous animation, thin plot.", 3, created=None),
+        review(9105, 109, "Not for everyone. I loved it anyway.", 1, created="2026-09-01T07:45:00Z"),
+        review(9106, 116, "This sixth review is never asked for.", 2),
+    ]
+    users = [
+        dict(user=dict(id="u-1", name="Demo Viewer", username="demoviewer", displayUsername="DemoViewer",
+                       image=None, createdAt="2025-03-01T12:00:00.000Z"),
+             stats=dict(publicLists=2, upvotes=14, saved=2),
+             lists=[user_list(731, "Demo favourites", "What the demo account keeps coming back to.",
+                              [101, 201, 305], "u-1", "Demo Viewer", 3, 5, "2026-12-02T10:00:00Z"),
+                    user_list(732, "To show friends", None, [106, 107, 108], "u-1", "Demo Viewer", 0, 0,
+                              "2026-11-20T18:00:00Z")],
+             reviews=[review(9201, 101, '=HYPERLINK("http://example.test","click") +1 @SUM(A1)', 2),
+                      review(9202, 116, "A gentle film about maps and the people who make them.", 0,
+                             rating=9, created="2026-12-01T20:00:00Z")]),
+        dict(user=dict(id="u-2", name="Tomas Reel", username="reel", displayUsername="Reel",
+                       image="/person/7002.jpg", createdAt="2023-12-31T23:30:00-02:00"),
+             stats=dict(watched=412, watchedThisYear=57, watchlist=88, liked=140, publicLists=12, upvotes=231,
+                        saved=19, recentlyWatched=[row(i) for i in (101, 201, 103, 402, 106, 305, 110, 207)]),
+             lists=reel_lists, reviews=reel_reviews),
+        dict(user=dict(id="u-3", name="Ines", username="ines", image="/person/7003.jpg",
+                       createdAt="2025-06-15T10:00:00Z"),
+             stats=dict(watched=75, watchedThisYear=20, watchlist=31, liked=12, publicLists=3, upvotes=8, saved=4,
+                        recentlyWatched=[row(i) for i in (203, 205, 208)]),
+             lists=[user_list(721 + i, name, None, l, "u-3", "Ines", 5 - i, 2 * i, "2026-09-01T07:45:00Z")
+                    for i, (name, l) in enumerate((("Comfort series", [203, 205, 201]),
+                                                   ("Family nights", [115, 118, 203]),
+                                                   ("Documentaries", [113, 205])))],
+             reviews=[review(9301, 205, "The best nature series of its kind.", 4, rating=10)]),
+        dict(user=dict(id="u-4", name="Jun", username="jun", createdAt="2026-02-01T09:00:00Z"),
+             stats=dict(watched=18, watchedThisYear=18, watchlist=5, liked=3, upvotes=1,
+                        recentlyWatched=[row(i) for i in (402, 404)]),
+             lists=[], reviews=[]),
+        dict(user=dict(id="u-8", name="Quiet Viewer", username="quiet", createdAt="2026-12-01T09:00:00Z"),
+             stats=dict(), lists=[], reviews=[]),
+        dict(user=dict(id="u-9", name="Spaced Handle", username="a b", createdAt="2026-05-05T05:05:05Z"),
+             stats=dict(watched=2), lists=[], reviews=[]),
+        dict(user=dict(id="u-10", name="Slashed Handle", username="x/y", createdAt="not a date"),
+             stats=dict(watched=3), lists=[], reviews=[]),
+    ]
+    put("profiles.json", {"users": users})
+
+
+write_profiles()
