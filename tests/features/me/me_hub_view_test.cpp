@@ -107,6 +107,17 @@ TEST_F(MeHubViewTest, SignedOutShowsThePromptWhoseButtonOpensTheLogin)
     EXPECT_TRUE(top(w, "loginScreen"));
 }
 
+TEST_F(MeHubViewTest, ThePenOpensTheProfileEditSheetOnTheSignedInUser)
+{
+    ShellWindow w(1100, 900);
+    ASSERT_TRUE(openHub(w));
+    ASSERT_TRUE(w.click(QStringLiteral("meEditButton")));
+    ASSERT_TRUE(top(w, "profileEditSheet"));
+    QQuickItem *name = w.visibleItem(QStringLiteral("profileEditName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("input").value<QQuickItem *>()->property("text").toString(), QStringLiteral("Demo Viewer"));
+}
+
 TEST_F(MeHubViewTest, PlaceholdersThenCountsThatMoveAtOnceOnAMark)
 {
     setMeDelay(service, QStringLiteral("/api/me/stats"), 1500);
