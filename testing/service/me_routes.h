@@ -19,6 +19,7 @@
 //   GET    "/svc/api/me/milestones": six sample milestones (see MilestonesShape),
 //          and ".../milestones/<key>": {"items": that canon's titles}.
 // Per-path delays and failures (setMeDelay, setMeFailure) apply to all of it.
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <optional>
@@ -58,5 +59,17 @@ void setMilestonesShape(TestService &service, MilestonesShape shape);
 void setMeDelay(TestService &service, const QString &apiPath, int ms);
 // Every answer of that path fails with this status (0: no longer).
 void setMeFailure(TestService &service, const QString &apiPath, int status);
+
+} // namespace qvtest
+
+namespace qvtest {
+
+// The account the me routes keep a request's sets under (the session's user,
+// else an account of that session cookie, else the cookie-less account).
+QString meAccountKey(const TestService &service, const RecordedRequest &request);
+// Adds titles to one of an account's sets ("watched", "watchlist", "liked"),
+// newest last, as POSTs to the set would; answers how many were new.
+int addMeMarks(TestService &service, const QString &account, const QString &dataDir, const QString &kind,
+               const QList<qint64> &ids);
 
 } // namespace qvtest
