@@ -473,3 +473,35 @@ MeSetTotals meSetTotals(TestService &service, const QString &account, const QStr
 }
 
 } // namespace qvtest
+
+namespace qvtest {
+
+QString meAccountKey(const TestService &service, const RecordedRequest &request)
+{
+    return accountOf(service, request);
+}
+
+int addMeMarks(TestService &service, const QString &account, const QString &dataDir, const QString &kind,
+               const QList<qint64> &ids)
+{
+    if (!kKinds.contains(kind))
+        return 0;
+    auto state = meState(service);
+    std::lock_guard lock(state->mutex);
+    MeAccount &a = state->accounts[account];
+    seed(a, dataDir);
+    QList<qint64> &set = a.sets[kind];
+    int added = 0;
+    for (qint64 id : ids) {
+        if (id <= 0)
+            continue;
+        added += set.contains(id) ? 0 : 1;
+        set.removeAll(id);
+        set.append(id);
+        if (kind == u"watched")
+            a.watchedThisRun.insert(id);
+    }
+    return added;
+}
+
+} // namespace qvtest

@@ -24,6 +24,7 @@
 //          first, {"items", "total", "hasMore"}.
 // Per-path delays and failures (setMeDelay, setMeFailure) apply to all of it.
 #include <QtCore/QJsonArray>
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 #include <optional>
@@ -79,5 +80,17 @@ struct MeSetTotals {
     QJsonArray recentWatched;
 };
 MeSetTotals meSetTotals(TestService &service, const QString &account, const QString &dataDir);
+
+} // namespace qvtest
+
+namespace qvtest {
+
+// The account the me routes keep a request's sets under (the session's user,
+// else an account of that session cookie, else the cookie-less account).
+QString meAccountKey(const TestService &service, const RecordedRequest &request);
+// Adds titles to one of an account's sets ("watched", "watchlist", "liked"),
+// newest last, as POSTs to the set would; answers how many were new.
+int addMeMarks(TestService &service, const QString &account, const QString &dataDir, const QString &kind,
+               const QList<qint64> &ids);
 
 } // namespace qvtest

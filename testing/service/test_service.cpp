@@ -7,6 +7,7 @@
 #include "account_routes.h"
 #include "me_routes.h"
 #include "profile_routes.h"
+#include "import_routes.h"
 #include "download_routes.h"
 #include "download_listing_routes.h"
 #include "subtitle_routes.h"
@@ -866,6 +867,8 @@ struct TestService::Private
         if (auto r = accountRoute(*self, request))
             return scriptedReply(request, *r);
         if (auto r = meRoute(*self, request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
+            return scriptedReply(request, *r);
+        if (auto r = importRoute(*self, request, currentDataDir()))
             return scriptedReply(request, *r);
         if (auto r = subtitleRoute(request))
             return scriptedReply(request, *r);

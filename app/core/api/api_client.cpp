@@ -1,4 +1,7 @@
 #include "api_client.h"
+#include "multipart_boundary.h"
+
+#include <QtCore/QRandomGenerator>
 
 #include "catalogue_cache.h"
 #include "catalogue_updates.h"
@@ -13,6 +16,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
@@ -204,6 +208,39 @@ QByteArray formName(const QString &name)
 }
 
 } // namespace
+
+QByteArray multipartBoundary(const ApiFields &fields, const QList<UploadFile> &files)
+{
+    return multipartBoundary(fields, files, [] {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        return QByteArray(reinterpret_cast<const char *>(words), sizeof(words)).toHex();
+    });
+}
+
+QByteArray multipartBoundary(const ApiFields &fields, const QList<UploadFile> &files,
+                             const std::function<QByteArray()> &draw)
+{
+    // Random, and drawn again while any part holds it: a part holding the
+    // boundary would end early at the service.
+    const auto held = [&](const QByteArray &boundary) {
+        for (const auto &[name, value] : fields) {
+            if (name.toUtf8().contains(boundary) || value.toUtf8().contains(boundary))
+                return true;
+        }
+        for (const UploadFile &file : files) {
+            if (file.bytes.contains(boundary) || file.fileName.toUtf8().contains(boundary)
+                || file.field.toUtf8().contains(boundary))
+                return true;
+        }
+        return false;
+    };
+    QByteArray boundary;
+    do {
+        boundary = "----quorvane" + draw();
+    } while (held(boundary));
+    return boundary;
+}
 
 ApiClient::ApiClient() : m_client(newClient()) {}
 
@@ -747,9 +784,7 @@ QCoro::Task<QJsonValue> ApiClient::deleteJson(QString path)
 QCoro::Task<QJsonValue> ApiClient::postMultipart(QString path, ApiFields fields, QList<UploadFile> files)
 {
     dropReuse();
-    static quint32 counter = 0;
-    const quint64 micros = quint64(Clock::instance().nowMs()) * 1000 + (counter++ % 1000);
-    const QByteArray boundary = "----quorvane" + QByteArray::number(micros, 16);
+    const QByteArray boundary = multipartBoundary(fields, files);
     QByteArray body;
     for (const auto &[name, value] : fields) {
         body += "--" + boundary + "\r\n";
@@ -767,8 +802,9 @@ QCoro::Task<QJsonValue> ApiClient::postMultipart(QString path, ApiFields fields,
     }
     body += "--" + boundary + "--\r\n";
 
+    // Once: an upload whose answer was lost is never sent again by the network stack.
     const Raw raw = co_await exchange(m_client, "POST", uri(path), body, "multipart/form-data; boundary=" + boundary, {},
-                                      Phases{0, kMultipartResponseTimeoutMs, kBodyTimeoutMs}, false);
+                                      Phases{0, kMultipartResponseTimeoutMs, kBodyTimeoutMs}, true);
     if (raw.status >= 200 && raw.status < 300)
         co_return co_await decode(raw.body);
     throw ApiException(errorMessage(QString::fromUtf8(raw.body)).value_or(QStringLiteral("HTTP %1").arg(raw.status)),

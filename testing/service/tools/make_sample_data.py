@@ -463,3 +463,100 @@ def write_profiles():
 
 
 write_profiles()
+# ---------------------------------------------------------------- library import
+# IMDb ids of the sample titles (the import matches rows by them), and sample
+# exports of each source, good and bad, under imports/.
+import io, zipfile
+IMDB_IDS = {cid: f"tt{9100000 + cid}" for cid in sorted(by_id)}
+for cid in sorted(by_id):
+    put(f"svc/api/content/{cid}.json", dict(by_id[cid], **record_only.get(cid, {}), imdb_id=IMDB_IDS[cid]))
+
+def put_bytes(rel, data):
+    p = os.path.join(root, rel)
+    os.makedirs(os.path.dirname(p), exist_ok=True)
+    with open(p, "wb") as f:
+        f.write(data)
+
+def csv_text(rows):
+    def cell(v):
+        v = str(v)
+        return '"' + v.replace('"', '""') + '"' if any(c in v for c in ',"\r\n') else v
+    return "".join(",".join(cell(v) for v in row) + "\r\n" for row in rows)
+
+def zip_bytes(entries):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data in entries:
+            info = zipfile.ZipInfo(name, date_time=(2026, 12, 1, 12, 0, 0))
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.external_attr = 0o644 << 16
+            z.writestr(info, data)
+    return out.getvalue()
+
+def year_of(cid):
+    return by_id[cid]["release_date"][:4]
+
+IMDB_RATINGS_HEAD = ["Const", "Your Rating", "Date Rated", "Title", "Original Title", "URL", "Title Type",
+                     "IMDb Rating", "Runtime (mins)", "Year", "Genres", "Num Votes", "Release Date", "Directors"]
+def imdb_rating(cid, rating, const=None, title=None, year=None):
+    t = by_id[cid] if cid else {}
+    const = IMDB_IDS.get(cid, "") if const is None else const
+    title = t.get("title", "") if title is None else title
+    year = year_of(cid) if year is None else year
+    return [const, rating, "2026-11-20", title, title, f"https://www.imdb.com/title/{const}/", "Movie",
+            t.get("mean_rating", ""), t.get("runtime_minutes", ""), year, "Drama", 1000, t.get("release_date", ""), ""]
+
+# The sample ratings.csv: five titles by their ids, one by title and year, two unmatched.
+ratings = [IMDB_RATINGS_HEAD] + [imdb_rating(c, r) for c, r in ((102, 8), (106, 7), (109, 9), (113, 6), (116, 10))]
+ratings.append(imdb_rating(111, 7, const=""))
+ratings.append(imdb_rating(None, 5, const="tt0000001", title="A Film Nobody Has", year="1999"))
+ratings.append(imdb_rating(None, 4, const="tt0000002", title="Another Stranger", year="2001"))
+ratings_text = csv_text(ratings)
+put_bytes("imports/imdb/ratings.csv", ratings_text.encode("utf-8"))
+put_bytes("imports/imdb/ratings-utf16.csv", b"\xff\xfe" + ratings_text.encode("utf-16-le"))
+put_bytes("imports/imdb/ratings-bom.csv", b"\xef\xbb\xbf" + ratings_text.encode("utf-8"))
+put_bytes("imports/imdb/ratings-latin1.csv", csv_text(
+    [IMDB_RATINGS_HEAD, imdb_rating(None, 8, const="tt0000003", title="Amélie à Paris", year="2001")]).encode("latin-1"))
+WATCHLIST_HEAD = ["Position", "Const", "Created", "Modified", "Description", "Title", "URL", "Title Type",
+                  "IMDb Rating", "Runtime (mins)", "Year", "Genres", "Num Votes", "Release Date", "Directors"]
+put_bytes("imports/imdb/WATCHLIST.csv", b"\xef\xbb\xbf" + csv_text([WATCHLIST_HEAD] + [
+    [i + 1, IMDB_IDS[c], "2026-10-01", "2026-10-01", "", by_id[c]["title"], f"https://www.imdb.com/title/{IMDB_IDS[c]}/",
+     "Movie", by_id[c]["mean_rating"], by_id[c]["runtime_minutes"], year_of(c), "Drama", 1000,
+     by_id[c]["release_date"], ""] for i, c in enumerate((114, 115, 117))]).encode("utf-8"))
+# Malformed rows: a short row, an unterminated quote at the end, a bad year,
+# and cells that look like spreadsheet formulas, kept as typed.
+malformed = csv_text([IMDB_RATINGS_HEAD, imdb_rating(118, 8), ["tt0000004", "7"],
+                      imdb_rating(None, 6, const="", title="=HYPERLINK(\"http://example.invalid\",\"x\")", year="2020"),
+                      imdb_rating(None, 6, const="", title="+1", year="20x0"),
+                      imdb_rating(None, 6, const="", title="@SUM(A1)", year="2021")])
+malformed += 'tt0000005,5,2026-11-20,"Never closed,Movie\r\n'
+put_bytes("imports/imdb/malformed.csv", malformed.encode("utf-8"))
+# A line that looks like a multipart boundary inside a title.
+put_bytes("imports/imdb/boundary-like.csv", csv_text([IMDB_RATINGS_HEAD, imdb_rating(119, 7),
+    imdb_rating(None, 5, const="", title="------quorvane0123456789abcdef0123456789abcdef--", year="2022")]).encode("utf-8"))
+LB = ["Date", "Name", "Year", "Letterboxd URI"]
+def lb_rows(ids, extra=()):
+    return [LB + [h for h, _ in extra]] + [["2026-11-01", by_id[c]["title"], year_of(c), f"https://boxd.it/{c}"]
+                                           + [v for _, v in extra] for c in ids]
+letterboxd = zip_bytes([
+    ("watched.csv", csv_text(lb_rows((101, 103, 105, 107)) + [["2026-11-01", "Unknown Film", "1987", "https://boxd.it/x"]])),
+    ("ratings.csv", csv_text([LB + ["Rating"]] + [["2026-11-01", by_id[c]["title"], year_of(c), f"https://boxd.it/{c}", "4.5"]
+                                                  for c in (103, 108)])),
+    ("watchlist.csv", csv_text(lb_rows((112, 119)))),
+    ("likes/films.csv", csv_text(lb_rows((101, 108)))),
+    ("reviews.csv", csv_text([LB + ["Rating", "Rewatch", "Review", "Tags", "Watched Date"],
+                              ["2026-11-02", by_id[101]["title"], year_of(101), "https://boxd.it/101", "4", "",
+                               "=HYPERLINK(\"http://example.invalid\")", "", "2026-11-01"]])),
+    ("profile.csv", "Date Joined,Username\r\n2020-01-01,demo\r\n"),
+])
+put_bytes("imports/letterboxd/letterboxd-export.zip", letterboxd)
+put_bytes("imports/letterboxd/not-a-zip.zip", ratings_text.encode("utf-8"))
+put_bytes("imports/letterboxd/no-export-files.zip", zip_bytes([("readme.txt", "nothing here\n")]))
+def trakt_movie(cid):
+    return {"movie": {"title": by_id[cid]["title"], "year": int(year_of(cid)), "ids": {"imdb": IMDB_IDS[cid]}}}
+put_bytes("imports/trakt/trakt-export.zip", zip_bytes([
+    ("watched-movies.json", json.dumps([trakt_movie(c) for c in (104, 110)] + [{"show": {"title": "Not a film"}}])),
+    ("watchlist-movies.json", json.dumps([trakt_movie(116)])),
+    ("favorites-movies.json", json.dumps([trakt_movie(110)])),
+]))
+put_bytes("imports/imdb/disguised.csv", letterboxd)

@@ -28,6 +28,14 @@ std::optional<QString> interactionsUserId()
     return user ? std::optional<QString>(user->id) : std::nullopt;
 }
 
+// The service's sets replace the held ones.
+void takeInteractionSets(std::map<Interaction, QSet<qint64>> &sets, const ApiInteractions &answer)
+{
+    sets[Interaction::watched] = answer.watched;
+    sets[Interaction::watchlist] = answer.watchlist;
+    sets[Interaction::liked] = answer.liked;
+}
+
 } // namespace
 
 InteractionsStore &InteractionsStore::instance()
@@ -199,9 +207,7 @@ QCoro::Task<> InteractionsStore::load()
     try {
         const ApiInteractions answer = co_await fetchInteractions();
         if (generation == m_generation) {
-            m_sets[Interaction::watched] = answer.watched;
-            m_sets[Interaction::watchlist] = answer.watchlist;
-            m_sets[Interaction::liked] = answer.liked;
+            takeInteractionSets(m_sets, answer);
             m_loaded = true;
             Q_EMIT changed();
             InteractionEvents::instance().wholesale();
@@ -211,6 +217,26 @@ QCoro::Task<> InteractionsStore::load()
     }
     if (generation == m_generation)
         m_loading = false;
+}
+
+QCoro::Task<> InteractionsStore::reload()
+{
+    followUser();
+    if (!m_userId)
+        co_return;
+    const quint64 generation = m_generation;
+    try {
+        auto reading = api().getJson(QStringLiteral("/api/interactions"), {}, ApiRead{.retry = true, .fresh = true});
+        const ApiInteractions answer = ApiInteractions::fromJson(co_await reading);
+        if (generation != m_generation)
+            co_return;
+        takeInteractionSets(m_sets, answer);
+        m_loaded = true;
+        Q_EMIT changed();
+        InteractionEvents::instance().wholesale();
+    } catch (...) {
+        // Silent: the sets stay as they are.
+    }
 }
 
 void InteractionsStore::clear()

@@ -38,6 +38,10 @@ public:
     // Answers the new state, or fails with the write's failure after rolling back.
     QCoro::Task<bool> toggle(Interaction kind, qint64 contentId);
     QCoro::Task<> load();
+    // Reads the sets again from the service, past the client's answer reuse,
+    // and replaces them (announced wholesale); a load that has finished is
+    // not repeated by load(). Failures are silent: the sets stay.
+    QCoro::Task<> reload();
     void clear();
     void clearKind(Interaction kind);
 

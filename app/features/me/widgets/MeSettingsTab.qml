@@ -39,6 +39,7 @@ Column {
     PrivacyCard { width: tab.width }
     Item { objectName: "settingsGap"; width: 1; height: 20 }
     // The library import section stands here, with its own gap.
+    ImportSection { width: tab.width }
     ClearHistoryCard { width: tab.width }
     Item { objectName: "settingsGap"; width: 1; height: 20 }
     SessionsCard { width: tab.width }

@@ -49,8 +49,8 @@ TEST_F(MeSettingsTabTest, CardsInOrderWithTheirGapsAndTheAccountCard)
         tops << w.find(QString::fromLatin1(name))->mapToItem(tab, QPointF()).y();
     EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
     const QList<QQuickItem *> gaps = w.findAll(QStringLiteral("settingsGap"));
-    // The preference cards' gaps follow (the rendering card's own among them).
-    ASSERT_EQ(gaps.size(), 11);
+    // The preference cards' gaps follow (the rendering card's and the import section's own among them).
+    ASSERT_EQ(gaps.size(), 12);
     for (QQuickItem *g : gaps)
         EXPECT_DOUBLE_EQ(g->height(), 20);
 
