@@ -53,6 +53,8 @@ UserProfileScreenState::UserProfileScreenState(QObject *parent) : QObject(parent
 {
     connect(&InteractionEvents::instance(), &InteractionEvents::changed, this,
             &UserProfileScreenState::interactionChanged);
+    // The shown lists are a slice of the profile's: a new profile changes them too.
+    connect(this, &UserProfileScreenState::changed, this, &UserProfileScreenState::listsShownChanged);
 }
 
 void UserProfileScreenState::start(const QString &handle, const QString &givenName, const QString &givenAvatar)

@@ -122,10 +122,23 @@ protected:
         scroller->setProperty("contentY", std::clamp<qreal>(y - 40, 0, max));
         w.settle();
     }
+    // Scrolls to the item and clicks it. The hub's parts above the tab load
+    // on their own time and can push the item down after it was scrolled to,
+    // so it is scrolled to again until it stands inside the window.
     static bool press(ShellWindow &w, const char *name)
     {
-        reveal(w, w.visibleItem(QString::fromLatin1(name)));
-        return w.click(QString::fromLatin1(name));
+        const QString key = QString::fromLatin1(name);
+        for (int i = 0; i < 20; ++i) {
+            QQuickItem *item = w.visibleItem(key);
+            reveal(w, item);
+            if (item) {
+                const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+                if (centre.y() >= 0 && centre.y() < w.window.height())
+                    break;
+            }
+            w.settle(100);
+        }
+        return w.click(key);
     }
     static void typeInto(ShellWindow &w, QQuickItem *input, const QString &text)
     {

@@ -146,6 +146,14 @@ TEST_F(UserProfileScreenTest, AnotherUserWithCountsReviewsListsAndFollowThatStay
     reveal(*w, "profileReviews");
     shot(*w, "profile_reviews");
     reveal(*w, "listsButtons");
+    // The cards are laid out with room of their own above the buttons.
+    QQuickItem *grid = w->find(QStringLiteral("profileListsGrid"));
+    ASSERT_TRUE(grid);
+    const QList<QQuickItem *> cards = w->findAll(QStringLiteral("profileListCard"));
+    ASSERT_EQ(cards.size(), 5);
+    EXPECT_GT(cards[0]->height(), 100);
+    EXPECT_GE(grid->height(), cards[0]->height());
+    EXPECT_GE(w->find(QStringLiteral("listsButtons"))->mapToItem(grid, QPointF()).y(), grid->height());
     shot(*w, "profile_lists_buttons");
     ASSERT_TRUE(w->click(QStringLiteral("listsShowMore")));
     EXPECT_EQ(s->shownLists().size(), 10);

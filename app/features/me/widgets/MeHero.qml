@@ -68,13 +68,13 @@ Rectangle {
             Row {
                 anchors.right: parent.right
                 spacing: 10
-                GlassButton {
+                MeGlassButton {
                     objectName: "meEditButton"
                     visible: hero.editable
                     icon: "pen"
                     tap: function () { if (hero.edit) hero.edit() }
                 }
-                GlassButton {
+                MeGlassButton {
                     objectName: "meShareButton"
                     visible: AuthService.displayName.length > 0
                     icon: "share"

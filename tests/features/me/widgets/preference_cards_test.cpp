@@ -163,7 +163,7 @@ TEST_F(PreferenceCardsTest, TheTabStacksEveryCardInOrderWithItsGaps)
     QQuickItem *tab = openMe(w);
     ASSERT_TRUE(tab);
     const QStringList order = {"trailerAutoplayCard", "subtitlesCard", "softwareRenderCard", "downloadLocationCard",
-                               "privacyCard", "clearHistoryCard", "sessionsCard", "appCard"};
+                               "privacyCard", "importSection", "clearHistoryCard", "sessionsCard", "appCard"};
     QList<QQuickItem *> cards;
     for (const QString &name : order) {
         cards << w.find(name);
@@ -172,16 +172,18 @@ TEST_F(PreferenceCardsTest, TheTabStacksEveryCardInOrderWithItsGaps)
     const auto gapAfter = [&](int i) {
         return cards[i + 1]->mapToItem(tab, QPointF()).y() - cards[i]->mapToItem(tab, QPointF(0, cards[i]->height())).y();
     };
-    // Rendering carries its own gap (inside its item), the network card
-    // draws nothing, the import section's place adds nothing.
+    // Rendering and the import section carry their own gaps (inside their
+    // items); the network card draws nothing.
     EXPECT_DOUBLE_EQ(gapAfter(0), 20);
     EXPECT_DOUBLE_EQ(gapAfter(1), 20);
     EXPECT_DOUBLE_EQ(gapAfter(2), 0);
     EXPECT_DOUBLE_EQ(cards[2]->height() - cards[2]->childItems().first()->height(), 20);
     EXPECT_DOUBLE_EQ(gapAfter(3), 20);
     EXPECT_DOUBLE_EQ(gapAfter(4), 20);
-    EXPECT_DOUBLE_EQ(gapAfter(5), 20);
+    EXPECT_DOUBLE_EQ(gapAfter(5), 0);
+    EXPECT_DOUBLE_EQ(cards[5]->height() - w.find(QStringLiteral("importCard"))->height(), 20);
     EXPECT_DOUBLE_EQ(gapAfter(6), 20);
+    EXPECT_DOUBLE_EQ(gapAfter(7), 20);
     EXPECT_DOUBLE_EQ(w.find(QStringLiteral("downloadNetworkCard"))->height(), 0);
     EXPECT_DOUBLE_EQ(tab->height(), cards.last()->mapToItem(tab, QPointF(0, cards.last()->height())).y())
         << "no gap after the app card";
