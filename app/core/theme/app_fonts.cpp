@@ -58,33 +58,49 @@ bool appFontFileWanted(const QString &baseName, AppFontSet set)
     return true;
 }
 
+// The colour emoji face, when the system has it (Debian: fonts-noto-color-emoji).
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+
 void mapAppFontLookupNames()
 {
     struct Mapping {
         QString lookup;
         QStringList candidates;
+        // The first candidate is the app's own face (not a system fallback).
+        bool ownFaceFirst;
     };
     const QStringList sans = {QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")};
     const QStringList mono = {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")};
     const QStringList serif = {QStringLiteral("DejaVu Serif"), QStringLiteral("Serif")};
     const Mapping mappings[] = {
-        {AppTypography::kHeadFamily, QStringList{QStringLiteral("Plus Jakarta Sans")} + sans},
-        {AppTypography::kBodyFamily, QStringList{QStringLiteral("Geist Mono")} + mono},
-        {AppTypography::kProseFamily, sans},
-        {QStringLiteral("Fraunces"), serif},
-        {QStringLiteral("RobotoMono"), QStringList{QStringLiteral("Roboto Mono")} + mono},
-        {QStringLiteral("JetBrainsMono"), QStringList{QStringLiteral("JetBrains Mono")} + mono},
+        {AppTypography::kHeadFamily, QStringList{QStringLiteral("Plus Jakarta Sans")} + sans, true},
+        {AppTypography::kBodyFamily, QStringList{QStringLiteral("Geist Mono")} + mono, true},
+        {AppTypography::kProseFamily, sans, false},
+        {QStringLiteral("Fraunces"), serif, false},
+        {QStringLiteral("RobotoMono"), QStringList{QStringLiteral("Roboto Mono")} + mono, true},
+        {QStringLiteral("JetBrainsMono"), QStringList{QStringLiteral("JetBrains Mono")} + mono, true},
     };
     const QStringList known = QFontDatabase::families();
+    // Emoji are drawn in colour when the colour face comes right after the
+    // app's own face, before the system faces whose black-and-white emoji
+    // would win. Only after a face that is present: ahead of a missing one it
+    // would draw digits and spaces as emoji.
+    const bool emoji = known.contains(kEmojiFamily);
     for (const Mapping &m : mappings) {
         QFont::removeSubstitutions(m.lookup);
-        if (known.contains(m.lookup))
-            continue; // the family itself is installed under its own name
+        if (known.contains(m.lookup)) {
+            // the family itself is installed under its own name
+            if (emoji)
+                QFont::insertSubstitution(m.lookup, kEmojiFamily);
+            continue;
+        }
         QStringList subs;
         for (const QString &c : m.candidates) {
             if (known.contains(c) || c.endsWith(QStringLiteral("Serif")) || c == QStringLiteral("Monospace"))
                 subs << c;
         }
+        if (emoji && m.ownFaceFirst && !subs.isEmpty() && subs.first() == m.candidates.first())
+            subs.insert(1, kEmojiFamily);
         QFont::insertSubstitutions(m.lookup, subs);
     }
 }

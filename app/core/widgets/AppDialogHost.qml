@@ -17,7 +17,7 @@ Item {
         id: scrim
         objectName: "dialogScrim"
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: Qt.rgba(0, 0, 0, host.dialogs.barrierOpacity)
         opacity: host.dialogs.active ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
 

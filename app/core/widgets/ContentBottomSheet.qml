@@ -5,11 +5,13 @@ import Quorvane
 // A modal bottom sheet over black (70 % unless barrierOpacity says otherwise): rounded top corners, a grab
 // handle, at most maxFraction of the window's height. The barrier, Escape and
 // a drag down on the handle dismiss it (answer stays undefined); a sheet's own
-// close button sets `answer` first.
+// close button sets `answer` first. Without dragToClose the handle is not
+// drawn and a drag does nothing.
 Popup {
     id: sheet
     property real maxFraction: 0.8
     property real barrierOpacity: 0.7
+    property bool dragToClose: true
     property var answer: undefined
     default property alias body: holder.data
     readonly property real bodyMaxHeight: (parent ? parent.height : 600) * maxFraction - 28
@@ -43,6 +45,7 @@ Popup {
             height: 28
             Rectangle {
                 objectName: "sheetHandle"
+                visible: sheet.dragToClose
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 10
                 width: 40
@@ -52,6 +55,7 @@ Popup {
             }
             DragHandler {
                 property real pulled: 0
+                enabled: sheet.dragToClose
                 target: null
                 xAxis.enabled: false
                 onCentroidChanged: if (active) pulled = centroid.scenePosition.y - centroid.scenePressPosition.y

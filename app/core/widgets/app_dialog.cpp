@@ -71,6 +71,7 @@ void AppDialogs::dismiss(bool force)
 void AppDialogs::answerCurrent(std::optional<int> choice)
 {
     SharedResult<std::optional<int>> answer = m_current->answer;
+    m_lastBarrier = m_current->request.barrierOpacity;
     if (m_queue.isEmpty()) {
         m_current.reset();
     } else {

@@ -31,6 +31,8 @@ struct AppDialogRequest {
     // danger colour (-1: none); filled draws it as a filled danger pill.
     int dangerButton = -1;
     bool dangerFilled = false;
+    // How dark the black backdrop is.
+    double barrierOpacity = 0.55;
 };
 
 // Shows a dialog; completes with the index of the button pressed, or none
@@ -53,6 +55,7 @@ class QV_APP_EXPORT AppDialogs : public QObject {
     Q_PROPERTY(bool dismissible READ dismissible NOTIFY currentChanged)
     Q_PROPERTY(int dangerButton READ dangerButton NOTIFY currentChanged)
     Q_PROPERTY(bool dangerFilled READ dangerFilled NOTIFY currentChanged)
+    Q_PROPERTY(double barrierOpacity READ barrierOpacity NOTIFY currentChanged)
     Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
 
 public:
@@ -78,6 +81,8 @@ public:
     bool dismissible() const { return m_current && m_current->request.dismissible; }
     int dangerButton() const { return m_current ? m_current->request.dangerButton : -1; }
     bool dangerFilled() const { return m_current && m_current->request.dangerFilled; }
+    // Kept while the backdrop fades out after the dialog closed.
+    double barrierOpacity() const { return m_current ? m_current->request.barrierOpacity : m_lastBarrier; }
     int serial() const { return m_serial; }
 
 Q_SIGNALS:
@@ -93,6 +98,7 @@ private:
     std::optional<Pending> m_current;
     QList<Pending> m_queue;
     int m_serial = 0;
+    double m_lastBarrier = 0.55;
 };
 
 } // namespace qv
