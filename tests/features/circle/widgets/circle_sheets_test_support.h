@@ -6,6 +6,7 @@
 #include "../../auth/auth_test_support.h"
 #include "../../shell/shell_test_support.h"
 
+#include "app_colors.h"
 #include "app_dialog.h"
 #include "app_image_cache.h"
 #include "app_snack_bar.h"
