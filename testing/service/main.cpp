@@ -1,15 +1,17 @@
-// quorvane-test-service --port <n> --data <dir> --media <dir> [--state <dir>]
+// quorvane-test-service --port <n> --data <dir> --media <dir> [--state <dir>] [--update <file>]
 // Prints its origin as the first line on standard output and serves until
 // SIGINT or SIGTERM.
 #include "catalogue_routes.h"
 #include "download_routes.h"
 #include "stream_fault_routes.h"
 #include "title_set_routes.h"
+#include "update_routes.h"
 #include "test_service.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -49,7 +51,10 @@ int main(int argc, char **argv)
     QCommandLineOption stateOption(QStringLiteral("state"),
                                    QStringLiteral("Folder where sign-in sessions are kept between runs."),
                                    QStringLiteral("dir"));
-    parser.addOptions({portOption, dataOption, mediaOption, faultOption, stateOption});
+    QCommandLineOption updateOption(QStringLiteral("update"),
+                                    QStringLiteral("Offer this file as the update, behind a redirect."),
+                                    QStringLiteral("file"));
+    parser.addOptions({portOption, dataOption, mediaOption, faultOption, stateOption, updateOption});
     parser.process(app);
 
     bool ok = false;
@@ -76,6 +81,14 @@ int main(int argc, char **argv)
             return 2;
         }
         service.setStateDir(stateDir);
+    }
+    if (parser.isSet(updateOption)) {
+        const QString update = QDir(parser.value(updateOption)).absolutePath();
+        if (!QFileInfo(update).isFile()) {
+            std::fprintf(stderr, "quorvane-test-service: no update file %s\n", qPrintable(update));
+            return 2;
+        }
+        qvtest::setOfferedUpdate(update);
     }
     qvtest::setDownloadDefaultRate(service, 8 * 1000 * 1000); // downloads take a while, as over a real link
     if (!service.start(quint16(port))) {

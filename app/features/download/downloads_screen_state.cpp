@@ -798,6 +798,11 @@ QCoro::Task<> DownloadsScreenState::pauseResumeTask(QString id)
             auto retrying = DownloadManager::retryQueued(id);
             co_await retrying;
         }
+    } else if (status == DownloadStatus::enqueued && DownloadManager::waitsForClaim(id)) {
+        // Waiting out a busy service or a dropped connection: asked for, it
+        // goes through its fresh claim now.
+        auto resuming = DownloadManager::resume(id);
+        co_await resuming;
     } else if (status == DownloadStatus::enqueued) {
         showAppSnackBar(QStringLiteral("Waiting its turn"),
                         {.detail = QStringLiteral("This one starts as soon as a running download finishes.")});
