@@ -7,6 +7,7 @@
 #include "account_routes.h"
 #include "me_routes.h"
 #include "profile_routes.h"
+#include "social_routes.h"
 #include "import_routes.h"
 #include "download_routes.h"
 #include "download_listing_routes.h"
@@ -870,6 +871,8 @@ struct TestService::Private
         if (auto r = tracksRoute(*self, request))
             return scriptedReply(request, *r);
         if (auto r = profileRoute(*self, request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
+            return scriptedReply(request, *r);
+        if (auto r = socialRoute(*self, request, QStringLiteral("http://127.0.0.1:%1").arg(port)))
             return scriptedReply(request, *r);
         if (auto r = accountRoute(*self, request))
             return scriptedReply(request, *r);
