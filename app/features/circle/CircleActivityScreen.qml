@@ -43,6 +43,7 @@ Rectangle {
                     color: AppColors.accent
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "activityTitle"
                     x: 30
                     anchors.verticalCenter: parent.verticalCenter
@@ -118,6 +119,7 @@ Rectangle {
                         color: message.failed ? AppColors.danger : AppColors.muted
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "activityMessageTitle"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
@@ -127,6 +129,7 @@ Rectangle {
                         font: AppTypography.headStyle(18).font
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "activityMessageText"
                         x: 24
                         width: parent.width - 48

@@ -46,6 +46,7 @@ Rectangle {
                 width: column.width
                 height: 52
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "circlesTitle"
                     x: 16
                     anchors.verticalCenter: parent.verticalCenter
@@ -148,6 +149,7 @@ Rectangle {
                         color: AppColors.danger
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
@@ -156,6 +158,7 @@ Rectangle {
                         font: AppTypography.headStyle(18).font
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
@@ -211,6 +214,7 @@ Rectangle {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "peopleHeading"
                         visible: slot.kind === "heading"
                         x: 16
@@ -229,6 +233,7 @@ Rectangle {
                           : circles.emptyLine.length > 0 ? 96 : 0
 
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "circlesEmptyLine"
                         visible: circles.emptyLine.length > 0
                         anchors.centerIn: parent
@@ -254,6 +259,7 @@ Rectangle {
                             color: AppColors.muted
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "circlesEmptyTitle"
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
@@ -263,6 +269,7 @@ Rectangle {
                             font: AppTypography.headStyle(19).font
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "circlesEmptyText"
                             width: parent.width
                             horizontalAlignment: Text.AlignHCenter
@@ -289,6 +296,7 @@ Rectangle {
                                 radius: 20
                                 color: AppColors.accent
                                 Text {
+                                    textFormat: Text.PlainText
                                     id: signInText
                                     anchors.centerIn: parent
                                     text: "Sign in"
@@ -341,6 +349,7 @@ Rectangle {
                 color: AppColors.muted
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: "Pick a circle"
@@ -348,6 +357,7 @@ Rectangle {
                 font: AppTypography.headStyle(20).font
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap

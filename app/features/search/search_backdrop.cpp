@@ -5,6 +5,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>
 #include <QtGui/QPainter>
+#include <QtQuick/QQuickWindow>
 #include <QtCore/QPointer>
 
 namespace qv {

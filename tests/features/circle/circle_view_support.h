@@ -20,6 +20,9 @@
 
 namespace qvtest {
 
+// The feed's address under the service's API.
+inline const QString kActivity = QStringLiteral("/api/social/activity");
+
 // Answers of social calls that tests change while the screen is open. Each
 // path answers its current response every time it is asked.
 class SocialAnswers {

@@ -18,7 +18,6 @@ using namespace qvtest;
 namespace {
 
 const QString kCircles = QStringLiteral("/api/social/circles");
-const QString kActivity = QStringLiteral("/api/social/activity");
 const QString kSearch = QStringLiteral("/api/social/search-users");
 const QString kUnread = QStringLiteral("/api/social/unread");
 
@@ -197,7 +196,11 @@ TEST_F(CirclesScreenTest, SearchFiltersThenFindsPeopleOrNobody)
     shot(*w, "circles_search_people");
 
     // No circle by that name until the people come; then nobody either.
+    // (People found for an earlier text stay until the next answer, so the
+    // field is emptied first, which drops them.)
     answers->json(u"GET"_qs, kSearch, QJsonArray(), 600);
+    type(*w, QString());
+    EXPECT_FALSE(s->foundPeople().has_value());
     type(*w, u"zzz"_qs);
     EXPECT_TRUE(rowKeys(s).isEmpty());
     EXPECT_FALSE(s->foundPeople().has_value());

@@ -52,6 +52,7 @@ Tactile {
                 color: root.ink
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "activityPillLabel"
                 anchors.verticalCenter: parent.verticalCenter
                 text: root.label
