@@ -22,6 +22,14 @@ QCoro::Task<QVariant> runContentSheet(QQuickItem *context, QString qmlName, QVar
     const QString folder = qmlName.contains(u'/') ? QStringLiteral("qrc:/qt/qml/Quorvane/")
                                                   : QStringLiteral("qrc:/qt/qml/Quorvane/features/content/widgets/");
     QQmlComponent component(engine, QUrl(folder + qmlName + QStringLiteral(".qml")));
+    // Qt 6.4 crashes creating a component that failed to load, so a broken
+    // sheet is reported here and answers nothing.
+    if (component.isError()) {
+        const QString why = qmlName + QStringLiteral(" failed to load: ") + component.errorString();
+        log(u"detail", why);
+        qWarning("%s", qPrintable(why));
+        co_return QVariant();
+    }
     properties.insert(QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem()));
     QPointer<QObject> sheet = component.createWithInitialProperties(properties, qmlContext(context));
     if (!sheet) {

@@ -18,7 +18,8 @@ Tactile {
 
     Accessible.role: Accessible.Button
     Accessible.name: label
-    Accessible.disabled: !allowed
+    // Not allowed: disabled, so assistive technology says so too.
+    enabled: allowed
 
     Rectangle {
         objectName: "circleSheetButtonFill"
