@@ -55,8 +55,33 @@ Rectangle {
                     font: AppTypography.headStyle(26, {weight: 600}).font
                 }
                 Tactile {
-                    objectName: "circlesSearchButton"
+                    objectName: "circlesNewButton"
+                    visible: circles.signedIn
                     x: parent.width - 16 - width
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 40
+                    height: 40
+                    pressedScale: 0.9
+                    tap: function () { circles.createCircle() }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "New circle"
+                    Rectangle {
+                        width: 40
+                        height: 40
+                        radius: 20
+                        color: AppColors.accent
+                        AppIcon {
+                            anchors.centerIn: parent
+                            icon: "plus"
+                            size: 18
+                            strokeWidth: 2
+                            color: AppColors.background
+                        }
+                    }
+                }
+                Tactile {
+                    objectName: "circlesSearchButton"
+                    x: parent.width - 16 - width - (circles.signedIn ? 48 : 0)
                     anchors.verticalCenter: parent.verticalCenter
                     width: 40
                     height: 40

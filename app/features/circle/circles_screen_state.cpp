@@ -1,5 +1,6 @@
 #include "circles_screen_state.h"
 
+
 #include "api_exception.h"
 #include "app_snack_bar.h"
 #include "auth_service.h"
@@ -11,6 +12,7 @@
 #include "clock.h"
 #include "desktop_shell.h"
 #include "error_box.h"
+#include "new_circle_sheet_state.h"
 #include "stack_navigation.h"
 #include "text_cut.h"
 
@@ -355,6 +357,26 @@ QCoro::Task<> CirclesScreenState::openCircleTask(qint64 circleId)
             ErrorBox::guard(self->load());
     }
     ErrorBox::guard(CircleUnread::instance().refresh());
+}
+
+void CirclesScreenState::createCircle() { ErrorBox::guard(createCircleTask()); }
+
+QCoro::Task<> CirclesScreenState::createCircleTask()
+{
+    QPointer<CirclesScreenState> self(this);
+    auto asking = showNewCircleSheet(m_view);
+    const std::optional<qint64> id = co_await asking;
+    if (!id || !self)
+        co_return;
+    auto loading = self->load();
+    co_await loading;
+    if (!self || !self->m_view)
+        co_return;
+    QQuickItem *page = openCircleChat(self->m_view, *id, QString(), 0);
+    auto closed = nav::untilGone(page);
+    co_await closed;
+    if (self)
+        ErrorBox::guard(self->load());
 }
 
 void CirclesScreenState::openDm(const QString &userId) { ErrorBox::guard(openDmTask(userId)); }

@@ -102,8 +102,12 @@ public:
     Q_INVOKABLE void openDm(const QString &userId);
     Q_INVOKABLE void openActivity();
     Q_INVOKABLE void signIn();
+    // The accent "+": the new-circle sheet, then, for a new circle, the inbox
+    // loaded again and the new circle's chat pushed (in both layouts).
+    Q_INVOKABLE void createCircle();
 
     // The steps behind the actions, awaitable.
+    QCoro::Task<> createCircleTask();
     QCoro::Task<> openCircleTask(qint64 circleId);
     QCoro::Task<> openDmTask(QString userId);
     QCoro::Task<> signInTask();

@@ -1,5 +1,7 @@
 #include "app_shell_state.h"
 
+#include "app_dialog.h"
+
 #include "app_storage.h"
 #include "auth_service.h"
 #include "clock.h"
@@ -84,6 +86,12 @@ bool closeTopPopup(QQuickWindow *window)
                 continue;
             if (popup->property("closePolicy").toInt() & kCloseOnEscape) {
                 QMetaObject::invokeMethod(popup, "close");
+                return true;
+            }
+            // One that does not close on Escape may still take it as a step
+            // of its own (a sheet that saves before it closes).
+            if (popup->metaObject()->indexOfMethod("escapePressed()") >= 0) {
+                QMetaObject::invokeMethod(popup, "escapePressed");
                 return true;
             }
             if (popup->property("modal").toBool())
@@ -424,6 +432,12 @@ QCoro::Task<> AppShellState::openLinkedTitlePastPlayer(qint64 contentId)
 void AppShellState::desktopEscape()
 {
     QQuickWindow *window = m_view ? m_view->window() : nullptr;
+    // The app's dialog is drawn over everything, popups included: Escape
+    // dismisses it (one that must be answered keeps the key).
+    if (AppDialogs *dialogs = AppDialogs::instance(); dialogs->active()) {
+        dialogs->dismiss();
+        return;
+    }
     // Layers first, topmost first: a popup over everything, then the search
     // overlay over the shell (whose field has the focus while it is open).
     if (closeTopPopup(window))

@@ -508,3 +508,36 @@ TEST_F(CirclesScreenTest, TheDemoAccountsCirclesFromTheSampleService)
     QQuickItem *chat = w->rootNavigator()->property("currentItem").value<QQuickItem *>();
     EXPECT_EQ(chat->property("circleId").toString(), QString::number(kDirectChat));
 }
+
+TEST_F(CirclesScreenTest, NewCircleFromTheHeaderLoadsAgainThenPushesItsChat)
+{
+    signInDemo();
+    auto w = window(1400);
+    CirclesScreenState *s = open(*w);
+    ASSERT_TRUE(s && w->waitFor([&] { return s->phase() == u"list"; }));
+    w->settle(200);
+    const int loads = count(u"GET"_qs, kCircles);
+    ASSERT_TRUE(w->click(u"circlesNewButton"_qs));
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(u"newCircleName"_qs) != nullptr; }));
+    QQuickItem *field = w->visibleItem(u"newCircleName"_qs)->property("input").value<QQuickItem *>();
+    ASSERT_TRUE(field);
+    typeInto(*w, field, u"Movie night"_qs);
+    w->key(Qt::Key_Return);
+
+    // Even in a wide window the new circle's chat is pushed, after the inbox
+    // was read again (so it already lists the circle).
+    ASSERT_TRUE(w->waitFor([&] { return topPage(*w) == u"circleChatScreen"; }));
+    EXPECT_EQ(count(u"GET"_qs, kCircles), loads + 1);
+    QQuickItem *chat = w->rootNavigator()->property("currentItem").value<QQuickItem *>();
+    const qint64 id = chat->property("circleId").toString().toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_FALSE(chat->property("embedded").toBool());
+    bool listed = false;
+    for (const CircleListItem &c : s->circles().value_or(QList<CircleListItem>()))
+        listed = listed || (c.id == id && c.name == u"Movie night"_qs);
+    EXPECT_TRUE(listed);
+
+    // Closing it reads the inbox once more.
+    nav::pop(w->rootNavigator());
+    ASSERT_TRUE(service.waitForRequests(loads + 2, u"GET"_qs, u"/svc"_qs + kCircles));
+}

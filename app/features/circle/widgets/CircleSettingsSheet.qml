@@ -20,39 +20,6 @@ CircleSheetFrame {
         function onDone(left) { sheet.answer = left; sheet.close() }
     }
 
-    // The round face of a circle or a person: the picture (web addresses
-    // only), else the initial on the raised colour.
-    component SheetFace: Item {
-        id: faceRoot
-        property real size: 30
-        property string image: ""
-        property string initial: "?"
-        readonly property bool web: /^https?:\/\//i.test(image)
-        width: size
-        height: size
-        Rectangle {
-            anchors.fill: parent
-            radius: width / 2
-            color: AppColors.placeholder
-            Text {
-                visible: !faceRoot.web || facePicture.status !== Image.Ready
-                anchors.centerIn: parent
-                text: faceRoot.initial
-                textFormat: Text.PlainText
-                color: AppColors.text
-                font: AppTypography.bodyStyle(faceRoot.size * 0.4, {weight: 700}).font
-            }
-        }
-        Image {
-            id: facePicture
-            anchors.fill: parent
-            visible: faceRoot.web && status === Image.Ready
-            source: faceRoot.web ? faceRoot.image : ""
-            fillMode: Image.PreserveAspectCrop
-            asynchronous: true
-            sourceSize.width: Math.round(faceRoot.size * Screen.devicePixelRatio)
-        }
-    }
     component SectionLabel: Text {
         textFormat: Text.PlainText
         color: AppColors.muted
@@ -83,7 +50,7 @@ CircleSheetFrame {
         default property alias trailing: trailingSlot.data
         width: parent ? parent.width : 0
         height: 46
-        SheetFace {
+        CircleFace {
             id: face
             anchors.verticalCenter: parent.verticalCenter
             size: 30
@@ -129,7 +96,7 @@ CircleSheetFrame {
             Row {
                 width: parent.width
                 spacing: 12
-                SheetFace {
+                CircleFace {
                     objectName: "circleSettingsFace"
                     anchors.verticalCenter: parent.verticalCenter
                     size: 46

@@ -44,13 +44,13 @@ ContentBottomSheet {
         Rectangle { anchors.bottom: parent.bottom; anchors.right: parent.right; width: 1; height: 22; color: AppColors.outline }
     }
 
-    body: [
-        Shortcut {
-            sequence: "Escape"
-            enabled: frame.locked && frame.opened
-            onActivated: frame.runClose()
-        },
+    // The window's Escape calls this on a sheet that does not close on
+    // Escape by itself (a locked one): its close step runs.
+    function escapePressed() {
+        frame.runClose()
+    }
 
+    body: [
         Item {
             id: header
             objectName: "circleSheetHeader"

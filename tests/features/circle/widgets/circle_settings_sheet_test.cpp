@@ -89,8 +89,13 @@ protected:
 
 TEST_F(CircleSettingsTest, OwnerSeesEveryMemberRemoveAndCopiesTheEncodedInvite)
 {
-    const CircleDetail club = detailOf(kFilmClub);
+    CircleDetail club = detailOf(kFilmClub);
     ASSERT_TRUE(club.isOwner);
+    // People go by their handle; three members without one show their names:
+    // emoji first, markup and 10,000 characters.
+    for (CircleMember &m : club.members)
+        if (m.user.id == u"u-11"_qs || m.user.id == u"u-13"_qs || m.user.id == u"u-14"_qs)
+            m.user.displayUsername.reset();
     auto w = window();
     auto p = open(*w, club);
     EXPECT_EQ(text(*w, u"circleSheetTitle"_qs), u"Circle"_qs);
@@ -229,15 +234,15 @@ TEST_F(CircleSettingsTest, AddsTwoPeopleAtOnceWithASpinnerEachAndKeepsARefusedOn
     clock->advance(1);
     ASSERT_TRUE(w->waitFor([&] { return s->found().has_value(); }));
     QStringList found = labels(*w, u"foundRow"_qs);
-    ASSERT_TRUE(found.contains(u"@ren"_qs) || found.contains(u"🦊 Ren Okafor"_qs)) << found.join(u'|').left(200).toStdString();
+    ASSERT_TRUE(found.contains(u"ren"_qs)) << found.join(u'|').left(200).toStdString();
     // The demo viewer never finds themself (the service leaves them out) and
     // members are left out by the sheet.
-    retype(*w, input(*w, u"circleSettingsSearch"_qs), u"x"_qs);
+    retype(*w, input(*w, u"circleSettingsSearch"_qs), u"long"_qs);
     clock->advance(300);
     ASSERT_TRUE(service.waitForRequests(2, u"GET"_qs, kSearchUsers));
-    ASSERT_TRUE(w->waitFor([&] { return labels(*w, u"foundRow"_qs).contains(u"<b>x</b>"_qs); }));
+    ASSERT_TRUE(w->waitFor([&] { return labels(*w, u"foundRow"_qs).contains(u"longname"_qs); }));
 
-    setSocialDelay(service, u"/api/social/circles/%1/members"_qs.arg(kQuietCorner), 900);
+    setSocialDelay(service, u"/api/social/circles/%1/members"_qs.arg(kQuietCorner), 3000);
     search(*w, u"ren"_qs);
     clock->advance(300);
     ASSERT_TRUE(w->waitFor([&] { return labels(*w, u"foundRow"_qs).size() == 1; }));
@@ -249,26 +254,26 @@ TEST_F(CircleSettingsTest, AddsTwoPeopleAtOnceWithASpinnerEachAndKeepsARefusedOn
     s->add(u"u-11"_qs);
     shot(*w, "circle_settings_found_spinner");
     // A refused add meanwhile (someone who does not follow back).
-    search(*w, u"x"_qs);
+    search(*w, u"longn"_qs);
     clock->advance(300);
-    ASSERT_TRUE(w->waitFor([&] { return labels(*w, u"foundRow"_qs).contains(u"<b>x</b>"_qs); }));
-    tap(*w, inRow(*w, u"foundRow"_qs, u"<b>x</b>"_qs, u"foundAdd"_qs));
-    EXPECT_TRUE(s->isBusy(u"u-13"_qs));
+    ASSERT_TRUE(w->waitFor([&] { return labels(*w, u"foundRow"_qs).contains(u"longname"_qs); }));
+    tap(*w, inRow(*w, u"foundRow"_qs, u"longname"_qs, u"foundAdd"_qs));
+    EXPECT_TRUE(s->isBusy(u"u-14"_qs));
     EXPECT_TRUE(s->isBusy(u"u-11"_qs));
     ASSERT_TRUE(service.waitForRequests(2, u"POST"_qs, u"/svc/api/social/circles/%1/members"_qs.arg(kQuietCorner)));
-    ASSERT_TRUE(w->waitFor([&] { return !s->isBusy(u"u-11"_qs) && !s->isBusy(u"u-13"_qs); }));
-    EXPECT_TRUE(waitSnack(*w, u"error|Couldn't add <b>x</b>|You can only add people who follow you back."_qs));
+    ASSERT_TRUE(w->waitFor([&] { return !s->isBusy(u"u-11"_qs) && !s->isBusy(u"u-14"_qs); }));
+    EXPECT_TRUE(waitSnack(*w, u"error|Couldn't add longname|You can only add people who follow you back."_qs));
     EXPECT_EQ(service.requestCount(u"POST"_qs, u"/svc/api/social/circles/%1/members"_qs.arg(kQuietCorner)), 2);
     QStringList bodies;
     for (const RecordedRequest &r : service.requests(u"POST"_qs, u"/svc/api/social/circles/%1/members"_qs.arg(kQuietCorner)))
         bodies << r.json().toObject().value(u"userId"_qs).toString();
-    EXPECT_EQ(bodies, (QStringList{u"u-11"_qs, u"u-13"_qs}));
-    // Ren moved to the end of the members; "<b>x</b>" stays found.
+    EXPECT_EQ(bodies, (QStringList{u"u-11"_qs, u"u-14"_qs}));
+    // Ren moved to the end of the members; "longname" stays found.
     ASSERT_EQ(s->members().size(), 2);
     EXPECT_EQ(s->members().last().user.id, u"u-11"_qs);
     EXPECT_EQ(s->members().last().role, u"member"_qs);
     EXPECT_EQ(text(*w, u"circleSettingsMembersHeading"_qs), u"MEMBERS · 2"_qs);
-    EXPECT_TRUE(labels(*w, u"foundRow"_qs).contains(u"<b>x</b>"_qs));
+    EXPECT_TRUE(labels(*w, u"foundRow"_qs).contains(u"longname"_qs));
     EXPECT_FALSE(w->visibleItem(u"foundSpinner"_qs));
 
     // Clearing removes the rows at once and sends nothing.
@@ -290,7 +295,7 @@ TEST_F(CircleSettingsTest, OnlyTheNewestSearchAppliesAndNeverAfterAClear)
         const QJsonArray items{QJsonObject{{u"id"_qs, u"p-"_qs + q}, {u"name"_qs, u"Person "_qs + q}}};
         if (q == u"fail"_qs)
             return ScriptedResponse::error(500, u"down"_qs);
-        return ScriptedResponse::json(200, QJsonObject{{u"items"_qs, items}}).withDelay(q == u"slow"_qs ? 700 : 0);
+        return ScriptedResponse::json(200, QJsonObject{{u"items"_qs, items}}).withDelay(q.startsWith(u"slow"_qs) ? 700 : 0);
     });
     auto w = window();
     auto p = open(*w, detailOf(kQuietCorner));
@@ -304,10 +309,18 @@ TEST_F(CircleSettingsTest, OnlyTheNewestSearchAppliesAndNeverAfterAClear)
     w->settle(1200); // the older answer arrives
     EXPECT_EQ(labels(*w, u"foundRow"_qs), QStringList{u"Person fast"_qs});
 
-    // An answer after the field was cleared shows nothing.
-    search(*w, u"slow"_qs);
+    // A found name with markup shows its characters.
+    search(*w, u"<i>y</i>"_qs);
     clock->advance(300);
-    ASSERT_TRUE(service.waitForRequests(3, u"GET"_qs, kSearchUsers));
+    ASSERT_TRUE(w->waitFor([&] { return labels(*w, u"foundRow"_qs) == QStringList{u"Person <i>y</i>"_qs}; }));
+    for (QQuickItem *l : w->findAll(u"personLabel"_qs))
+        EXPECT_EQ(l->property("textFormat").toInt(), 0); // Text.PlainText
+
+    // An answer after the field was cleared shows nothing (a query of its
+    // own: the client may answer a repeated search from what it kept).
+    search(*w, u"slower"_qs);
+    clock->advance(300);
+    ASSERT_TRUE(service.waitForRequests(4, u"GET"_qs, kSearchUsers));
     search(*w, QString());
     w->settle(1200);
     EXPECT_FALSE(s->found().has_value());
@@ -316,7 +329,12 @@ TEST_F(CircleSettingsTest, OnlyTheNewestSearchAppliesAndNeverAfterAClear)
     // A failed search: no rows, no message.
     search(*w, u"fail"_qs);
     clock->advance(300);
-    ASSERT_TRUE(w->waitFor([&] { return s->found().has_value(); }, 15000));
+    // The client tries a failing read again after pauses on the same clock.
+    for (int i = 0; i < 40 && !s->found().has_value(); ++i) {
+        w->settle(50);
+        clock->advance(500);
+    }
+    ASSERT_TRUE(s->found().has_value());
     EXPECT_TRUE(s->found()->isEmpty());
     EXPECT_EQ(snack(), QString());
     ASSERT_TRUE(w->click(u"circleSheetClose"_qs));
