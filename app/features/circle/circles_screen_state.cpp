@@ -200,9 +200,18 @@ void CirclesScreenState::start()
 
 QCoro::Task<> CirclesScreenState::hydrate()
 {
-    // The device's saved inbox shows here once the circle cache keeps one
-    // (CircleCache::load, then its inbox while nothing else is shown).
-    co_return;
+    // The device's saved inbox, only while nothing else is shown: a loaded
+    // list always wins.
+    QPointer<CirclesScreenState> self(this);
+    auto reading = CircleCache::instance().load();
+    co_await reading;
+    if (!self || self->m_circles)
+        co_return;
+    const std::optional<QList<CircleListItem>> saved = CircleCache::instance().inbox();
+    if (!saved || saved->isEmpty())
+        co_return;
+    self->m_circles = *saved;
+    self->rebuild();
 }
 
 QCoro::Task<> CirclesScreenState::load()
@@ -245,7 +254,7 @@ QCoro::Task<> CirclesScreenState::load()
     self->m_latest = activity.isEmpty() ? std::nullopt : std::optional<ActivityItem>(activity.first());
     self->m_loadError = false;
     self->rebuild();
-    // The circle cache keeps this list once it stores an inbox (saveInbox).
+    ErrorBox::guard(CircleCache::instance().saveInbox(circles));
 }
 
 void CirclesScreenState::retry()
