@@ -251,6 +251,10 @@ QVariantMap CircleActivityScreenState::groupRow(const ActivityGroup &group, bool
             {QStringLiteral("verb"), group.verb},
             {QStringLiteral("name"), CirclesScreenState::line(name)},
             {QStringLiteral("phrase"), group.phrase()},
+            // The sentence's runs for a styled text: escaped, so that only
+            // the row's own styling is markup.
+            {QStringLiteral("nameMarkup"), CirclesScreenState::line(name).toHtmlEscaped()},
+            {QStringLiteral("phraseMarkup"), CirclesScreenState::line(group.phrase()).toHtmlEscaped()},
             {QStringLiteral("mark"), mark.icon},
             {QStringLiteral("accent"), mark.accent},
             {QStringLiteral("hasActor"), hasActor},

@@ -43,6 +43,14 @@ protected:
         };
         return walk(scope);
     }
+    // A row's sentence as read out, and as laid out (the name's run styled,
+    // every piece of the service's text escaped).
+    QString sentence(QQuickItem *row) { return prop(child(row, "activitySentenceText"), "plainText"); }
+    QString sentenceMarkup(QQuickItem *row) { return prop(child(row, "activitySentenceText"), "text"); }
+    static QString prop(QQuickItem *item, const char *name)
+    {
+        return item ? item->property(name).toString() : QStringLiteral("<none>");
+    }
     int follows(const QString &id) { return service.requestCount(u"POST"_qs, u"/svc/api/social/follow/"_qs + id); }
 
     // A feed of two days: today a new follower (mia), two titles watched by
@@ -157,9 +165,11 @@ TEST_F(CircleActivityScreenTest, TwoDaysUnfoldAGroupAndFollowBackOnce)
     EXPECT_TRUE(child(row(*w, keys[0]), "activityDivider"));
     EXPECT_TRUE(child(row(*w, keys[1]), "activityDivider"));
     EXPECT_FALSE(child(row(*w, keys[2]), "activityDivider"));
-    EXPECT_EQ(textIn(row(*w, keys[1]), u"activitySentenceText"_qs), u"sam watched 2 titles"_qs);
-    EXPECT_EQ(textIn(row(*w, keys[1]), u"activityName"_qs), u"sam"_qs);
-    EXPECT_EQ(textIn(row(*w, u"upvotes-104"_qs), u"activitySentenceText"_qs), u"Your review got 2 upvotes"_qs);
+    EXPECT_EQ(sentence(row(*w, keys[1])), u"sam watched 2 titles"_qs);
+    EXPECT_TRUE(sentenceMarkup(row(*w, keys[1])).startsWith(u"<b><font color="_qs));
+    EXPECT_TRUE(sentenceMarkup(row(*w, keys[1])).endsWith(u">sam</font></b> watched 2 titles"_qs));
+    EXPECT_EQ(sentence(row(*w, u"upvotes-104"_qs)), u"Your review got 2 upvotes"_qs);
+    EXPECT_TRUE(sentenceMarkup(row(*w, u"upvotes-104"_qs)).endsWith(u">Your review</font></b> got 2 upvotes"_qs));
     EXPECT_TRUE(child(row(*w, u"upvotes-104"_qs), "activityNoActor"));
     EXPECT_EQ(textIn(row(*w, u"u-lee-circle_joined"_qs), u"activityPillLabel"_qs), u"Open circle"_qs);
     shot(*w, "activity_two_days");
@@ -321,14 +331,15 @@ TEST_F(CircleActivityScreenTest, MarkupInNamesAndTitlesShowsAsTypedAndFetchesNot
     ASSERT_TRUE(s && w->waitFor([&] { return s->phase() == u"feed"; }));
     w->settle(300);
     QQuickItem *x = row(*w, u"u-x-watched"_qs);
-    EXPECT_EQ(textIn(x, u"activityName"_qs), markup);
+    EXPECT_EQ(sentence(x), markup + u" watched 2 titles"_qs);
+    EXPECT_TRUE(sentenceMarkup(x).endsWith(u">"_qs + markup.toHtmlEscaped() + u"</font></b> watched 2 titles"_qs));
     ASSERT_TRUE(clickItem(*w, child(x, "activitySentence")));
     w->settle(300);
     EXPECT_EQ(textIn(w->visibleItem(u"activityLine"_qs), u"activityLineLabel"_qs), markup);
     // The long name is laid out from 300 units and cut with an ellipsis.
-    QQuickItem *longText = child(row(*w, u"u-long-rated"_qs), "activityName");
+    QQuickItem *longText = child(row(*w, u"u-long-rated"_qs), "activitySentenceText");
     ASSERT_TRUE(longText);
-    EXPECT_EQ(longText->property("text").toString().size(), 300);
+    EXPECT_EQ(longText->property("plainText").toString(), longName.left(300) + u" rated a title"_qs);
     EXPECT_TRUE(longText->property("truncated").toBool());
     shot(*w, "activity_markup");
     EXPECT_EQ(service.requestCount(u"GET"_qs, u"/d/320/evil.png"_qs), 0);
@@ -350,7 +361,7 @@ TEST_F(CircleActivityScreenTest, TheDemoAccountsFeedFromTheSampleService)
     QQuickItem *follower = row(*w, u"u-13-followed_you"_qs);
     ASSERT_TRUE(follower);
     // The member named "<b>x</b>" goes by the handle "boldx".
-    EXPECT_EQ(textIn(follower, u"activityName"_qs), u"boldx"_qs);
+    EXPECT_EQ(sentence(follower), u"boldx started following you"_qs);
     EXPECT_EQ(textIn(follower, u"activityPillLabel"_qs), u"Follow back"_qs);
     shot(*w, "activity_demo");
     ASSERT_TRUE(clickItem(*w, child(follower, "activityPill")));
