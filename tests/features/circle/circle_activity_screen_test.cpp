@@ -190,12 +190,16 @@ TEST_F(CircleActivityScreenTest, TwoDaysUnfoldAGroupAndFollowBackOnce)
     EXPECT_EQ(child(sam, "activityStackChevron")->rotation(), 180);
     EXPECT_TRUE(child(sam, "activityDivider"));
     shot(*w, "activity_unfolded");
-    // Folded again through the sentence. (A tap on the poster stack of an
-    // unfolded group does not fold it yet: an open fault of the feed.)
-    w->settle(300);
-    ASSERT_TRUE(clickItem(*w, child(row(*w, keys[1]), "activitySentence")));
-    EXPECT_FALSE(s->isExpanded(keys[1]));
-    EXPECT_EQ(child(row(*w, keys[1]), "activityStackChevron")->rotation(), 0);
+    // The poster stack folds it, unfolds it again, and the sentence folds it.
+    for (const auto &[target, expanded] : {std::pair{"activityPosterStack", false}, std::pair{"activityPosterStack", true},
+                                           std::pair{"activitySentence", false}}) {
+        SCOPED_TRACE(std::string(target) + (expanded ? " unfolds" : " folds"));
+        w->settle(300);
+        ASSERT_TRUE(clickItem(*w, child(row(*w, keys[1]), target)));
+        EXPECT_EQ(s->isExpanded(keys[1]), expanded);
+        EXPECT_EQ(child(row(*w, keys[1]), "activityStackChevron")->rotation(), expanded ? 180 : 0);
+        EXPECT_EQ(bool(child(row(*w, keys[1]), "activityLines")), expanded);
+    }
 
     // Follow back: two quick taps, one request, a spinner meanwhile.
     QQuickItem *pill = child(row(*w, keys[0]), "activityPill");
