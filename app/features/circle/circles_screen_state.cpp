@@ -7,6 +7,7 @@
 #include "circle_api.h"
 #include "circle_cache.h"
 #include "circle_openers.h"
+#include "circle_pull_refresh.h"
 #include "circle_unread.h"
 #include "clock.h"
 #include "desktop_shell.h"
@@ -34,8 +35,9 @@ void couldNotOpen()
 } // namespace
 
 CirclesScreenState::CirclesScreenState(QObject *parent)
-    : QObject(parent), m_rows(new ValueRowsModel(this)), m_debounce(new ClockTimer(this))
+    : QObject(parent), m_rows(new ValueRowsModel(this)), m_refresh(new CirclePullRefresh(this)), m_debounce(new ClockTimer(this))
 {
+    connect(m_refresh, &CirclePullRefresh::runningChanged, this, &CirclesScreenState::refreshingChanged);
     m_debounce->setSingleShot(true);
     connect(m_debounce, &ClockTimer::timeout, this, [this] { ErrorBox::guard(search(m_pending)); });
     // The empty state's texts follow the sign-in; the list itself waits for
@@ -264,24 +266,13 @@ void CirclesScreenState::retry()
     ErrorBox::guard(load());
 }
 
+bool CirclesScreenState::refreshing() const { return m_refresh->running(); }
+
 void CirclesScreenState::pullRefresh()
 {
-    if (m_refreshing || phase() == u"skeleton")
+    if (phase() == u"skeleton")
         return;
-    ErrorBox::guard(refreshTask());
-}
-
-QCoro::Task<> CirclesScreenState::refreshTask()
-{
-    QPointer<CirclesScreenState> self(this);
-    m_refreshing = true;
-    Q_EMIT refreshingChanged();
-    auto loading = load();
-    co_await loading;
-    if (!self)
-        co_return;
-    self->m_refreshing = false;
-    Q_EMIT self->refreshingChanged();
+    m_refresh->run([this] { return load(); });
 }
 
 void CirclesScreenState::setQuery(const QString &text)
