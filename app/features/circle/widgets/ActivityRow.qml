@@ -42,6 +42,8 @@ Item {
                 size: 40
                 image: root.row.image || ""
                 initial: root.row.initial || "?"
+                // The round cut in the page's own colour.
+                cornerColor: AppColors.background
             }
             Rectangle {
                 objectName: "activityNoActor"
