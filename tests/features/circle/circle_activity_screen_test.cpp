@@ -87,13 +87,15 @@ protected:
 TEST_F(CircleActivityScreenTest, LoadingThenAFailureThatRetriesIntoTheFeed)
 {
     signInDemo();
-    answers->set(u"GET"_qs, kActivity, ScriptedResponse::error(404, u"Not here"_qs).withDelay(900));
+    answers->set(u"GET"_qs, kActivity, ScriptedResponse::error(404, u"Not here"_qs).withDelay(5000));
     auto w = window(1280);
     CircleActivityScreenState *s = open(*w);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->phase(), u"loading"_qs);
     EXPECT_TRUE(w->visibleItem(u"activityLoading"_qs));
     shot(*w, "activity_loading");
+    // Still loading once the picture is taken: it shows the placeholder rows.
+    EXPECT_EQ(s->phase(), u"loading"_qs);
 
     ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"error"; }));
     w->settle(300);

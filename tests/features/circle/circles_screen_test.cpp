@@ -135,7 +135,7 @@ TEST(CirclesScreenRows, FacesSubtitlesAndTheActivityEntry)
 TEST_F(CirclesScreenTest, SkeletonThenFailureThenRetryIntoBadges)
 {
     signInDemo();
-    answers->set(u"GET"_qs, kCircles, ScriptedResponse::error(404, u"No"_qs).withDelay(900));
+    answers->set(u"GET"_qs, kCircles, ScriptedResponse::error(404, u"No"_qs).withDelay(5000));
     answers->json(u"GET"_qs, kActivity, QJsonArray());
     auto w = window(800);
     CirclesScreenState *s = open(*w);
@@ -143,6 +143,8 @@ TEST_F(CirclesScreenTest, SkeletonThenFailureThenRetryIntoBadges)
     EXPECT_EQ(s->phase(), u"skeleton"_qs);
     EXPECT_TRUE(w->visibleItem(u"circlesSkeleton"_qs));
     shot(*w, "circles_skeleton");
+    // Still waiting once the picture is taken: it shows the placeholder rows.
+    EXPECT_EQ(s->phase(), u"skeleton"_qs);
 
     ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"failed"; }));
     w->settle(300);
@@ -237,7 +239,9 @@ TEST_F(CirclesScreenTest, OneSearchPerPauseAndOnlyTheNewestAnswerCounts)
     CirclesScreenState *s = open(*w);
     ASSERT_TRUE(s && w->waitFor([&] { return s->phase() == u"list"; }));
     // Changes less than 300 ms apart: one search, for the last text.
-    answers->json(u"GET"_qs, kSearch, QJsonArray{userObject(u"u-1a"_qs, u"First"_qs)}, 900);
+    // The first answer is held long enough that the second search starts
+    // before it comes back, on a loaded machine too.
+    answers->json(u"GET"_qs, kSearch, QJsonArray{userObject(u"u-1a"_qs, u"First"_qs)}, 4000);
     s->setQuery(u"a"_qs);
     clock->advance(200);
     s->setQuery(u"ab"_qs);
@@ -256,7 +260,7 @@ TEST_F(CirclesScreenTest, OneSearchPerPauseAndOnlyTheNewestAnswerCounts)
     ASSERT_TRUE(w->waitFor([&] { return s->foundPeople().has_value(); }));
     EXPECT_EQ(s->foundPeople()->first().id, u"u-2b"_qs);
     ASSERT_TRUE(service.waitForRequests(2, u"GET"_qs, u"/svc"_qs + kSearch));
-    w->settle(1200);
+    w->settle(4000);
     EXPECT_EQ(s->foundPeople()->size(), 1);
     EXPECT_EQ(s->foundPeople()->first().id, u"u-2b"_qs);
 
