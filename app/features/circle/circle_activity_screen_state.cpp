@@ -4,6 +4,7 @@
 #include "cdn_image.h"
 #include "circle_api.h"
 #include "circle_openers.h"
+#include "circle_pull_refresh.h"
 #include "circles_screen_state.h"
 #include "content_detail.h"
 #include "error_box.h"
@@ -80,8 +81,9 @@ ActivityMark activityMark(const QString &verb)
 }
 
 CircleActivityScreenState::CircleActivityScreenState(QObject *parent)
-    : QObject(parent), m_rows(new ValueRowsModel(this))
+    : QObject(parent), m_rows(new ValueRowsModel(this)), m_refresh(new CirclePullRefresh(this))
 {
+    connect(m_refresh, &CirclePullRefresh::runningChanged, this, &CircleActivityScreenState::refreshingChanged);
 }
 
 void CircleActivityScreenState::setView(QQuickItem *view)
@@ -132,24 +134,13 @@ void CircleActivityScreenState::retry()
     ErrorBox::guard(load());
 }
 
+bool CircleActivityScreenState::refreshing() const { return m_refresh->running(); }
+
 void CircleActivityScreenState::pullRefresh()
 {
-    if (m_refreshing || phase() == u"loading")
+    if (phase() == u"loading")
         return;
-    ErrorBox::guard(refreshTask());
-}
-
-QCoro::Task<> CircleActivityScreenState::refreshTask()
-{
-    QPointer<CircleActivityScreenState> self(this);
-    m_refreshing = true;
-    Q_EMIT refreshingChanged();
-    auto loading = load();
-    co_await loading;
-    if (!self)
-        co_return;
-    self->m_refreshing = false;
-    Q_EMIT self->refreshingChanged();
+    m_refresh->run([this] { return load(); });
 }
 
 void CircleActivityScreenState::rebuild()
@@ -251,6 +242,10 @@ QVariantMap CircleActivityScreenState::groupRow(const ActivityGroup &group, bool
             {QStringLiteral("verb"), group.verb},
             {QStringLiteral("name"), CirclesScreenState::line(name)},
             {QStringLiteral("phrase"), group.phrase()},
+            // The sentence's runs for a styled text: escaped, so that only
+            // the row's own styling is markup.
+            {QStringLiteral("nameMarkup"), CirclesScreenState::line(name).toHtmlEscaped()},
+            {QStringLiteral("phraseMarkup"), CirclesScreenState::line(group.phrase()).toHtmlEscaped()},
             {QStringLiteral("mark"), mark.icon},
             {QStringLiteral("accent"), mark.accent},
             {QStringLiteral("hasActor"), hasActor},

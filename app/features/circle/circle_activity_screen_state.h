@@ -22,6 +22,8 @@ class QQuickItem;
 
 namespace qv {
 
+class CirclePullRefresh;
+
 // One entry of the feed: a day heading, or a group with whether it is the
 // last of its day.
 struct QV_APP_EXPORT ActivityEntry {
@@ -61,7 +63,7 @@ public:
     void setView(QQuickItem *view);
     QString phase() const;
     ValueRowsModel *rows() const { return m_rows; }
-    bool refreshing() const { return m_refreshing; }
+    bool refreshing() const;
 
     const std::optional<QList<ActivityItem>> &items() const { return m_items; }
     const QList<ActivityGroup> &groups() const { return m_groups; }
@@ -101,11 +103,11 @@ Q_SIGNALS:
     void refreshingChanged();
 
 private:
-    QCoro::Task<> refreshTask();
     void rebuild();
     const ActivityGroup *groupByKey(const QString &key) const;
 
     ValueRowsModel *m_rows = nullptr;
+    CirclePullRefresh *m_refresh = nullptr;
     QPointer<QQuickItem> m_view;
     std::optional<QList<ActivityItem>> m_items;
     QList<ActivityGroup> m_groups;
@@ -113,7 +115,6 @@ private:
     QSet<QString> m_expanded;
     QString m_following;
     bool m_loadError = false;
-    bool m_refreshing = false;
     bool m_started = false;
 };
 

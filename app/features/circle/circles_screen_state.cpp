@@ -8,6 +8,7 @@
 #include "circle_api.h"
 #include "circle_cache.h"
 #include "circle_openers.h"
+#include "circle_pull_refresh.h"
 #include "circle_unread.h"
 #include "clock.h"
 #include "desktop_shell.h"
@@ -36,8 +37,9 @@ void couldNotOpen()
 } // namespace
 
 CirclesScreenState::CirclesScreenState(QObject *parent)
-    : QObject(parent), m_rows(new ValueRowsModel(this)), m_debounce(new ClockTimer(this))
+    : QObject(parent), m_rows(new ValueRowsModel(this)), m_refresh(new CirclePullRefresh(this)), m_debounce(new ClockTimer(this))
 {
+    connect(m_refresh, &CirclePullRefresh::runningChanged, this, &CirclesScreenState::refreshingChanged);
     m_debounce->setSingleShot(true);
     connect(m_debounce, &ClockTimer::timeout, this, [this] { ErrorBox::guard(search(m_pending)); });
     // The empty state's texts follow the sign-in; the list itself waits for
@@ -202,9 +204,18 @@ void CirclesScreenState::start()
 
 QCoro::Task<> CirclesScreenState::hydrate()
 {
-    // The device's saved inbox shows here once the circle cache keeps one
-    // (CircleCache::load, then its inbox while nothing else is shown).
-    co_return;
+    // The device's saved inbox, only while nothing else is shown: a loaded
+    // list always wins.
+    QPointer<CirclesScreenState> self(this);
+    auto reading = CircleCache::instance().load();
+    co_await reading;
+    if (!self || self->m_circles)
+        co_return;
+    const std::optional<QList<CircleListItem>> saved = CircleCache::instance().inbox();
+    if (!saved || saved->isEmpty())
+        co_return;
+    self->m_circles = *saved;
+    self->rebuild();
 }
 
 QCoro::Task<> CirclesScreenState::load()
@@ -247,7 +258,7 @@ QCoro::Task<> CirclesScreenState::load()
     self->m_latest = activity.isEmpty() ? std::nullopt : std::optional<ActivityItem>(activity.first());
     self->m_loadError = false;
     self->rebuild();
-    // The circle cache keeps this list once it stores an inbox (saveInbox).
+    ErrorBox::guard(CircleCache::instance().saveInbox(circles));
 }
 
 void CirclesScreenState::retry()
@@ -257,24 +268,13 @@ void CirclesScreenState::retry()
     ErrorBox::guard(load());
 }
 
+bool CirclesScreenState::refreshing() const { return m_refresh->running(); }
+
 void CirclesScreenState::pullRefresh()
 {
-    if (m_refreshing || phase() == u"skeleton")
+    if (phase() == u"skeleton")
         return;
-    ErrorBox::guard(refreshTask());
-}
-
-QCoro::Task<> CirclesScreenState::refreshTask()
-{
-    QPointer<CirclesScreenState> self(this);
-    m_refreshing = true;
-    Q_EMIT refreshingChanged();
-    auto loading = load();
-    co_await loading;
-    if (!self)
-        co_return;
-    self->m_refreshing = false;
-    Q_EMIT self->refreshingChanged();
+    m_refresh->run([this] { return load(); });
 }
 
 void CirclesScreenState::setQuery(const QString &text)

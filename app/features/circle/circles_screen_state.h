@@ -22,6 +22,8 @@ class QQuickItem;
 
 namespace qv {
 
+class CirclePullRefresh;
+
 class ClockTimer;
 
 class QV_APP_EXPORT CirclesScreenState : public QObject {
@@ -72,7 +74,7 @@ public:
     bool searchOpen() const { return m_searchOpen; }
     QString query() const { return m_query; }
     void setQuery(const QString &text);
-    bool refreshing() const { return m_refreshing; }
+    bool refreshing() const;
     bool hasSelection() const { return m_selected.has_value(); }
     qint64 selectedId() const { return m_selected ? m_selected->id : 0; }
     QString selectedName() const { return m_selected ? m_selected->name : QString(); }
@@ -131,11 +133,11 @@ Q_SIGNALS:
 private:
     QCoro::Task<> hydrate();
     QCoro::Task<> search(QString text);
-    QCoro::Task<> refreshTask();
     void rebuild();
     void dropPeople();
 
     ValueRowsModel *m_rows = nullptr;
+    CirclePullRefresh *m_refresh = nullptr;
     ClockTimer *m_debounce = nullptr;
     QPointer<QQuickItem> m_view;
     std::optional<QList<CircleListItem>> m_circles;
@@ -148,7 +150,6 @@ private:
     bool m_showEmptyState = false;
     bool m_loadError = false;
     bool m_searchOpen = false;
-    bool m_refreshing = false;
     bool m_started = false;
     int m_counter = 0;
 };

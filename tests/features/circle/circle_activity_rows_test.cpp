@@ -198,3 +198,39 @@ TEST_F(ActivityRows, ANameOfTenThousandCharactersIsLaidOutFromItsFirstThreeHundr
     const QVariantMap row = rowOf({one});
     EXPECT_EQ(row.value(u"name"_qs).toString().size(), 300);
 }
+
+// The sentence is laid out as a styled text: every piece from the service
+// comes escaped, so a name, a circle or a verb that looks like markup reads
+// as typed.
+TEST_F(ActivityRows, TheSentencesPiecesAreEscapedForItsStyledText)
+{
+    const auto named = [&](const QString &name, const QString &verb, const QJsonObject &extra = {}) {
+        QJsonObject o{{u"id"_qs, u"1"_qs}, {u"verb"_qs, verb}, {u"at"_qs, at(60)},
+                      {u"actor"_qs, QJsonObject{{u"id"_qs, u"x"_qs}, {u"name"_qs, name}}}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            o.insert(it.key(), it.value());
+        return ActivityItem::fromJson(o);
+    };
+    const QJsonObject markupCircle{{u"circle"_qs, QJsonObject{{u"id"_qs, 8}, {u"name"_qs, u"<a href=\"x\">club</a>"_qs}}}};
+    const struct {
+        const char *what;
+        ActivityItem item;
+        const char *name;
+        const char *phrase;
+    } cases[] = {
+        {"plain", named(u"Sam"_qs, u"watched"_qs), "Sam", "watched a title"},
+        {"tags in a name", named(u"<b>x</b>"_qs, u"rated"_qs), "&lt;b&gt;x&lt;/b&gt;", "rated a title"},
+        {"entities in a name", named(u"Tom & \"Jerry\" &amp;"_qs, u"watched"_qs), "Tom &amp; &quot;Jerry&quot; &amp;amp;",
+         "watched a title"},
+        {"a circle's name", named(u"Ann"_qs, u"circle_joined"_qs, markupCircle), "Ann",
+         "joined &lt;a href=&quot;x&quot;&gt;club&lt;/a&gt;"},
+        {"an unknown verb", named(u"Ann"_qs, u"<i>binged</i>"_qs), "Ann", "&lt;i&gt;binged&lt;/i&gt;"},
+        {"upvotes", named(u"<u>me</u>"_qs, u"upvotes"_qs), "Your review", "got 1 upvote"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QVariantMap row = rowOf({c.item});
+        EXPECT_EQ(row.value(u"nameMarkup"_qs).toString(), QString::fromUtf8(c.name));
+        EXPECT_EQ(row.value(u"phraseMarkup"_qs).toString(), QString::fromUtf8(c.phrase));
+    }
+}

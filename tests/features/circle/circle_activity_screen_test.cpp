@@ -43,6 +43,14 @@ protected:
         };
         return walk(scope);
     }
+    // A row's sentence as read out, and as laid out (the name's run styled,
+    // every piece of the service's text escaped).
+    QString sentence(QQuickItem *row) { return prop(child(row, "activitySentenceText"), "plainText"); }
+    QString sentenceMarkup(QQuickItem *row) { return prop(child(row, "activitySentenceText"), "text"); }
+    static QString prop(QQuickItem *item, const char *name)
+    {
+        return item ? item->property(name).toString() : QStringLiteral("<none>");
+    }
     int follows(const QString &id) { return service.requestCount(u"POST"_qs, u"/svc/api/social/follow/"_qs + id); }
 
     // A feed of two days: today a new follower (mia), two titles watched by
@@ -79,13 +87,15 @@ protected:
 TEST_F(CircleActivityScreenTest, LoadingThenAFailureThatRetriesIntoTheFeed)
 {
     signInDemo();
-    answers->set(u"GET"_qs, kActivity, ScriptedResponse::error(404, u"Not here"_qs).withDelay(900));
+    answers->set(u"GET"_qs, kActivity, ScriptedResponse::error(404, u"Not here"_qs).withDelay(5000));
     auto w = window(1280);
     CircleActivityScreenState *s = open(*w);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->phase(), u"loading"_qs);
     EXPECT_TRUE(w->visibleItem(u"activityLoading"_qs));
     shot(*w, "activity_loading");
+    // Still loading once the picture is taken: it shows the placeholder rows.
+    EXPECT_EQ(s->phase(), u"loading"_qs);
 
     ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"error"; }));
     w->settle(300);
@@ -157,9 +167,11 @@ TEST_F(CircleActivityScreenTest, TwoDaysUnfoldAGroupAndFollowBackOnce)
     EXPECT_TRUE(child(row(*w, keys[0]), "activityDivider"));
     EXPECT_TRUE(child(row(*w, keys[1]), "activityDivider"));
     EXPECT_FALSE(child(row(*w, keys[2]), "activityDivider"));
-    EXPECT_EQ(textIn(row(*w, keys[1]), u"activitySentenceText"_qs), u"sam watched 2 titles"_qs);
-    EXPECT_EQ(textIn(row(*w, keys[1]), u"activityName"_qs), u"sam"_qs);
-    EXPECT_EQ(textIn(row(*w, u"upvotes-104"_qs), u"activitySentenceText"_qs), u"Your review got 2 upvotes"_qs);
+    EXPECT_EQ(sentence(row(*w, keys[1])), u"sam watched 2 titles"_qs);
+    EXPECT_TRUE(sentenceMarkup(row(*w, keys[1])).startsWith(u"<b><font color="_qs));
+    EXPECT_TRUE(sentenceMarkup(row(*w, keys[1])).endsWith(u">sam</font></b> watched 2 titles"_qs));
+    EXPECT_EQ(sentence(row(*w, u"upvotes-104"_qs)), u"Your review got 2 upvotes"_qs);
+    EXPECT_TRUE(sentenceMarkup(row(*w, u"upvotes-104"_qs)).endsWith(u">Your review</font></b> got 2 upvotes"_qs));
     EXPECT_TRUE(child(row(*w, u"upvotes-104"_qs), "activityNoActor"));
     EXPECT_EQ(textIn(row(*w, u"u-lee-circle_joined"_qs), u"activityPillLabel"_qs), u"Open circle"_qs);
     shot(*w, "activity_two_days");
@@ -180,12 +192,16 @@ TEST_F(CircleActivityScreenTest, TwoDaysUnfoldAGroupAndFollowBackOnce)
     EXPECT_EQ(child(sam, "activityStackChevron")->rotation(), 180);
     EXPECT_TRUE(child(sam, "activityDivider"));
     shot(*w, "activity_unfolded");
-    // Folded again through the sentence. (A tap on the poster stack of an
-    // unfolded group does not fold it yet: an open fault of the feed.)
-    w->settle(300);
-    ASSERT_TRUE(clickItem(*w, child(row(*w, keys[1]), "activitySentence")));
-    EXPECT_FALSE(s->isExpanded(keys[1]));
-    EXPECT_EQ(child(row(*w, keys[1]), "activityStackChevron")->rotation(), 0);
+    // The poster stack folds it, unfolds it again, and the sentence folds it.
+    for (const auto &[target, expanded] : {std::pair{"activityPosterStack", false}, std::pair{"activityPosterStack", true},
+                                           std::pair{"activitySentence", false}}) {
+        SCOPED_TRACE(std::string(target) + (expanded ? " unfolds" : " folds"));
+        w->settle(300);
+        ASSERT_TRUE(clickItem(*w, child(row(*w, keys[1]), target)));
+        EXPECT_EQ(s->isExpanded(keys[1]), expanded);
+        EXPECT_EQ(child(row(*w, keys[1]), "activityStackChevron")->rotation(), expanded ? 180 : 0);
+        EXPECT_EQ(bool(child(row(*w, keys[1]), "activityLines")), expanded);
+    }
 
     // Follow back: two quick taps, one request, a spinner meanwhile.
     QQuickItem *pill = child(row(*w, keys[0]), "activityPill");
@@ -321,14 +337,15 @@ TEST_F(CircleActivityScreenTest, MarkupInNamesAndTitlesShowsAsTypedAndFetchesNot
     ASSERT_TRUE(s && w->waitFor([&] { return s->phase() == u"feed"; }));
     w->settle(300);
     QQuickItem *x = row(*w, u"u-x-watched"_qs);
-    EXPECT_EQ(textIn(x, u"activityName"_qs), markup);
+    EXPECT_EQ(sentence(x), markup + u" watched 2 titles"_qs);
+    EXPECT_TRUE(sentenceMarkup(x).endsWith(u">"_qs + markup.toHtmlEscaped() + u"</font></b> watched 2 titles"_qs));
     ASSERT_TRUE(clickItem(*w, child(x, "activitySentence")));
     w->settle(300);
     EXPECT_EQ(textIn(w->visibleItem(u"activityLine"_qs), u"activityLineLabel"_qs), markup);
     // The long name is laid out from 300 units and cut with an ellipsis.
-    QQuickItem *longText = child(row(*w, u"u-long-rated"_qs), "activityName");
+    QQuickItem *longText = child(row(*w, u"u-long-rated"_qs), "activitySentenceText");
     ASSERT_TRUE(longText);
-    EXPECT_EQ(longText->property("text").toString().size(), 300);
+    EXPECT_EQ(longText->property("plainText").toString(), longName.left(300) + u" rated a title"_qs);
     EXPECT_TRUE(longText->property("truncated").toBool());
     shot(*w, "activity_markup");
     EXPECT_EQ(service.requestCount(u"GET"_qs, u"/d/320/evil.png"_qs), 0);
@@ -350,7 +367,7 @@ TEST_F(CircleActivityScreenTest, TheDemoAccountsFeedFromTheSampleService)
     QQuickItem *follower = row(*w, u"u-13-followed_you"_qs);
     ASSERT_TRUE(follower);
     // The member named "<b>x</b>" goes by the handle "boldx".
-    EXPECT_EQ(textIn(follower, u"activityName"_qs), u"boldx"_qs);
+    EXPECT_EQ(sentence(follower), u"boldx started following you"_qs);
     EXPECT_EQ(textIn(follower, u"activityPillLabel"_qs), u"Follow back"_qs);
     shot(*w, "activity_demo");
     ASSERT_TRUE(clickItem(*w, child(follower, "activityPill")));

@@ -7,6 +7,7 @@
 // and texts that look like markup shown as typed.
 #include "circle_view_support.h"
 
+#include "app_storage.h"
 #include "circle_cache.h"
 #include "social_routes.h"
 #include "circle_unread.h"
@@ -134,7 +135,7 @@ TEST(CirclesScreenRows, FacesSubtitlesAndTheActivityEntry)
 TEST_F(CirclesScreenTest, SkeletonThenFailureThenRetryIntoBadges)
 {
     signInDemo();
-    answers->set(u"GET"_qs, kCircles, ScriptedResponse::error(404, u"No"_qs).withDelay(900));
+    answers->set(u"GET"_qs, kCircles, ScriptedResponse::error(404, u"No"_qs).withDelay(5000));
     answers->json(u"GET"_qs, kActivity, QJsonArray());
     auto w = window(800);
     CirclesScreenState *s = open(*w);
@@ -142,6 +143,8 @@ TEST_F(CirclesScreenTest, SkeletonThenFailureThenRetryIntoBadges)
     EXPECT_EQ(s->phase(), u"skeleton"_qs);
     EXPECT_TRUE(w->visibleItem(u"circlesSkeleton"_qs));
     shot(*w, "circles_skeleton");
+    // Still waiting once the picture is taken: it shows the placeholder rows.
+    EXPECT_EQ(s->phase(), u"skeleton"_qs);
 
     ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"failed"; }));
     w->settle(300);
@@ -236,7 +239,9 @@ TEST_F(CirclesScreenTest, OneSearchPerPauseAndOnlyTheNewestAnswerCounts)
     CirclesScreenState *s = open(*w);
     ASSERT_TRUE(s && w->waitFor([&] { return s->phase() == u"list"; }));
     // Changes less than 300 ms apart: one search, for the last text.
-    answers->json(u"GET"_qs, kSearch, QJsonArray{userObject(u"u-1a"_qs, u"First"_qs)}, 900);
+    // The first answer is held long enough that the second search starts
+    // before it comes back, on a loaded machine too.
+    answers->json(u"GET"_qs, kSearch, QJsonArray{userObject(u"u-1a"_qs, u"First"_qs)}, 4000);
     s->setQuery(u"a"_qs);
     clock->advance(200);
     s->setQuery(u"ab"_qs);
@@ -255,7 +260,7 @@ TEST_F(CirclesScreenTest, OneSearchPerPauseAndOnlyTheNewestAnswerCounts)
     ASSERT_TRUE(w->waitFor([&] { return s->foundPeople().has_value(); }));
     EXPECT_EQ(s->foundPeople()->first().id, u"u-2b"_qs);
     ASSERT_TRUE(service.waitForRequests(2, u"GET"_qs, u"/svc"_qs + kSearch));
-    w->settle(1200);
+    w->settle(4000);
     EXPECT_EQ(s->foundPeople()->size(), 1);
     EXPECT_EQ(s->foundPeople()->first().id, u"u-2b"_qs);
 
@@ -475,6 +480,51 @@ TEST_F(CirclesScreenTest, MarkupNamesShowAsTypedAndFetchNothing)
     EXPECT_TRUE(longTitle->property("truncated").toBool());
     shot(*w, "circles_markup");
     EXPECT_EQ(service.requestCount(u"GET"_qs, u"/d/320/evil.png"_qs), 0);
+}
+
+// The inbox a window loaded is saved on the device: the next window of this
+// run, and the first of the next launch (the cache read again from storage),
+// show it at once while the service's answer is still held, and the answer
+// then takes its place.
+TEST_F(CirclesScreenTest, TheSavedInboxShowsWhileTheServiceIsAsked)
+{
+    signInDemo();
+    QStringList saved;
+    {
+        auto w = window(800);
+        CirclesScreenState *s = open(*w);
+        ASSERT_TRUE(s && w->waitFor([&] { return s->phase() == u"list" && s->latestActivity().has_value(); }));
+        saved = rowKeys(s);
+    }
+    ASSERT_TRUE(saved.contains(u"circle:"_qs + QString::number(kFilmClub)));
+    ASSERT_TRUE(AppStorage::prefs() && AppStorage::prefs()->string(QString::fromLatin1(CircleCache::kKey)));
+
+    setSocialDelay(service, kCircles, 5000);
+    const struct {
+        const char *when;
+        bool relaunch;
+    } cases[] = {{"another window of this run", false}, {"the next launch", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        if (c.relaunch)
+            CircleCache::resetInstance();
+        const int asked = count(u"GET"_qs, kCircles);
+        auto w = window(800);
+        CirclesScreenState *s = open(*w);
+        ASSERT_TRUE(s);
+        // The activity entry is not saved: "Nothing new" until the answer.
+        EXPECT_EQ(s->phase(), u"list"_qs);
+        EXPECT_FALSE(s->latestActivity().has_value());
+        EXPECT_EQ(rowKeys(s), saved);
+        EXPECT_EQ(textIn(row(*w, u"circle:"_qs + QString::number(kFilmClub)), u"inboxTitle"_qs), u"Film Club"_qs);
+        EXPECT_EQ(textIn(row(*w, u"activity"_qs), u"inboxSubtitle"_qs), u"Nothing new"_qs);
+        if (c.relaunch)
+            shot(*w, "circles_saved_inbox");
+        ASSERT_TRUE(w->waitFor([&] { return s->latestActivity().has_value(); }, 15000));
+        EXPECT_EQ(count(u"GET"_qs, kCircles), asked + 1);
+        EXPECT_EQ(rowKeys(s), saved);
+        EXPECT_NE(textIn(row(*w, u"activity"_qs), u"inboxSubtitle"_qs), u"Nothing new"_qs);
+    }
 }
 
 // The sample service as `scripts/run` serves it, signed in as the demo

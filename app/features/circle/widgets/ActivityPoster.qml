@@ -16,6 +16,9 @@ Tactile {
 
     pressedScale: 0.96
     tap: root.action
+    // Without an action it takes no pointer, so a tap reaches what holds it
+    // (the stack, an unfolded line).
+    enabled: !!root.action
     Accessible.role: root.action ? Accessible.Button : Accessible.Graphic
     Accessible.name: "Poster"
 

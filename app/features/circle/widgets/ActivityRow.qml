@@ -42,6 +42,8 @@ Item {
                 size: 40
                 image: root.row.image || ""
                 initial: root.row.initial || "?"
+                // The round cut in the page's own colour.
+                cornerColor: AppColors.background
             }
             Rectangle {
                 objectName: "activityNoActor"
@@ -78,9 +80,10 @@ Item {
             }
         }
 
-        // The sentence. The body font is monospaced, so the name drawn alone
-        // in its own colour and weight lies exactly over its place in the
-        // whole sentence: both stay plain text.
+        // The sentence: the name's run in the text colour and bold, then the
+        // phrase, muted, laid out as one text so each run keeps its own
+        // letters. Both pieces come escaped from the feed's state: nothing the
+        // service sends is read as markup.
         Tactile {
             id: sentence
             objectName: "activitySentence"
@@ -91,30 +94,21 @@ Item {
             pressedScale: 0.99
             tap: root.row.expandable || root.row.canOpen ? function () { root.feed.tapSentence(root.key) } : null
             Accessible.role: Accessible.StaticText
-            Accessible.name: whole.text
+            Accessible.name: whole.plainText
 
             Text {
                 id: whole
                 objectName: "activitySentenceText"
+                readonly property string plainText: (root.row.name || "") + " " + (root.row.phrase || "")
                 width: sentence.width
-                text: (root.row.name || "") + " " + (root.row.phrase || "")
-                textFormat: Text.PlainText
+                text: "<b><font color=\"" + AppColors.text + "\">" + (root.row.nameMarkup || "") + "</font></b> "
+                      + (root.row.phraseMarkup || "")
+                textFormat: Text.StyledText
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 color: AppColors.muted
                 font: AppTypography.bodyStyle(13.5).font
-            }
-            Text {
-                objectName: "activityName"
-                width: sentence.width
-                text: root.row.name || ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                color: AppColors.text
-                font: AppTypography.bodyStyle(13.5, {weight: 600}).font
             }
         }
 

@@ -31,6 +31,8 @@ Tactile {
             size: 46
             image: root.row.image || ""
             initial: root.row.initial || "?"
+            // The round cut in the page's own colour.
+            cornerColor: AppColors.background
         }
         Rectangle {
             objectName: "inboxDot"

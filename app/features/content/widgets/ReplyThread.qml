@@ -92,7 +92,7 @@ Column {
                 objectName: "reply" + modelData.replyId
                 width: root.width
                 height: Math.max(36, replyColumn.height)
-                ReviewAvatar {
+                RoundAvatar {
                     url: replyRow.modelData.avatarUrl
                     initial: replyRow.modelData.initial
                 }

@@ -22,7 +22,7 @@ Rectangle {
         Item {
             width: parent.width
             height: Math.max(36, authorColumn.height)
-            ReviewAvatar {
+            RoundAvatar {
                 id: avatar
                 url: root.cardState ? root.cardState.avatarUrl : ""
                 initial: root.cardState ? root.cardState.initial : "?"
