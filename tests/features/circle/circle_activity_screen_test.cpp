@@ -87,7 +87,7 @@ protected:
 TEST_F(CircleActivityScreenTest, LoadingThenAFailureThatRetriesIntoTheFeed)
 {
     signInDemo();
-    answers->set(u"GET"_qs, kActivity, ScriptedResponse::error(404, u"Not here"_qs).withDelay(5000));
+    answers->set(u"GET"_qs, kActivity, ScriptedResponse::error(404, u"Not here"_qs).withDelay(12000));
     auto w = window(1280);
     CircleActivityScreenState *s = open(*w);
     ASSERT_TRUE(s);
@@ -97,7 +97,8 @@ TEST_F(CircleActivityScreenTest, LoadingThenAFailureThatRetriesIntoTheFeed)
     // Still loading once the picture is taken: it shows the placeholder rows.
     EXPECT_EQ(s->phase(), u"loading"_qs);
 
-    ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"error"; }));
+    // The answer is held long enough for a loaded machine to take the picture first.
+    ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"error"; }, 30000));
     w->settle(300);
     EXPECT_EQ(textOf(*w, "activityMessageTitle"), u"Couldn't load activity"_qs);
     EXPECT_EQ(textOf(*w, "activityMessageText"), u"Check your connection and try again."_qs);

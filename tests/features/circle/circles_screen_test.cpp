@@ -135,7 +135,7 @@ TEST(CirclesScreenRows, FacesSubtitlesAndTheActivityEntry)
 TEST_F(CirclesScreenTest, SkeletonThenFailureThenRetryIntoBadges)
 {
     signInDemo();
-    answers->set(u"GET"_qs, kCircles, ScriptedResponse::error(404, u"No"_qs).withDelay(5000));
+    answers->set(u"GET"_qs, kCircles, ScriptedResponse::error(404, u"No"_qs).withDelay(12000));
     answers->json(u"GET"_qs, kActivity, QJsonArray());
     auto w = window(800);
     CirclesScreenState *s = open(*w);
@@ -146,7 +146,8 @@ TEST_F(CirclesScreenTest, SkeletonThenFailureThenRetryIntoBadges)
     // Still waiting once the picture is taken: it shows the placeholder rows.
     EXPECT_EQ(s->phase(), u"skeleton"_qs);
 
-    ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"failed"; }));
+    // The answer is held long enough for a loaded machine to take the picture first.
+    ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"failed"; }, 30000));
     w->settle(300);
     EXPECT_TRUE(shows(*w, "circlesRetry"));
     shot(*w, "circles_failed");
