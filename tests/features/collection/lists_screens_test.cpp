@@ -472,9 +472,7 @@ TEST_F(ListsScreensTest, EditSheetStartsFromTheListAndSendsEveryKey)
     }
 }
 
-// Not yet passing: the visitor and owner pages, save, refused unsave and
-// removal go through; Escape then leaves the delete dialog open.
-TEST_F(ListsScreensTest, DISABLED_ListPageAsVisitorAndOwner)
+TEST_F(ListsScreensTest, ListPageAsVisitorAndOwner)
 {
     signInDemo();
     auto w = window();
