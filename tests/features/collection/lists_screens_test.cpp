@@ -682,10 +682,7 @@ TEST_F(ListsScreensTest, AddSheetMessagesAndOnlyTheNewestSearch)
     ASSERT_TRUE(run.wait());
 }
 
-// Not yet passing: sort, search, saves, the page's bookmark and the saved
-// ids read again after the page closes go through; the long description of
-// the next page never shows its "Read More" toggle.
-TEST_F(ListsScreensTest, DISABLED_FranchisesSortSearchSaveAndPages)
+TEST_F(ListsScreensTest, FranchisesSortSearchSaveAndPages)
 {
     signInDemo();
     auto w = window();
