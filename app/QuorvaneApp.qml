@@ -31,7 +31,8 @@ Rectangle {
         sequence: "Escape"
         autoRepeat: true
         context: Qt.ApplicationShortcut
-        enabled: DesktopActions.escapeEnabled
+        // A dialog on screen takes Escape (AppDialogHost).
+        enabled: DesktopActions.escapeEnabled && !AppDialogs.active
         onActivated: DesktopActions.escape()
     }
 

@@ -186,7 +186,9 @@ QJsonArray collectionFranchises(const QString &dataDir)
                                            "remembers. Every generation gets its own Zorro: a new sword, a new horse, the same "
                                            "mark cut into a door. These films follow the legend from its first silent reels to "
                                            "the loud modern ones, through the quiet years when nobody made any, and back again "
-                                           "when a studio remembered that a mask and a cape still sell tickets in every town.")},
+                                           "when a studio remembered that a mask and a cape still sell tickets in every town. "
+                                           "Some are faithful, some are daft, one is set in space; all of them end with the "
+                                           "rider gone before dawn and a grateful town pretending it never saw his face.")},
                            {QStringLiteral("titleCount"), 2},
                            {QStringLiteral("startYear"), 1998},
                            {QStringLiteral("endYear"), 2005},

@@ -28,6 +28,17 @@ Item {
         }
     }
 
+    // Escape closes a dismissible dialog without an answer, whatever holds
+    // the keyboard. While a dialog shows this is the window's only Escape
+    // shortcut (the root view's own stands down), so the key never reaches
+    // the page behind it.
+    Shortcut {
+        sequence: "Escape"
+        context: Qt.ApplicationShortcut
+        enabled: host.dialogs.active
+        onActivated: host.dialogs.dismiss()
+    }
+
     Rectangle {
         id: card
         objectName: "appDialog"
@@ -45,7 +56,6 @@ Item {
         // Keeps taps inside the card from reaching the backdrop.
         MouseArea { anchors.fill: parent }
 
-        Keys.onEscapePressed: host.dialogs.dismiss()
         focus: host.dialogs.active
 
         Column {

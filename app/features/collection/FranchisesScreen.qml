@@ -59,7 +59,9 @@ Item {
             }
             Item { width: 1; height: 20 }
             Item {
-                id: content
+                // Not "content": the cards (Tactile) have a property of that
+                // name, which their bindings would read instead.
+                id: cardArea
                 x: 16
                 width: parent.width - 32
                 readonly property int columns: fs.columnsFor(width)
@@ -122,12 +124,13 @@ Item {
                     width: parent.width + 16
                     height: contentHeight
                     interactive: false
-                    cellWidth: content.cellWidth + 16
+                    cellWidth: cardArea.cellWidth + 16
                     cellHeight: 132 + 16
                     model: fs.cards
                     delegate: FranchiseCard {
                         required property var modelData
-                        width: content.cellWidth
+                        objectName: "franchiseCard"
+                        width: cardArea.cellWidth
                         franchise: modelData
                         watchedCount: modelData.watchedCount === null ? undefined : modelData.watchedCount
                         saved: modelData.saved

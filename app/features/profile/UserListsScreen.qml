@@ -23,7 +23,13 @@ Item {
         objectName: "userListsView"
         anchors.fill: parent
         boundsBehavior: Flickable.DragAndOvershootBounds
-        cacheBuffer: Math.max(0, height)
+        // A quarter of a screen above and below: with the rows the view
+        // holds at its edges, and those kept for reuse, at most the rows in
+        // view plus one screen are alive.
+        cacheBuffer: Math.max(0, Math.round(height / 4))
+        // Rows leaving the view are filled again with the next lists instead
+        // of being built from nothing while scrolling.
+        reuseItems: true
         spacing: 20
         model: page.rowCount
         header: Column {

@@ -472,9 +472,7 @@ TEST_F(ListsScreensTest, EditSheetStartsFromTheListAndSendsEveryKey)
     }
 }
 
-// Not yet passing: the visitor and owner pages, save, refused unsave and
-// removal go through; Escape then leaves the delete dialog open.
-TEST_F(ListsScreensTest, DISABLED_ListPageAsVisitorAndOwner)
+TEST_F(ListsScreensTest, ListPageAsVisitorAndOwner)
 {
     signInDemo();
     auto w = window();
@@ -684,10 +682,7 @@ TEST_F(ListsScreensTest, AddSheetMessagesAndOnlyTheNewestSearch)
     ASSERT_TRUE(run.wait());
 }
 
-// Not yet passing: sort, search, saves, the page's bookmark and the saved
-// ids read again after the page closes go through; the long description of
-// the next page never shows its "Read More" toggle.
-TEST_F(ListsScreensTest, DISABLED_FranchisesSortSearchSaveAndPages)
+TEST_F(ListsScreensTest, FranchisesSortSearchSaveAndPages)
 {
     signInDemo();
     auto w = window();
@@ -701,16 +696,20 @@ TEST_F(ListsScreensTest, DISABLED_FranchisesSortSearchSaveAndPages)
     ASSERT_TRUE(w->waitFor([&] { return count(u"POST"_qs, u"/api/interactions/collection-progress"_qs) >= 1; }));
     const auto posted = service.requests(u"POST"_qs, u"/svc/api/interactions/collection-progress"_qs).last().json();
     EXPECT_FALSE(posted.toObject().value(u"franchiseIds"_qs).toArray().contains(0));
-    // A card item is made for each franchise (what it paints is looked at in
-    // the screenshot).
-    const auto drawnCards = [&] {
+    // Every card is laid out with a size and inside the scrolled view.
+    const auto cardsInView = [&] {
+        QQuickItem *view = w->visibleItem(u"franchisesScroller"_qs);
+        if (!view)
+            return -1;
+        const QRectF frame = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
         int n = 0;
-        for (QQuickItem *i : w->findAll(u"franchiseShelf"_qs))
-            n += i->isVisible() && i->width() > 0 ? 1 : 0;
+        for (QQuickItem *card : w->findAll(u"franchiseCard"_qs)) {
+            const QRectF r = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            n += card->isVisible() && card->width() > 0 && card->height() > 0 && frame.contains(r) ? 1 : 0;
+        }
         return n;
     };
-    EXPECT_TRUE(w->waitFor([&] { return drawnCards() == 6; }))
-        << drawnCards() << " grid height " << (w->visibleItem(u"franchisesGrid"_qs) ? w->visibleItem(u"franchisesGrid"_qs)->height() : -1.0);
+    EXPECT_TRUE(w->waitFor([&] { return cardsInView() == 6; })) << cardsInView();
     shot(*w, "franchises-grid");
 
     f->setSort(u"az"_qs);

@@ -404,3 +404,40 @@ TEST_F(UserProfileScreenTest, HandlesGoIntoOneEncodedSegment)
     }
     EXPECT_EQ(service.requestCount(), before);
 }
+
+// Cells that a spreadsheet would take for formulas (an imported review, a
+// list name) show on a profile as typed: plain text, never run or linked.
+TEST_F(UserProfileScreenTest, FormulaLikeTextShowsAsTyped)
+{
+    signInDemo();
+    const QString cellsOf[] = {QStringLiteral("=HYPERLINK(\"http://example.invalid\",\"x\")"), QStringLiteral("+1"),
+                               QStringLiteral("-2+3"), QStringLiteral("@SUM(A1)")};
+    int n = 0;
+    for (const QString &cell : cellsOf) {
+        SCOPED_TRACE(cell.toStdString());
+        auto w = window();
+        // A handle of its own each time (the client reuses a recent answer).
+        const QString handle = QStringLiteral("sheets%1").arg(n++);
+        const QJsonObject user{{QStringLiteral("id"), QStringLiteral("u-78")}, {QStringLiteral("name"), QStringLiteral("Sheet Person")},
+                               {QStringLiteral("username"), handle}};
+        const QJsonObject list{{QStringLiteral("id"), 7801}, {QStringLiteral("name"), cell},
+                               {QStringLiteral("itemCount"), 1}, {QStringLiteral("owner"), QStringLiteral("u-78")},
+                               {QStringLiteral("ownerName"), QStringLiteral("Sheet Person")},
+                               {QStringLiteral("previewPosters"), QJsonArray{}}, {QStringLiteral("visibility"), QStringLiteral("public")}};
+        service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/profile/") + handle,
+                       ScriptedResponse::json(200, QJsonObject{{QStringLiteral("user"), user}, {QStringLiteral("lists"), QJsonArray{list}}}));
+        service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/reviews/user/") + handle,
+                       ScriptedResponse::json(200, QJsonObject{{QStringLiteral("items"),
+                           QJsonArray{QJsonObject{{QStringLiteral("body"), cell}, {QStringLiteral("contentId"), 101},
+                                                  {QStringLiteral("content"), QJsonObject{{QStringLiteral("title"), QStringLiteral("The Lighthouse Keeper")}}}}}}}));
+        UserProfileScreenState *s = open(*w, {}, handle);
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(w->waitFor([&] { return s->hasUser() && !s->reviews().isEmpty(); }));
+        ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(QStringLiteral("reviewBody")) && w->visibleItem(QStringLiteral("listName")); }));
+        for (const char *name : {"reviewBody", "listName"}) {
+            QQuickItem *text = w->visibleItem(QString::fromLatin1(name));
+            EXPECT_EQ(text->property("text").toString(), cell) << name;
+            EXPECT_EQ(text->property("textFormat").toInt(), int(Qt::PlainText)) << name;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "shell_test_support.h"
 #include "../auth/auth_test_support.h"
 
+#include "app_dialog.h"
 #include "app_storage.h"
 #include "deep_links.h"
 #include "desktop_actions.h"
@@ -252,6 +253,54 @@ TEST_F(AppShellTest, EscapeClosesAnOpenSheetOnlyThenThePageBehindIt)
     }
     w.key(Qt::Key_Escape); // then the page behind it
     ASSERT_TRUE(w.waitFor([&] { return nav::depth(w.rootNavigator()) == 1 && !cover; }));
+}
+
+// A dialog over a page: Escape closes the dialog without an answer and leaves
+// the page; one that must be answered keeps both. The same in the wide
+// layout (whose window Escape closes pages) and the compact one.
+TEST_F(AppShellTest, EscapeClosesADialogWithoutAnAnswerAndKeepsThePage)
+{
+    for (const int width : {1200, 700}) {
+        for (const bool dismissible : {true, false}) {
+            SCOPED_TRACE(testing::Message() << width << (dismissible ? " dismissible" : " must answer"));
+            ShellWindow w(width);
+            EXPECT_EQ(DesktopActions::instance().escapeEnabled(), width >= 900);
+            QPointer<QQuickItem> cover = nav::pushUrl(
+                w.rootNavigator(), QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/content/ContentDetailScreen.qml")),
+                {{QStringLiteral("contentId"), 7}}, true);
+            ASSERT_TRUE(cover);
+            ASSERT_TRUE(w.idle());
+            std::optional<std::optional<int>> answer;
+            AppDialogRequest request{QStringLiteral("Delete this?"), QStringLiteral("It goes for good."),
+                                     {QStringLiteral("Cancel"), QStringLiteral("Delete")}};
+            request.dismissible = dismissible;
+            auto ask = [&]() -> QCoro::Task<> {
+                auto shown = showAppDialog(request);
+                answer = co_await shown;
+            };
+            // The lambda lives as long as its coroutine.
+            TaskRun run(ask());
+            ASSERT_TRUE(w.waitFor([] { return AppDialogs::instance()->active(); }));
+            w.settle(200);
+            w.key(Qt::Key_Escape);
+            w.settle(200);
+            EXPECT_TRUE(cover);
+            EXPECT_EQ(nav::depth(w.rootNavigator()), 2);
+            if (dismissible) {
+                ASSERT_TRUE(run.wait());
+                ASSERT_TRUE(answer);
+                EXPECT_EQ(*answer, std::nullopt);
+            } else {
+                EXPECT_TRUE(AppDialogs::instance()->active());
+                EXPECT_FALSE(answer);
+                AppDialogs::instance()->choose(0);
+                ASSERT_TRUE(run.wait());
+                ASSERT_TRUE(answer);
+                EXPECT_EQ(*answer, std::optional<int>(0));
+            }
+            EXPECT_FALSE(AppDialogs::instance()->active());
+        }
+    }
 }
 
 TEST_F(AppShellTest, BackGoesBackInTheContentAreaFirst)
