@@ -432,12 +432,6 @@ QCoro::Task<> AppShellState::openLinkedTitlePastPlayer(qint64 contentId)
 void AppShellState::desktopEscape()
 {
     QQuickWindow *window = m_view ? m_view->window() : nullptr;
-    // The app's dialog is drawn over everything, popups included: Escape
-    // dismisses it (one that must be answered keeps the key).
-    if (AppDialogs *dialogs = AppDialogs::instance(); dialogs->active()) {
-        dialogs->dismiss();
-        return;
-    }
     // Layers first, topmost first: a popup over everything, then the search
     // overlay over the shell (whose field has the focus while it is open).
     if (closeTopPopup(window))
