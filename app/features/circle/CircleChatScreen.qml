@@ -1,16 +1,288 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Qt.labs.qmlmodels
 import Quorvane
 
-// One circle's or direct chat's screen, opened from the inbox (pushed, or in
-// the right pane of a wide window when embedded). Until the chat exists it
-// shows the chat's name.
-PlaceholderPage {
+// One circle's or direct chat's screen: the header (back, the circle's
+// face, name and member count, settings), the messages (skeleton, failed,
+// empty room or the list, cross-faded) and the composer bar, in a column at
+// most 720 pixels wide. Pushed as a page of its own, or embedded in the
+// inbox's right pane without a back control.
+Rectangle {
     id: chat
     objectName: "circleChatScreen"
     property string circleId: ""
-    property int memberCount: 0
-    // Shown in the inbox's right pane: no back button of its own.
+    property string name: ""
+    // Below 0: the opener does not know it.
+    property int memberCount: -1
+    // Shown in the inbox's right pane: no back control of its own.
     property bool embedded: false
+    readonly property alias chatState: cs
+    readonly property real sidePadding: 16
 
-    showBack: !embedded
+    // The user left the circle from its settings while embedded (the inbox
+    // drops its selection); the chat's read mark was accepted.
+    signal left(var circleId)
+    signal readMarked(var circleId)
+
+    color: AppColors.background
+
+    CircleChatScreenState {
+        id: cs
+        view: chat
+        list: messageList
+        embedded: chat.embedded
+        onLeft: function (id) { chat.left(id) }
+        onReadMarked: function (id) { chat.readMarked(id) }
+    }
+    Component.onCompleted: cs.start(Number(chat.circleId), chat.name, chat.memberCount)
+
+    Item {
+        id: column
+        objectName: "chatColumn"
+        width: Math.min(chat.width, 720)
+        height: chat.height
+        x: (chat.width - width) / 2
+
+        // ---- header ----
+        Item {
+            id: bar
+            objectName: "chatHeader"
+            width: parent.width
+            height: 64
+
+            Row {
+                x: 8
+                height: parent.height
+                spacing: 8
+                width: parent.width - 16
+
+                Tactile {
+                    id: backButton
+                    objectName: "chatBack"
+                    visible: !chat.embedded
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 40
+                    height: 44
+                    tap: function () { cs.back() }
+                    AppIcon {
+                        anchors.centerIn: parent
+                        icon: [["path", {d: "M19 12H5M11 18L5 12L11 6", stroke: "currentColor"}]]
+                        size: 22
+                        strokeWidth: 1.8
+                        color: AppColors.text
+                    }
+                }
+                CircleFace {
+                    objectName: "chatFace"
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 32
+                    image: cs.faceImage
+                    initial: cs.faceInitial
+                }
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - (backButton.visible ? 48 : 0) - 40 - 52
+                    Text {
+                        objectName: "chatTitle"
+                        width: parent.width
+                        text: cs.title
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: AppColors.text
+                        font: AppTypography.headStyle(17, {weight: 700}).font
+                    }
+                    Text {
+                        objectName: "chatMembers"
+                        visible: cs.memberLine.length > 0
+                        text: cs.memberLine
+                        textFormat: Text.PlainText
+                        color: AppColors.muted
+                        font: AppTypography.bodyStyle(12).font
+                    }
+                }
+                Tactile {
+                    objectName: "chatSettings"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 44
+                    height: 44
+                    tap: function () { cs.openSettings() }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Circle settings"
+                    AppIcon {
+                        anchors.centerIn: parent
+                        icon: [["circle", {cx: "5", cy: "12", r: "1.4", fill: "currentColor"}],
+                               ["circle", {cx: "12", cy: "12", r: "1.4", fill: "currentColor"}],
+                               ["circle", {cx: "19", cy: "12", r: "1.4", fill: "currentColor"}]]
+                        size: 22
+                        color: AppColors.text
+                    }
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: AppColors.outline
+            }
+        }
+
+        // ---- messages ----
+        Item {
+            id: area
+            objectName: "chatArea"
+            y: bar.height
+            width: parent.width
+            height: parent.height - bar.height - composer.height
+            clip: true
+
+            CircleChatSkeleton {
+                width: parent.width
+                windowWidth: chat.Window.width > 0 ? chat.Window.width : chat.width
+                sidePadding: chat.sidePadding
+                opacity: cs.bodyView === "skeleton" ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 220 } }
+            }
+            CircleChatNotice {
+                anchors.fill: parent
+                failed: true
+                retry: function () { cs.retry() }
+                opacity: cs.bodyView === "failed" ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 220 } }
+            }
+            CircleChatNotice {
+                anchors.fill: parent
+                failed: false
+                opacity: cs.bodyView === "empty" ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 220 } }
+            }
+
+            ListView {
+                id: messageList
+                objectName: "chatMessages"
+                anchors.fill: parent
+                opacity: cs.bodyView === "list" ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity { NumberAnimation { duration: 220 } }
+                model: cs.rows
+                reuseItems: true
+                cacheBuffer: 600
+                boundsBehavior: Flickable.StopAtBounds
+                readonly property real maxBoxWidth: CircleChatFormat.bubbleMaxWidth(chat.Window.width > 0 ? chat.Window.width : chat.width)
+
+                header: Item {
+                    width: messageList.width
+                    height: cs.hasMore ? earlier.implicitHeight : 8
+                    CircleChatEarlierButton {
+                        id: earlier
+                        visible: cs.hasMore
+                        width: parent.width
+                        loading: cs.loadingEarlier
+                        pressed: function () { cs.earlier() }
+                    }
+                }
+                footer: CircleChatSeenBy {
+                    width: messageList.width
+                    sidePadding: chat.sidePadding
+                    label: cs.seenLabel
+                    faces: cs.seenFaces
+                    more: cs.seenMore
+                }
+
+                delegate: DelegateChooser {
+                    role: "rowKind"
+                    DelegateChoice {
+                        roleValue: "day"
+                        CircleChatDaySeparator {
+                            required property string dayLabel
+                            width: messageList.width
+                            label: dayLabel
+                        }
+                    }
+                    DelegateChoice {
+                        roleValue: "system"
+                        CircleChatSystemLine {
+                            required property string systemLine
+                            width: messageList.width
+                            maxWidth: Math.min(messageList.width - 32, 520)
+                            line: systemLine
+                        }
+                    }
+                    DelegateChoice {
+                        roleValue: "message"
+                        CircleChatBubble {
+                            id: bubble
+                            required property var model
+                            width: messageList.width
+                            sidePadding: chat.sidePadding
+                            maxBoxWidth: messageList.maxBoxWidth
+                            messageId: model.messageId
+                            mine: model.mine
+                            showAuthor: model.showAuthor
+                            showFace: model.showFace
+                            authorLabel: model.authorLabel
+                            authorImage: model.authorImage
+                            authorInitial: model.authorInitial
+                            body: model.body
+                            hasBody: model.hasBody
+                            hasQuote: model.hasQuote
+                            quoteAuthor: model.quoteAuthor
+                            quoteExcerpt: model.quoteExcerpt
+                            hasRef: model.hasRef
+                            refTitle: model.refTitle
+                            refLine: model.refLine
+                            refDescription: model.refDescription
+                            refPoster: model.refPoster
+                            refOpenable: model.refOpenable
+                            refId: model.refId
+                            hasPoll: model.hasPoll
+                            pollQuestion: model.pollQuestion
+                            pollOptions: model.pollOptions
+                            pollTotalLabel: model.pollTotalLabel
+                            reactions: model.reactions
+                            footer: model.footer
+                            openActions: function () { cs.openActions(bubble.messageId) }
+                            vote: function (index) { cs.vote(bubble.messageId, index) }
+                            react: function (emoji, on) { cs.react(bubble.messageId, emoji, on) }
+                            openTitle: function (id) { cs.openTitle(id) }
+                        }
+                    }
+                }
+
+                property bool endPending: false
+                function toEnd() {
+                    messageList.forceLayout()
+                    messageList.positionViewAtEnd()
+                }
+                Connections {
+                    target: cs
+                    function onToBottomRequested() {
+                        messageList.endPending = true
+                        Qt.callLater(messageList.toEnd)
+                    }
+                }
+                Connections {
+                    target: chat.Window.window
+                    enabled: messageList.endPending
+                    function onAfterAnimating() {
+                        messageList.endPending = false
+                        messageList.toEnd()
+                    }
+                }
+            }
+        }
+
+        // ---- composer ----
+        CircleChatComposerBar {
+            id: composer
+            y: parent.height - height
+            width: parent.width
+            chatState: cs
+        }
+    }
 }

@@ -1,0 +1,297 @@
+// The chat's loading against the test service and the real cache: what the
+// device saved at once, then the service's page; failures over a saved list
+// and with nothing shown; a mistyped page; catching up on return to the app
+// (not while a page covers the chat; numbered reads so a slow answer never
+// puts back an older page); and paging back without moving what is in view.
+#include "circle_chat_test_support.h"
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+QJsonArray dayOfMessages(int from, int count, int daysAgo = 0)
+{
+    QJsonArray out;
+    for (int i = 0; i < count; ++i) {
+        const int id = from + i;
+        out.append(messageJson(id, i % 3 == 0 ? u"u-1"_qs : u"u-2"_qs, QStringLiteral("line %1").arg(id),
+                               localAt(9 + i / 6, (i * 7) % 60, daysAgo)));
+    }
+    return out;
+}
+
+QList<CircleMessage> messagesOf(const QJsonArray &items)
+{
+    QList<CircleMessage> out;
+    for (const QJsonValue &v : items)
+        out << CircleMessage::fromJson(v.toObject());
+    return out;
+}
+
+class CircleChatLoadingTest : public CircleChatFixture {};
+
+} // namespace
+
+TEST_F(CircleChatLoadingTest, SavedListAtOnceThenTheServicesPage)
+{
+    // What this device saved of the chat.
+    const QJsonArray saved = dayOfMessages(100, 30);
+    auto saving = CircleCache::instance().saveMessages(7, messagesOf(saved));
+    TaskRun(std::move(saving)).wait();
+    scriptDetail();
+    QJsonArray fresh = dayOfMessages(110, 25);
+    scriptPage(pageJson(fresh, true), 800);
+
+    auto w = window();
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == 30; }));
+    EXPECT_EQ(s->bodyView(), u"list"_qs);
+    w->settle(200);
+    EXPECT_TRUE(s->atEnd());
+    EXPECT_EQ(pageReads(), 1);
+
+    // The page replaces what it covers: 100..109 stay, 110..134 come from it.
+    ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == 35; }));
+    EXPECT_EQ(ids(*s).first(), 100);
+    EXPECT_EQ(ids(*s).last(), 134);
+    EXPECT_TRUE(s->hasMore());
+    w->settle(200);
+    EXPECT_TRUE(s->atEnd());
+    // One read mark for the load.
+    EXPECT_TRUE(w->waitFor([&] { return service.requestCount(u"POST"_qs, u"/svc/api/social/circles/7/read"_qs) == 1; }));
+    EXPECT_EQ(s->title(), u"Film Club"_qs);
+    EXPECT_EQ(s->memberLine(), u"4 members"_qs);
+}
+
+TEST_F(CircleChatLoadingTest, FailedRefreshKeepsTheSavedListAndTheSnackRetries)
+{
+    auto saving = CircleCache::instance().saveMessages(7, messagesOf(dayOfMessages(100, 10)));
+    TaskRun(std::move(saving)).wait();
+    scriptDetail();
+    scriptPage(QJsonObject{}, 0, 500, kEveryAttempt);
+
+    auto w = window();
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(w->waitFor([&] { return snack() == u"error|Couldn't refresh this circle|Showing what this device saved. Tap to try again."_qs; }));
+    EXPECT_EQ(s->messageCount(), 10);
+    EXPECT_EQ(s->bodyView(), u"list"_qs);
+
+    // Tapping the bar loads again.
+    scriptPage(pageJson(dayOfMessages(105, 8)));
+    AppSnackMessenger::instance()->tap();
+    ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == 13; }));
+}
+
+TEST_F(CircleChatLoadingTest, MistypedPageFailsAndNothingShownIsLost)
+{
+    auto saving = CircleCache::instance().saveMessages(7, messagesOf(dayOfMessages(100, 6)));
+    TaskRun(std::move(saving)).wait();
+    scriptDetail();
+    // A list where the page object belongs, then a page whose items are a text.
+    scriptPage(QJsonArray{1, 2});
+    auto w = window();
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(w->waitFor([&] { return snack().startsWith(u"error|Couldn't refresh this circle"_qs); }));
+    EXPECT_EQ(s->messageCount(), 6);
+    EXPECT_EQ(CircleCache::instance().messagesFor(7).value_or(QList<CircleMessage>()).size(), 6);
+    AppSnackMessenger::instance()->hideCurrent();
+
+    scriptPage(QJsonObject{{u"items"_qs, u"nope"_qs}});
+    ASSERT_TRUE(w->waitFor([&] { return snack().isEmpty(); }));
+    s->retry();
+    ASSERT_TRUE(w->waitFor([&] { return snack().startsWith(u"error|Couldn't refresh this circle"_qs); }));
+    EXPECT_EQ(s->messageCount(), 6);
+    EXPECT_EQ(CircleCache::instance().messagesFor(7).value_or(QList<CircleMessage>()).size(), 6);
+}
+
+TEST_F(CircleChatLoadingTest, NothingShownFailsThenRetryShowsTheSkeletonAndTheList)
+{
+    scriptDetail(detailJson(), 0);
+    scriptPage(QJsonObject{}, 0, 500, kEveryAttempt);
+    auto w = window(900, 700);
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(w->waitFor([&] { return s->bodyView() == u"failed"; }));
+    w->settle(300);
+    EXPECT_EQ(textOf(*w, "noticeHeading"), u"Couldn't open this circle"_qs);
+    shot(*w, "circle_chat_failed");
+
+    scriptPage(pageJson({}), 1500);
+    ASSERT_TRUE(w->click(u"chatRetry"_qs));
+    EXPECT_EQ(s->bodyView(), u"skeleton"_qs);
+    shot(*w, "circle_chat_skeleton");
+    ASSERT_TRUE(w->waitFor([&] { return s->bodyView() == u"empty"; }));
+    w->settle(300);
+    EXPECT_EQ(textOf(*w, "noticeHeading"), u"The room is yours"_qs);
+    shot(*w, "circle_chat_empty");
+}
+
+TEST_F(CircleChatLoadingTest, ReturningToTheAppCatchesUpOnlyWhenTheChatIsInFront)
+{
+    scriptDetail();
+    QJsonArray items = dayOfMessages(100, 20);
+    scriptPage(pageJson(items));
+    auto w = window();
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(loaded(*w, s));
+    EXPECT_EQ(pageReads(), 1);
+
+    // The second member writes; the chat learns of it when the user comes back
+    // (within 120 seconds of the last read: the read is fresh).
+    items.append(messageJson(200, u"u-2"_qs, u"you there?"_qs, localAt(20, 0)));
+    scriptPage(pageJson(items));
+    w->settle(200);
+    EXPECT_EQ(s->messageCount(), 20);
+    awayAndBack();
+    ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == 21; }));
+    EXPECT_EQ(bodies(*s).last(), u"you there?"_qs);
+
+    // A page pushed over the chat: no read on return.
+    QQuickItem *over = nav::pushUrl(w->rootNavigator(),
+                                    QUrl(u"qrc:/qt/qml/Quorvane/features/circle/CirclesScreen.qml"_qs));
+    ASSERT_TRUE(over);
+    w->idle();
+    const int before = pageReads();
+    awayAndBack();
+    w->settle(500);
+    EXPECT_EQ(pageReads(), before);
+    EXPECT_FALSE(s->isCurrentRoute());
+    nav::pop(w->rootNavigator());
+    w->idle();
+    EXPECT_TRUE(s->isCurrentRoute());
+}
+
+TEST_F(CircleChatLoadingTest, ReturningScrollsToTheNewestOnlyWithin120Pixels)
+{
+    scriptDetail();
+    QJsonArray items = dayOfMessages(100, 40);
+    scriptPage(pageJson(items));
+    auto w = window(1100, 700);
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(loaded(*w, s));
+    w->settle(300);
+
+    for (const auto &[fromEnd, follows] : {std::pair{119.0, true}, std::pair{120.0, false}, std::pair{400.0, false}}) {
+        scrollFromEnd(*w, fromEnd);
+        EXPECT_EQ(s->atEnd(), follows) << fromEnd;
+        items.append(messageJson(300 + int(fromEnd), u"u-2"_qs, u"new"_qs, localAt(21, 0)));
+        scriptPage(pageJson(items));
+        const int count = s->messageCount();
+        awayAndBack();
+        ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == count + 1; }));
+        w->settle(300);
+        EXPECT_EQ(s->atEnd(), follows) << fromEnd;
+    }
+}
+
+TEST_F(CircleChatLoadingTest, AnOlderPageArrivingLastIsDropped)
+{
+    scriptDetail();
+    QJsonArray items = dayOfMessages(100, 10);
+    scriptPage(pageJson(items));
+    auto w = window();
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(loaded(*w, s));
+
+    // A slow refresh on return answers with the page as it was before the
+    // user's own message; the reload after the send answers first with it.
+    scriptPage(pageJson(items), 1500);
+    awayAndBack();
+    ASSERT_TRUE(service.waitForRequests(2, u"GET"_qs, kChatPath));
+    QJsonArray withMine = items;
+    withMine.append(messageJson(500, u"u-1"_qs, u"mine"_qs, localAt(22, 0)));
+    service.script(u"POST"_qs, kChatPath, ScriptedResponse::json(201, QJsonObject{{u"id"_qs, 500}}));
+    scriptPage(pageJson(withMine));
+    s->setComposerText(u"mine"_qs);
+    s->send();
+    ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == 11 && !s->sending(); }));
+    // The slow answer lands afterwards and is dropped.
+    ASSERT_TRUE(w->waitFor([&] { return pageReads() == 3; }));
+    w->settle(2000);
+    EXPECT_EQ(bodies(*s).last(), u"mine"_qs);
+    EXPECT_EQ(s->messageCount(), 11);
+}
+
+TEST_F(CircleChatLoadingTest, EarlierPagesBackOnceKeepingTheViewStill)
+{
+    scriptDetail();
+    const QJsonArray latest = dayOfMessages(200, 30);
+    scriptPage(pageJson(latest, true));
+    auto w = window(1100, 700);
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(loaded(*w, s));
+    w->settle(300);
+    QQuickItem *l = list(*w);
+    l->setProperty("contentY", l->property("originY").toDouble());
+    w->settle(200);
+    ASSERT_TRUE(w->visibleItem(u"earlierButton"_qs));
+
+    // The earlier page overlaps two shown messages and comes from an older day.
+    QJsonArray older = dayOfMessages(170, 30, 3);
+    older.append(latest[0]);
+    older.append(latest[1]);
+    service.script(u"GET"_qs, kChatPath, ScriptedResponse::json(200, pageJson(older, false)).withDelay(600));
+    // The first shown message's place on screen.
+    const auto firstBubbleY = [&] {
+        for (QQuickItem *b : w->findAll(u"circleChatBubble"_qs))
+            if (b->isVisible() && b->property("messageId").toLongLong() == 200)
+                return b->mapToScene(QPointF()).y();
+        return -1.0;
+    };
+    const double before = firstBubbleY();
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(w->click(u"earlierButton"_qs));
+    s->earlier();
+    EXPECT_TRUE(s->loadingEarlier());
+    EXPECT_EQ(textOf(*w, "earlierLabel"), u"Loading…"_qs);
+    ASSERT_TRUE(w->waitFor([&] { return !s->loadingEarlier(); }));
+    w->settle(300);
+    EXPECT_EQ(service.requests(u"GET"_qs, kChatPath).size(), 2);
+    EXPECT_EQ(service.requests(u"GET"_qs, kChatPath).last().target, QByteArray("/svc/api/social/circles/7/messages?before=200"));
+    EXPECT_EQ(s->messageCount(), 60);
+    EXPECT_EQ(ids(*s).first(), 170);
+    EXPECT_FALSE(s->hasMore());
+    EXPECT_TRUE(s->pagedBack());
+    EXPECT_NEAR(firstBubbleY(), before, 1.0);
+
+    // A refresh keeps the paged-back messages and their has-more.
+    scriptPage(pageJson(latest, true));
+    awayAndBack();
+    ASSERT_TRUE(w->waitFor([&] { return pageReads() == 3; }));
+    w->settle(300);
+    EXPECT_EQ(s->messageCount(), 60);
+    EXPECT_FALSE(s->hasMore());
+
+}
+
+TEST_F(CircleChatLoadingTest, EarlierFailureSaysSo)
+{
+    scriptDetail();
+    scriptPage(pageJson(dayOfMessages(200, 5), true));
+    auto w = window();
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(loaded(*w, s));
+    scriptPage(QJsonObject{}, 0, 500, kEveryAttempt);
+    s->earlier();
+    EXPECT_TRUE(waitSnack(*w, u"error|Couldn't load earlier messages|Check your connection and try again."_qs));
+    EXPECT_FALSE(s->loadingEarlier());
+    EXPECT_EQ(s->messageCount(), 5);
+}
+
+TEST_F(CircleChatLoadingTest, ALoadAfterTheScreenClosedChangesNothing)
+{
+    scriptDetail(detailJson(), 800);
+    scriptPage(pageJson(dayOfMessages(200, 5)), 800);
+    auto w = window();
+    QPointer<QQuickItem> page = openChat(*w);
+    ASSERT_TRUE(page);
+    nav::pop(w->rootNavigator());
+    w->idle();
+    ASSERT_TRUE(w->waitFor([&] { return page.isNull(); }));
+    ASSERT_TRUE(service.waitForRequests(1, u"GET"_qs, kChatPath));
+    w->settle(1200);
+    // Nothing was merged or marked read after the screen went.
+    EXPECT_EQ(service.requestCount(u"POST"_qs, u"/svc/api/social/circles/7/read"_qs), 0);
+    EXPECT_FALSE(CircleCache::instance().messagesFor(7).has_value());
+}
