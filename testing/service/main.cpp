@@ -1,7 +1,8 @@
-// quorvane-test-service --port <n> --data <dir> --media <dir> [--state <dir>]
+// quorvane-test-service --port <n> --data <dir> --media <dir> [--state <dir>] [--chatter <s>]
 // Prints its origin as the first line on standard output and serves until
 // SIGINT or SIGTERM.
 #include "catalogue_routes.h"
+#include "social_routes.h"
 #include "download_routes.h"
 #include "stream_fault_routes.h"
 #include "title_set_routes.h"
@@ -49,7 +50,10 @@ int main(int argc, char **argv)
     QCommandLineOption stateOption(QStringLiteral("state"),
                                    QStringLiteral("Folder where sign-in sessions are kept between runs."),
                                    QStringLiteral("dir"));
-    parser.addOptions({portOption, dataOption, mediaOption, faultOption, stateOption});
+    QCommandLineOption chatterOption(QStringLiteral("chatter"),
+                                     QStringLiteral("A second member posts in the sample circle every s seconds."),
+                                     QStringLiteral("s"));
+    parser.addOptions({portOption, dataOption, mediaOption, faultOption, stateOption, chatterOption});
     parser.process(app);
 
     bool ok = false;
@@ -77,11 +81,21 @@ int main(int argc, char **argv)
         }
         service.setStateDir(stateDir);
     }
+    int chatter = 0;
+    if (parser.isSet(chatterOption)) {
+        chatter = parser.value(chatterOption).toInt(&ok);
+        if (!ok || chatter <= 0) {
+            std::fprintf(stderr, "quorvane-test-service: bad --chatter \"%s\" (seconds, at least 1)\n",
+                         qPrintable(parser.value(chatterOption)));
+            return 2;
+        }
+    }
     qvtest::setDownloadDefaultRate(service, 8 * 1000 * 1000); // downloads take a while, as over a real link
     if (!service.start(quint16(port))) {
         std::fprintf(stderr, "quorvane-test-service: cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
+    qvtest::startSocialChatter(service, chatter);
     std::printf("%s\n", qPrintable(service.origin()));
     std::fflush(stdout);
     std::fprintf(stderr, "data: %s\nmedia: %s\n", qPrintable(service.dataDir()), qPrintable(service.mediaDir()));

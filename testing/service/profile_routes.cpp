@@ -27,17 +27,12 @@ struct ProfileRoutesState {
     QHash<QString, int> failures;         // api path prefix -> status
     bool avatarWithoutUrl = false;
     int avatars = 0;
+    bool followsSeeded = false;
 };
 
 std::shared_ptr<ProfileRoutesState> profileState(const TestService &service)
 {
-    static std::mutex mutex;
-    static QHash<const TestService *, std::shared_ptr<ProfileRoutesState>> states;
-    std::lock_guard lock(mutex);
-    auto &slot = states[&service];
-    if (!slot)
-        slot = std::make_shared<ProfileRoutesState>();
-    return slot;
+    return serviceState<ProfileRoutesState>(service);
 }
 
 QJsonObject readObject(const QString &path)
@@ -48,24 +43,21 @@ QJsonObject readObject(const QString &path)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-ScriptedResponse ok(const QJsonValue &value) { return ScriptedResponse::json(200, value); }
-
-// The path's segments after "/svc", each percent-decoded on its own.
-QStringList rawSegments(const RecordedRequest &request)
+// The follows the accounts start with: each account's "follows" in "accounts.json".
+void seedFollows(ProfileRoutesState &s, const QString &dataDir)
 {
-    QByteArray path = request.target;
-    const qsizetype query = path.indexOf('?');
-    if (query >= 0)
-        path.truncate(query);
-    QStringList out;
-    for (const QByteArray &part : path.split('/')) {
-        if (!part.isEmpty())
-            out.append(QUrl::fromPercentEncoding(part));
+    if (s.followsSeeded)
+        return;
+    s.followsSeeded = true;
+    for (const QJsonValue &v : readObject(dataDir + QStringLiteral("/accounts.json")).value(u"accounts").toArray()) {
+        const QJsonObject account = v.toObject();
+        const QString id = account.value(u"user").toObject().value(u"id").toString();
+        for (const QJsonValue &followed : account.value(u"follows").toArray())
+            s.follows[id].insert(followed.toString());
     }
-    if (!out.isEmpty() && out.first() == u"svc")
-        out.removeFirst();
-    return out;
 }
+
+ScriptedResponse ok(const QJsonValue &value) { return ScriptedResponse::json(200, value); }
 
 // A sample user entry: {"user", "stats", "lists", "reviews"}.
 struct Entry {
@@ -219,7 +211,7 @@ std::optional<ScriptedResponse> answer(TestService &service, ProfileRoutesState 
                                        const QStringList &seg, const QString &dataDir, const QString &origin)
 {
     const QString account = sessionAccount(service, r);
-    const bool guest = account.isEmpty() || account.startsWith(u"session:");
+    const bool guest = !isSignedInAccount(account);
     // "/api/profile/<handle>[/stats]"
     if (r.method == u"GET" && seg.size() >= 3 && seg[0] == u"api" && seg[1] == u"profile" && seg.size() <= 4) {
         const std::optional<Entry> e = findEntry(service, seg[2], dataDir);
@@ -295,20 +287,6 @@ std::optional<ScriptedResponse> answer(TestService &service, ProfileRoutesState 
     return std::nullopt;
 }
 
-template <typename T>
-std::optional<T> longestPrefix(const QHash<QString, T> &map, const QString &apiPath)
-{
-    std::optional<T> out;
-    qsizetype longest = -1;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if ((apiPath == it.key() || apiPath.startsWith(it.key() + u'/')) && it.key().size() > longest) {
-            longest = it.key().size();
-            out = it.value();
-        }
-    }
-    return out;
-}
-
 bool isProfilePath(const QString &path)
 {
     return path.startsWith(u"/svc/api/profile/") || path.startsWith(u"/svc/api/reviews/user/")
@@ -326,11 +304,12 @@ std::optional<ScriptedResponse> profileRoute(TestService &service, const Recorde
     const QString apiPath = request.path.mid(4);
     auto state = profileState(service);
     std::lock_guard lock(state->mutex);
+    seedFollows(*state, dataDir);
     std::optional<ScriptedResponse> reply;
     if (const std::optional<int> status = longestPrefix(state->failures, apiPath))
         reply = ScriptedResponse::error(*status, QStringLiteral("Failed on purpose"));
     else
-        reply = answer(service, *state, request, rawSegments(request), dataDir, origin);
+        reply = answer(service, *state, request, requestSegments(request), dataDir, origin);
     if (!reply)
         return std::nullopt;
     serveSampleAnswer(*reply, origin, dataDir, service.mediaDir());
@@ -365,9 +344,15 @@ void setAvatarAnswerWithoutUrl(TestService &service, bool without)
 
 bool accountFollows(TestService &service, const QString &account, const QString &userId)
 {
+    return accountFollowing(service, account).contains(userId);
+}
+
+QSet<QString> accountFollowing(TestService &service, const QString &account)
+{
     auto state = profileState(service);
     std::lock_guard lock(state->mutex);
-    return state->follows.value(account).contains(userId);
+    seedFollows(*state, service.dataDir());
+    return state->follows.value(account);
 }
 
 } // namespace qvtest

@@ -23,6 +23,7 @@
 //          of a picture on the service (see setAvatarAnswerWithoutUrl).
 // Path segments are read from the request as sent, one segment each, so a
 // handle holding "/" (encoded) stays one handle. Scripts win over all of it.
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <optional>
@@ -47,7 +48,10 @@ void setProfileDelay(TestService &service, const QString &apiPath, int ms);
 void setProfileFailure(TestService &service, const QString &apiPath, int status);
 // The avatar upload answers {"ok": true} without a "url".
 void setAvatarAnswerWithoutUrl(TestService &service, bool without);
-// Whether the account follows the user now.
+// Whether the account follows the user now. Accounts start with the follows
+// listed under "follows" in "accounts.json".
 bool accountFollows(TestService &service, const QString &account, const QString &userId);
+// Every user the account follows now.
+QSet<QString> accountFollowing(TestService &service, const QString &account);
 
 } // namespace qvtest

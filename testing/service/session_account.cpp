@@ -2,6 +2,8 @@
 
 #include "test_service.h"
 
+#include <QtCore/QUrl>
+
 namespace qvtest {
 
 QByteArray sessionToken(const RecordedRequest &request)
@@ -27,6 +29,22 @@ QString sessionAccount(const TestService &service, const RecordedRequest &reques
             return user.value(u"id").toString();
     }
     return QStringLiteral("session:") + QString::fromLatin1(token);
+}
+
+QStringList requestSegments(const RecordedRequest &request)
+{
+    QByteArray path = request.target;
+    const qsizetype query = path.indexOf('?');
+    if (query >= 0)
+        path.truncate(query);
+    QStringList out;
+    for (const QByteArray &part : path.split('/')) {
+        if (!part.isEmpty())
+            out.append(QUrl::fromPercentEncoding(part));
+    }
+    if (!out.isEmpty() && out.first() == u"svc")
+        out.removeFirst();
+    return out;
 }
 
 } // namespace qvtest

@@ -864,6 +864,8 @@ struct TestService::Private
             return scriptedReply(request, *r);
         if (auto r = profileRoute(*self, request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))
             return scriptedReply(request, *r);
+        if (auto r = socialRoute(*self, request, QStringLiteral("http://127.0.0.1:%1").arg(port)))
+            return scriptedReply(request, *r);
         if (auto r = accountRoute(*self, request))
             return scriptedReply(request, *r);
         if (auto r = meRoute(*self, request, currentDataDir(), QStringLiteral("http://127.0.0.1:%1").arg(port)))

@@ -373,12 +373,35 @@ put("svc/api/watch-progress.json", {"items": [dict(
     poster=series["poster"], backdrop=series["backdrop"], fileKey=f"{channel}:20112"))]})
 put("svc/api/me/playback-prefs.json", {"prefs": {"subtitleLanguages": "eng"}})
 # Sign-in: the service answers get-session itself from the session cookie.
-put("accounts.json", {"accounts": [dict(
-    email="demo@quorvane.test", password="demo-password",
-    user=dict(id="u-1", name="Demo Viewer", displayUsername="DemoViewer", username="demoviewer",
-              email="demo@quorvane.test", image=None, gender=None, role="user", emailVerified=True,
-              createdAt="2025-03-01T12:00:00.000Z", trailerAutoplay=True, privacyWatched="everyone",
-              privacyReviews="everyone", privacyWatchlist="friends", privacyLikes="friends"))]})
+# Five accounts for the circles: the demo viewer; Ren, who follows back (the
+# second member of the circles); three whose names and pictures are hostile:
+# an empty name with a relative picture, "<b>x</b>" with a javascript:
+# picture, and a name of 10,000 characters with a file: picture. Follows:
+# demo and Ren both ways, demo to the nameless one, "<b>x</b>" to demo, none
+# for the long name.
+def account(email, password, follows, **user):
+    defaults = dict(email=email, image=None, gender=None, role="user", emailVerified=True,
+                    createdAt="2025-03-01T12:00:00.000Z", trailerAutoplay=True, privacyWatched="everyone",
+                    privacyReviews="everyone", privacyWatchlist="friends", privacyLikes="friends")
+    base = {k: user[k] for k in ("id", "name", "displayUsername", "username")}
+    base.update({k: user.get(k, v) for k, v in defaults.items()})
+    return dict(email=email, password=password, follows=follows, user=base)
+
+
+long_name = ("Wilhelmina Augusta " * 600)[:10000]
+put("accounts.json", {"accounts": [
+    account("demo@quorvane.test", "demo-password", ["u-11", "u-12"],
+            id="u-1", name="Demo Viewer", displayUsername="DemoViewer", username="demoviewer"),
+    account("ren@quorvane.test", "ren-password", ["u-1"],
+            id="u-11", name="\U0001F98A Ren Okafor", displayUsername=None, username="ren",
+            image="/person/ren.jpg", createdAt="2025-04-02T08:00:00.000Z"),
+    account("nameless@quorvane.test", "nameless-password", [],
+            id="u-12", name="", displayUsername=None, username=None, image="/x.png"),
+    account("bold@quorvane.test", "bold-password", ["u-1"],
+            id="u-13", name="<b>x</b>", displayUsername=None, username="boldx", image="javascript:alert(1)"),
+    account("long@quorvane.test", "long-password", [],
+            id="u-14", name=long_name, displayUsername=None, username="longname", image="file:///etc/passwd"),
+]})
 
 
 def write_profiles():

@@ -78,6 +78,11 @@ TEST(CircleRecords, ReadingDefaultsAndWrongTypes)
     EXPECT_THROW(CircleListItem::fromJson(parse(R"({"memberAvatars": "x"})")), JsonTypeError);
     EXPECT_THROW(CircleListItem::fromJson(parse(R"({"unread": "3"})")), JsonTypeError);
     EXPECT_THROW(ActivityItem::fromJson(parse(R"({"content": {"content_id": "9"}})")), JsonTypeError);
+    // A member of the wrong shape fails the whole detail; one that is no object is skipped.
+    for (const char *json : {R"({"members": [{"id": 5}]})", R"({"members": [{"name": ["x"]}]})",
+                             R"({"members": [{"id": "u1", "role": 1}]})", R"({"members": "u1"})"})
+        EXPECT_THROW(CircleDetail::fromJson(parse(json)), JsonTypeError) << json;
+    EXPECT_EQ(CircleDetail::fromJson(parse(R"({"members": [7, null, {"id": "u1"}]})")).members.size(), 1);
 }
 
 TEST(CircleRecords, UsersLabelsAndInitials)
