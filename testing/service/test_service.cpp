@@ -7,6 +7,7 @@
 #include "account_routes.h"
 #include "me_routes.h"
 #include "profile_routes.h"
+#include "social_routes.h"
 #include "import_routes.h"
 #include "download_routes.h"
 #include "download_listing_routes.h"
