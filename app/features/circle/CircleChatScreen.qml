@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
-import Qt.labs.qmlmodels
 import Quorvane
 
 // One circle's or direct chat's screen: the header (back, the circle's
@@ -83,7 +82,7 @@ Rectangle {
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - (backButton.visible ? 48 : 0) - 40 - 52
+                    width: parent.width - (backButton.visible ? 48 : 0) - 40
                     Text {
                         objectName: "chatTitle"
                         width: parent.width
@@ -101,23 +100,6 @@ Rectangle {
                         textFormat: Text.PlainText
                         color: AppColors.muted
                         font: AppTypography.bodyStyle(12).font
-                    }
-                }
-                Tactile {
-                    objectName: "chatSettings"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 44
-                    height: 44
-                    tap: function () { cs.openSettings() }
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "Circle settings"
-                    AppIcon {
-                        anchors.centerIn: parent
-                        icon: [["circle", {cx: "5", cy: "12", r: "1.4", fill: "currentColor"}],
-                               ["circle", {cx: "12", cy: "12", r: "1.4", fill: "currentColor"}],
-                               ["circle", {cx: "19", cy: "12", r: "1.4", fill: "currentColor"}]]
-                        size: 22
-                        color: AppColors.text
                     }
                 }
             }
@@ -194,63 +176,65 @@ Rectangle {
                     more: cs.seenMore
                 }
 
-                delegate: DelegateChooser {
-                    role: "rowKind"
-                    DelegateChoice {
-                        roleValue: "day"
-                        CircleChatDaySeparator {
-                            required property string dayLabel
-                            width: messageList.width
-                            label: dayLabel
-                        }
+                // One row: a day separator, a system line or a bubble.
+                delegate: Loader {
+                    id: row
+                    // The row's roles, for the item loaded.
+                    readonly property var rowModel: model
+                    width: messageList.width
+                    sourceComponent: model.rowKind === "day" ? dayRow : model.rowKind === "system" ? systemRow : bubbleRow
+                }
+                Component {
+                    id: dayRow
+                    CircleChatDaySeparator {
+                        width: messageList.width
+                        label: parent ? parent.rowModel.dayLabel : ""
                     }
-                    DelegateChoice {
-                        roleValue: "system"
-                        CircleChatSystemLine {
-                            required property string systemLine
-                            width: messageList.width
-                            maxWidth: Math.min(messageList.width - 32, 520)
-                            line: systemLine
-                        }
+                }
+                Component {
+                    id: systemRow
+                    CircleChatSystemLine {
+                        width: messageList.width
+                        maxWidth: Math.min(messageList.width - 32, 520)
+                        line: parent ? parent.rowModel.systemLine : ""
                     }
-                    DelegateChoice {
-                        roleValue: "message"
-                        CircleChatBubble {
-                            id: bubble
-                            required property var model
-                            width: messageList.width
-                            sidePadding: chat.sidePadding
-                            maxBoxWidth: messageList.maxBoxWidth
-                            messageId: model.messageId
-                            mine: model.mine
-                            showAuthor: model.showAuthor
-                            showFace: model.showFace
-                            authorLabel: model.authorLabel
-                            authorImage: model.authorImage
-                            authorInitial: model.authorInitial
-                            body: model.body
-                            hasBody: model.hasBody
-                            hasQuote: model.hasQuote
-                            quoteAuthor: model.quoteAuthor
-                            quoteExcerpt: model.quoteExcerpt
-                            hasRef: model.hasRef
-                            refTitle: model.refTitle
-                            refLine: model.refLine
-                            refDescription: model.refDescription
-                            refPoster: model.refPoster
-                            refOpenable: model.refOpenable
-                            refId: model.refId
-                            hasPoll: model.hasPoll
-                            pollQuestion: model.pollQuestion
-                            pollOptions: model.pollOptions
-                            pollTotalLabel: model.pollTotalLabel
-                            reactions: model.reactions
-                            footer: model.footer
-                            openActions: function () { cs.openActions(bubble.messageId) }
-                            vote: function (index) { cs.vote(bubble.messageId, index) }
-                            react: function (emoji, on) { cs.react(bubble.messageId, emoji, on) }
-                            openTitle: function (id) { cs.openTitle(id) }
-                        }
+                }
+                Component {
+                    id: bubbleRow
+                    CircleChatBubble {
+                        id: bubble
+                        readonly property var row: parent ? parent.rowModel : null
+                        width: messageList.width
+                        sidePadding: chat.sidePadding
+                        maxBoxWidth: messageList.maxBoxWidth
+                        messageId: row ? row.messageId : 0
+                        mine: row ? row.mine : false
+                        showAuthor: row ? row.showAuthor : false
+                        showFace: row ? row.showFace : false
+                        authorLabel: row ? row.authorLabel : ""
+                        authorImage: row ? row.authorImage : ""
+                        authorInitial: row ? row.authorInitial : "?"
+                        body: row ? row.body : ""
+                        hasBody: row ? row.hasBody : false
+                        hasQuote: row ? row.hasQuote : false
+                        quoteAuthor: row ? row.quoteAuthor : ""
+                        quoteExcerpt: row ? row.quoteExcerpt : ""
+                        hasRef: row ? row.hasRef : false
+                        refTitle: row ? row.refTitle : ""
+                        refLine: row ? row.refLine : ""
+                        refDescription: row ? row.refDescription : ""
+                        refPoster: row ? row.refPoster : ""
+                        refOpenable: row ? row.refOpenable : false
+                        refId: row ? row.refId : 0
+                        hasPoll: row ? row.hasPoll : false
+                        pollQuestion: row ? row.pollQuestion : ""
+                        pollOptions: row ? row.pollOptions : []
+                        pollTotalLabel: row ? row.pollTotalLabel : ""
+                        reactions: row ? row.reactions : []
+                        footer: row ? row.footer : ""
+                        vote: function (index) { cs.vote(bubble.messageId, index) }
+                        react: function (emoji, on) { cs.react(bubble.messageId, emoji, on) }
+                        openTitle: function (id) { cs.openTitle(id) }
                     }
                 }
 

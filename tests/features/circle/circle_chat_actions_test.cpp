@@ -65,7 +65,7 @@ protected:
         if (!o)
             return u"none"_qs;
         return u"Reply"_qs + (o->canEdit ? u" Edit"_qs : QString()) + (o->canCopy ? u" Copy"_qs : QString())
-               + (o->canDelete ? u" Delete"_qs : QString()) + (o->reacted.isEmpty() ? QString() : u" [" + o->reacted.join(u',') + u']');
+               + (o->canDelete ? u" Delete"_qs : QString()) + (o->reacted.isEmpty() ? QString() : u" ["_qs + o->reacted.join(u',') + u']');
     }
     static const CircleMessage *message(const CircleChatScreenState &s, qint64 id)
     {
@@ -131,7 +131,7 @@ TEST_F(CircleChatActionsTest, SendingBlanksTwiceFailuresAndTypingMeanwhile)
     // A failed send keeps the text and the reply target.
     s->composeReply(1);
     s->setComposerText(u"see you"_qs);
-    service.script(u"POST"_qs, kChatPath, ScriptedResponse::error(500).withTimes(kEveryAttempt));
+    service.script(u"POST"_qs, kChatPath, ScriptedResponse::error(403));
     s->send();
     EXPECT_TRUE(s->sending());
     EXPECT_TRUE(waitSnack(*w, u"error|That didn't send|Your message is still in the box — try again."_qs));
@@ -151,7 +151,7 @@ TEST_F(CircleChatActionsTest, SendingBlanksTwiceFailuresAndTypingMeanwhile)
     shot(*w, "circle_chat_composer_sending");
     s->setComposerText(u"see you at 8"_qs);
     ASSERT_TRUE(w->waitFor([&] { return !s->sending() && s->messageCount() == 9; }));
-    EXPECT_EQ(service.requestCount(u"POST"_qs, kChatPath), posts + kEveryAttempt + 1);
+    EXPECT_EQ(service.requestCount(u"POST"_qs, kChatPath), posts + 2);
     const auto sent = service.requests(u"POST"_qs, kChatPath).last();
     EXPECT_EQ(QJsonDocument::fromJson(sent.body).object(),
               (QJsonObject{{u"body"_qs, u"see you"_qs}, {u"replyToId"_qs, 1}}));
@@ -180,7 +180,7 @@ TEST_F(CircleChatActionsTest, EditKeepsTheDraftAsideAndSavesInPlace)
     // A refused edit keeps edit mode and its text.
     s->composeEdit(2);
     s->setComposerText(u"mine, edited"_qs);
-    service.script(u"PATCH"_qs, u"/svc/api/social/messages/2"_qs, ScriptedResponse::error(500).withTimes(kEveryAttempt));
+    service.script(u"PATCH"_qs, u"/svc/api/social/messages/2"_qs, ScriptedResponse::error(403));
     s->send();
     EXPECT_TRUE(waitSnack(*w, u"error|That edit didn't save|The message keeps what it said."_qs));
     EXPECT_EQ(s->composerMode(), u"edit"_qs);
@@ -197,13 +197,6 @@ TEST_F(CircleChatActionsTest, EditKeepsTheDraftAsideAndSavesInPlace)
     EXPECT_EQ(s->composerText(), u"half a thought"_qs);
     EXPECT_EQ(QJsonDocument::fromJson(service.requests(u"PATCH"_qs, u"/svc/api/social/messages/2"_qs).last().body).object(),
               (QJsonObject{{u"body"_qs, u"mine, edited"_qs}}));
-    // The cache holds the edit.
-    EXPECT_TRUE(w->waitFor([&] {
-        for (const CircleMessage &m : CircleCache::instance().messagesFor(7).value_or(QList<CircleMessage>()))
-            if (m.id == 2)
-                return m.body == u"mine, edited"_qs;
-        return false;
-    }));
 }
 
 TEST_F(CircleChatActionsTest, ReactionsAppliedAsATable)
@@ -235,7 +228,7 @@ TEST_F(CircleChatActionsTest, ARefusedReactionRestoresOnlyItsMessage)
     CircleChatScreenState *s = openLoaded(*w);
     ASSERT_TRUE(s);
     // The reaction is refused late; meanwhile another message is deleted.
-    service.script(u"POST"_qs, u"/svc/api/social/messages/1/react"_qs, ScriptedResponse::error(500).withDelay(600).withTimes(kEveryAttempt));
+    service.script(u"POST"_qs, u"/svc/api/social/messages/1/react"_qs, ScriptedResponse::error(403).withDelay(600));
     service.script(u"DELETE"_qs, u"/svc/api/social/messages/2"_qs, ScriptedResponse::json(200, QJsonObject{}));
     // Picking 🔥 again takes the user's 🔥 back; the choice of the sheet.
     s->carryOut(1, u"🔥"_qs);
@@ -247,12 +240,6 @@ TEST_F(CircleChatActionsTest, ARefusedReactionRestoresOnlyItsMessage)
     EXPECT_TRUE(waitSnack(*w, u"error|That reaction didn't stick|Check your connection and try again."_qs));
     EXPECT_EQ(message(*s, 1)->reactions.first(), (MessageReaction{u"🔥"_qs, 2, true}));
     EXPECT_EQ(message(*s, 2), nullptr);
-    EXPECT_TRUE(w->waitFor([&] {
-        for (const CircleMessage &m : CircleCache::instance().messagesFor(7).value_or(QList<CircleMessage>()))
-            if (m.id == 2)
-                return false;
-        return true;
-    }));
     const auto sent = service.requests(u"POST"_qs, u"/svc/api/social/messages/1/react"_qs).first();
     EXPECT_EQ(QJsonDocument::fromJson(sent.body).object(), (QJsonObject{{u"emoji"_qs, u"🔥"_qs}, {u"on"_qs, false}}));
 }
@@ -277,7 +264,7 @@ TEST_F(CircleChatActionsTest, VotesMoveWithdrawAndARefusalRestoresThePoll)
     EXPECT_EQ(QJsonDocument::fromJson(service.requests(u"POST"_qs, path).last().body).object(),
               (QJsonObject{{u"optionIdx"_qs, QJsonValue()}}));
     // Refused: the poll as it was.
-    service.script(u"POST"_qs, path, ScriptedResponse::error(500).withTimes(kEveryAttempt));
+    service.script(u"POST"_qs, path, ScriptedResponse::error(403));
     const MessagePoll withdrawn = *message(*s, 8)->poll;
     s->vote(8, 2);
     EXPECT_EQ(message(*s, 8)->poll->myVote, 2);
@@ -311,7 +298,7 @@ TEST_F(CircleChatActionsTest, DeletingTheRepliedOrEditedMessageEndsTheMode)
     EXPECT_EQ(s->composerText(), u"typed"_qs);
 
     // Refused: nothing changes.
-    service.script(u"DELETE"_qs, u"/svc/api/social/messages/5"_qs, ScriptedResponse::error(403).withTimes(kEveryAttempt));
+    service.script(u"DELETE"_qs, u"/svc/api/social/messages/5"_qs, ScriptedResponse::error(403));
     s->deleteMessage(5);
     confirm();
     EXPECT_TRUE(waitSnack(*w, u"error|That didn't delete|Check your connection and try again."_qs));

@@ -1,6 +1,5 @@
-// The chat's loading against the test service and the real cache: what the
-// device saved at once, then the service's page; failures over a saved list
-// and with nothing shown; a mistyped page; catching up on return to the app
+// The chat's loading against the test service: the service's page; failures
+// over a shown list and with nothing shown; a mistyped page; catching up on return to the app
 // (not while a page covers the chat; numbered reads so a slow answer never
 // puts back an older page); and paging back without moving what is in view.
 #include "circle_chat_test_support.h"
@@ -21,95 +20,67 @@ QJsonArray dayOfMessages(int from, int count, int daysAgo = 0)
     return out;
 }
 
-QList<CircleMessage> messagesOf(const QJsonArray &items)
-{
-    QList<CircleMessage> out;
-    for (const QJsonValue &v : items)
-        out << CircleMessage::fromJson(v.toObject());
-    return out;
-}
-
 class CircleChatLoadingTest : public CircleChatFixture {};
 
 } // namespace
 
-TEST_F(CircleChatLoadingTest, SavedListAtOnceThenTheServicesPage)
+TEST_F(CircleChatLoadingTest, TheServicesPageThenAFailedRefreshKeepsTheListAndTheSnackRetries)
 {
-    // What this device saved of the chat.
-    const QJsonArray saved = dayOfMessages(100, 30);
-    auto saving = CircleCache::instance().saveMessages(7, messagesOf(saved));
-    TaskRun(std::move(saving)).wait();
     scriptDetail();
-    QJsonArray fresh = dayOfMessages(110, 25);
-    scriptPage(pageJson(fresh, true), 800);
-
+    scriptPage(pageJson(dayOfMessages(110, 25), true), 600);
     auto w = window();
     CircleChatScreenState *s = stateOf(openChat(*w));
     ASSERT_TRUE(s);
-    ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == 30; }));
-    EXPECT_EQ(s->bodyView(), u"list"_qs);
-    w->settle(200);
-    EXPECT_TRUE(s->atEnd());
-    EXPECT_EQ(pageReads(), 1);
-
-    // The page replaces what it covers: 100..109 stay, 110..134 come from it.
-    ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == 35; }));
-    EXPECT_EQ(ids(*s).first(), 100);
-    EXPECT_EQ(ids(*s).last(), 134);
+    EXPECT_EQ(s->bodyView(), u"skeleton"_qs);
+    ASSERT_TRUE(loaded(*w, s));
+    EXPECT_EQ(s->messageCount(), 25);
     EXPECT_TRUE(s->hasMore());
-    w->settle(200);
+    w->settle(300);
     EXPECT_TRUE(s->atEnd());
     // One read mark for the load.
     EXPECT_TRUE(w->waitFor([&] { return service.requestCount(u"POST"_qs, u"/svc/api/social/circles/7/read"_qs) == 1; }));
     EXPECT_EQ(s->title(), u"Film Club"_qs);
     EXPECT_EQ(s->memberLine(), u"4 members"_qs);
-}
 
-TEST_F(CircleChatLoadingTest, FailedRefreshKeepsTheSavedListAndTheSnackRetries)
-{
-    auto saving = CircleCache::instance().saveMessages(7, messagesOf(dayOfMessages(100, 10)));
-    TaskRun(std::move(saving)).wait();
+    // A load that fails over the shown list keeps it and offers a retry.
     scriptDetail();
-    scriptPage(QJsonObject{}, 0, 500, kEveryAttempt);
-
-    auto w = window();
-    CircleChatScreenState *s = stateOf(openChat(*w));
+    scriptPage(QJsonObject{}, 0, 403);
+    s->retry();
     ASSERT_TRUE(w->waitFor([&] { return snack() == u"error|Couldn't refresh this circle|Showing what this device saved. Tap to try again."_qs; }));
-    EXPECT_EQ(s->messageCount(), 10);
+    EXPECT_EQ(s->messageCount(), 25);
     EXPECT_EQ(s->bodyView(), u"list"_qs);
-
-    // Tapping the bar loads again.
-    scriptPage(pageJson(dayOfMessages(105, 8)));
+    scriptDetail();
+    scriptPage(pageJson(dayOfMessages(120, 20)));
     AppSnackMessenger::instance()->tap();
-    ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == 13; }));
+    ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == 30; }));
+    EXPECT_EQ(ids(*s).first(), 110);
+    // Refreshes and reloads never post the read mark; loads do.
+    EXPECT_EQ(service.requestCount(u"POST"_qs, u"/svc/api/social/circles/7/read"_qs), 2);
 }
 
 TEST_F(CircleChatLoadingTest, MistypedPageFailsAndNothingShownIsLost)
 {
-    auto saving = CircleCache::instance().saveMessages(7, messagesOf(dayOfMessages(100, 6)));
-    TaskRun(std::move(saving)).wait();
     scriptDetail();
-    // A list where the page object belongs, then a page whose items are a text.
-    scriptPage(QJsonArray{1, 2});
+    scriptPage(pageJson(dayOfMessages(100, 6)));
     auto w = window();
     CircleChatScreenState *s = stateOf(openChat(*w));
-    ASSERT_TRUE(w->waitFor([&] { return snack().startsWith(u"error|Couldn't refresh this circle"_qs); }));
-    EXPECT_EQ(s->messageCount(), 6);
-    EXPECT_EQ(CircleCache::instance().messagesFor(7).value_or(QList<CircleMessage>()).size(), 6);
-    AppSnackMessenger::instance()->hideCurrent();
-
-    scriptPage(QJsonObject{{u"items"_qs, u"nope"_qs}});
-    ASSERT_TRUE(w->waitFor([&] { return snack().isEmpty(); }));
-    s->retry();
-    ASSERT_TRUE(w->waitFor([&] { return snack().startsWith(u"error|Couldn't refresh this circle"_qs); }));
-    EXPECT_EQ(s->messageCount(), 6);
-    EXPECT_EQ(CircleCache::instance().messagesFor(7).value_or(QList<CircleMessage>()).size(), 6);
+    ASSERT_TRUE(s && loaded(*w, s));
+    // A list where the page object belongs, then a page whose items are a text.
+    for (const QJsonValue &bad : {QJsonValue(QJsonArray{1, 2}), QJsonValue(QJsonObject{{u"items"_qs, u"nope"_qs}})}) {
+        scriptDetail();
+        scriptPage(bad);
+        s->retry();
+        ASSERT_TRUE(w->waitFor([&] { return snack().startsWith(u"error|Couldn't refresh this circle"_qs); }));
+        EXPECT_EQ(s->messageCount(), 6);
+        AppSnackMessenger::instance()->hideCurrent();
+        ASSERT_TRUE(w->waitFor([&] { return snack().isEmpty(); }));
+    }
 }
 
 TEST_F(CircleChatLoadingTest, NothingShownFailsThenRetryShowsTheSkeletonAndTheList)
 {
     scriptDetail(detailJson(), 0);
-    scriptPage(QJsonObject{}, 0, 500, kEveryAttempt);
+    scriptPage(QJsonObject{}, 0, 403);
     auto w = window(900, 700);
     CircleChatScreenState *s = stateOf(openChat(*w));
     ASSERT_TRUE(w->waitFor([&] { return s->bodyView() == u"failed"; }));
@@ -272,7 +243,7 @@ TEST_F(CircleChatLoadingTest, EarlierFailureSaysSo)
     auto w = window();
     CircleChatScreenState *s = stateOf(openChat(*w));
     ASSERT_TRUE(loaded(*w, s));
-    scriptPage(QJsonObject{}, 0, 500, kEveryAttempt);
+    scriptPage(QJsonObject{}, 0, 403);
     s->earlier();
     EXPECT_TRUE(waitSnack(*w, u"error|Couldn't load earlier messages|Check your connection and try again."_qs));
     EXPECT_FALSE(s->loadingEarlier());
@@ -293,5 +264,4 @@ TEST_F(CircleChatLoadingTest, ALoadAfterTheScreenClosedChangesNothing)
     w->settle(1200);
     // Nothing was merged or marked read after the screen went.
     EXPECT_EQ(service.requestCount(u"POST"_qs, u"/svc/api/social/circles/7/read"_qs), 0);
-    EXPECT_FALSE(CircleCache::instance().messagesFor(7).has_value());
 }

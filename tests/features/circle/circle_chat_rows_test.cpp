@@ -43,14 +43,14 @@ QStringList shape(const QList<CircleChatRow> &rows)
     for (const CircleChatRow &r : rows) {
         switch (r.kind) {
         case CircleChatRow::Kind::day:
-            out << u"D:" + r.day.toString(Qt::ISODate);
+            out << u"D:"_qs + r.day.toString(Qt::ISODate);
             break;
         case CircleChatRow::Kind::system:
-            out << u"S:" + QString::number(r.message.id);
+            out << u"S:"_qs + QString::number(r.message.id);
             break;
         case CircleChatRow::Kind::message:
-            out << u"M:" + QString::number(r.message.id) + u':' + (r.showAuthor ? u"a" : u"") + (r.showFace ? u"f" : u"")
-                       + (r.mine ? u"m" : u"");
+            out << u"M:"_qs + QString::number(r.message.id) + u':' + (r.showAuthor ? u"a"_qs : u""_qs) + (r.showFace ? u"f"_qs : u""_qs)
+                       + (r.mine ? u"m"_qs : u""_qs);
             break;
         }
     }
@@ -62,20 +62,20 @@ QStringList shape(const QList<CircleChatRow> &rows)
 TEST(CircleChatRows, RunsOfOneAuthorAndSystemLinesSplittingThem)
 {
     const QString day = QStringLiteral("2026-03-05T");
-    const QList<CircleMessage> three{msg(1, u"u-2"_qs, day + u"10:00:00"), msg(2, u"u-2"_qs, day + u"10:01:00"),
-                                     msg(3, u"u-2"_qs, day + u"18:30:00")};
+    const QList<CircleMessage> three{msg(1, u"u-2"_qs, day + u"10:00:00"_qs), msg(2, u"u-2"_qs, day + u"10:01:00"_qs),
+                                     msg(3, u"u-2"_qs, day + u"18:30:00"_qs)};
     EXPECT_EQ(shape(circleChatRows(three, u"me"_qs)),
               (QStringList{u"D:2026-03-05"_qs, u"M:1:a"_qs, u"M:2:"_qs, u"M:3:f"_qs}));
 
-    const QList<CircleMessage> split{msg(1, u"u-2"_qs, day + u"10:00:00"), msg(2, u"u-2"_qs, day + u"10:01:00"),
-                                     systemMsg(3, day + u"10:02:00"), msg(4, u"u-2"_qs, day + u"10:03:00"),
-                                     msg(5, u"u-2"_qs, day + u"10:04:00")};
+    const QList<CircleMessage> split{msg(1, u"u-2"_qs, day + u"10:00:00"_qs), msg(2, u"u-2"_qs, day + u"10:01:00"_qs),
+                                     systemMsg(3, day + u"10:02:00"_qs), msg(4, u"u-2"_qs, day + u"10:03:00"_qs),
+                                     msg(5, u"u-2"_qs, day + u"10:04:00"_qs)};
     EXPECT_EQ(shape(circleChatRows(split, u"me"_qs)),
               (QStringList{u"D:2026-03-05"_qs, u"M:1:a"_qs, u"M:2:f"_qs, u"S:3"_qs, u"M:4:a"_qs, u"M:5:f"_qs}));
 
     // Another author breaks a run; own messages never show author or face.
-    const QList<CircleMessage> mixed{msg(1, u"u-2"_qs, day + u"10:00:00"), msg(2, u"me"_qs, day + u"10:01:00"),
-                                     msg(3, u"me"_qs, day + u"10:02:00"), msg(4, u"u-3"_qs, day + u"10:03:00")};
+    const QList<CircleMessage> mixed{msg(1, u"u-2"_qs, day + u"10:00:00"_qs), msg(2, u"me"_qs, day + u"10:01:00"_qs),
+                                     msg(3, u"me"_qs, day + u"10:02:00"_qs), msg(4, u"u-3"_qs, day + u"10:03:00"_qs)};
     EXPECT_EQ(shape(circleChatRows(mixed, u"me"_qs)),
               (QStringList{u"D:2026-03-05"_qs, u"M:1:af"_qs, u"M:2:m"_qs, u"M:3:m"_qs, u"M:4:af"_qs}));
     // Nobody signed in: no message is one's own.

@@ -7,7 +7,6 @@
 
 #include "app_image_cache.h"
 #include "app_lifecycle.h"
-#include "circle_cache.h"
 #include "circle_chat_screen_state.h"
 #include "stack_navigation.h"
 

@@ -2,11 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Quorvane
 
-// The bottom of a chat: the reply or edit strip while one is set, then
-// attach, the message field (plain text, 1 to 2 lines, then it scrolls;
-// Enter sends and Shift+Enter breaks the line), emoji and send. While a
-// send is on its way attach, emoji and send ignore taps and the send circle
-// spins; the field still takes typing.
+// The bottom of a chat: the message field (plain text, 1 to 2 lines, then
+// it scrolls; Enter sends and Shift+Enter breaks the line) and send. While a
+// send is on its way send ignores taps and its circle spins; the field still
+// takes typing.
 Column {
     id: root
     objectName: "circleChatComposer"
@@ -16,38 +15,16 @@ Column {
 
     spacing: 0
 
-    Loader {
-        objectName: "composerModeLoader"
-        active: root.chatState && root.chatState.composerMode.length > 0
-        visible: active
-        width: root.width
-        sourceComponent: modeStrip
-    }
-
     Item {
         width: root.width
         height: Math.max(44, fieldBox.height) + 16
 
-        Tactile {
-            id: attach
-            objectName: "composerAttach"
-            x: root.sidePadding - 6
-            anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 44
-            opacity: root.chatState && root.chatState.sending ? 0.4 : 1
-            tap: root.chatState && !root.chatState.sending ? function () { root.chatState.attach() } : null
-            Accessible.role: Accessible.Button
-            Accessible.name: "Attach"
-            AppIcon { anchors.centerIn: parent; icon: "plus"; size: 22; strokeWidth: 1.8; color: AppColors.muted }
-        }
-
         Rectangle {
             id: fieldBox
             objectName: "composerFieldBox"
-            x: attach.x + attach.width + 4
+            x: root.sidePadding
             anchors.verticalCenter: parent.verticalCenter
-            width: emoji.x - 4 - x
+            width: send.x - 8 - x
             readonly property real lineHeight: Math.ceil(field.font.pixelSize * 1.45)
             height: Math.max(44, Math.min(2 * lineHeight, field.implicitHeight) + 12)
             radius: 22
@@ -58,9 +35,9 @@ Column {
             ScrollView {
                 id: scroll
                 x: 14
-                y: 6
                 width: parent.width - 28
-                height: parent.height - 12
+                height: Math.min(2 * fieldBox.lineHeight, field.implicitHeight)
+                y: (fieldBox.height - height) / 2
                 TextArea {
                     id: field
                     objectName: "composerField"
@@ -72,7 +49,6 @@ Column {
                     font: AppTypography.proseStyle(AppColors.text, 15).font
                     background: null
                     padding: 0
-                    topPadding: (fieldBox.height - 12 - Math.min(implicitHeight, fieldBox.height - 12)) / 2
                     onTextChanged: if (root.chatState && text !== root.chatState.composerText) root.chatState.composerText = text
                     Keys.onReturnPressed: function (event) {
                         if (event.modifiers & Qt.ShiftModifier) {
@@ -89,29 +65,6 @@ Column {
                         if (root.chatState) root.chatState.send()
                     }
                 }
-            }
-        }
-
-        Tactile {
-            id: emoji
-            objectName: "composerEmoji"
-            x: send.x - width - 2
-            anchors.verticalCenter: parent.verticalCenter
-            width: 40
-            height: 44
-            opacity: root.chatState && root.chatState.sending ? 0.4 : 1
-            tap: root.chatState && !root.chatState.sending
-                 ? function () { root.chatState.pickEmoji(field.selectionStart, field.selectionEnd) } : null
-            Accessible.role: Accessible.Button
-            Accessible.name: "Emoji"
-            AppIcon {
-                anchors.centerIn: parent
-                icon: [["circle", {cx: "12", cy: "12", r: "9", stroke: "currentColor"}],
-                       ["path", {d: "M8.5 14.5C9.3 15.7 10.6 16.4 12 16.4C13.4 16.4 14.7 15.7 15.5 14.5", stroke: "currentColor"}],
-                       ["path", {d: "M9 9.5H9.01M15 9.5H15.01", stroke: "currentColor", strokeLinecap: "round", strokeWidth: "2.4"}]]
-                size: 22
-                strokeWidth: 1.8
-                color: AppColors.muted
             }
         }
 
