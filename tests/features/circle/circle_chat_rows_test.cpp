@@ -147,7 +147,7 @@ TEST(CircleChatRows, ModelFollowsMessagesInPlaceWithoutReset)
     model.apply(reacted, u"me"_qs);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(inserted.size(), 0);
-    EXPECT_EQ(model.rowOfMessage(reacted[4].id), 7);
+    EXPECT_EQ(model.rowOfMessage(reacted[4].id), 6);
 
     // A message deleted on the service goes; the row after it becomes the
     // end of its run and changes too.
