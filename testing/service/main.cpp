@@ -1,4 +1,5 @@
-// quorvane-test-service --port <n> --data <dir> --media <dir> [--state <dir>] [--chatter <s>]
+// quorvane-test-service --port <n> --data <dir> --media <dir> [--state <dir>] [--update <file>]
+//                        [--chatter <s>]
 // Prints its origin as the first line on standard output and serves until
 // SIGINT or SIGTERM.
 #include "catalogue_routes.h"
@@ -6,11 +7,13 @@
 #include "download_routes.h"
 #include "stream_fault_routes.h"
 #include "title_set_routes.h"
+#include "update_routes.h"
 #include "test_service.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 
 #include <csignal>
 #include <cstdio>
@@ -50,10 +53,13 @@ int main(int argc, char **argv)
     QCommandLineOption stateOption(QStringLiteral("state"),
                                    QStringLiteral("Folder where sign-in sessions are kept between runs."),
                                    QStringLiteral("dir"));
+    QCommandLineOption updateOption(QStringLiteral("update"),
+                                    QStringLiteral("Offer this file as the update, behind a redirect."),
+                                    QStringLiteral("file"));
     QCommandLineOption chatterOption(QStringLiteral("chatter"),
                                      QStringLiteral("A second member posts in the sample circle every s seconds."),
                                      QStringLiteral("s"));
-    parser.addOptions({portOption, dataOption, mediaOption, faultOption, stateOption, chatterOption});
+    parser.addOptions({portOption, dataOption, mediaOption, faultOption, stateOption, updateOption, chatterOption});
     parser.process(app);
 
     bool ok = false;
@@ -80,6 +86,14 @@ int main(int argc, char **argv)
             return 2;
         }
         service.setStateDir(stateDir);
+    }
+    if (parser.isSet(updateOption)) {
+        const QString update = QDir(parser.value(updateOption)).absolutePath();
+        if (!QFileInfo(update).isFile()) {
+            std::fprintf(stderr, "quorvane-test-service: no update file %s\n", qPrintable(update));
+            return 2;
+        }
+        qvtest::setOfferedUpdate(update);
     }
     int chatter = 0;
     if (parser.isSet(chatterOption)) {

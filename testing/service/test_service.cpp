@@ -435,14 +435,21 @@ ScriptedResponse normalized(ScriptedResponse response)
 }
 
 // "/d/<width>/<path>" or "/cdn-cgi/image/width=<width>,.../<path>": a PNG
-// poster (2:3) of that width whose colour depends on the path.
+// poster (2:3) of that width whose colour depends on the path. A picture's
+// own address ("/poster/101.jpg", "/poster/<id>.jpeg", as the answers and a
+// poster id name it) is served as the CDN serves an original, unresized
+// (here 320 wide).
 std::optional<Reply> imageReply(const RecordedRequest &request)
 {
     static const QRegularExpression baked(QStringLiteral("^/d/(\\d+)/(.+)$"));
     static const QRegularExpression resized(QStringLiteral("^/cdn-cgi/image/([^/]*)/(.+)$"));
+    static const QRegularExpression original(QStringLiteral("^/((?:poster|backdrop|person|still|studio)/[^/]+)$"));
     int width = 0;
     QString source;
-    if (const auto m = baked.match(request.path); m.hasMatch()) {
+    if (const auto m = original.match(request.path); m.hasMatch()) {
+        width = 320;
+        source = m.captured(1);
+    } else if (const auto m = baked.match(request.path); m.hasMatch()) {
         width = m.captured(1).toInt();
         source = m.captured(2);
     } else if (const auto m = resized.match(request.path); m.hasMatch()) {

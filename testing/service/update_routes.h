@@ -8,6 +8,10 @@
 //                            that can update itself refuses it).
 // The beta feed "/app/version-beta.json" has no default (404). Tests script
 // their own feeds and update files.
+// With an offered update (setOfferedUpdate, the service's --update), the feed
+// names that file instead, with its digest, behind a redirect:
+//   GET /app/updates/latest  302 to /app/updates/quorvane-<code>.AppImage,
+//                            which then serves the offered file's bytes.
 #include "test_service.h"
 
 #include <optional>
@@ -18,5 +22,9 @@ std::optional<ScriptedResponse> updateRoute(const RecordedRequest &request, cons
 
 // The bytes of the sample update.
 QByteArray sampleUpdateBytes();
+
+// Offers a file as the update (empty: the sample again). For the service
+// started by hand; tests script their own.
+void setOfferedUpdate(const QString &filePath);
 
 } // namespace qvtest

@@ -347,7 +347,12 @@ QSet<qint64> SavedApi::readIds(const QJsonValue &answer)
 QCoro::Task<QSet<qint64>> SavedApi::ids(QString path)
 {
     try {
-        co_return readIds(co_await api().getJson(path));
+        // The user's own saves change under this very client (a page saves,
+        // the screen behind it reads again): never an answer reused from
+        // before that save.
+        auto call = api().getJson(path, {}, ApiRead{.retry = true, .fresh = true});
+        const QJsonValue answer = co_await call;
+        co_return readIds(answer);
     } catch (const std::exception &e) {
         log(u"api", QStringLiteral("saved ids unavailable: ") + QString::fromUtf8(e.what()));
     }

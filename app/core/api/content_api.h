@@ -187,8 +187,9 @@ QV_APP_EXPORT QCoro::Task<> deleteList(qint64 listId);
 // The user's saved lists and franchises, and list votes.
 class QV_APP_EXPORT SavedApi {
 public:
-    // GET "/api/saved/lists" / "/api/saved/franchises"; never fail (an
-    // unreadable answer is the empty set).
+    // GET "/api/saved/lists" / "/api/saved/franchises", read fresh (past the
+    // client's reuse of recent answers); never fail (an unreadable answer is
+    // the empty set).
     static QCoro::Task<QSet<qint64>> lists();
     static QCoro::Task<QSet<qint64>> franchises();
     static QCoro::Task<> saveList(qint64 listId);

@@ -4,11 +4,17 @@
 #include "error_box.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtGui/QColor>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QCoro/QCoroSignal>
+
+#include <functional>
 
 namespace qv {
 
@@ -107,6 +113,41 @@ Q_SIGNALS:
     void done();
 };
 
+// Qt's own file and folder dialogs draw their path bar (the breadcrumb bar)
+// on a plain rectangle left at its default white, with the buttons' text in
+// the palette's colour: under the client's dark palette that is white on
+// white. The rectangle takes the palette's field colour (base) instead, as
+// every other field of the dialog does.
+void paintDialogPathBars(QWindow *window)
+{
+    auto *quick = qobject_cast<QQuickWindow *>(window);
+    if (!quick)
+        return;
+    // The dialog's items stand in the window's overlay: the item tree from
+    // the window's root, and the objects below the window, hold them.
+    QList<QObject *> all = quick->findChildren<QObject *>();
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        all.append(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    QQuickItem *root = quick->contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    walk(root);
+    for (QObject *object : std::as_const(all)) {
+        if (!object->inherits("QQuickFolderBreadcrumbBar"))
+            continue;
+        auto *background = object->property("background").value<QQuickItem *>();
+        auto *palette = object->property("palette").value<QObject *>();
+        if (!background || !palette)
+            continue;
+        const QColor base = palette->property("base").value<QColor>();
+        if (base.isValid())
+            background->setProperty("color", base);
+    }
+}
+
 class QuickFilePicker : public FilePicker {
 public:
     QuickFilePicker(QQmlEngine *engine, QWindow *parent) : m_engine(engine), m_parent(parent) {}
@@ -163,6 +204,9 @@ private:
         QObject::connect(dialog.get(), SIGNAL(accepted()), &waiter, SLOT(accept()));
         QObject::connect(dialog.get(), SIGNAL(rejected()), &waiter, SLOT(reject()));
         QMetaObject::invokeMethod(dialog.get(), "open");
+        // Qt makes the dialog's items as it opens, or within the next turn.
+        paintDialogPathBars(m_parent);
+        QTimer::singleShot(0, &waiter, [parent = m_parent] { paintDialogPathBars(parent); });
         co_await qCoro(&waiter, &DialogWaiter::done);
         if (!waiter.accepted)
             co_return std::nullopt;

@@ -128,12 +128,17 @@ void DownloadLocation::load()
     if (m_loaded)
         return;
     m_loaded = true;
+    const std::optional<QString> before = m_chosen;
     if (std::optional<Prefs> prefs = AppStorage::prefs()) {
         const std::optional<QString> root = prefs->string(QString::fromLatin1(kRootKey));
         if (root && !root->isEmpty())
             m_chosen = *root;
     }
-    Q_EMIT changed();
+    // The getters load on first use, inside a view's binding as well: the
+    // notice comes after that read, never within it (a binding that read the
+    // path was told to read it again while reading it: a binding loop).
+    if (m_chosen != before)
+        QMetaObject::invokeMethod(this, &DownloadLocation::changed, Qt::QueuedConnection);
 }
 
 DownloadLocation *DownloadLocation::create(QQmlEngine *, QJSEngine *)

@@ -83,7 +83,8 @@ QCoro::Task<> DownloadManager::startUp(SharedResult<bool> done)
         auto loading = engine.load();
         co_await loading;
         connect(&engine, &DesktopDownloadEngine::taskEvent, &instance(), [](const DesktopDownloadEvent &event) {
-            Q_EMIT instance().progress(DownloadProgress{event.taskId, event.status, event.progress});
+            Q_EMIT instance().progress(
+                DownloadProgress{event.taskId, shownStatus(event.taskId, event.status), event.progress});
             if (event.status == DownloadStatus::complete || event.status == DownloadStatus::failed
                 || event.status == DownloadStatus::canceled)
                 onTerminal(event);
@@ -501,8 +502,15 @@ QCoro::Task<> DownloadManager::onTerminal(DesktopDownloadEvent event)
                     if (passing && item->attempts < kMaxAttempts) {
                         QoeFault::record(QStringLiteral("download_throttled_503"), QStringLiteral("download"),
                                          QoeFault::retryAfterClass(event.retryAfterMs));
+                        // Queued first: the held task's row then reads as waiting.
+                        const qint64 delay = backoffFor(*item, event.retryAfterMs);
+                        queue.requeue(*item, delay, true);
                         DesktopDownloadEngine::instance().hold(event.taskId);
-                        queue.requeue(*item, backoffFor(*item, event.retryAfterMs), true);
+                        log(u"download", QStringLiteral("%1 waits %2 s for its next attempt, its %3 bytes kept")
+                                             .arg(*record->fileName)
+                                             .arg(double(delay) / 1000.0, 0, 'f', 1)
+                                             .arg(DownloadFiles::sizeOf(DesktopDownloadEngine::partFile(
+                                                 record->folder, *record->fileName))));
                         handled = true;
                     } else if (passing || event.failure == TransferFailure::disk) {
                         QoeFault::record(QStringLiteral("download_permanent_fail"), QStringLiteral("download"),
@@ -722,10 +730,26 @@ QCoro::Task<QList<DownloadRecord>> DownloadManager::tasks()
     QList<DownloadRecord> out = DownloadQueue::instance().asTasks();
     try {
         auto loading = DesktopDownloadEngine::instance().loadTasks();
-        out += co_await loading;
+        QList<DownloadRecord> engineTasks = co_await loading;
+        for (DownloadRecord &r : engineTasks)
+            r.status = shownStatus(r.id, r.status);
+        out += engineTasks;
     } catch (...) {
     }
     co_return out;
+}
+
+bool DownloadManager::waitsForClaim(const QString &taskId)
+{
+    DownloadQueue &queue = DownloadQueue::instance();
+    queue.load();
+    const QList<QueuedDownload> pending = queue.pending();
+    return std::any_of(pending.cbegin(), pending.cend(), [&](const QueuedDownload &p) { return p.taskId == taskId; });
+}
+
+DownloadStatus DownloadManager::shownStatus(const QString &taskId, DownloadStatus status)
+{
+    return status == DownloadStatus::paused && waitsForClaim(taskId) ? DownloadStatus::enqueued : status;
 }
 
 int DownloadManager::unfinishedCount()

@@ -71,6 +71,12 @@ public:
     static QCoro::Task<> pump();
 
     static QCoro::Task<QList<DownloadRecord>> tasks();
+    // An engine task whose bytes wait for its queue item's next claim (a busy
+    // service, a cut, a stall) is waiting its turn, not paused by the user:
+    // it is shown as queued.
+    static DownloadStatus shownStatus(const QString &taskId, DownloadStatus status);
+    // True when that engine task waits for its queue item's next claim.
+    static bool waitsForClaim(const QString &taskId);
     static QCoro::Task<QSet<QString>> downloadedEpisodeLabels(qint64 contentId);
     static QCoro::Task<std::optional<QString>> localNameStem(qint64 contentId, std::optional<QString> episodeLabel);
 

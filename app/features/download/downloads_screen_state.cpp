@@ -20,54 +20,11 @@
 
 namespace qv {
 
-// ---- DownloadRowsModel
-
-int DownloadRowsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_entries.size());
-}
-
-QVariant DownloadRowsModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_entries.size())
-        return {};
-    const Entry &e = m_entries[index.row()];
-    switch (role) {
-    case KeyRole: return e.key;
-    case KindRole: return e.kind;
-    case ValuesRole: return e.values;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> DownloadRowsModel::roleNames() const
-{
-    return {{KeyRole, "rowKey"}, {KindRole, "kind"}, {ValuesRole, "row"}};
-}
-
-void DownloadRowsModel::update(const QList<Entry> &target)
-{
-    for (int i = 0; i < m_entries.size() && i < target.size(); ++i) {
-        if (m_entries[i].key == target[i].key && m_entries[i].values != target[i].values) {
-            m_entries[i].values = target[i].values;
-            Q_EMIT dataChanged(index(i), index(i), {ValuesRole});
-        }
-    }
-}
-
-void DownloadRowsModel::updateAt(int row, const QString &key, const QVariantMap &values)
-{
-    if (row < 0 || row >= m_entries.size() || m_entries[row].key != key || m_entries[row].values == values)
-        return;
-    m_entries[row].values = values;
-    Q_EMIT dataChanged(index(row), index(row), {ValuesRole});
-}
-
 // ---- DownloadsScreenState
 
 DownloadsScreenState::DownloadsScreenState(QObject *parent)
     : QObject(parent)
-    , m_model(new DownloadRowsModel(this))
+    , m_model(new ValueRowsModel(this))
     , m_poll(new ClockTimer(this))
 {
     countShown(true);
@@ -528,7 +485,7 @@ QVariantMap DownloadsScreenState::headerValues(const DownloadGroup &group) const
     return m;
 }
 
-DownloadRowsModel::Entry DownloadsScreenState::entryOf(const DownloadRow &row) const
+ValueRowsModel::Entry DownloadsScreenState::entryOf(const DownloadRow &row) const
 {
     const DownloadGroup &g = m_groups[row.group];
     switch (row.kind) {
@@ -542,9 +499,9 @@ DownloadRowsModel::Entry DownloadsScreenState::entryOf(const DownloadRow &row) c
     return {row.task->id, QStringLiteral("flat"), taskValues(*row.task, g, false)};
 }
 
-QList<DownloadRowsModel::Entry> DownloadsScreenState::buildEntries() const
+QList<ValueRowsModel::Entry> DownloadsScreenState::buildEntries() const
 {
-    QList<DownloadRowsModel::Entry> out;
+    QList<ValueRowsModel::Entry> out;
     out.reserve(m_flat.size());
     for (const DownloadRow &row : m_flat)
         out.append(entryOf(row));
@@ -798,6 +755,11 @@ QCoro::Task<> DownloadsScreenState::pauseResumeTask(QString id)
             auto retrying = DownloadManager::retryQueued(id);
             co_await retrying;
         }
+    } else if (status == DownloadStatus::enqueued && DownloadManager::waitsForClaim(id)) {
+        // Waiting out a busy service or a dropped connection: asked for, it
+        // goes through its fresh claim now.
+        auto resuming = DownloadManager::resume(id);
+        co_await resuming;
     } else if (status == DownloadStatus::enqueued) {
         showAppSnackBar(QStringLiteral("Waiting its turn"),
                         {.detail = QStringLiteral("This one starts as soon as a running download finishes.")});

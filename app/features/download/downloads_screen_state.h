@@ -7,7 +7,7 @@
 #include "app_export.h"
 #include "download_groups.h"
 #include "download_manager.h"
-#include "keyed_rows_model.h"
+#include "value_rows_model.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QObject>
@@ -25,45 +25,13 @@ namespace qv {
 
 class ClockTimer;
 
-// The rows of the Downloads list as its ListView reads them.
-class QV_APP_EXPORT DownloadRowsModel : public KeyedRowsModel {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by DownloadsScreenState")
-
-public:
-    enum Role { KeyRole = Qt::UserRole + 1, KindRole, ValuesRole };
-
-    struct Entry {
-        QString key;  // task id, or "group:<content id>" for a header
-        QString kind; // "header", "child" or "flat"
-        QVariantMap values;
-        bool operator==(const Entry &) const = default;
-    };
-
-    using KeyedRowsModel::KeyedRowsModel;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    const QList<Entry> &entries() const { return m_entries; }
-
-    // Holds `target` through removes, moves, inserts and in-place changes only.
-    void apply(const QList<Entry> &target) { applyKeyed(m_entries, target); }
-    // Changes the values of the rows with the same keys in place.
-    void update(const QList<Entry> &target);
-    // Changes the values of one row in place when it holds `key`.
-    void updateAt(int row, const QString &key, const QVariantMap &values);
-
-private:
-    QList<Entry> m_entries;
-};
-
 class QV_APP_EXPORT DownloadsScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString state READ state NOTIFY changed)
-    Q_PROPERTY(DownloadRowsModel *rows READ rowsModel CONSTANT)
+    // The list's rows: "header" (key "group:<content id>"), "child" and
+    // "flat" (key: the task id).
+    Q_PROPERTY(ValueRowsModel *rows READ rowsModel CONSTANT)
     // Shown: the screen is visible in its tab or page. Polls and counts as an
     // open Downloads screen only while shown.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
@@ -81,7 +49,7 @@ public:
     ~DownloadsScreenState() override;
 
     QString state() const;
-    DownloadRowsModel *rowsModel() const { return m_model; }
+    ValueRowsModel *rowsModel() const { return m_model; }
     bool active() const { return m_active; }
     void setActive(bool active);
     bool selecting() const { return !m_selection.isEmpty(); }
@@ -160,8 +128,8 @@ private:
     // The values of one task's row and of its group's header, in place.
     void updateTask(const QString &id);
     void setTaskProgress(const QString &id, int progress);
-    QList<DownloadRowsModel::Entry> buildEntries() const;
-    DownloadRowsModel::Entry entryOf(const DownloadRow &row) const;
+    QList<ValueRowsModel::Entry> buildEntries() const;
+    ValueRowsModel::Entry entryOf(const DownloadRow &row) const;
     QVariantMap taskValues(const DownloadRecord &task, const DownloadGroup &group, bool inGroup) const;
     QVariantMap headerValues(const DownloadGroup &group) const;
     const DownloadRecord *taskById(const QString &id) const;
@@ -169,7 +137,7 @@ private:
     void setSelection(QSet<QString> selection);
     QCoro::Task<> menuTask(QQuickItem *button);
 
-    DownloadRowsModel *m_model = nullptr;
+    ValueRowsModel *m_model = nullptr;
     QList<DownloadRecord> m_tasks;
     QHash<QString, DownloadMeta> m_meta;
     QList<DownloadGroup> m_groups;

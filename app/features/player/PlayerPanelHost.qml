@@ -5,7 +5,8 @@ import QtQuick.Controls
 // vertically centred, 12 pixels from every edge, at most maxWidth and 46 %
 // of the window wide, over the picture dimmed to half. It fades in while
 // sliding 6 % of its width from the right (220 ms). Escape, a tap outside
-// and the content's done() close it with no answer.
+// and the content's done() close it with no answer; the screen closing
+// takes it away at once (dismiss()).
 Popup {
     id: host
     objectName: "playerPanelHost"
@@ -69,6 +70,14 @@ Popup {
         settledOnce = true
         answerValue = value
         answerGiven = true
+        close()
+    }
+
+    // Closes at once, with no exit transition: the screen the panel acts on
+    // is going (or relaunching), and nothing of it may stay over what shows
+    // next.
+    function dismiss() {
+        exit = null
         close()
     }
 

@@ -85,16 +85,18 @@ QCoro::Task<std::optional<QVariant>> showPlayerPanel(QQuickItem *context, QUrl p
     if (prepare)
         prepare(item);
     // Parented to the window, the panel would outlive the screen it acts on.
+    // It goes at once, with no fade: a relaunched player shows right away,
+    // and the old screen's panel must not stand over it meanwhile.
     const auto closeHost = [host] {
         if (host)
-            QMetaObject::invokeMethod(host, "close");
+            QMetaObject::invokeMethod(host, "dismiss");
     };
     if (context)
         QObject::connect(context, &QObject::destroyed, host, closeHost);
     if (owner) {
         QObject::connect(owner, &QObject::destroyed, host, closeHost);
         if (owner->metaObject()->indexOfSignal("closeRequested()") >= 0)
-            QObject::connect(owner, SIGNAL(closeRequested()), host, SLOT(close()));
+            QObject::connect(owner, SIGNAL(closeRequested()), host, SLOT(dismiss()));
     }
     QMetaObject::invokeMethod(host, "open");
     auto settled = qCoro(&watch, &PlayerPanelWatch::settled);

@@ -2,10 +2,13 @@
 
 #include "mac_window.h"
 #include "player_screen_state.h"
+#include "shared_result.h"
 #include "stack_navigation.h"
 
 #include <QtCore/QPointer>
 #include <QtQuick/QQuickItem>
+
+#include <memory>
 
 namespace qv {
 
@@ -47,8 +50,39 @@ QQuickItem *playerRootNavigator(QQuickItem *context)
     return findPlayerNavigatorBelow(top);
 }
 
+// A player run: from the start through any relaunches to the full screen
+// left again. There is one player at a time: a newer run supersedes the one
+// under way, which closes its screen and ends.
+struct PlayerRun {
+    QPointer<PlayerScreenState> state;
+    bool superseded = false;
+    SharedResult<bool> ended;
+};
+
+std::shared_ptr<PlayerRun> &currentPlayerRun()
+{
+    static std::shared_ptr<PlayerRun> run;
+    return run;
+}
+
+// Ends a run however its coroutine ends (returned, thrown or destroyed).
+struct PlayerRunEnd {
+    std::shared_ptr<PlayerRun> run;
+    explicit PlayerRunEnd(std::shared_ptr<PlayerRun> r) : run(std::move(r)) {}
+    PlayerRunEnd(const PlayerRunEnd &) = delete;
+    PlayerRunEnd &operator=(const PlayerRunEnd &) = delete;
+    ~PlayerRunEnd()
+    {
+        if (currentPlayerRun() == run)
+            currentPlayerRun().reset();
+        if (!run->ended.isDone())
+            run->ended.resolve(true);
+    }
+};
+
 // One player route: pushed, then waited for until it is gone.
-QCoro::Task<std::optional<PlayerRelaunch>> showPlayerRoute(QPointer<QQuickItem> navigator, PlayerOpenArgs args)
+QCoro::Task<std::optional<PlayerRelaunch>> showPlayerRoute(QPointer<QQuickItem> navigator, PlayerOpenArgs args,
+                                                           std::shared_ptr<PlayerRun> run)
 {
     auto *state = new PlayerScreenState(std::move(args));
     QPointer<QQuickItem> page = nav::pushUrl(navigator, playerScreenUrl(),
@@ -57,7 +91,10 @@ QCoro::Task<std::optional<PlayerRelaunch>> showPlayerRoute(QPointer<QQuickItem> 
         delete state;
         throw std::runtime_error("the player screen cannot be shown");
     }
+    run->state = state;
     state->begin();
+    if (run->superseded)
+        state->close();
     auto gone = nav::untilGone(page);
     co_await gone;
     const std::optional<PlayerRelaunch> relaunch = state->relaunch();
@@ -100,6 +137,19 @@ QCoro::Task<> openPlayer(QQuickItem *context, PlayerOpenArgs args)
         co_await opening;
         co_return;
     }
+    // One player: a start while another plays (Stream on a title page opened
+    // from under it) closes that one and waits for its whole run to end, the
+    // full screen it had entered left again, before this one opens.
+    while (const std::shared_ptr<PlayerRun> earlier = currentPlayerRun()) {
+        earlier->superseded = true;
+        if (earlier->state)
+            earlier->state->close();
+        const SharedResult<bool> earlierEnded = earlier->ended;
+        co_await earlierEnded;
+    }
+    const PlayerRunEnd runEnd{std::make_shared<PlayerRun>()};
+    const std::shared_ptr<PlayerRun> run = runEnd.run;
+    currentPlayerRun() = run;
     QPointer<QQuickItem> navigator = playerRootNavigator(context);
     if (!navigator)
         throw std::runtime_error("no window to show the player in");
@@ -114,9 +164,9 @@ QCoro::Task<> openPlayer(QQuickItem *context, PlayerOpenArgs args)
     try {
         PlayerOpenArgs route = args;
         for (;;) {
-            if (!navigator)
+            if (!navigator || run->superseded)
                 break;
-            auto showing = showPlayerRoute(navigator, route);
+            auto showing = showPlayerRoute(navigator, route, run);
             const std::optional<PlayerRelaunch> relaunch = co_await showing;
             if (!relaunch)
                 break;

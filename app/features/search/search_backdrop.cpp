@@ -5,6 +5,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFutureWatcher>
 #include <QtGui/QPainter>
+#include <QtQuick/QQuickWindow>
+#include <QtCore/QPointer>
 
 namespace qv {
 
@@ -26,15 +28,25 @@ void SearchBackdrop::capture(QQuickItem *source, const QSize &size)
 {
     if (!source || !source->window() || size.isEmpty())
         return;
-    m_grab = source->grabToImage(size);
-    if (!m_grab)
+    QSharedPointer<QQuickItemGrabResult> grab = source->grabToImage(size);
+    if (!grab)
         return;
-    const QSharedPointer<QQuickItemGrabResult> grab = m_grab;
-    connect(grab.data(), &QQuickItemGrabResult::ready, this, [this, grab] {
-        if (grab == m_grab) {
-            m_grab.reset();
-            setCapture(grab->image());
+    m_grab = grab.data();
+    // The window's render thread finishes a capture by posting an event to
+    // its result object, with no guard against that object being freed
+    // meanwhile: a result dropped early (the overlay closed at once) took
+    // that post to freed memory. The result is therefore kept by an object
+    // of the window's own until it has said ready, whatever becomes of this
+    // item; should the window go first, its render thread is stopped by then.
+    auto *keeper = new QObject(source->window());
+    keeper->setObjectName(QString::fromLatin1(kCaptureKeeperName));
+    QPointer<SearchBackdrop> self(this);
+    connect(grab.data(), &QQuickItemGrabResult::ready, keeper, [keeper, self, grab] {
+        if (self && self->m_grab == grab.data()) {
+            self->m_grab = nullptr;
+            self->setCapture(grab->image());
         }
+        keeper->deleteLater();
     });
 }
 

@@ -23,6 +23,10 @@ class QV_APP_EXPORT SearchBackdrop : public QQuickPaintedItem {
 public:
     explicit SearchBackdrop(QQuickItem *parent = nullptr);
 
+    // The objects (children of the captured item's window) that keep a
+    // capture's result alive until the window has finished it.
+    static constexpr const char *kCaptureKeeperName = "searchBackdropCaptureKeeper";
+
     double radius() const { return m_radius; }
     void setRadius(double radius);
     bool ready() const { return !m_picture.isNull(); }
@@ -45,7 +49,9 @@ private:
     double m_radius = 16;
     QImage m_picture;
     int m_generation = 0;
-    QSharedPointer<QQuickItemGrabResult> m_grab;
+    // The capture whose result is awaited (a newer one wins); kept alive
+    // elsewhere, only compared here.
+    const QQuickItemGrabResult *m_grab = nullptr;
 };
 
 } // namespace qv

@@ -47,6 +47,7 @@ Rectangle {
             objectName: "placeholderName"
             anchors.centerIn: parent
             text: page.name
+            textFormat: Text.PlainText
             color: AppColors.text
             font: AppTypography.headStyle(28, {weight: 600}).font
         }

@@ -10,6 +10,7 @@
 #include "desktop_sidebar.h"
 #include "downloads_tab_opener.h"
 #include "log.h"
+#include "mac_window.h"
 #include "search_overlay.h"
 #include "stack_navigation.h"
 #include "subtitle_prefs.h"
@@ -120,6 +121,7 @@ void AppShellState::componentComplete()
     // Subtitle languages follow the account from the start.
     startTask(SubtitleLanguagePrefs::syncFromServer());
     restoreRail();
+    connect(MacWindow::instance(), &MacWindow::playerOpenChanged, this, &AppShellState::applyDesktopHandlers);
     applyDesktopHandlers();
 }
 
@@ -232,8 +234,12 @@ void AppShellState::applyDesktopHandlers()
     if (!m_started)
         return;
     if (m_wide) {
-        DesktopActions::instance().setHandlers(
-            this, [this] { desktopEscape(); }, [this] { startTask(desktopSearch()); });
+        // Ctrl+F opens the search everywhere but over a player: there the
+        // search (and a Stream from it) would open over the film.
+        DesktopActions::Handler search;
+        if (!MacWindow::instance()->playerOpen())
+            search = [this] { startTask(desktopSearch()); };
+        DesktopActions::instance().setHandlers(this, [this] { desktopEscape(); }, std::move(search));
     } else {
         DesktopActions::instance().clearHandlers(this);
     }

@@ -1,16 +1,24 @@
 // The Qt Quick dialogs behind FilePicker, in a real window under Xvfb: with
 // no native dialogs on this platform, Qt shows its own dialog inside the
 // window, which the test finds and answers.
+#include "app_theme.h"
 #include "file_pick.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPalette>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
 
 using namespace qv;
 
@@ -41,6 +49,22 @@ QObject *findDialog(QQuickWindow &window, const char *className)
             return o->parent();
     }
     return nullptr;
+}
+
+// Every item of the window (the dialogs stand in its overlay), in tree order.
+QList<QQuickItem *> allItems(QQuickWindow &window)
+{
+    QQuickItem *root = window.contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    QList<QQuickItem *> out;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        out.append(item);
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(root);
+    return out;
 }
 
 template<typename T>
@@ -90,4 +114,48 @@ TEST(QuickFilePicker, AnswersWhatTheDialogReturns)
     ASSERT_TRUE(dialogSpinUntil([&] { return chosen.done; }));
     ASSERT_TRUE(chosen.value.has_value());
     EXPECT_EQ(*chosen.value, films);
+}
+
+// Under the client's dark palette and style, the path bar of Qt's folder
+// dialog is drawn on the palette's field colour, not on its default white
+// under the palette's light text.
+TEST(QuickFilePicker, ThePathBarIsDrawnOnTheFieldColourUnderTheDarkPalette)
+{
+    installAppTheme();
+    QQmlEngine engine;
+    QQuickWindow window;
+    window.resize(900, 700);
+    window.show();
+    auto picker = makeQuickFilePicker(&engine, &window);
+    QTemporaryDir dir;
+    DialogOutcome<QString> outcome;
+    auto run = collect(picker->pickFolder(QStringLiteral("Download folder"), dir.path()), &outcome);
+    QObject *dialog = nullptr;
+    ASSERT_TRUE(dialogSpinUntil([&] { return (dialog = findDialog(window, "QQuickFolderDialogImpl")) != nullptr; }));
+    QQuickItem *bar = nullptr;
+    ASSERT_TRUE(dialogSpinUntil([&] {
+        for (QQuickItem *item : allItems(window))
+            if (item->inherits("QQuickFolderBreadcrumbBar") && item->isVisible())
+                bar = item;
+        return bar != nullptr;
+    }));
+    auto *background = bar->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(background);
+    const QColor text = QGuiApplication::palette().color(QPalette::ButtonText);
+    const QColor field = QGuiApplication::palette().color(QPalette::Base);
+    EXPECT_TRUE(dialogSpinUntil([&] { return background->property("color").value<QColor>() == field; }))
+        << background->property("color").value<QColor>().name().toStdString();
+    // The names on the bar stand out from it.
+    EXPECT_GT(std::abs(text.lightnessF() - background->property("color").value<QColor>().lightnessF()), 0.4);
+
+    dialogSpinUntil([] { return false; }, 400); // the dialog's opening transition
+    const QString shots = QStringLiteral(QV_BIN_DIR "/../screenshots");
+    QDir().mkpath(shots);
+    const QImage shot = window.grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QDir(shots).filePath(QStringLiteral("folder-dialog-dark.png"))));
+
+    QMetaObject::invokeMethod(dialog, "reject");
+    ASSERT_TRUE(dialogSpinUntil([&] { return outcome.done; }));
+    EXPECT_FALSE(outcome.value.has_value());
 }

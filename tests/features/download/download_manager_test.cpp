@@ -12,6 +12,7 @@
 #include "download_location.h"
 #include "download_manager.h"
 #include "download_queue.h"
+#include "downloads_screen_state.h"
 #include "download_routes.h"
 #include "download_store_file.h"
 #include "log.h"
@@ -596,13 +597,29 @@ TEST_F(ManagerFixture, ResumedAgainstABusyServiceKeepsItsBytes)
     const qint64 kept = DownloadFiles::sizeOf(part);
     ASSERT_GT(kept, 0);
     qvtest::setDownloadMode(service, key, qvtest::DownloadMode::retry30);
+    QHash<QString, DownloadStatus> told; // what the Downloads screen is told, by task
+    QObject listener;
+    QObject::connect(&DownloadManager::instance(), &DownloadManager::progress, &listener,
+                     [&](const DownloadProgress &p) { told.insert(p.taskId, p.status); });
     auto r = DownloadManager::resume(first);
     const std::optional<QString> resumed = awaitResult(r);
     ASSERT_TRUE(resumed);
     ASSERT_TRUE(qvtest::spinUntil([&] { return DownloadQueue::instance().pending().size() == 1; }));
     EXPECT_EQ(DownloadFiles::sizeOf(part), kept) << "the partial file is kept";
     ASSERT_EQ(engineTasks().size(), 1);
-    EXPECT_EQ(engineTasks().first().status, DownloadStatus::paused) << "the row waits for its next claim";
+    EXPECT_EQ(engineTasks().first().status, DownloadStatus::paused) << "nothing is fetched meanwhile";
+    // Waiting out the service is waiting its turn, neither paused nor failed:
+    // the screen lists it, and is told of it, as queued with its percent.
+    const QString held = engineTasks().first().id;
+    auto listing = DownloadManager::tasks();
+    const QList<DownloadRecord> shown = awaitResult(listing);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().id, held);
+    EXPECT_EQ(shown.first().status, DownloadStatus::enqueued);
+    EXPECT_GE(shown.first().progress, 40);
+    EXPECT_EQ(DownloadsScreenState::statusLabel(shown.first().status, shown.first().progress), QStringLiteral("Queued"));
+    ASSERT_TRUE(told.contains(held));
+    EXPECT_EQ(told.value(held), DownloadStatus::enqueued);
     EXPECT_TRUE(DownloadQueue::instance().asTasks().isEmpty()) << "one row for one file";
     EXPECT_EQ(*DownloadQueue::instance().pending().first().notBefore - clock->nowMs(), 30000);
 

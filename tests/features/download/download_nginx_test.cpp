@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 
 using namespace qv;
 using dltest::EventLog;
@@ -71,10 +72,12 @@ int runKillTrialChild(const QProcessEnvironment &env, const QString &child, cons
             }
         }
     }
-    process.waitForFinished(90000);
-    if (process.exitCode() != 0)
-        std::printf("child ended with %d:\n%s\n", process.exitCode(), process.readAll().constData());
-    return process.exitCode();
+    // The child ends on its own (complete or failed); ctest's time-out bounds a hang.
+    process.waitForFinished(-1);
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : 128 + SIGKILL;
+    if (code != 0)
+        std::printf("child ended with %d:\n%s\n", code, process.readAll().constData());
+    return code;
 }
 
 // Every request after the first continued by range from a kept size: what
@@ -315,11 +318,20 @@ TEST(DownloadKillTrial, Child)
             id = *next;
         }
     }
+    if (id.isEmpty())
+        std::_Exit(7); // nothing could be started
+    // Waits for the end, however slowly a loaded machine gets there.
     qvtest::spinUntil([&] {
         const auto rec = engine.record(id);
-        return rec && (rec->status == DownloadStatus::complete || rec->status == DownloadStatus::failed);
-    }, 60000);
-    std::_Exit(engine.record(id) && engine.record(id)->status == DownloadStatus::complete ? 0 : 5);
+        return !rec || rec->status == DownloadStatus::complete || rec->status == DownloadStatus::failed;
+    }, std::numeric_limits<int>::max());
+    const auto rec = engine.record(id);
+    if (rec && rec->status == DownloadStatus::complete)
+        std::_Exit(0);
+    std::fprintf(stderr, "the transfer ended %s at %d %%\n", rec ? "failed" : "without its record",
+                 rec ? rec->progress : -1);
+    std::fflush(stderr);
+    std::_Exit(5);
 }
 
 // The child of the manager's kill trials: the whole product path (queue,
@@ -361,11 +373,21 @@ TEST(DownloadKillTrial, ManagerChild)
         if (!dltest::finish(r))
             std::_Exit(4);
     }
+    // Waits for the end, however slowly a loaded machine gets there.
     qvtest::spinUntil([&] {
         const auto all = rows();
-        return all.size() == 1 && (all.first().status == DownloadStatus::complete || all.first().status == DownloadStatus::failed);
-    }, 60000);
-    std::_Exit(rows().size() == 1 && rows().first().status == DownloadStatus::complete ? 0 : 5);
+        // The row appears once the claim has been answered.
+        return all.size() > 1
+            || (all.size() == 1
+                && (all.first().status == DownloadStatus::complete || all.first().status == DownloadStatus::failed));
+    }, std::numeric_limits<int>::max());
+    const auto all = rows();
+    if (all.size() == 1 && all.first().status == DownloadStatus::complete)
+        std::_Exit(0);
+    std::fprintf(stderr, "the transfer ended with %d rows, the first %s at %d %%\n", int(all.size()),
+                 all.isEmpty() ? "absent" : "not complete", all.isEmpty() ? -1 : all.first().progress);
+    std::fflush(stderr);
+    std::_Exit(5);
 }
 
 // The manager's path under real kills: each start resumes the row by range;

@@ -469,12 +469,12 @@ TEST_F(ScreenEngineFixture, RunningRowsShowSpeedAndTimeLeftPauseResumeAndLanes)
     const QStringList keys = screenRowKeys(state);
     int structural = 0;
     int changed = 0;
-    DownloadRowsModel *model = state.rowsModel();
-    QObject::connect(model, &DownloadRowsModel::rowsInserted, [&] { ++structural; });
-    QObject::connect(model, &DownloadRowsModel::rowsRemoved, [&] { ++structural; });
-    QObject::connect(model, &DownloadRowsModel::rowsMoved, [&] { ++structural; });
-    QObject::connect(model, &DownloadRowsModel::modelReset, [&] { ++structural; });
-    QObject::connect(model, &DownloadRowsModel::dataChanged, [&] { ++changed; });
+    ValueRowsModel *model = state.rowsModel();
+    QObject::connect(model, &ValueRowsModel::rowsInserted, [&] { ++structural; });
+    QObject::connect(model, &ValueRowsModel::rowsRemoved, [&] { ++structural; });
+    QObject::connect(model, &ValueRowsModel::rowsMoved, [&] { ++structural; });
+    QObject::connect(model, &ValueRowsModel::modelReset, [&] { ++structural; });
+    QObject::connect(model, &ValueRowsModel::dataChanged, [&] { ++changed; });
     ASSERT_TRUE(qvtest::spinUntil([&] { return screenRow(state, first).value("sizeLabel") != running.value("sizeLabel"); }));
     EXPECT_EQ(screenRowKeys(state), keys);
     EXPECT_EQ(structural, 0);

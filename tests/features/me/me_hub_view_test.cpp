@@ -1,12 +1,14 @@
 // The Me tab in the client's own window against the test service: the
 // signed-out prompt, the hub's placeholders, counts that move at once on a
 // mark, the Library tab (rail, rows, saved rows, the lists block with its
-// buttons), the page of all lists (full, empty, failed, a wheel turn that
-// pages), the Stats tab and a milestone page reached through the tab track,
+// buttons), the page of all lists (full, empty, failed, a wheel turn and a
+// drag that page, a list deleted on its page), the Stats tab and a milestone page reached through the tab track,
 // F5 and a pull that read again, and signing out.
 #include "me_view_support.h"
 
+#include "app_dialog.h"
 #include "collection_screen_state.h"
+#include "list_page_state.h"
 #include "interactions_store.h"
 #include "me_routes.h"
 #include "me_screen_state.h"
@@ -268,6 +270,62 @@ TEST_F(MeHubViewTest, MyListsPageEmptyFailedAndAWheelTurnThatRetries)
         typed = typed || card->property("item").toMap().value("name").toString() == QStringLiteral("<b>x</b>");
     EXPECT_TRUE(typed);
     w.screenshot(QStringLiteral("me_my_lists_after_retry"));
+}
+
+TEST_F(MeHubViewTest, MyListsPageADragRetriesAndAListDeletedOnItsPageLeaves)
+{
+    setMyListsCount(service, 3);
+    ShellWindow w(900, 800);
+    MeScreenState *me = openHub(w);
+    ASSERT_TRUE(me);
+    ASSERT_TRUE(w.waitFor([&] { return loaded(me); }));
+    QQuickItem *navigator = nav::nearestNavigator(w.find(QStringLiteral("meScreen")));
+    // A failed first page; the short page is then dragged down and let go,
+    // as a bounce would move it: that asks again.
+    for (int i = 0; i < 3; ++i)
+        service.script("GET", kHubListsPath, ScriptedResponse::error(500));
+    QQuickItem *page = nav::pushUrl(navigator, QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/features/me/MyListsScreen.qml")));
+    ASSERT_TRUE(page);
+    auto *ls = page->property("listsState").value<MyListsScreenState *>();
+    ASSERT_TRUE(ls);
+    ASSERT_TRUE(w.waitFor([&] { return text(w, "myListsEmpty") == QStringLiteral("Couldn't load your lists."); }));
+    w.settle(300);
+    QQuickItem *scroller = w.visibleItem(QStringLiteral("myListsScroller"));
+    ASSERT_TRUE(scroller);
+    QPoint at = scroller->mapToScene(QPointF(scroller->width() / 2, 200)).toPoint();
+    QTest::mousePress(&w.window, Qt::LeftButton, {}, at);
+    for (int i = 0; i < 10; ++i) {
+        at.ry() += 14;
+        QTest::mouseMove(&w.window, at, 16);
+    }
+    QTest::mouseRelease(&w.window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(w.waitFor([&] { return ls->items().size() == 3 && !ls->loading(); }));
+    w.settle(400);
+    EXPECT_EQ(visibleCount(w, "listCard"), 3);
+    EXPECT_EQ(text(w, "myListsTotal"), QStringLiteral("3 lists"));
+
+    // The first card's page deletes its list: back here, the card is gone
+    // and the count is one less.
+    const qint64 gone = ls->items().first().id;
+    service.script("DELETE", QStringLiteral("/svc/api/lists/%1").arg(gone), ScriptedResponse::json(200, QJsonObject{}));
+    ls->openCard(0);
+    QQuickItem *listPage = top(w, "listPage");
+    ASSERT_TRUE(listPage);
+    auto *lp = listPage->property("listState").value<ListPageState *>();
+    ASSERT_TRUE(lp);
+    lp->deleteList();
+    ASSERT_TRUE(w.waitFor([] { return AppDialogs::instance()->active(); }));
+    AppDialogs::instance()->choose(1);
+    ASSERT_TRUE(w.waitFor([&] { return ls->items().size() == 2; }));
+    ASSERT_TRUE(w.waitFor([&] { return !w.visibleItem(QStringLiteral("listPage")); }));
+    EXPECT_EQ(service.requestCount("DELETE", QStringLiteral("/svc/api/lists/%1").arg(gone)), 1);
+    for (const MyList &l : ls->items())
+        EXPECT_NE(l.id, gone);
+    EXPECT_EQ(ls->total(), 2);
+    w.settle(400);
+    EXPECT_EQ(visibleCount(w, "listCard"), 2);
+    EXPECT_EQ(text(w, "myListsTotal"), QStringLiteral("2 lists"));
+    w.screenshot(QStringLiteral("me_my_lists_after_delete"));
 }
 
 TEST_F(MeHubViewTest, StatsTabAndAMilestonePageThroughTheTabTrack)

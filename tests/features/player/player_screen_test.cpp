@@ -285,6 +285,37 @@ TEST_F(PlayerScreenTest, StreamOnASeriesInTheHeroStartsItWhereTheViewerIs)
 
 // Stream on a search result opens the player over the window, the search
 // closed (it hid the window under it, the player included).
+// One player at a time: Stream pressed while a player plays (on a title page
+// opened from under it) closes that player, whose run ends, before the new
+// one opens; never a second player over the first, playing on beneath it.
+TEST_F(PlayerScreenTest, StreamWhileAPlayerPlaysReplacesItAndOnlyOnePlays)
+{
+    ShellWindow w(1280, 720);
+    ASSERT_TRUE(w.root);
+    TaskRun first(startStream(w.root.get(), 101, {}, QStringLiteral("The Lighthouse Keeper")));
+    ASSERT_TRUE(w.waitFor([&] { return stateOf(w) != nullptr; })) << lines.join(u'\n').toStdString();
+    QPointer<PlayerScreenState> earlier = stateOf(w);
+    ASSERT_TRUE(w.waitFor([&] { return earlier && earlier->player()->position() > 0.5; }, 20000));
+
+    TaskRun second(startStream(w.root.get(), 101, {}, QStringLiteral("The Lighthouse Keeper")));
+    qsizetype most = 0;
+    ASSERT_TRUE(w.waitFor([&] {
+        most = std::max(most, w.findAll(QStringLiteral("playerScreen")).size());
+        return first.done() && stateOf(w) != nullptr && stateOf(w) != earlier.data();
+    }, 20000)) << "screens: " << w.findAll(QStringLiteral("playerScreen")).size();
+    EXPECT_FALSE(first.error());
+    EXPECT_EQ(most, 1) << "a second player stood over the first";
+    EXPECT_EQ(nav::depth(w.rootNavigator()), 2);
+    PlayerScreenState *now = stateOf(w);
+    ASSERT_TRUE(w.waitFor([&] { return now->player()->position() > 0.5; }, 20000));
+    EXPECT_EQ(w.findAll(QStringLiteral("playerScreen")).size(), 1);
+
+    now->close();
+    ASSERT_TRUE(second.wait(10000));
+    EXPECT_FALSE(second.error());
+    EXPECT_EQ(nav::depth(w.rootNavigator()), 1);
+}
+
 TEST_F(PlayerScreenTest, StreamOnASearchResultOpensThePlayerOverTheClosedSearch)
 {
     installSampleCatalogueRoutes(service);

@@ -338,7 +338,8 @@ TEST_F(ScreenViewShotsTest, EverySidePanelInOneFrameThatScrollsInsideAt1280x700)
     s->showSpeed();
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("speedPanel")) != nullptr; }));
     s->close();
-    ASSERT_TRUE(w.waitFor([&] { return !panelOpen(w); }, 3000)) << "the panel outlived the player";
+    // At once: the panel does not fade out over whatever shows next.
+    EXPECT_FALSE(panelOpen(w)) << "the panel outlived the player";
     ASSERT_TRUE(run->wait(10000));
     EXPECT_FALSE(panelOpen(w));
 }

@@ -94,7 +94,9 @@ protected:
 TEST_F(UserProfileScreenTest, AnotherUserWithCountsReviewsListsAndFollowThatStays)
 {
     signInDemo();
-    setProfileDelay(service, QStringLiteral("/api/profile/reel"), 700);
+    // Long enough that the page, its transition and the checks below all come
+    // before the answer, even on a loaded machine.
+    setProfileDelay(service, QStringLiteral("/api/profile/reel"), 4000);
     auto w = window();
     UserProfileScreenState *s = open(*w, QStringLiteral("Tomas"), QStringLiteral(" @reel "));
     ASSERT_TRUE(s);

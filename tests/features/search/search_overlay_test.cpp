@@ -7,10 +7,12 @@
 #include "app_image_cache.h"
 #include "search_history.h"
 #include "search_backdrop.h"
+#include "search_overlay.h"
 #include "search_overlay_state.h"
 #include "search_routes.h"
 #include "virtual_clock.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QSignalSpy>
 
 #include <algorithm>
@@ -347,6 +349,37 @@ TEST_F(SearchWindowTest, TypingRightAfterOpeningGoesToTheFieldOverTheBlurredWind
         return w->find(QStringLiteral("searchOverlay")) == nullptr;
     }));
     EXPECT_EQ(w->root->opacity(), 1);
+}
+
+// The overlay closed before the capture of the window behind it is done (the
+// Downloads opener closes it at once): the window's render thread finishes
+// that capture by posting to its result, so the result stays, kept by the
+// window, until it is done, and only then goes. Freed earlier, the post
+// went to freed memory and crashed the render thread now and then.
+TEST_F(SearchWindowTest, ACaptureOutlivesAnOverlayClosedAtOnceUntilTheWindowIsDone)
+{
+    auto w = std::make_unique<ShellWindow>(1280, 860);
+    const auto keepers = [&] {
+        return w->window
+            .findChildren<QObject *>(QString::fromLatin1(SearchBackdrop::kCaptureKeeperName), Qt::FindDirectChildrenOnly)
+            .size();
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        w->state()->openSearch();
+        QPointer<QQuickItem> overlay = w->find(QStringLiteral("searchOverlay"));
+        ASSERT_TRUE(overlay);
+        EXPECT_EQ(keepers(), 1) << "the capture in flight is kept by the window";
+        ASSERT_TRUE(closeTopSearchOverlay(&w->window));
+        ASSERT_TRUE(w->waitFor([&] {
+            w->settle(10); // runs the overlay's deferred deletion
+            return !overlay;
+        }));
+        ASSERT_TRUE(w->waitFor([&] {
+            w->settle(10);
+            return keepers() == 0;
+        })) << "the window never finished the capture";
+    }
 }
 
 TEST_F(SearchWindowTest, ExpandedRowStreamsOnceAndOpensTheDownloadSheet)

@@ -101,6 +101,27 @@ TEST_F(AppShellTest, APlayerInTheSmallFloatingWindowKeepsTheLayoutAndItsPages)
     MacWindow::resetForTest();
 }
 
+// Ctrl+F over a player opens no search (it would open over the film, and a
+// Stream from it a second player); once the player is gone it opens again.
+TEST_F(AppShellTest, CtrlFOpensNoSearchOverAPlayer)
+{
+    ShellWindow w(1280, 800);
+    ASSERT_TRUE(w.state()->wide());
+    QObject player;
+    MacWindow::attachPlayer([](const QString &) {}, &player);
+    EXPECT_FALSE(DesktopActions::instance().searchEnabled());
+    EXPECT_TRUE(DesktopActions::instance().escapeEnabled());
+    w.key(Qt::Key_F, Qt::ControlModifier);
+    w.settle();
+    EXPECT_TRUE(w.findAll(QStringLiteral("searchOverlay")).isEmpty()) << "the search opened over the player";
+
+    MacWindow::detachPlayer(&player);
+    EXPECT_TRUE(DesktopActions::instance().searchEnabled());
+    w.key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(w.waitFor([&] { return w.findAll(QStringLiteral("searchOverlay")).size() == 1; }));
+    MacWindow::resetForTest();
+}
+
 TEST_F(AppShellTest, EachTabIsBuiltOnItsFirstVisitAndKept)
 {
     for (int width : {1200, 700}) {
@@ -301,12 +322,7 @@ TEST_F(AppShellTest, RailCollapseIsRememberedAcrossARestart)
     EXPECT_FALSE(AppStorage::prefs()->value(AppShellState::kRailKey).toBool());
 }
 
-// Disabled: under a loaded machine this case crashes in about half of its runs
-// inside the scene graph's render thread (QQuickWindowPrivate::renderSceneGraph
-// → QCoreApplication::postEvent to a receiver already gone) when the title page
-// pushed over the shell is closed at once by the Downloads opener. The crash is
-// older than the change that disabled it; its cause is being looked for.
-TEST_F(AppShellTest, DISABLED_DownloadsOpenerClosesPagesThenShowsDownloads)
+TEST_F(AppShellTest, DownloadsOpenerClosesPagesThenShowsDownloads)
 {
     ShellWindow w(700);
     AppShellState *s = w.state();

@@ -437,6 +437,12 @@ TEST_F(TestServiceTest, ScriptedFilesCutThrottleAndImages)
     const ImageCase images[] = {
         {u"/d/320/posters/101.jpg.webp"_qs, 320},
         {u"/cdn-cgi/image/width=640,quality=78,format=auto/posters/101.jpg?v=2"_qs, 640},
+        // A picture's own address, as an answer names it or a poster id
+        // makes it: the original, unresized.
+        {u"/poster/101.jpg"_qs, 320},
+        {u"/poster/42.jpeg"_qs, 320},
+        {u"/poster/a%20b.jpeg"_qs, 320},
+        {u"/backdrop/7.jpg"_qs, 320},
     };
     for (const auto &c : images) {
         auto a = fetch(nam, service.url(c.path));
@@ -447,6 +453,9 @@ TEST_F(TestServiceTest, ScriptedFilesCutThrottleAndImages)
         EXPECT_LT(qGray(image.pixel(c.width / 2, 2)), qGray(image.pixel(c.width / 2, image.height() - 2)));
     }
     EXPECT_EQ(fetch(nam, service.url(u"/d/99999/x.webp"_qs)).status, 404);
+    // Only one name below a picture kind.
+    EXPECT_EQ(fetch(nam, service.url(u"/poster/a/b.jpg"_qs)).status, 404);
+    EXPECT_EQ(fetch(nam, service.url(u"/posters/1.jpg"_qs)).status, 404);
 }
 
 TEST(TestServiceProgram, PrintsOriginAndServesUntilTerminated)

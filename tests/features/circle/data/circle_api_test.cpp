@@ -121,6 +121,8 @@ TEST_F(CircleApiTest, MessagesQueryAndBodiesAreSentAsWritten)
 {
     const QString messages5 = kSocial + QStringLiteral("/circles/5/messages");
     service.script(QStringLiteral("GET"), messages5, ScriptedResponse::json(200, QJsonObject{}).withTimes(-1));
+    // Every write answers "ok": only what is sent matters here.
+    service.scriptPrefix(QString(), kSocial + u'/', ScriptedResponse::json(200, QJsonObject{}).withTimes(-1));
     value(CircleApi::messages(5));
     EXPECT_EQ(lastTarget(QStringLiteral("GET"), messages5), QByteArray("/svc/api/social/circles/5/messages"));
     value(CircleApi::messages(5, 812));
@@ -424,4 +426,63 @@ TEST_F(CircleApiTest, TheSampleMembersCarryHostileNamesAndPictures)
     ASSERT_TRUE(e);
     EXPECT_EQ(e->status, 403);
     EXPECT_EQ(e->message, QStringLiteral("You can only add people who follow you back."));
+}
+
+TEST_F(CircleApiTest, RightsOverMessagesAndChosenRefusals)
+{
+    signInDemo();
+    SecondMember ren(service);
+    ASSERT_TRUE(ren.signIn());
+    ASSERT_EQ(ren.post(kFilmClub, QStringLiteral("Ren's line")).status, 200);
+    finish(CircleApi::send(kFilmClub, QStringLiteral("Demo's line")));
+    const QList<CircleMessage> items = value(CircleApi::messages(kFilmClub)).items;
+    const CircleMessage rens = items[items.size() - 2];
+    const CircleMessage demos = items.last();
+    ASSERT_EQ(rens.body, QStringLiteral("Ren's line"));
+
+    // Nobody edits another's message; a member deletes only their own, the
+    // owner anyone's.
+    Probe<std::optional<QString>> edit(CircleApi::editMessage(rens.id, QStringLiteral("mine now")));
+    ASSERT_TRUE(edit.waitDone());
+    EXPECT_EQ(edit.errorAs<ApiException>().value_or(ApiException(QString())).status, 403);
+    EXPECT_EQ(ren.edit(demos.id, QStringLiteral("x")).status, 403);
+    EXPECT_EQ(ren.deleteMessage(demos.id).status, 403);
+    EXPECT_EQ(ren.react(demos.id, QStringLiteral("😂"), true).status, 200);
+    EXPECT_EQ(ren.edit(rens.id, QStringLiteral("Ren's line, edited")).status, 200);
+
+    // A refused reaction while a delete of the same message goes through.
+    setSocialFailure(service, QStringLiteral("POST"), QStringLiteral("/api/social/messages/%1/react").arg(rens.id), 500);
+    setSocialDelay(service, QStringLiteral("/api/social/messages/%1/react").arg(rens.id), 300);
+    TaskRun react(CircleApi::react(rens.id, QStringLiteral("❤️"), true));
+    finish(CircleApi::deleteMessage(rens.id));
+    ASSERT_TRUE(react.wait(30000));
+    EXPECT_TRUE(react.error());
+    const QList<CircleMessage> after = value(CircleApi::messages(kFilmClub)).items;
+    EXPECT_EQ(after.last().id, demos.id);
+    ASSERT_EQ(after.last().reactions.size(), 1);
+    EXPECT_FALSE(after.last().reactions[0].mine);
+    EXPECT_NE(after[after.size() - 2].id, rens.id);
+
+    // Bodies are in the request log as sent.
+    EXPECT_EQ(service.requests(QStringLiteral("POST"), kSocial + QStringLiteral("/circles/1/messages")).last().json(),
+              QJsonValue(QJsonObject{{QStringLiteral("body"), QStringLiteral("Demo's line")}}));
+}
+
+TEST_F(CircleApiTest, ASeededCircleOfFiveThousandPagesBack)
+{
+    signInDemo();
+    const qint64 id = seedSocialBenchmarkCircle(service, 5000);
+    int pages = 0;
+    std::optional<qint64> before;
+    int total = 0;
+    for (;;) {
+        const CircleMessagePage page = value(CircleApi::messages(id, before));
+        total += int(page.items.size());
+        ++pages;
+        if (!page.hasMore || page.items.isEmpty())
+            break;
+        before = page.items.first().id;
+    }
+    EXPECT_EQ(total, 5000);
+    EXPECT_EQ(pages, (5000 + kSocialPageSize - 1) / kSocialPageSize);
 }

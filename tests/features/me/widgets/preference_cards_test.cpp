@@ -27,6 +27,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
+#include <QtQml/QQmlError>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSettings>
 #include <QtCore/QTemporaryDir>
@@ -596,6 +597,40 @@ TEST_F(PreferenceCardsTest, AFolderChoiceThatCannotBeStoredEndsInTheSnackBarWith
     EXPECT_EQ(DesktopDownloadEngine::instance().record(QStringLiteral("dt_1_0"))->folder, oldRoot);
     QDir(prefsFile).removeRecursively();
     AppStorage::forgetPreferencesObject();
+}
+
+// The card's first read of the folder is made inside its subtitle's binding:
+// the folder store tells the view of what it loaded after that read, not
+// while the binding reads (that was a binding loop on "subtitle"), and the
+// subtitle still shows the chosen folder's tail.
+TEST_F(PreferenceCardsTest, TheLocationCardReadsTheFolderWithoutABindingLoop)
+{
+    signInDemo();
+    QTemporaryDir base;
+    const QString chosen = base.path() + QStringLiteral("/films/new");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    AppStorage::prefs()->setValue(QString::fromLatin1(DownloadLocation::kRootKey), chosen);
+    ShellWindow w(1200, 1600);
+    // As at a launch where nothing has read the folder before the tab opens:
+    // the card's binding is the first reader.
+    DownloadLocation::resetForTest();
+    QStringList warnings;
+    QObject::connect(&w.engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &errors) {
+        for (const QQmlError &e : errors)
+            warnings << e.toString();
+    });
+    ASSERT_TRUE(openMe(w));
+    QQuickItem *card = w.find(QStringLiteral("downloadLocationCard"));
+    ASSERT_TRUE(card);
+    QQuickItem *subtitle = nullptr;
+    for (QQuickItem *item : w.findAll(QStringLiteral("settingsCardSubtitle")))
+        if (card->isAncestorOf(item))
+            subtitle = item;
+    ASSERT_TRUE(subtitle);
+    EXPECT_TRUE(w.waitFor([&] { return subtitle->property("text").toString() == QStringLiteral("…/films/new"); }))
+        << subtitle->property("text").toString().toStdString();
+    EXPECT_EQ(DownloadLocation::instance().chosenRoot(), chosen);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("Binding loop")).isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 TEST_F(PreferenceCardsTest, APathWithMarkupIsShownAsItsCharacters)

@@ -201,9 +201,7 @@ TEST_F(ProfileEditSheetTest, UsernameIsCheckedAfterAPauseAndOnlyTheLatestAnswerC
     EXPECT_TRUE(updates().isEmpty());
 }
 
-// Disabled: typing the new name after a refused empty one does not reach the
-// sheet in this test (the refusals and the sent body are unchecked for now).
-TEST_F(ProfileEditSheetTest, DISABLED_SaveSendsWhatChangedThenTheUserIsReadAgain)
+TEST_F(ProfileEditSheetTest, SaveSendsWhatChangedThenTheUserIsReadAgain)
 {
     ScopedVirtualClock clock;
     signInDemo();
@@ -215,10 +213,13 @@ TEST_F(ProfileEditSheetTest, DISABLED_SaveSendsWhatChangedThenTheUserIsReadAgain
     retype(*w, "profileEditName", u"   "_qs);
     ASSERT_TRUE(w->click(u"profileEditSave"_qs));
     EXPECT_TRUE(waitSnack(*w, u"error|A name is needed|"_qs));
+    // A hidden snack bar leaves on the (virtual) clock before the next shows.
+    clock->advance(AppSnackMessenger::kExitMs);
     retype(*w, "profileEditName", u"Zoe \"Q\" O'Neil"_qs);
     retype(*w, "profileEditUsername", u"ab"_qs);
     ASSERT_TRUE(w->click(u"profileEditSave"_qs));
     EXPECT_TRUE(waitSnack(*w, u"error|A handle needs at least three characters|"_qs));
+    clock->advance(AppSnackMessenger::kExitMs);
     EXPECT_TRUE(updates().isEmpty());
 
     // A gender chosen and cleared sends nothing; chosen again, it is sent.
@@ -249,6 +250,7 @@ TEST_F(ProfileEditSheetTest, DISABLED_SaveSendsWhatChangedThenTheUserIsReadAgain
     EXPECT_EQ(AuthService::instance().displayName(), u"Zoe \"Q\" O'Neil"_qs);
     EXPECT_EQ(AuthService::instance().user()->username, u"newhandle"_qs);
     EXPECT_EQ(AuthService::instance().user()->gender, u"Male"_qs);
+    clock->advance(AppSnackMessenger::kExitMs);
 
     // A failed save keeps the sheet open with what was typed.
     ProfileEditSheetState *again = openSheet(*w);
