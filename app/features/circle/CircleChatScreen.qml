@@ -22,8 +22,8 @@ Rectangle {
 
     // The user left the circle from its settings while embedded (the inbox
     // drops its selection); the chat's read mark was accepted.
-    signal left(var circleId)
-    signal readMarked(var circleId)
+    signal leftCircle(var circleId)
+    signal readMarkAccepted(var circleId)
 
     color: AppColors.background
 
@@ -32,8 +32,8 @@ Rectangle {
         view: chat
         list: messageList
         embedded: chat.embedded
-        onLeft: function (id) { chat.left(id) }
-        onReadMarked: function (id) { chat.readMarked(id) }
+        onLeft: function (id) { chat.leftCircle(id) }
+        onReadMarked: function (id) { chat.readMarkAccepted(id) }
     }
     Component.onCompleted: cs.start(Number(chat.circleId), chat.name, chat.memberCount)
 
@@ -243,8 +243,23 @@ Rectangle {
                     messageList.forceLayout()
                     messageList.positionViewAtEnd()
                 }
+                // After earlier messages landed above: the same distance from
+                // the end as before, so what was in view stays in view.
+                property real keptFromEnd: -1
+                function keepFromEnd() {
+                    if (messageList.keptFromEnd < 0)
+                        return
+                    messageList.forceLayout()
+                    const end = messageList.originY + messageList.contentHeight - messageList.height
+                    messageList.contentY = Math.max(messageList.originY, end - messageList.keptFromEnd)
+                }
                 Connections {
                     target: cs
+                    function onKeepFromEndRequested(distance) {
+                        messageList.keptFromEnd = distance
+                        messageList.keepFromEnd()
+                        Qt.callLater(messageList.keepFromEnd)
+                    }
                     function onToBottomRequested() {
                         messageList.endPending = true
                         Qt.callLater(messageList.toEnd)
@@ -256,6 +271,14 @@ Rectangle {
                     function onAfterAnimating() {
                         messageList.endPending = false
                         messageList.toEnd()
+                    }
+                }
+                Connections {
+                    target: chat.Window.window
+                    enabled: messageList.keptFromEnd >= 0
+                    function onAfterAnimating() {
+                        messageList.keepFromEnd()
+                        messageList.keptFromEnd = -1
                     }
                 }
             }

@@ -6,6 +6,7 @@
 #include "auth_service.h"
 #include "cdn_image.h"
 #include "circle_api.h"
+#include "circle_cache.h"
 #include "clock.h"
 #include "content_detail.h"
 #include "error_box.h"
@@ -50,6 +51,17 @@ bool popupOpen(QQuickWindow *window)
     return false;
 }
 
+// Writes a chat's messages to the device's memory; a failed write is
+// ignored (the memory is only a head start for the next opening).
+QCoro::Task<> saveChat(qint64 circleId, QList<CircleMessage> messages)
+{
+    try {
+        auto saving = CircleCache::instance().saveMessages(circleId, std::move(messages));
+        co_await saving;
+    } catch (...) {
+    }
+}
+
 // Asks before a message is deleted for everyone; true only for "Delete".
 QCoro::Task<bool> confirmMessageDelete()
 {
@@ -84,6 +96,7 @@ void CircleChatScreenState::start(qint64 circleId, const QString &name, int memb
     if (memberCount >= 0)
         m_memberCount = memberCount;
     Q_EMIT headerChanged();
+    ErrorBox::guard(hydrate());
     ErrorBox::guard(load());
 }
 
@@ -203,15 +216,20 @@ void CircleChatScreenState::setComposerText(const QString &text)
 
 QString CircleChatScreenState::myId() { return AuthService::instance().userId(); }
 
-bool CircleChatScreenState::atEnd() const
+double CircleChatScreenState::distanceFromEnd() const
 {
     if (!m_list)
-        return true;
+        return 0;
     const double contentY = m_list->property("contentY").toDouble();
     const double originY = m_list->property("originY").toDouble();
     const double contentHeight = m_list->property("contentHeight").toDouble();
     const double end = std::max(originY, originY + contentHeight - m_list->height());
-    return end - contentY < kAtEndPx;
+    return end - contentY;
+}
+
+bool CircleChatScreenState::atEnd() const
+{
+    return !m_list || distanceFromEnd() < kAtEndPx;
 }
 
 bool CircleChatScreenState::isCurrentRoute() const
@@ -247,6 +265,31 @@ bool CircleChatScreenState::takeTicket(quint64 ticket)
     return true;
 }
 
+QCoro::Task<> CircleChatScreenState::hydrate()
+{
+    QPointer<CircleChatScreenState> self(this);
+    try {
+        auto loading = CircleCache::instance().load();
+        co_await loading;
+    } catch (...) {
+        co_return;
+    }
+    // Gives way once the service has answered.
+    if (!self || m_messages)
+        co_return;
+    std::optional<QList<CircleMessage>> saved = CircleCache::instance().messagesFor(m_circleId);
+    if (!saved || saved->isEmpty())
+        co_return;
+    setMessages(std::move(saved));
+    toBottom();
+}
+
+void CircleChatScreenState::persist()
+{
+    if (m_messages)
+        ErrorBox::guard(saveChat(m_circleId, *m_messages));
+}
+
 QCoro::Task<> CircleChatScreenState::load()
 {
     QPointer<CircleChatScreenState> self(this);
@@ -267,7 +310,7 @@ QCoro::Task<> CircleChatScreenState::load()
     } catch (...) {
         pageError = std::current_exception();
     }
-    if (!self)
+    if (!self || !m_view)
         co_return;
     if (detail) {
         m_detail = detail;
@@ -372,6 +415,7 @@ void CircleChatScreenState::applyPage(const CircleMessagePage &page, bool toBott
         Q_EMIT sendingChanged();
     if (hadError)
         Q_EMIT bodyChanged();
+    persist();
     if (toBottomAfter)
         toBottom();
 }
@@ -387,7 +431,7 @@ void CircleChatScreenState::toBottom() { Q_EMIT toBottomRequested(); }
 
 void CircleChatScreenState::resumed()
 {
-    if (!m_started || !isCurrentRoute())
+    if (!m_started || !m_view || !isCurrentRoute())
         return;
     ErrorBox::guard(refresh());
 }
@@ -436,11 +480,14 @@ QCoro::Task<> CircleChatScreenState::runEarlier()
         if (!ids.contains(m.id))
             next.append(m);
     next.append(shown);
+    const double fromEnd = distanceFromEnd();
     m_hasMore = page->hasMore;
     m_pagedBack = true;
     m_loadingEarlier = false;
     setMessages(next);
     Q_EMIT pagingChanged();
+    if (m_list)
+        Q_EMIT keepFromEndRequested(fromEnd);
 }
 
 // ---- actions ----
@@ -586,6 +633,7 @@ QCoro::Task<> CircleChatScreenState::runSaveEdit(CircleMessage message, QString 
             }
         }
         setMessages(next);
+        persist();
     }
     Q_EMIT sendingChanged();
 }
@@ -694,6 +742,8 @@ QCoro::Task<> CircleChatScreenState::runReact(qint64 messageId, QString emoji, b
         errorSnack(QStringLiteral("That reaction didn't stick"), kCheckConnection);
         co_return;
     }
+    if (self)
+        persist();
 }
 
 void CircleChatScreenState::vote(qint64 messageId, int optionIndex)
@@ -731,6 +781,8 @@ QCoro::Task<> CircleChatScreenState::runVote(qint64 messageId, std::optional<qin
         errorSnack(QStringLiteral("That vote didn't stick"), kCheckConnection);
         co_return;
     }
+    if (self)
+        persist();
 }
 
 void CircleChatScreenState::deleteMessage(qint64 messageId)
@@ -768,6 +820,7 @@ QCoro::Task<> CircleChatScreenState::runDelete(qint64 messageId)
     if (m_editing && m_editing->id == messageId)
         endEdit();
     setMessages(next);
+    persist();
 }
 
 void CircleChatScreenState::insertEmoji(const QString &emoji, int selectionStart, int selectionEnd)

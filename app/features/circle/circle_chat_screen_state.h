@@ -170,6 +170,9 @@ Q_SIGNALS:
     void focusComposer();
     // Keep the view at the newest message once the next frame is laid out.
     void toBottomRequested();
+    // Keep the list's end this far below the view (earlier messages landed
+    // above what was in view).
+    void keepFromEndRequested(double distance);
     // The user left the circle from its settings (embedded: the inbox drops
     // its selection and reloads).
     void left(qint64 circleId);
@@ -177,6 +180,9 @@ Q_SIGNALS:
     void readMarked(qint64 circleId);
 
 private:
+    // Shows what the device saved of the chat while the service has not
+    // answered yet.
+    QCoro::Task<> hydrate();
     QCoro::Task<> load();
     QCoro::Task<> refresh();
     QCoro::Task<> reload();
@@ -193,12 +199,16 @@ private:
     // A numbered latest-page read's answer: false when a newer one was applied.
     bool takeTicket(quint64 ticket);
     void setMessages(std::optional<QList<CircleMessage>> messages);
+    // Writes the shown messages to the device's memory, without waiting.
+    void persist();
     void setSending(bool sending);
     void replaceComposer(const QString &text, int caret = -1);
     // Leaves edit mode: the draft typed before it comes back.
     void endEdit();
     const CircleMessage *find(qint64 messageId) const;
     void toBottom();
+    // How far the list's end is below the view; 0 while no list.
+    double distanceFromEnd() const;
     void resumed();
 
     QPointer<QQuickItem> m_view;

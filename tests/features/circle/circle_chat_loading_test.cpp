@@ -1,8 +1,11 @@
-// The chat's loading against the test service: the service's page; failures
+// The chat's loading against the test service and the device's real memory
+// of chats: what was saved shows at once, then the service's page; failures
 // over a shown list and with nothing shown; a mistyped page; catching up on return to the app
 // (not while a page covers the chat; numbered reads so a slow answer never
 // puts back an older page); and paging back without moving what is in view.
 #include "circle_chat_test_support.h"
+
+#include "circle_cache.h"
 
 using namespace qv;
 using namespace qvtest;
@@ -20,14 +23,40 @@ QJsonArray dayOfMessages(int from, int count, int daysAgo = 0)
     return out;
 }
 
-class CircleChatLoadingTest : public CircleChatFixture {};
+QList<CircleMessage> recordsOf(const QJsonArray &items)
+{
+    QList<CircleMessage> out;
+    for (const QJsonValue &v : items)
+        out.append(CircleMessage::fromJson(v.toObject()));
+    return out;
+}
+
+class CircleChatLoadingTest : public CircleChatFixture {
+protected:
+    // Saves the chat's messages in the device's memory as an earlier visit did.
+    static void saveOnDevice(const QJsonArray &items)
+    {
+        ASSERT_TRUE(TaskRun(CircleCache::instance().load()).wait());
+        ASSERT_TRUE(TaskRun(CircleCache::instance().saveMessages(7, recordsOf(items))).wait());
+    }
+    // What the device keeps of the chat, read back as a new process would.
+    static QList<qint64> savedIds()
+    {
+        CircleCache::resetInstance();
+        TaskRun(CircleCache::instance().load()).wait();
+        QList<qint64> out;
+        for (const CircleMessage &m : CircleCache::instance().messagesFor(7).value_or(QList<CircleMessage>()))
+            out << m.id;
+        return out;
+    }
+};
 
 } // namespace
 
 TEST_F(CircleChatLoadingTest, TheServicesPageThenAFailedRefreshKeepsTheListAndTheSnackRetries)
 {
     scriptDetail();
-    scriptPage(pageJson(dayOfMessages(110, 25), true), 600);
+    scriptPage(pageJson(dayOfMessages(110, 25), true), 3000);
     auto w = window();
     CircleChatScreenState *s = stateOf(openChat(*w));
     ASSERT_TRUE(s);
@@ -55,7 +84,72 @@ TEST_F(CircleChatLoadingTest, TheServicesPageThenAFailedRefreshKeepsTheListAndTh
     ASSERT_TRUE(w->waitFor([&] { return s->messageCount() == 30; }));
     EXPECT_EQ(ids(*s).first(), 110);
     // Refreshes and reloads never post the read mark; loads do.
+    EXPECT_TRUE(w->waitFor([&] { return service.requestCount(u"POST"_qs, u"/svc/api/social/circles/7/read"_qs) == 2; }));
+    awayAndBack();
+    ASSERT_TRUE(w->waitFor([&] { return pageReads() == 4; }));
+    w->settle(300);
     EXPECT_EQ(service.requestCount(u"POST"_qs, u"/svc/api/social/circles/7/read"_qs), 2);
+}
+
+TEST_F(CircleChatLoadingTest, OpensAtOnceWithWhatTheDeviceSavedThenTheServicesPage)
+{
+    saveOnDevice(dayOfMessages(100, 30, 1));
+    scriptDetail();
+    scriptPage(pageJson(dayOfMessages(120, 25)), 1500);
+    auto w = window(1100, 700);
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(s);
+    // Before the service answers: the saved messages, at the newest one.
+    ASSERT_TRUE(w->waitFor([&] { return s->bodyView() == u"list"; }));
+    EXPECT_EQ(pageReads(), 1);
+    EXPECT_EQ(ids(*s).first(), 100);
+    EXPECT_EQ(ids(*s).last(), 129);
+    w->settle(300);
+    EXPECT_TRUE(s->atEnd());
+    QQuickItem *l = list(*w);
+    EXPECT_GT(l->property("contentY").toDouble(), l->property("originY").toDouble() + 100);
+    shot(*w, "circle_chat_from_device");
+
+    // The service's page replaces the range it covers; older saved ones stay.
+    ASSERT_TRUE(w->waitFor([&] { return ids(*s).last() == 144; }));
+    EXPECT_EQ(ids(*s).first(), 100);
+    EXPECT_EQ(s->messageCount(), 45);
+    // The merged list is saved (the newest 40).
+    ASSERT_TRUE(w->waitFor([&] { return CircleCache::instance().messagesFor(7).value_or(QList<CircleMessage>()).size() == 40; }));
+    const QList<qint64> kept = savedIds();
+    ASSERT_EQ(kept.size(), 40);
+    EXPECT_EQ(kept.first(), 105);
+    EXPECT_EQ(kept.last(), 144);
+}
+
+TEST_F(CircleChatLoadingTest, WhatTheDeviceSavedStaysWhenTheServiceFails)
+{
+    saveOnDevice(dayOfMessages(100, 8));
+    scriptDetail();
+    scriptPage(QJsonObject{}, 300, 403);
+    auto w = window();
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(waitSnack(*w, u"error|Couldn't refresh this circle|Showing what this device saved. Tap to try again."_qs));
+    EXPECT_EQ(s->bodyView(), u"list"_qs);
+    EXPECT_EQ(ids(*s).size(), 8);
+    // No read mark without a page.
+    EXPECT_EQ(service.requestCount(u"POST"_qs, u"/svc/api/social/circles/7/read"_qs), 0);
+    EXPECT_EQ(savedIds().size(), 8);
+}
+
+TEST_F(CircleChatLoadingTest, AnotherUsersSavedChatIsNeverShown)
+{
+    saveOnDevice(dayOfMessages(100, 8));
+    signInAs(u"u-9"_qs, u"Someone Else"_qs);
+    scriptDetail();
+    scriptPage(pageJson({}), 1500);
+    auto w = window();
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(s);
+    w->settle(500);
+    EXPECT_EQ(s->bodyView(), u"skeleton"_qs);
+    ASSERT_TRUE(w->waitFor([&] { return s->bodyView() == u"empty"; }));
 }
 
 TEST_F(CircleChatLoadingTest, MistypedPageFailsAndNothingShownIsLost)
@@ -252,8 +346,10 @@ TEST_F(CircleChatLoadingTest, EarlierFailureSaysSo)
 
 TEST_F(CircleChatLoadingTest, ALoadAfterTheScreenClosedChangesNothing)
 {
-    scriptDetail(detailJson(), 800);
-    scriptPage(pageJson(dayOfMessages(200, 5)), 800);
+    // Held long enough that the push and pop transitions end first on a
+    // loaded machine.
+    scriptDetail(detailJson(), 4000);
+    scriptPage(pageJson(dayOfMessages(200, 5)), 4000);
     auto w = window();
     QPointer<QQuickItem> page = openChat(*w);
     ASSERT_TRUE(page);
@@ -261,7 +357,7 @@ TEST_F(CircleChatLoadingTest, ALoadAfterTheScreenClosedChangesNothing)
     w->idle();
     ASSERT_TRUE(w->waitFor([&] { return page.isNull(); }));
     ASSERT_TRUE(service.waitForRequests(1, u"GET"_qs, kChatPath));
-    w->settle(1200);
+    w->settle(4500);
     // Nothing was merged or marked read after the screen went.
     EXPECT_EQ(service.requestCount(u"POST"_qs, u"/svc/api/social/circles/7/read"_qs), 0);
 }

@@ -155,7 +155,8 @@ TEST_F(CircleChatViewTest, BoxWidthsAt600And778)
         EXPECT_LT(child(bubble(*w, 3), u"bubbleBox"_qs)->width(), 80) << width;
         // Own at the right edge, others' after the face slot.
         QQuickItem *own = child(bubble(*w, 2), u"bubbleBox"_qs);
-        EXPECT_NEAR(own->mapToScene(QPointF(own->width(), 0)).x(), width - 16, 1) << width;
+        const double columnRight = (width - std::min(width, 720)) / 2.0 + std::min(width, 720);
+        EXPECT_NEAR(own->mapToScene(QPointF(own->width(), 0)).x(), columnRight - 16, 1) << width;
         QQuickItem *col = w->visibleItem(u"chatColumn"_qs);
         EXPECT_DOUBLE_EQ(col->width(), std::min(width, 720));
         if (width == 600)
