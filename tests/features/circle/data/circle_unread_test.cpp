@@ -13,7 +13,7 @@ using namespace qv;
 using namespace qvtest;
 
 namespace {
-const QString kUnread = QStringLiteral("/svc/api/social/unread");
+const QString kUnreadPath = QStringLiteral("/svc/api/social/unread");
 
 class CircleUnreadTest : public ServiceFixture {};
 } // namespace
@@ -39,13 +39,13 @@ TEST_F(CircleUnreadTest, SignedOutRefreshIsZeroWithoutARequest)
 {
     finish(CircleUnread::instance().refresh());
     EXPECT_EQ(CircleUnread::instance().count(), 0);
-    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), kUnread), 0);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), kUnreadPath), 0);
 }
 
 TEST_F(CircleUnreadTest, RefreshesShareOneRequestAndNotifyOnlyOnChange)
 {
     signInAs(QStringLiteral("u1"), QStringLiteral("Ada"));
-    service.script(QStringLiteral("GET"), kUnread,
+    service.script(QStringLiteral("GET"), kUnreadPath,
                    ScriptedResponse::json(200, QJsonObject{{QStringLiteral("unread"), 5}}));
     QSignalSpy changed(&CircleUnread::instance(), &CircleUnread::countChanged);
 
@@ -54,12 +54,12 @@ TEST_F(CircleUnreadTest, RefreshesShareOneRequestAndNotifyOnlyOnChange)
     ASSERT_TRUE(first.wait());
     ASSERT_TRUE(second.wait());
     EXPECT_EQ(CircleUnread::instance().count(), 5);
-    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), kUnread), 1);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), kUnreadPath), 1);
     EXPECT_EQ(changed.count(), 1);
 
     // A failing request keeps the count.
     ApiClient::instance().clearCache();
-    service.script(QStringLiteral("GET"), kUnread, ScriptedResponse::json(404, QJsonObject{}));
+    service.script(QStringLiteral("GET"), kUnreadPath, ScriptedResponse::json(404, QJsonObject{}));
     finish(CircleUnread::instance().refresh());
     EXPECT_EQ(CircleUnread::instance().count(), 5);
     EXPECT_EQ(changed.count(), 1);
@@ -68,7 +68,7 @@ TEST_F(CircleUnreadTest, RefreshesShareOneRequestAndNotifyOnlyOnChange)
 TEST_F(CircleUnreadTest, SignOutClearsTheCountAndTheCacheOnlyWithoutASession)
 {
     CircleUnread::instance().followSignIn();
-    service.script(QStringLiteral("GET"), kUnread,
+    service.script(QStringLiteral("GET"), kUnreadPath,
                    ScriptedResponse::json(200, QJsonObject{{QStringLiteral("unread"), 2}}));
     signInAs(QStringLiteral("u1"), QStringLiteral("Ada"));
     ASSERT_TRUE(spinUntil([] { return CircleUnread::instance().count() == 2; }));

@@ -1,0 +1,223 @@
+import QtQuick
+import Quorvane
+
+// One ordinary message of a chat: the author line above the first message
+// of a run, the author's face beside the last, the box with its reply
+// quote, title card, poll and text, the reaction chips and the footer. Own
+// messages stand at the right, filled with the accent colour; others' at
+// the left on the surface colour with a border. It changes nothing itself:
+// every gesture goes out through the actions handed in.
+Item {
+    id: root
+    objectName: "circleChatBubble"
+
+    property var messageId: 0
+    property bool mine: false
+    property bool showAuthor: false
+    property bool showFace: false
+    property string authorLabel
+    property string authorImage
+    property string authorInitial: "?"
+    property string body
+    property bool hasBody: false
+    property bool hasQuote: false
+    property string quoteAuthor
+    property string quoteExcerpt
+    property bool hasRef: false
+    property string refTitle
+    property string refLine
+    property string refDescription
+    property string refPoster
+    property bool refOpenable: false
+    property var refId: 0
+    property bool hasPoll: false
+    property string pollQuestion
+    property var pollOptions: []
+    property string pollTotalLabel
+    property var reactions: []
+    property string footer
+    // The widest the box may be (from the window's width).
+    property real maxBoxWidth: 432
+    property real sidePadding: 16
+
+    // open actions(); vote(index or -1); react(emoji, on); openTitle(id).
+    property var openActions: null
+    property var vote: null
+    property var react: null
+    property var openTitle: null
+
+    readonly property real faceSlot: mine ? 0 : 26 + 8
+    readonly property bool tight: hasRef
+    readonly property real padH: tight ? 5 : 12
+    readonly property real padV: tight ? 5 : 8
+    readonly property real innerMax: maxBoxWidth - 2 * padH
+    readonly property real blockWidth: Math.min(innerMax, 320)
+    readonly property real contentWidth: Math.max(hasQuote ? quote.implicitWidth : 0,
+                                                  hasRef || hasPoll ? blockWidth : 0,
+                                                  hasBody ? Math.min(bodyText.implicitWidth + (hasRef ? 14 : 0), innerMax) : 0,
+                                                  14)
+    readonly property color onBox: mine ? AppColors.background : AppColors.text
+
+    implicitHeight: column.implicitHeight + 4
+    height: implicitHeight
+
+    Item {
+        id: faceSlotItem
+        visible: !root.mine
+        x: root.sidePadding
+        width: 26
+        height: root.height
+        CircleFace {
+            objectName: "bubbleFace"
+            visible: root.showFace
+            y: column.y + box.y + box.height - 26
+            size: 26
+            image: root.authorImage
+            initial: root.authorInitial
+        }
+    }
+
+    Column {
+        id: column
+        x: root.mine ? root.width - root.sidePadding - width : root.sidePadding + root.faceSlot
+        width: root.maxBoxWidth
+        spacing: 0
+
+        Text {
+            objectName: "bubbleAuthor"
+            visible: root.showAuthor
+            width: parent.width
+            leftPadding: 4
+            bottomPadding: 3
+            text: root.authorLabel
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            color: AppColors.accent
+            font: AppTypography.bodyStyle(12, {weight: 600}).font
+        }
+
+        Tactile {
+            id: box
+            objectName: "bubbleBox"
+            anchors.right: root.mine ? parent.right : undefined
+            width: Math.min(root.maxBoxWidth, root.contentWidth + 2 * root.padH)
+            height: inner.implicitHeight + 2 * root.padV
+            pressedScale: 0.98
+            tap: function () { if (root.openActions) root.openActions() }
+            longPress: function () { if (root.openActions) root.openActions() }
+
+            Rectangle {
+                width: box.width
+                height: box.height
+                radius: 16
+                color: root.mine ? AppColors.accent : AppColors.surface
+                border.width: root.mine ? 0 : 1
+                border.color: AppColors.outline
+
+                Column {
+                    id: inner
+                    x: root.padH
+                    y: root.padV
+                    width: box.width - 2 * root.padH
+                    spacing: 0
+
+                    Item {
+                        visible: root.hasQuote
+                        width: quote.width
+                        height: quote.height + 6
+                        CircleChatQuote {
+                            id: quote
+                            mine: root.mine
+                            author: root.quoteAuthor
+                            excerpt: root.quoteExcerpt
+                            maxWidth: root.innerMax
+                        }
+                    }
+                    Loader {
+                        objectName: "bubbleCardLoader"
+                        active: root.hasRef
+                        visible: active
+                        width: inner.width
+                        sourceComponent: CircleChatShareCard {
+                            width: inner.width
+                            mine: root.mine
+                            title: root.refTitle
+                            line: root.refLine
+                            description: root.refDescription
+                            poster: root.refPoster
+                            openable: root.refOpenable
+                            opened: function () { if (root.openTitle) root.openTitle(root.refId) }
+                        }
+                    }
+                    Loader {
+                        objectName: "bubblePollLoader"
+                        active: root.hasPoll
+                        visible: active
+                        x: root.hasRef ? 7 : 0
+                        width: inner.width - (root.hasRef ? 14 : 0)
+                        sourceComponent: Item {
+                            width: inner.width - (root.hasRef ? 14 : 0)
+                            height: poll.implicitHeight + (root.hasRef ? 8 : 0)
+                            CircleChatPollCard {
+                                id: poll
+                                y: root.hasRef ? 8 : 0
+                                width: parent.width
+                                mine: root.mine
+                                question: root.pollQuestion
+                                options: root.pollOptions
+                                totalLabel: root.pollTotalLabel
+                                voted: function (index) { if (root.vote) root.vote(index) }
+                            }
+                        }
+                    }
+                    Text {
+                        id: bodyText
+                        objectName: "bubbleBody"
+                        visible: root.hasBody
+                        x: root.hasRef ? 7 : 0
+                        width: Math.min(implicitWidth, inner.width - (root.hasRef ? 14 : 0))
+                        topPadding: root.hasRef ? 8 : 0
+                        bottomPadding: root.hasRef ? 4 : 0
+                        text: root.body
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: root.onBox
+                        font: AppTypography.proseStyle(root.onBox, 15).font
+                    }
+                }
+            }
+        }
+
+        Flow {
+            objectName: "bubbleChips"
+            visible: root.reactions.length > 0
+            width: parent.width
+            layoutDirection: root.mine ? Qt.RightToLeft : Qt.LeftToRight
+            spacing: 2
+            Repeater {
+                model: root.reactions
+                CircleChatReactionChip {
+                    required property var modelData
+                    emoji: modelData.emoji
+                    count: modelData.count
+                    mine: modelData.mine
+                    toggled: function () { if (root.react) root.react(modelData.emoji, !modelData.mine) }
+                }
+            }
+        }
+
+        Text {
+            objectName: "bubbleFooter"
+            anchors.right: root.mine ? parent.right : undefined
+            leftPadding: 4
+            rightPadding: 4
+            topPadding: root.reactions.length > 0 ? 0 : 3
+            bottomPadding: 6
+            text: root.footer
+            textFormat: Text.PlainText
+            color: AppColors.muted
+            font: AppTypography.bodyStyle(11).font
+        }
+    }
+}

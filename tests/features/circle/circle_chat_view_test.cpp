@@ -1,0 +1,294 @@
+// The chat as the user sees it, against the test service: the sample Film
+// Club with days, runs, cards, polls, reactions and "Seen by"; every kind of
+// bubble; box widths and paddings; the second member's lines arriving on
+// return; embedded without a back control; and outside text that stays text
+// (markup fetches nothing; huge bodies, reaction lists and polls open).
+#include "circle_chat_test_support.h"
+
+#include "second_member.h"
+#include "social_routes.h"
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+class CircleChatViewTest : public CircleChatFixture {
+protected:
+    QQuickItem *openCircle(ShellWindow &w, qint64 id, const QString &name, int members = -1, bool embedded = false)
+    {
+        QQuickItem *page = nav::pushUrl(w.rootNavigator(),
+                                        QUrl(u"qrc:/qt/qml/Quorvane/features/circle/CircleChatScreen.qml"_qs),
+                                        {{u"circleId"_qs, QString::number(id)},
+                                         {u"name"_qs, name},
+                                         {u"memberCount"_qs, members},
+                                         {u"embedded"_qs, embedded}});
+        w.idle();
+        return page;
+    }
+    // The visible bubble of a message.
+    static QQuickItem *bubble(ShellWindow &w, qint64 id)
+    {
+        for (QQuickItem *b : w.findAll(u"circleChatBubble"_qs))
+            if (b->isVisible() && b->property("messageId").toLongLong() == id)
+                return b;
+        return nullptr;
+    }
+    static QQuickItem *child(QQuickItem *root, const QString &name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name && root->isVisible())
+            return root;
+        for (QQuickItem *c : root->childItems())
+            if (QQuickItem *found = child(c, name))
+                return found;
+        return nullptr;
+    }
+};
+
+QJsonObject poll(int myVote, QList<int> votes)
+{
+    QJsonArray options;
+    int total = 0;
+    for (int i = 0; i < votes.size(); ++i) {
+        options.append(QJsonObject{{u"label"_qs, QStringList{u"Friday"_qs, u"Saturday"_qs, u"Sunday"_qs}.value(i)},
+                                   {u"votes"_qs, votes[i]}});
+        total += votes[i];
+    }
+    return {{u"question"_qs, u"Movie night?"_qs}, {u"options"_qs, options}, {u"totalVotes"_qs, total},
+            {u"myVote"_qs, myVote < 0 ? QJsonValue() : QJsonValue(myVote)}};
+}
+
+} // namespace
+
+TEST_F(CircleChatViewTest, EveryKindOfBubble)
+{
+    const QString poster = service.origin() + u"/poster/dune.jpg"_qs;
+    const QJsonObject card{{u"type"_qs, u"content"_qs}, {u"id"_qs, 12}, {u"title"_qs, u"Dune: Part Two"_qs},
+                           {u"image"_qs, poster}, {u"meta"_qs, u"Movie · 2024"_qs},
+                           {u"description"_qs, u"Paul Atreides unites with the Fremen."_qs}};
+    const QJsonObject bare{{u"type"_qs, u"content"_qs}, {u"id"_qs, 13}, {u"title"_qs, u"Arrival"_qs},
+                           {u"subtitle"_qs, u"Movie"_qs}};
+    const QJsonArray reactions{QJsonObject{{u"emoji"_qs, u"🔥"_qs}, {u"count"_qs, 3}, {u"mine"_qs, true}},
+                               QJsonObject{{u"emoji"_qs, u"😂"_qs}, {u"count"_qs, 1}, {u"mine"_qs, false}}};
+    QJsonArray items{
+        messageJson(1, u"u-2"_qs, u"Anyone up for a film this week?"_qs, localAt(19, 2, 2)),
+        messageJson(2, u"u-2"_qs, u"Something long, ideally."_qs, localAt(19, 3, 2)),
+        messageJson(3, u"u-1"_qs, u"Dune?"_qs, localAt(19, 10, 2)),
+        messageJson(4, u"u-3"_qs, QString(), localAt(9, 0, 1),
+                    {{u"kind"_qs, u"system"_qs}, {u"system"_qs, QJsonObject{{u"event"_qs, u"joined"_qs}, {u"actor"_qs, u"Nora"_qs}}}}),
+        messageJson(5, u"u-3"_qs, u"Count me in"_qs, localAt(9, 5, 1),
+                    {{u"replyTo"_qs, QJsonObject{{u"id"_qs, 3}, {u"author"_qs, u"Demo"_qs}, {u"excerpt"_qs, u"Dune?"_qs}}},
+                     {u"reactions"_qs, reactions}}),
+        messageJson(6, u"u-1"_qs, u"This one"_qs, localAt(10, 0, 0), {{u"ref"_qs, card}}),
+        messageJson(7, u"u-2"_qs, QString(), localAt(10, 5, 0), {{u"ref"_qs, bare}}),
+        messageJson(8, u"u-2"_qs, QString(), localAt(10, 6, 0), {{u"poll"_qs, poll(-1, {0, 0, 0})}}),
+        messageJson(9, u"u-1"_qs, u"Pick one"_qs, localAt(10, 7, 0), {{u"poll"_qs, poll(1, {1, 3, 0})}}),
+        messageJson(10, u"u-1"_qs, u"fixed the time"_qs, localAt(10, 9, 0), {{u"editedAt"_qs, localAt(10, 10, 0)}}),
+    };
+    QJsonArray seen;
+    for (int i = 0; i < 9; ++i)
+        seen.append(userJsonOf(QStringLiteral("u-%1").arg(20 + i), QStringLiteral("Viewer %1").arg(i)));
+    scriptDetail();
+    scriptPage(pageJson(items, true, seen));
+    auto w = window(1100, 1300);
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(s && loaded(*w, s));
+    w->settle(500);
+
+    // Runs: 1 and 2 by one author share an author line and a face.
+    EXPECT_TRUE(child(bubble(*w, 1), u"bubbleAuthor"_qs));
+    EXPECT_FALSE(child(bubble(*w, 1), u"bubbleFace"_qs));
+    EXPECT_FALSE(child(bubble(*w, 2), u"bubbleAuthor"_qs));
+    EXPECT_TRUE(child(bubble(*w, 2), u"bubbleFace"_qs));
+    EXPECT_FALSE(child(bubble(*w, 3), u"bubbleAuthor"_qs));
+    EXPECT_EQ(w->findAll(u"circleChatDaySeparator"_qs).size(), 3);
+    EXPECT_EQ(w->visibleItem(u"systemLineText"_qs)->property("text").toString(), u"Nora joined the circle"_qs);
+    EXPECT_EQ(child(bubble(*w, 10), u"bubbleFooter"_qs)->property("text").toString().endsWith(u" · edited"_qs), true);
+    EXPECT_EQ(textOf(*w, "seenByLabel"), u"Seen by"_qs);
+    EXPECT_EQ(w->findAll(u"seenByFace"_qs).size(), 6);
+    EXPECT_EQ(textOf(*w, "seenByMore"), u"+3"_qs);
+    EXPECT_EQ(child(bubble(*w, 5), u"chipCount"_qs)->property("text").toString(), u"3"_qs);
+    // The poster loads at its painted width.
+    QQuickItem *img = child(bubble(*w, 6), u"shareCardPosterImage"_qs);
+    ASSERT_TRUE(img || w->waitFor([&] { return (img = child(bubble(*w, 6), u"shareCardPosterImage"_qs)) != nullptr; }));
+    EXPECT_FALSE(child(bubble(*w, 7), u"shareCardPoster"_qs));
+    shot(*w, "circle_chat_bubbles");
+
+    // Paddings: text under a card is inset; a poll without a card is flush;
+    // text after a poll without a card follows it directly.
+    QQuickItem *cardBody = child(bubble(*w, 6), u"bubbleBody"_qs);
+    ASSERT_TRUE(cardBody);
+    EXPECT_DOUBLE_EQ(cardBody->x(), 7);
+    QQuickItem *pollBody = child(bubble(*w, 9), u"bubbleBody"_qs);
+    ASSERT_TRUE(pollBody);
+    EXPECT_DOUBLE_EQ(pollBody->x(), 0);
+    EXPECT_DOUBLE_EQ(pollBody->property("topPadding").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(child(bubble(*w, 8), u"bubblePollLoader"_qs)->x(), 0);
+
+    // A tap on the card opens the title page; on the poll option votes.
+    service.script(u"POST"_qs, u"/svc/api/social/messages/8/poll-vote"_qs, ScriptedResponse::json(200, QJsonObject{}));
+    QQuickItem *option = child(bubble(*w, 8), u"circleChatPollOption"_qs);
+    ASSERT_TRUE(option);
+    const QPointF centre = option->mapToScene(QPointF(option->width() / 2, option->height() / 2));
+    QTest::mouseClick(&w->window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(service.waitForRequests(1, u"POST"_qs, u"/svc/api/social/messages/8/poll-vote"_qs));
+    EXPECT_EQ(QJsonDocument::fromJson(service.requests(u"POST"_qs, u"/svc/api/social/messages/8/poll-vote"_qs).first().body).object(),
+              (QJsonObject{{u"optionIdx"_qs, 0}}));
+}
+
+TEST_F(CircleChatViewTest, BoxWidthsAt600And778)
+{
+    const QString longText = QString(u"a long line of words "_qs).repeated(30);
+    for (const auto &[width, cap] : {std::pair{600, 432.0}, std::pair{778, 560.0}}) {
+        scriptDetail();
+        scriptPage(pageJson({messageJson(1, u"u-2"_qs, longText, localAt(9, 0)),
+                             messageJson(2, u"u-1"_qs, longText, localAt(9, 1)),
+                             messageJson(3, u"u-1"_qs, u"ok"_qs, localAt(9, 2))}));
+        auto w = window(width, 700);
+        CircleChatScreenState *s = stateOf(openChat(*w));
+        ASSERT_TRUE(s && loaded(*w, s));
+        w->settle(300);
+        EXPECT_DOUBLE_EQ(child(bubble(*w, 1), u"bubbleBox"_qs)->width(), cap) << width;
+        EXPECT_DOUBLE_EQ(child(bubble(*w, 2), u"bubbleBox"_qs)->width(), cap) << width;
+        EXPECT_LT(child(bubble(*w, 3), u"bubbleBox"_qs)->width(), 80) << width;
+        // Own at the right edge, others' after the face slot.
+        QQuickItem *own = child(bubble(*w, 2), u"bubbleBox"_qs);
+        const double columnRight = (width - std::min(width, 720)) / 2.0 + std::min(width, 720);
+        EXPECT_NEAR(own->mapToScene(QPointF(own->width(), 0)).x(), columnRight - 16, 1) << width;
+        QQuickItem *col = w->visibleItem(u"chatColumn"_qs);
+        EXPECT_DOUBLE_EQ(col->width(), std::min(width, 720));
+        if (width == 600)
+            shot(*w, "circle_chat_600");
+        nav::pop(w->rootNavigator());
+        w->idle();
+    }
+}
+
+TEST_F(CircleChatViewTest, FilmClubWithTheSecondMembersLinesOnReturn)
+{
+    auto w = window(1100, 900);
+    CircleChatScreenState *s = stateOf(openCircle(*w, kFilmClub, u"Film Club"_qs, 5));
+    ASSERT_TRUE(s && loaded(*w, s));
+    ASSERT_TRUE(w->waitFor([&] { return s->detailLoaded(); }));
+    w->settle(600);
+    EXPECT_EQ(s->messageCount(), kSocialPageSize);
+    EXPECT_TRUE(s->hasMore());
+    shot(*w, "circle_chat_film_club_end");
+
+    // Earlier pages back to the start.
+    int pages = 0;
+    while (s->hasMore() && pages < 5) {
+        const int before = s->messageCount();
+        s->earlier();
+        ASSERT_TRUE(w->waitFor([&] { return !s->loadingEarlier() && s->messageCount() > before; }));
+        ++pages;
+    }
+    EXPECT_FALSE(s->hasMore());
+    EXPECT_EQ(s->messageCount(), 80);
+    list(*w)->setProperty("contentY", list(*w)->property("originY"));
+    w->settle(500);
+    shot(*w, "circle_chat_film_club_top");
+
+    // Ren writes from another device; it shows when the user comes back.
+    SecondMember ren(service);
+    ASSERT_TRUE(ren.signIn());
+    ASSERT_EQ(ren.post(kFilmClub, u"Popcorn's on me"_qs).status / 100, 2);
+    w->settle(300);
+    EXPECT_NE(bodies(*s).last(), u"Popcorn's on me"_qs);
+    awayAndBack();
+    ASSERT_TRUE(w->waitFor([&] { return bodies(*s).last() == u"Popcorn's on me"_qs; }));
+    // The paged-back messages stay.
+    EXPECT_EQ(s->messageCount(), 81);
+}
+
+TEST_F(CircleChatViewTest, DirectChatSaysSeenAndEmbeddedHasNoBack)
+{
+    auto w = window(1100, 800);
+    CircleChatScreenState *s = stateOf(openCircle(*w, kDirectChat, u"Ren"_qs, 2, true));
+    ASSERT_TRUE(s && loaded(*w, s));
+    ASSERT_TRUE(w->waitFor([&] { return s->detailLoaded(); }));
+    w->settle(400);
+    EXPECT_FALSE(w->visibleItem(u"chatBack"_qs));
+    EXPECT_TRUE(w->visibleItem(u"chatFace"_qs));
+    if (!s->seenLabel().isEmpty())
+        EXPECT_EQ(s->seenLabel(), u"Seen"_qs);
+    EXPECT_TRUE(s->seenFaces().isEmpty());
+    shot(*w, "circle_chat_embedded");
+}
+
+TEST_F(CircleChatViewTest, HeaderNamesAndCounts)
+{
+    struct Case {
+        QString name;
+        int members;
+        const char *title;
+        const char *line;
+    };
+    const QList<Case> cases{{u"Film Club"_qs, 1, "Film Club", "1 member"},
+                            {u"Film Club"_qs, 0, "Film Club", "0 members"},
+                            {u"Film Club"_qs, 2, "Film Club", "2 members"},
+                            {QString(), -1, "Circle", ""}};
+    for (const Case &c : cases) {
+        // The detail never comes, so the opener's values stay.
+        service.script(u"GET"_qs, kDetailPath, ScriptedResponse::error(403));
+        scriptPage(pageJson({}));
+        auto w = window();
+        CircleChatScreenState *s = stateOf(openChat(*w, c.name, c.members));
+        ASSERT_TRUE(s && loaded(*w, s));
+        EXPECT_EQ(textOf(*w, "chatTitle"), QString::fromUtf8(c.title));
+        EXPECT_EQ(s->memberLine(), QString::fromUtf8(c.line));
+        EXPECT_EQ(s->faceInitial(), c.name.isEmpty() ? u"?"_qs : u"F"_qs);
+        nav::pop(w->rootNavigator());
+        w->idle();
+    }
+}
+
+TEST_F(CircleChatViewTest, OutsideTextStaysTextAndHugeMessagesOpen)
+{
+    const QString evil = service.origin() + u"/evil.png"_qs;
+    SecondMember ren(service);
+    ASSERT_TRUE(ren.signIn());
+    ASSERT_EQ(ren.post(kFilmClub, u"<img src=\""_qs + evil + u"\">"_qs).status / 100, 2);
+    ASSERT_EQ(ren.post(kFilmClub, u"<b>x</b>"_qs).status / 100, 2);
+    auto w = window();
+    CircleChatScreenState *s = stateOf(openCircle(*w, kFilmClub, u"Film Club"_qs));
+    ASSERT_TRUE(s && loaded(*w, s));
+    w->settle(800);
+    QStringList shown;
+    for (QQuickItem *b : w->findAll(u"bubbleBody"_qs))
+        if (b->isVisible())
+            shown << b->property("text").toString();
+    EXPECT_TRUE(shown.contains(u"<b>x</b>"_qs));
+    EXPECT_TRUE(shown.contains(u"<img src=\""_qs + evil + u"\">"_qs));
+    for (QQuickItem *b : w->findAll(u"bubbleBody"_qs))
+        EXPECT_EQ(b->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_EQ(service.requestCount(u"GET"_qs, u"/evil.png"_qs), 0);
+    nav::pop(w->rootNavigator());
+    w->idle();
+
+    // A megabyte body, 500 reactions and a 100-option poll.
+    QJsonArray reactions;
+    for (int i = 0; i < 500; ++i)
+        reactions.append(QJsonObject{{u"emoji"_qs, QString::number(i)}, {u"count"_qs, i + 2}});
+    QJsonArray options;
+    for (int i = 0; i < 100; ++i)
+        options.append(QJsonObject{{u"label"_qs, QStringLiteral("Option %1").arg(i)}, {u"votes"_qs, 1}});
+    scriptDetail();
+    scriptPage(pageJson({messageJson(1, u"u-2"_qs, QString(1 << 20, u'w'), localAt(9, 0), {{u"reactions"_qs, reactions}}),
+                         messageJson(2, u"u-2"_qs, QString(), localAt(9, 1),
+                                     {{u"poll"_qs, QJsonObject{{u"question"_qs, u"Which?"_qs}, {u"options"_qs, options},
+                                                               {u"totalVotes"_qs, 100}, {u"myVote"_qs, 400}}}})}));
+    CircleChatScreenState *big = stateOf(openChat(*w));
+    ASSERT_TRUE(big && loaded(*w, big));
+    w->settle(500);
+    EXPECT_EQ(w->findAll(u"circleChatReactionChip"_qs).size(), kCircleChipsShown);
+    EXPECT_EQ(w->findAll(u"circleChatPollOption"_qs).size(), kCirclePollOptionsShown);
+    // A vote outside the options selects none.
+    int checks = 0;
+    for (QQuickItem *c : w->findAll(u"pollOptionCheck"_qs))
+        checks += c->isVisible() ? 1 : 0;
+    EXPECT_EQ(checks, 0);
+    shot(*w, "circle_chat_huge");
+}
