@@ -437,6 +437,14 @@ struct ScreenEngineFixture : ::testing::Test {
         auto t = DownloadManager::start(r);
         return dltest::finish(t).id;
     }
+    // Goes to the Downloads tab of the app's window: the screen's state, or null.
+    static DownloadsScreenState *openScreen(qvtest::ShellWindow &w)
+    {
+        w.state()->go(QStringLiteral("downloads"));
+        w.settle(100);
+        QQuickItem *screen = w.visibleItem(QStringLiteral("downloadsScreen"));
+        return screen ? screen->findChild<DownloadsScreenState *>() : nullptr;
+    }
     static QString idOfRow(const DownloadsScreenState &state, const QString &title)
     {
         for (const auto &e : state.rowsModel()->entries()) {
@@ -904,11 +912,7 @@ TEST_F(ScreenEngineFixture, SeriesClipsMoveThenAFinishedEpisodePlaysInThePlayer)
     EXPECT_EQ(season.files[0].sizeBytes, QFileInfo(playertest::media("clip-360.mp4")).size()) << "listed at the clip's size";
 
     qvtest::ShellWindow w(1180, 800);
-    w.state()->go(QStringLiteral("downloads"));
-    w.settle(100);
-    QQuickItem *screen = w.visibleItem(QStringLiteral("downloadsScreen"));
-    ASSERT_TRUE(screen);
-    auto *state = screen->findChild<DownloadsScreenState *>();
+    DownloadsScreenState *state = openScreen(w);
     ASSERT_TRUE(state);
     for (int i : {0, 2}) {
         const PremiumNodeFile &f = season.files[i];
@@ -1018,11 +1022,7 @@ TEST_F(ScreenEngineFixture, RowButtonsPauseThenResumeKeepTheBytes)
 {
     qvtest::setDownloadDefaultRate(service, 160 * 1024);
     qvtest::ShellWindow w(1180, 700);
-    w.state()->go(QStringLiteral("downloads"));
-    w.settle(100);
-    QQuickItem *screen = w.visibleItem(QStringLiteral("downloadsScreen"));
-    ASSERT_TRUE(screen);
-    auto *state = screen->findChild<DownloadsScreenState *>();
+    DownloadsScreenState *state = openScreen(w);
     ASSERT_TRUE(state);
     const qint64 size = 6 << 20;
     ASSERT_TRUE(start(1, size, QStringLiteral("Trickle.mkv")));
