@@ -8,6 +8,7 @@
 #include "site.h"
 #include "virtual_clock.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
@@ -15,10 +16,57 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
 using namespace qv;
 using namespace qvtest;
 
 namespace {
+
+// The three fixed ports lie inside the system's range of ephemeral ports
+// (32768-60999 by default), so while the whole suite runs side by side any
+// loopback connection of another test program may hold one of them as its
+// local port at the moment the listener binds, and the listener then rightly
+// takes the next one: the cases below that expect a given port would fail.
+// The tests that bind the ports take turns (one CTest resource lock); against
+// every other program, where the rights allow it (root, as CI runs), the
+// calling thread, which makes every socket of the test, moves to a network
+// namespace of its own: a loopback no other program uses, on which the three
+// ports are never handed out as ephemeral ones. Returns why it could not.
+QString takePrivateLoopback()
+{
+    if (::unshare(CLONE_NEWNET) != 0)
+        return QStringLiteral("no network namespace of its own (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    // A new namespace's loopback is down; from here on the test must have it.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq lo{};
+    std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &lo) == 0;
+    lo.ifr_flags |= IFF_UP;
+    up = up && ::ioctl(fd, SIOCSIFFLAGS, &lo) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!up) {
+        ADD_FAILURE() << "the private loopback did not come up: " << std::strerror(errno);
+        return QStringLiteral("loopback down");
+    }
+    // The namespace's own setting: its ephemeral ports skip the three.
+    QFile reserved(QStringLiteral("/proc/sys/net/ipv4/ip_local_reserved_ports"));
+    const QByteArray range = QByteArray::number(GoogleSignIn::kPorts[0]) + '-'
+                           + QByteArray::number(GoogleSignIn::kPorts[std::size(GoogleSignIn::kPorts) - 1]);
+    if (!reserved.open(QIODevice::WriteOnly) || reserved.write(range) != range.size())
+        return QStringLiteral("ports not reserved in the private namespace");
+    return {};
+}
 
 struct Hit {
     QUrl url;
@@ -80,6 +128,10 @@ class GoogleSignInTest : public ServiceFixture {
 protected:
     void SetUp() override
     {
+        // Before the service and the client make their first socket.
+        const QString shared = takePrivateLoopback();
+        if (!shared.isEmpty())
+            std::fprintf(stderr, "on the shared loopback: %s\n", qPrintable(shared));
         ServiceFixture::SetUp();
         browser = std::make_shared<FollowingBrowser>();
         GoogleSignIn::setBrowserOpener(browser);

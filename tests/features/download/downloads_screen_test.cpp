@@ -437,6 +437,14 @@ struct ScreenEngineFixture : ::testing::Test {
         auto t = DownloadManager::start(r);
         return dltest::finish(t).id;
     }
+    // Goes to the Downloads tab of the app's window: the screen's state, or null.
+    static DownloadsScreenState *openScreen(qvtest::ShellWindow &w)
+    {
+        w.state()->go(QStringLiteral("downloads"));
+        w.settle(100);
+        QQuickItem *screen = w.visibleItem(QStringLiteral("downloadsScreen"));
+        return screen ? screen->findChild<DownloadsScreenState *>() : nullptr;
+    }
     static QString idOfRow(const DownloadsScreenState &state, const QString &title)
     {
         for (const auto &e : state.rowsModel()->entries()) {
@@ -904,11 +912,7 @@ TEST_F(ScreenEngineFixture, SeriesClipsMoveThenAFinishedEpisodePlaysInThePlayer)
     EXPECT_EQ(season.files[0].sizeBytes, QFileInfo(playertest::media("clip-360.mp4")).size()) << "listed at the clip's size";
 
     qvtest::ShellWindow w(1180, 800);
-    w.state()->go(QStringLiteral("downloads"));
-    w.settle(100);
-    QQuickItem *screen = w.visibleItem(QStringLiteral("downloadsScreen"));
-    ASSERT_TRUE(screen);
-    auto *state = screen->findChild<DownloadsScreenState *>();
+    DownloadsScreenState *state = openScreen(w);
     ASSERT_TRUE(state);
     for (int i : {0, 2}) {
         const PremiumNodeFile &f = season.files[i];
@@ -1007,6 +1011,84 @@ TEST_F(ScreenEngineFixture, SeriesClipsMoveThenAFinishedEpisodePlaysInThePlayer)
                       header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint());
     ASSERT_TRUE(w.waitFor([&] { return state->rowsModel()->count() == 1; }));
     PlayerScreenState::setPlayerOptionsForTest({});
+    screenResetSingletons();
+}
+
+// A user pauses a film mid-transfer with its row's own button and resumes it
+// with the same button: the row shows paused, the partial file keeps the
+// first bytes the service sent, and the resumed transfer asks only for the
+// rest and ends byte-identical to the served file.
+TEST_F(ScreenEngineFixture, RowButtonsPauseThenResumeKeepTheBytes)
+{
+    qvtest::setDownloadDefaultRate(service, 160 * 1024);
+    qvtest::ShellWindow w(1180, 700);
+    DownloadsScreenState *state = openScreen(w);
+    ASSERT_TRUE(state);
+    const qint64 size = 6 << 20;
+    ASSERT_TRUE(start(1, size, QStringLiteral("Trickle.mkv")));
+    const QString title = QStringLiteral("Film 1");
+    const QString part = DesktopDownloadEngine::partFile(root, QStringLiteral("Trickle.mkv"));
+    const QString files = QStringLiteral("/files/7-1");
+    // The row's Pause/Resume button as drawn, found by the row's title.
+    const auto rowButton = [&]() -> QQuickItem * {
+        for (QQuickItem *row : w.findAll(QStringLiteral("downloadTaskRow"))) {
+            if (!row->isVisible() || row->property("row").toMap().value("title").toString() != title)
+                continue;
+            for (QQuickItem *b : row->findChildren<QQuickItem *>(QStringLiteral("pauseResumeAction")))
+                if (b->isVisible())
+                    return b;
+        }
+        return nullptr;
+    };
+    const auto press = [&](QQuickItem *button) {
+        QTest::mouseClick(&w.window, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    };
+    const auto rowStatus = [&] { return screenRow(*state, idOfRow(*state, title)).value("status").toString(); };
+
+    // Mid-transfer: some bytes are in the partial file, far from all of them.
+    ASSERT_TRUE(w.waitFor([&] {
+        return rowStatus() == QStringLiteral("running") && DownloadFiles::sizeOf(part) > 0 && rowButton();
+    }, 20000));
+    const QString first = idOfRow(*state, title);
+    EXPECT_EQ(rowButton()->property("label").toString(), QStringLiteral("Pause download"));
+    press(rowButton());
+    ASSERT_TRUE(w.waitFor([&] {
+        const std::optional<DownloadRecord> r = DesktopDownloadEngine::instance().record(first);
+        return r && r->status == DownloadStatus::paused && rowStatus() == QStringLiteral("paused") && rowButton()
+            && rowButton()->property("label").toString() == QStringLiteral("Resume download");
+    }));
+    // Whatever arrived before the pause is on disk once the disk work settles.
+    auto settling = DiskWorker::instance().settled();
+    dltest::finish(settling);
+    EXPECT_TRUE(screenRow(*state, first).value("statusLabel").toString().startsWith(QStringLiteral("Paused · ")));
+    EXPECT_EQ(screenRow(*state, first).value("speedLabel").toString(), QString());
+    const qint64 kept = DownloadFiles::sizeOf(part);
+    ASSERT_GT(kept, 0);
+    ASSERT_LT(kept, size) << "paused mid-transfer";
+    const QString servedPath = qvtest::downloadFilePath(service, QStringLiteral("7:1"));
+    const QByteArray served = dltest::readAll(servedPath);
+    ASSERT_EQ(served.size(), size);
+    EXPECT_EQ(dltest::readAll(part), served.left(kept)) << "the partial file holds the file's first bytes";
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("/Trickle.mkv")));
+    ASSERT_EQ(service.requests(QStringLiteral("GET"), files).size(), 1);
+    w.screenshot(QStringLiteral("downloads_screen_paused_by_its_button"));
+
+    // Resume, now at full speed: the rest is asked for by range.
+    qvtest::setDownloadDefaultRate(service, 0);
+    press(rowButton());
+    ASSERT_TRUE(w.waitFor([&] { return rowStatus() == QStringLiteral("complete"); }, 30000));
+    const QString resumed = idOfRow(*state, title);
+    EXPECT_NE(resumed, first);
+    const auto gets = service.requests(QStringLiteral("GET"), files);
+    ASSERT_EQ(gets.size(), 2);
+    EXPECT_EQ(gets.last().header("range"), "bytes=" + QByteArray::number(kept) + "-")
+        << "the kept bytes are not fetched again";
+    const QString done = root + QStringLiteral("/Trickle.mkv");
+    EXPECT_EQ(DownloadFiles::sizeOf(done), size);
+    EXPECT_EQ(dltest::fileSha256(done), dltest::fileSha256(servedPath));
+    EXPECT_FALSE(QFile::exists(part));
+    w.screenshot(QStringLiteral("downloads_screen_resumed_by_its_button"));
     screenResetSingletons();
 }
 
