@@ -82,7 +82,7 @@ Rectangle {
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - (backButton.visible ? 48 : 0) - 40
+                    width: parent.width - (backButton.visible ? 48 : 0) - 40 - 52
                     Text {
                         objectName: "chatTitle"
                         width: parent.width
@@ -100,6 +100,23 @@ Rectangle {
                         textFormat: Text.PlainText
                         color: AppColors.muted
                         font: AppTypography.bodyStyle(12).font
+                    }
+                }
+                Tactile {
+                    objectName: "chatSettings"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 44
+                    height: 44
+                    tap: function () { cs.openSettings() }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: "Circle settings"
+                    AppIcon {
+                        anchors.centerIn: parent
+                        icon: [["circle", {cx: 5, cy: 12, r: 1.6, fill: "currentColor"}],
+                               ["circle", {cx: 12, cy: 12, r: 1.6, fill: "currentColor"}],
+                               ["circle", {cx: 19, cy: 12, r: 1.6, fill: "currentColor"}]]
+                        size: 22
+                        color: AppColors.text
                     }
                 }
             }
@@ -232,6 +249,7 @@ Rectangle {
                         pollTotalLabel: row ? row.pollTotalLabel : ""
                         reactions: row ? row.reactions : []
                         footer: row ? row.footer : ""
+                        openActions: function () { cs.openActions(bubble.messageId) }
                         vote: function (index) { cs.vote(bubble.messageId, index) }
                         react: function (emoji, on) { cs.react(bubble.messageId, emoji, on) }
                         openTitle: function (id) { cs.openTitle(id) }

@@ -7,6 +7,12 @@
 #include "cdn_image.h"
 #include "circle_api.h"
 #include "circle_cache.h"
+#include "circle_settings_sheet_state.h"
+#include "composer_sheets.h"
+#include "home_api.h"
+#include "message_actions.h"
+#include "pick_title_sheet_state.h"
+#include "poll_composer_state.h"
 #include "clock.h"
 #include "content_detail.h"
 #include "error_box.h"
@@ -53,6 +59,15 @@ bool popupOpen(QQuickWindow *window)
 
 // Writes a chat's messages to the device's memory; a failed write is
 // ignored (the memory is only a head start for the next opening).
+QCoro::Task<> forgetChat(qint64 circleId)
+{
+    try {
+        auto forgetting = CircleCache::instance().forget(circleId);
+        co_await forgetting;
+    } catch (...) {
+    }
+}
+
 QCoro::Task<> saveChat(qint64 circleId, QList<CircleMessage> messages)
 {
     try {
@@ -60,20 +75,6 @@ QCoro::Task<> saveChat(qint64 circleId, QList<CircleMessage> messages)
         co_await saving;
     } catch (...) {
     }
-}
-
-// Asks before a message is deleted for everyone; true only for "Delete".
-QCoro::Task<bool> confirmMessageDelete()
-{
-    AppDialogRequest request;
-    request.title = QStringLiteral("Delete this message?");
-    request.text = QStringLiteral("It disappears for everyone in the circle.");
-    request.buttons = {QStringLiteral("Cancel"), QStringLiteral("Delete")};
-    request.dangerButton = 1;
-    request.dangerFilled = true;
-    auto asking = showAppDialog(request);
-    const std::optional<int> choice = co_await asking;
-    co_return choice == 1;
 }
 
 } // namespace
@@ -517,6 +518,125 @@ std::optional<CircleChatScreenState::Offer> CircleChatScreenState::offerFor(qint
     offer.canCopy = m->hasBody();
     offer.canDelete = own || (m_detail && m_detail->isOwner);
     return offer;
+}
+
+void CircleChatScreenState::openActions(qint64 messageId)
+{
+    const std::optional<Offer> offer = offerFor(messageId);
+    if (!offer)
+        return;
+    ErrorBox::guard(runActions(messageId, *offer));
+}
+
+QCoro::Task<> CircleChatScreenState::runActions(qint64 messageId, Offer offer)
+{
+    QPointer<CircleChatScreenState> self(this);
+    const QSet<QString> reacted(offer.reacted.begin(), offer.reacted.end());
+    auto asking = showMessageActions(m_view, reacted, offer.canEdit, offer.canCopy, offer.canDelete);
+    const std::optional<MessageActionsChoice> choice = co_await asking;
+    if (!self || !choice)
+        co_return;
+    if (choice->emoji)
+        carryOut(messageId, *choice->emoji);
+    else if (choice->action)
+        carryOut(messageId, messageActionKey(*choice->action));
+}
+
+void CircleChatScreenState::attach()
+{
+    if (m_sending)
+        return;
+    ErrorBox::guard(runAttach());
+}
+
+QCoro::Task<> CircleChatScreenState::runAttach()
+{
+    QPointer<CircleChatScreenState> self(this);
+    auto asking = showAttachMenu(m_view);
+    const std::optional<QString> choice = co_await asking;
+    if (!self || !choice)
+        co_return;
+    const qint64 id = m_circleId;
+    if (*choice == u"poll") {
+        auto composing = showPollComposer(m_view);
+        const std::optional<PollDraft> poll = co_await composing;
+        if (!self || !poll)
+            co_return;
+        auto posting = self->post(CircleApi::sendPoll(id, poll->question, poll->options));
+        co_await posting;
+        co_return;
+    }
+    const bool watch = *choice == u"watch";
+    if (!watch && *choice != u"share")
+        co_return;
+    auto picking = showPickTitleSheet(m_view, watch ? QStringLiteral("Watch together") : QStringLiteral("Share a title"));
+    const std::optional<ApiContent> title = co_await picking;
+    if (!self || !title)
+        co_return;
+    const qint64 contentId = title->contentId;
+    auto posting = self->post(watch ? CircleApi::sendWatch(id, contentId) : CircleApi::sendShare(id, contentId));
+    co_await posting;
+}
+
+QCoro::Task<> CircleChatScreenState::post(QCoro::Task<> sending)
+{
+    QPointer<CircleChatScreenState> self(this);
+    setSending(true);
+    try {
+        QCoro::Task<> running = std::move(sending);
+        co_await running;
+    } catch (...) {
+        if (self) {
+            setSending(false);
+            errorSnack(QStringLiteral("That didn't send"), kCheckConnection);
+        }
+        co_return;
+    }
+    if (self)
+        ErrorBox::guard(self->reload());
+}
+
+void CircleChatScreenState::pickEmoji(int selectionStart, int selectionEnd)
+{
+    if (m_sending)
+        return;
+    ErrorBox::guard(runPickEmoji(selectionStart, selectionEnd));
+}
+
+QCoro::Task<> CircleChatScreenState::runPickEmoji(int selectionStart, int selectionEnd)
+{
+    QPointer<CircleChatScreenState> self(this);
+    auto asking = showEmojiSheet(m_view);
+    const std::optional<QString> emoji = co_await asking;
+    if (self && emoji)
+        self->insertEmoji(*emoji, selectionStart, selectionEnd);
+}
+
+void CircleChatScreenState::openSettings()
+{
+    if (!m_detail)
+        return;
+    ErrorBox::guard(runSettings());
+}
+
+QCoro::Task<> CircleChatScreenState::runSettings()
+{
+    QPointer<CircleChatScreenState> self(this);
+    const qint64 id = m_circleId;
+    auto showing = showCircleSettingsSheet(m_view, *m_detail);
+    const bool leftCircle = co_await showing;
+    if (!self)
+        co_return;
+    if (!leftCircle) {
+        ErrorBox::guard(load());
+        co_return;
+    }
+    ErrorBox::guard(forgetChat(id));
+    // Embedded, the inbox owns the page: it drops its selection and reloads.
+    if (m_embedded)
+        Q_EMIT left(id);
+    else
+        back();
 }
 
 void CircleChatScreenState::carryOut(qint64 messageId, const QVariant &choice)

@@ -132,6 +132,14 @@ public:
     // Carries out a choice of a message's actions: an emoji text (picking one
     // the user already gave takes it back), or "reply", "edit", "copy",
     // "delete".
+    // A tap or long press on a message: its actions sheet, then the choice.
+    Q_INVOKABLE void openActions(qint64 messageId);
+    // The attach menu, then the title picker or the poll composer, then the post.
+    Q_INVOKABLE void attach();
+    // The emoji sheet; the emoji goes in place of this selection.
+    Q_INVOKABLE void pickEmoji(int selectionStart, int selectionEnd);
+    // The circle's settings sheet (nothing before the detail has loaded).
+    Q_INVOKABLE void openSettings();
     Q_INVOKABLE void carryOut(qint64 messageId, const QVariant &choice);
     Q_INVOKABLE void send();
     Q_INVOKABLE void retry();
@@ -193,6 +201,12 @@ private:
     QCoro::Task<> runVote(qint64 messageId, std::optional<qint64> index);
     QCoro::Task<> runDelete(qint64 messageId);
     QCoro::Task<> markRead();
+    QCoro::Task<> runActions(qint64 messageId, Offer offer);
+    QCoro::Task<> runAttach();
+    // Runs one attachment post with the sending flag, then reloads.
+    QCoro::Task<> post(QCoro::Task<> sending);
+    QCoro::Task<> runPickEmoji(int selectionStart, int selectionEnd);
+    QCoro::Task<> runSettings();
 
     // Merges the chat's latest page into the list.
     void applyPage(const CircleMessagePage &page, bool toBottom, bool sent);

@@ -292,3 +292,65 @@ TEST_F(CircleChatViewTest, OutsideTextStaysTextAndHugeMessagesOpen)
     EXPECT_EQ(checks, 0);
     shot(*w, "circle_chat_huge");
 }
+
+TEST_F(CircleChatViewTest, TheSheetsOpenFromTheChatAndTheirAnswersAct)
+{
+    auto w = window(1100, 900);
+    CircleChatScreenState *s = stateOf(openCircle(*w, kFilmClub, u"Film Club"_qs, 5));
+    ASSERT_TRUE(s && loaded(*w, s));
+    ASSERT_TRUE(w->waitFor([&] { return s->detailLoaded(); }));
+    w->settle(600);
+    const QString messages = u"/svc/api/social/circles/%1/messages"_qs.arg(kFilmClub);
+
+    // A tap on a message opens its actions; the owner may delete it, after the question.
+    // (The newest message on screen with a plain text box: a tap on its padding.)
+    qint64 last = 0;
+    QQuickItem *box = nullptr;
+    for (const qint64 id : ids(*s)) {
+        QQuickItem *b = bubble(*w, id);
+        if (b && child(b, u"bubbleBody"_qs) && !child(b, u"bubblePollLoader"_qs) && !child(b, u"bubbleCardLoader"_qs)) {
+            last = id;
+            box = child(b, u"bubbleBox"_qs);
+        }
+    }
+    ASSERT_TRUE(box);
+    QTest::mouseClick(&w->window, Qt::LeftButton, {}, box->mapToScene(QPointF(6, 6)).toPoint());
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(u"messageAction_delete"_qs) != nullptr; }));
+    w->settle(250);
+    shot(*w, "circle_chat_actions");
+    ASSERT_TRUE(w->click(u"messageAction_delete"_qs));
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(u"dialogButton1"_qs) != nullptr; }));
+    w->settle(250);
+    ASSERT_TRUE(w->click(u"dialogButton1"_qs));
+    ASSERT_TRUE(w->waitFor([&] { return !ids(*s).contains(last); }));
+    EXPECT_EQ(service.requestCount(u"DELETE"_qs, u"/svc/api/social/messages/%1"_qs.arg(last)), 1);
+
+    // Attach, then the poll composer: closing it posts nothing.
+    const int posts = service.requestCount(u"POST"_qs, messages);
+    ASSERT_TRUE(w->click(u"composerAttach"_qs));
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(u"attach_poll"_qs) != nullptr; }));
+    w->settle(250);
+    ASSERT_TRUE(w->click(u"attach_poll"_qs));
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(u"pollComposer"_qs) != nullptr; }));
+    w->settle(250);
+    ASSERT_TRUE(w->click(u"circleSheetClose"_qs));
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(u"pollComposer"_qs) == nullptr; }));
+
+    // An emoji goes into the field.
+    ASSERT_TRUE(w->click(u"composerEmoji"_qs));
+    const QString fire = QString::fromUcs4(U"\U0001F525");
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(u"emoji_"_qs + fire) != nullptr; }));
+    w->settle(250);
+    ASSERT_TRUE(w->click(u"emoji_"_qs + fire));
+    ASSERT_TRUE(w->waitFor([&] { return s->composerText().contains(fire); }));
+    EXPECT_EQ(service.requestCount(u"POST"_qs, messages), posts);
+
+    // The settings sheet; its Close reads the chat again.
+    const int reads = service.requestCount(u"GET"_qs, messages);
+    ASSERT_TRUE(w->click(u"chatSettings"_qs));
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(u"circleSettingsSheet"_qs) != nullptr; }));
+    w->settle(250);
+    shot(*w, "circle_chat_settings");
+    ASSERT_TRUE(w->click(u"circleSheetClose"_qs));
+    ASSERT_TRUE(w->waitFor([&] { return service.requestCount(u"GET"_qs, messages) > reads; }));
+}

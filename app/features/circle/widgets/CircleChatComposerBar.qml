@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Quorvane
 
-// The bottom of a chat: the message field (plain text, 1 to 2 lines, then
-// it scrolls; Enter sends and Shift+Enter breaks the line) and send. While a
-// send is on its way send ignores taps and its circle spins; the field still
-// takes typing.
+// The bottom of a chat: the reply or edit strip while one is set, then
+// attach, the message field (plain text, 1 to 2 lines, then it scrolls;
+// Enter sends and Shift+Enter breaks the line), emoji and send. While a send
+// is on its way attach, emoji and send ignore taps and the send circle
+// spins; the field still takes typing.
 Column {
     id: root
     objectName: "circleChatComposer"
@@ -15,16 +16,47 @@ Column {
 
     spacing: 0
 
+    ComposerModeStrip {
+        objectName: "chatModeStrip"
+        visible: root.chatState ? root.chatState.composerMode !== "" : false
+        x: root.sidePadding
+        width: root.width - 2 * root.sidePadding
+        height: visible ? implicitHeight : 0
+        editing: root.chatState ? root.chatState.composerMode === "edit" : false
+        author: root.chatState ? root.chatState.modeAuthor : ""
+        excerpt: root.chatState ? root.chatState.modeExcerpt : ""
+        onCancelled: if (root.chatState) root.chatState.cancelComposerMode()
+    }
+
     Item {
         width: root.width
         height: Math.max(44, fieldBox.height) + 16
 
+        Tactile {
+            id: attach
+            objectName: "composerAttach"
+            x: root.sidePadding - 6
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 44
+            tap: root.chatState && !root.chatState.sending ? function () { root.chatState.attach() } : null
+            Accessible.role: Accessible.Button
+            Accessible.name: "Attach"
+            AppIcon {
+                anchors.centerIn: parent
+                icon: "plus"
+                size: 22
+                strokeWidth: 1.8
+                color: AppColors.muted
+            }
+        }
+
         Rectangle {
             id: fieldBox
             objectName: "composerFieldBox"
-            x: root.sidePadding
+            x: attach.x + attach.width + 4
             anchors.verticalCenter: parent.verticalCenter
-            width: send.x - 8 - x
+            width: emoji.x - 4 - x
             readonly property real lineHeight: Math.ceil(field.font.pixelSize * 1.45)
             height: Math.max(44, Math.min(2 * lineHeight, field.implicitHeight) + 12)
             radius: 22
@@ -65,6 +97,29 @@ Column {
                         if (root.chatState) root.chatState.send()
                     }
                 }
+            }
+        }
+
+        Tactile {
+            id: emoji
+            objectName: "composerEmoji"
+            x: send.x - 6 - width
+            anchors.verticalCenter: parent.verticalCenter
+            width: 40
+            height: 44
+            tap: root.chatState && !root.chatState.sending
+                 ? function () { root.chatState.pickEmoji(field.selectionStart, field.selectionEnd) } : null
+            Accessible.role: Accessible.Button
+            Accessible.name: "Emoji"
+            AppIcon {
+                anchors.centerIn: parent
+                icon: [["circle", {cx: 12, cy: 12, r: 9, stroke: "currentColor"}],
+                       ["path", {d: "M8.5 14.5C9.3 15.7 10.6 16.4 12 16.4C13.4 16.4 14.7 15.7 15.5 14.5", stroke: "currentColor"}],
+                       ["circle", {cx: 9, cy: 10, r: 1, fill: "currentColor"}],
+                       ["circle", {cx: 15, cy: 10, r: 1, fill: "currentColor"}]]
+                size: 22
+                strokeWidth: 1.8
+                color: AppColors.muted
             }
         }
 
