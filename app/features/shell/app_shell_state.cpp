@@ -1,7 +1,5 @@
 #include "app_shell_state.h"
 
-#include "app_dialog.h"
-
 #include "app_storage.h"
 #include "auth_service.h"
 #include "clock.h"
