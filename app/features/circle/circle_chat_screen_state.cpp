@@ -839,31 +839,31 @@ QCoro::Task<> CircleChatScreenState::runReact(qint64 messageId, QString emoji, b
     // Kept for a restore: this message's reactions only, so that a refusal
     // never brings back a message deleted meanwhile.
     const QList<MessageReaction> kept = find(messageId)->reactions;
-    {
-        QList<CircleMessage> next = *m_messages;
-        for (CircleMessage &m : next)
-            if (m.id == messageId)
-                m.reactions = applied(m.reactions, emoji, on);
-        setMessages(next);
-    }
+    changeMessage(messageId, [&](CircleMessage &m) { m.reactions = applied(m.reactions, emoji, on); });
     try {
         auto reacting = CircleApi::react(messageId, emoji, on);
         co_await reacting;
     } catch (...) {
         if (!self)
             co_return;
-        if (m_messages && find(messageId)) {
-            QList<CircleMessage> next = *m_messages;
-            for (CircleMessage &m : next)
-                if (m.id == messageId)
-                    m.reactions = kept;
-            setMessages(next);
-        }
+        changeMessage(messageId, [&](CircleMessage &m) { m.reactions = kept; });
         errorSnack(QStringLiteral("That reaction didn't stick"), kCheckConnection);
         co_return;
     }
     if (self)
         persist();
+}
+
+void CircleChatScreenState::changeMessage(qint64 messageId, const std::function<void(CircleMessage &)> &change)
+{
+    // A message deleted meanwhile stays deleted.
+    if (!m_messages || !find(messageId))
+        return;
+    QList<CircleMessage> next = *m_messages;
+    for (CircleMessage &m : next)
+        if (m.id == messageId)
+            change(m);
+    setMessages(next);
 }
 
 void CircleChatScreenState::vote(qint64 messageId, int optionIndex)
@@ -878,26 +878,14 @@ QCoro::Task<> CircleChatScreenState::runVote(qint64 messageId, std::optional<qin
 {
     QPointer<CircleChatScreenState> self(this);
     const MessagePoll kept = *find(messageId)->poll;
-    {
-        QList<CircleMessage> next = *m_messages;
-        for (CircleMessage &m : next)
-            if (m.id == messageId)
-                m.poll = kept.withVote(index);
-        setMessages(next);
-    }
+    changeMessage(messageId, [&](CircleMessage &m) { m.poll = kept.withVote(index); });
     try {
         auto voting = CircleApi::votePoll(messageId, index);
         co_await voting;
     } catch (...) {
         if (!self)
             co_return;
-        if (m_messages && find(messageId)) {
-            QList<CircleMessage> next = *m_messages;
-            for (CircleMessage &m : next)
-                if (m.id == messageId)
-                    m.poll = kept;
-            setMessages(next);
-        }
+        changeMessage(messageId, [&](CircleMessage &m) { m.poll = kept; });
         errorSnack(QStringLiteral("That vote didn't stick"), kCheckConnection);
         co_return;
     }

@@ -21,6 +21,7 @@
 #include <QCoro/QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QQuickItem;
@@ -213,6 +214,8 @@ private:
     // A numbered latest-page read's answer: false when a newer one was applied.
     bool takeTicket(quint64 ticket);
     void setMessages(std::optional<QList<CircleMessage>> messages);
+    // Changes one message of the list in place (nothing when it is gone).
+    void changeMessage(qint64 messageId, const std::function<void(CircleMessage &)> &change);
     // Writes the shown messages to the device's memory, without waiting.
     void persist();
     void setSending(bool sending);

@@ -157,7 +157,8 @@ TEST_F(CircleChatActionsTest, SendingBlanksTwiceFailuresAndTypingMeanwhile)
               (QJsonObject{{u"body"_qs, u"see you"_qs}, {u"replyToId"_qs, 1}}));
     EXPECT_EQ(s->composerText(), u" at 8"_qs);
     EXPECT_EQ(s->composerMode(), QString());
-    EXPECT_TRUE(w->visibleItem(u"circleChatQuote"_qs));
+    // The reply's quote shows once the list has laid the new row out.
+    EXPECT_TRUE(w->waitFor([&] { return w->visibleItem(u"circleChatQuote"_qs) != nullptr; }));
 }
 
 TEST_F(CircleChatActionsTest, EditKeepsTheDraftAsideAndSavesInPlace)
