@@ -403,6 +403,14 @@ Rectangle {
             target: circles
             function onSelectionChanged() { screen.showSelected() }
         }
+        // The embedded chat's news: the user left the circle from its
+        // settings, or the service took the chat's read mark.
+        Connections {
+            target: chat.item
+            ignoreUnknownSignals: true
+            function onLeftCircle(id) { circles.chatLeft(Number(id)) }
+            function onReadMarkAccepted(id) { circles.chatReadMarked(Number(id)) }
+        }
     }
 
     function showSelected() {

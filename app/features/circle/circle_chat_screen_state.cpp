@@ -57,8 +57,8 @@ bool popupOpen(QQuickWindow *window)
     return false;
 }
 
-// Writes a chat's messages to the device's memory; a failed write is
-// ignored (the memory is only a head start for the next opening).
+// Drops a chat the user left from the device's memory; a failed write is
+// ignored (the service's inbox no longer lists it either).
 QCoro::Task<> forgetChat(qint64 circleId)
 {
     try {
@@ -68,6 +68,8 @@ QCoro::Task<> forgetChat(qint64 circleId)
     }
 }
 
+// Writes a chat's messages to the device's memory; a failed write is
+// ignored (the memory is only a head start for the next opening).
 QCoro::Task<> saveChat(qint64 circleId, QList<CircleMessage> messages)
 {
     try {

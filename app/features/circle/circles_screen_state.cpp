@@ -347,16 +347,54 @@ QCoro::Task<> CirclesScreenState::openCircleTask(qint64 circleId)
     if (!item)
         co_return;
     if (DesktopShell::instance().wide()) {
+        // The unread total is read once the chat's read mark is taken
+        // (chatReadMarked): read now, it would still count this chat.
         m_selected = item;
         Q_EMIT selectionChanged();
-    } else {
-        QQuickItem *page = openCircleChat(m_view, item->id, item->name, item->memberCount);
-        auto closed = nav::untilGone(page);
-        co_await closed;
-        if (self)
-            ErrorBox::guard(self->load());
+        co_return;
     }
+    QQuickItem *page = openCircleChat(m_view, item->id, item->name, item->memberCount);
+    auto closed = nav::untilGone(page);
+    co_await closed;
+    if (self)
+        ErrorBox::guard(self->load());
     ErrorBox::guard(CircleUnread::instance().refresh());
+}
+
+void CirclesScreenState::chatLeft(qint64 circleId)
+{
+    if (m_circles) {
+        QList<CircleListItem> kept = *m_circles;
+        kept.removeIf([circleId](const CircleListItem &c) { return c.id == circleId; });
+        if (kept.size() != m_circles->size()) {
+            m_circles = kept;
+            rebuild();
+        }
+    }
+    // The chat asking is still on the stack of its own signal: the pane lets
+    // it go after that has returned.
+    QPointer<CirclesScreenState> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, circleId] {
+            if (!self)
+                return;
+            if (self->m_selected && self->m_selected->id == circleId) {
+                self->m_selected.reset();
+                Q_EMIT self->selectionChanged();
+            }
+        },
+        Qt::QueuedConnection);
+    // The chat has already dropped itself and its row from the device's
+    // memory; the load saves the service's inbox over it.
+    ErrorBox::guard(load());
+}
+
+void CirclesScreenState::chatReadMarked(qint64 circleId)
+{
+    Q_UNUSED(circleId);
+    ErrorBox::guard(CircleUnread::instance().refresh());
+    ErrorBox::guard(load());
 }
 
 void CirclesScreenState::createCircle() { ErrorBox::guard(createCircleTask()); }

@@ -107,6 +107,12 @@ public:
     // The accent "+": the new-circle sheet, then, for a new circle, the inbox
     // loaded again and the new circle's chat pushed (in both layouts).
     Q_INVOKABLE void createCircle();
+    // The chat of the right pane: the user left its circle (the selection
+    // goes, the row with it, and the inbox loads again; the page stays), or
+    // the service took its read mark (the unread total and the inbox are
+    // read again, so the badges follow).
+    Q_INVOKABLE void chatLeft(qint64 circleId);
+    Q_INVOKABLE void chatReadMarked(qint64 circleId);
 
     // The steps behind the actions, awaitable.
     QCoro::Task<> createCircleTask();

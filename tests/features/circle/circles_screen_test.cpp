@@ -389,16 +389,24 @@ TEST_F(CirclesScreenTest, WideWindowPicksACircleIntoTheRightPane)
     EXPECT_EQ(chat->property("memberCount").toInt(), 3);
     EXPECT_TRUE(chat->property("embedded").toBool());
     EXPECT_FALSE(shows(*w, "noCircleSelected"));
+    // The total and the inbox are read again once the chat's read mark is
+    // taken, not at the choice.
+    ASSERT_TRUE(service.waitForRequests(1, u"POST"_qs, u"/svc/api/social/circles/1/read"_qs));
     ASSERT_TRUE(service.waitForRequests(unread + 1, u"GET"_qs, u"/svc"_qs + kUnread));
+    ASSERT_TRUE(service.waitForRequests(loads + 1, u"GET"_qs, u"/svc"_qs + kCircles));
     shot(*w, "circles_wide_chat");
 
-    // Another circle builds a new chat; the inbox is not loaded again.
+    // Another circle builds a new chat; the inbox is loaded again only after
+    // its read mark.
     ASSERT_TRUE(clickItem(*w, row(*w, u"circle:2"_qs)));
     ASSERT_TRUE(w->waitFor([&] {
         QQuickItem *c = w->visibleItem(u"circleChatScreen"_qs);
         return c && c != chat && c->property("circleId").toString() == u"2";
     }));
-    EXPECT_EQ(count(u"GET"_qs, kCircles), loads);
+    ASSERT_TRUE(service.waitForRequests(1, u"POST"_qs, u"/svc/api/social/circles/2/read"_qs));
+    ASSERT_TRUE(service.waitForRequests(loads + 2, u"GET"_qs, u"/svc"_qs + kCircles));
+    w->settle(300);
+    EXPECT_EQ(count(u"GET"_qs, kCircles), loads + 2);
     EXPECT_EQ(w->findAll(u"circleChatScreen"_qs).size(), 1);
 }
 
