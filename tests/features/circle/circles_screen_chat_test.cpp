@@ -84,12 +84,13 @@ protected:
         ASSERT_TRUE(w.waitFor([&] { return AppDialogs::instance()->active(); }));
         AppDialogs::instance()->choose(AppDialogs::instance()->buttons().size() - 1);
     }
-    static const CircleMessage *message(const CircleChatScreenState &s, qint64 id)
+    // The shown message (a copy), or none.
+    static std::optional<CircleMessage> message(const CircleChatScreenState &s, qint64 id)
     {
         for (const CircleMessage &m : s.messages().value_or(QList<CircleMessage>()))
             if (m.id == id)
-                return &m;
-        return nullptr;
+                return m;
+        return std::nullopt;
     }
     // The id of the shown message with that body; 0 for none.
     static qint64 withBody(const CircleChatScreenState &s, const QString &body)
@@ -233,7 +234,7 @@ TEST_F(CirclesChatTest, ARefusedReactionWhileTheOwnerDeletesAnothersLine)
     ASSERT_FALSE(message(*chat, first)->reactions.isEmpty());
     chat->carryOut(second, u"delete"_qs);
     confirmDialog(*w);
-    ASSERT_TRUE(w->waitFor([&] { return message(*chat, second) == nullptr; }));
+    ASSERT_TRUE(w->waitFor([&] { return !message(*chat, second); }));
     EXPECT_TRUE(waitSnack(*w, u"error|That reaction didn't stick|Check your connection and try again."_qs));
     ASSERT_TRUE(message(*chat, first));
     EXPECT_EQ(message(*chat, first)->reactions, kept);
@@ -300,7 +301,8 @@ TEST_F(CirclesChatTest, RemovedMeanwhileEveryChangeIsRefusedAndNothingIsLost)
     chat->setComposerText(u"My line, edited"_qs);
     chat->send();
     EXPECT_TRUE(waitSnack(*w, u"error|That edit didn't save|The message keeps what it said."_qs));
-    EXPECT_EQ(message(*chat, mine)->body, u"My line"_qs);
+    ASSERT_TRUE(message(*chat, mine)) << ids(*chat).size();
+    EXPECT_EQ(message(*chat, mine)->body, u"My line"_qs) << message(*chat, mine)->kind.toStdString();
     EXPECT_EQ(chat->composerMode(), u"edit"_qs);
     EXPECT_EQ(chat->composerText(), u"My line, edited"_qs);
     EXPECT_FALSE(chat->sending());
