@@ -119,6 +119,7 @@ import Quorvane
 Rectangle {
     color: AppColors.background
     Flickable {
+        id: flick
         objectName: "benchFlick"
         anchors.fill: parent
         contentHeight: tab.height + 48
@@ -127,6 +128,7 @@ Rectangle {
             objectName: "benchTab"
             x: 20; y: 24; width: 720
             screenState: benchScreen
+            viewport: flick // as the Me screen gives it its scroller
         }
     }
 })",

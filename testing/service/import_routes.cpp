@@ -3,6 +3,7 @@
 #include "me_routes.h"
 #include "test_service.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -60,6 +61,8 @@ struct ImportState {
     ImportFault fault = ImportFault::none;
     ImportLatest latest = ImportLatest::real;
     int pollDelayMs = 0;
+    QHash<QString, QJsonArray> reviews; // account -> imported reviews, newest first
+    qint64 nextReviewId = 990001;
 };
 
 std::shared_ptr<ImportState> importState(const TestService &service)
@@ -348,6 +351,7 @@ Read readTraktZip(const QString &name, const QByteArray &bytes)
 struct Catalogue {
     QHash<QString, qint64> byImdb;
     QHash<QString, qint64> byTitleYear; // "title (lower case)|year"
+    QHash<qint64, QJsonObject> titles;  // id -> {"title", "poster", "content_type"}
 };
 
 Catalogue catalogueOf(const QString &dataDir)
@@ -367,6 +371,9 @@ Catalogue catalogueOf(const QString &dataDir)
             c.byImdb.insert(imdb, id);
         c.byTitleYear.insert(o.value(u"title").toString().toLower() + u'|' + o.value(u"release_date").toString().left(4),
                              id);
+        c.titles.insert(id, QJsonObject{{QStringLiteral("title"), o.value(u"title")},
+                                        {QStringLiteral("poster"), o.value(u"poster")},
+                                        {QStringLiteral("content_type"), o.value(u"content_type")}});
     }
     return c;
 }
@@ -462,6 +469,18 @@ void step(TestService &service, ImportState &s, Job &job, const QString &dataDir
         if (row.kind == u"reviews") {
             if (record)
                 record->reviews.append(row.review);
+            // The review goes to the account's public profile, spoiler-marked.
+            if (!row.review.isEmpty()) {
+                QJsonArray &mine = s.reviews[job.account];
+                mine.prepend(QJsonObject{{QStringLiteral("id"), s.nextReviewId++},
+                                         {QStringLiteral("contentId"), *id},
+                                         {QStringLiteral("body"), row.review},
+                                         {QStringLiteral("spoiler"), true},
+                                         {QStringLiteral("score"), 0},
+                                         {QStringLiteral("createdAt"),
+                                          QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+                                         {QStringLiteral("content"), c.titles.value(*id)}});
+            }
             continue;
         }
         // A rated title counts as watched.
@@ -620,6 +639,13 @@ void setImportPollDelay(TestService &service, int ms)
     auto state = importState(service);
     std::lock_guard lock(state->mutex);
     state->pollDelayMs = ms;
+}
+
+QJsonArray importedReviews(const TestService &service, const QString &account)
+{
+    auto state = importState(service);
+    std::lock_guard lock(state->mutex);
+    return state->reviews.value(account);
 }
 
 QList<ImportRecord> importRecords(const TestService &service)

@@ -17,10 +17,13 @@
 //        (pendingMatch: the rows still waiting) -> "processing" with nothing
 //        pending -> "completed", when the matched titles are added to the
 //        account's watched, watchlist and liked sets as the options ask
-//        (IMDb ratings count as watched). importedItems + unmatchedCount =
+//        (IMDb ratings count as watched), and matched review texts (when
+//        "reviews" is asked) become the account's profile reviews
+//        (importedReviews), spoiler-marked. importedItems + unmatchedCount =
 //        totalItems. 404 for a job the account does not have.
 //   GET  "/svc/api/imports/letterboxd/latest": {"job": the account's newest}
 //        or {} when it has none (see ImportLatest for other answers).
+#include <QtCore/QJsonArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -71,5 +74,9 @@ struct ImportRecord {
     QStringList reviews;        // imported review texts, verbatim
 };
 QList<ImportRecord> importRecords(const TestService &service);
+
+// The reviews imports added to an account's profile (by user id), newest
+// first, as "/svc/api/reviews/user/<handle>" gives them.
+QJsonArray importedReviews(const TestService &service, const QString &account);
 
 } // namespace qvtest

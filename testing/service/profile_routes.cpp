@@ -1,5 +1,6 @@
 #include "profile_routes.h"
 
+#include "import_routes.h"
 #include "me_routes.h"
 #include "sample_answers.h"
 #include "session_account.h"
@@ -230,7 +231,10 @@ std::optional<ScriptedResponse> answer(TestService &service, ProfileRoutesState 
         bool limited = false;
         const int limit = r.query.queryItemValue(QStringLiteral("limit")).toInt(&limited);
         QJsonArray items;
-        for (const QJsonValue &v : e->reviews) {
+        QJsonArray all = e->account ? importedReviews(service, e->user.value(u"id").toString()) : QJsonArray{};
+        for (const QJsonValue &v : e->reviews)
+            all.append(v);
+        for (const QJsonValue &v : all) {
             if (limited && items.size() >= limit)
                 break;
             items.append(v);

@@ -9,7 +9,8 @@
 //   GET    ".../profile/<handle>/stats": the counts and recently watched
 //          titles; a signed-in account's own watched, watchlist and liked
 //          counts are its interaction sets (me_routes.h), so they follow marks;
-//   GET    "/svc/api/reviews/user/<handle>" with "limit": {"items"};
+//   GET    "/svc/api/reviews/user/<handle>" with "limit": {"items"}; an
+//          account's imported reviews (import_routes.h) come first;
 //   GET    "/svc/api/social/relationship/<userId>": {"following"} for the
 //          session's account;
 //   POST and DELETE "/svc/api/social/follow/<userId>": follow and unfollow,

@@ -95,7 +95,7 @@ Rectangle {
     }
     Component {
         id: statsTab
-        MeStatsTab { screenState: me }
+        MeStatsTab { screenState: me; viewport: scroller }
     }
     Component {
         id: settingsTab

@@ -9,8 +9,15 @@ Item {
     objectName: "meStatsTab"
 
     property MeScreenState screenState: null
+    // The Flickable the tab scrolls in, if any. Cards wholly outside its
+    // view (with a margin) are not drawn: the tab is many screens tall and
+    // drawing the cards out of sight made every scrolled frame slow.
+    property Flickable viewport: null
     readonly property alias tabState: st
     readonly property var cards: st.cards
+    // The band of the tab in view, in the tab's coordinates.
+    readonly property real shownTop: viewport ? viewport.contentY - tab.mapToItem(viewport.contentItem, 0, 0).y - 100 : -Infinity
+    readonly property real shownBottom: viewport ? shownTop + viewport.height + 200 : Infinity
 
     implicitHeight: st.hasStats ? column.implicitHeight : skeleton.implicitHeight
 
@@ -41,6 +48,7 @@ Item {
 
         StatsCard {
             objectName: "milestonesCard"
+            shownTop: tab.shownTop; shownBottom: tab.shownBottom
             visible: !st.milestonesFailed
             width: parent.width
             title: "Milestones"
@@ -107,6 +115,7 @@ Item {
 
         StatsCard {
             objectName: "ratingsCard"
+            shownTop: tab.shownTop; shownBottom: tab.shownBottom
             width: parent.width
             title: "Your ratings"
             subtitle: "How you score what you watch"
@@ -143,6 +152,7 @@ Item {
 
         StatsCard {
             objectName: "rhythmCard"
+            shownTop: tab.shownTop; shownBottom: tab.shownBottom
             width: parent.width
             title: "Your watching rhythm"
             subtitle: "Titles watched · last 12 months"
@@ -153,6 +163,7 @@ Item {
 
         StatsCard {
             objectName: "genresCard"
+            shownTop: tab.shownTop; shownBottom: tab.shownBottom
             width: parent.width
             title: "Genres · Countries · Languages"
             subtitle: "Most watched across your library"
@@ -187,6 +198,7 @@ Item {
             delegate: StatsCard {
                 id: peopleCard
                 objectName: modelData.name
+                shownTop: tab.shownTop; shownBottom: tab.shownBottom
                 readonly property var people: modelData.cast ? st.cast : st.directors
                 readonly property string button: modelData.cast ? st.castButton : st.directorsButton
                 width: column.width
@@ -216,6 +228,7 @@ Item {
 
         StatsCard {
             objectName: "typesCard"
+            shownTop: tab.shownTop; shownBottom: tab.shownBottom
             width: parent.width
             title: "What you watch"
             subtitle: "By content type"
@@ -226,6 +239,7 @@ Item {
 
         StatsCard {
             objectName: "decadesCard"
+            shownTop: tab.shownTop; shownBottom: tab.shownBottom
             width: parent.width
             title: "Across the decades"
             subtitle: "Films by era"
@@ -240,6 +254,7 @@ Item {
 
         StatsCard {
             objectName: "weekCard"
+            shownTop: tab.shownTop; shownBottom: tab.shownBottom
             width: parent.width
             title: "Your week"
             subtitle: "Watches by weekday"
@@ -250,6 +265,7 @@ Item {
 
         StatsCard {
             objectName: "growthCard"
+            shownTop: tab.shownTop; shownBottom: tab.shownBottom
             width: parent.width
             title: "Watchlist growth"
             subtitle: "Titles saved · last 12 months"
@@ -268,6 +284,7 @@ Item {
             delegate: StatsCard {
                 id: barsCard
                 objectName: modelData.name
+                shownTop: tab.shownTop; shownBottom: tab.shownBottom
                 readonly property var bars: tab.cards[modelData.key] || []
                 width: column.width
                 title: modelData.title

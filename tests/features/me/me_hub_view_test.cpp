@@ -124,7 +124,7 @@ TEST_F(MeHubViewTest, PlaceholdersThenCountsThatMoveAtOnceOnAMark)
 {
     setMeDelay(service, QStringLiteral("/api/me/stats"), 1500);
     setMeDelay(service, QStringLiteral("/api/interactions/watched"), 1500);
-    setMeDelay(service, QStringLiteral("/api/lists"), 1500);
+    setMeDelay(service, QStringLiteral("/api/lists"), 3000);
     setMyListsCount(service, 3);
     signInDemo();
     finish(InteractionsStore::instance().load());
@@ -139,6 +139,11 @@ TEST_F(MeHubViewTest, PlaceholdersThenCountsThatMoveAtOnceOnAMark)
     EXPECT_EQ(text(w, "meHandle"), QStringLiteral("@demoviewer"));
     EXPECT_TRUE(w.visibleItem(QStringLiteral("meAvatarInitial")));
     w.screenshot(QStringLiteral("me_hub_placeholders"));
+    // Further down, the Created block's card while the lists load.
+    scrollHubTo(w, "myListsPlaceholder");
+    EXPECT_EQ(subtitle(w, "myListsPlaceholder"), QStringLiteral("Loading…"));
+    w.screenshot(QStringLiteral("me_library_created_loading"));
+    scrollHubTo(w, "meHero");
 
     ASSERT_TRUE(w.waitFor([&] { return loaded(me); }));
     w.settle(200);

@@ -54,7 +54,7 @@ protected:
                     anchors.fill: parent
                     contentHeight: tab.implicitHeight + 40
                     clip: true
-                    MeStatsTab { id: tab; x: 16; y: 12; width: Math.min(720, scroller.width - 32) }
+                    MeStatsTab { id: tab; x: 16; y: 12; width: Math.min(720, scroller.width - 32); viewport: scroller }
                 }
             })", QUrl(QStringLiteral("qrc:/stats_tab_view_test.qml")));
         t.host.reset(qobject_cast<QQuickItem *>(component.create()));
@@ -241,4 +241,40 @@ TEST_F(StatsTabViewTest, ARingOpensItsMilestonePage)
     const auto asked = service.requests("GET", QStringLiteral("/svc/api/me/milestones/over the top"));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked[0].target.endsWith("/me/milestones/over%20the%20top"));
+}
+
+// The tab is many screens tall: cards wholly out of the scroller's view are
+// not drawn (they keep their place), and are drawn again once scrolled to.
+TEST_F(StatsTabViewTest, CardsOutOfViewAreNotDrawnAndComeBackWhenScrolledTo)
+{
+    ShellWindow w(900, 900);
+    Tab t = showTab(w);
+    ASSERT_TRUE(w.waitFor([&] { return t.state->hasStats() && t.state->milestonesLoaded(); }));
+    w.settle(200);
+    const auto drawn = [&](const char *name) {
+        QQuickItem *card = w.visibleItem(QString::fromLatin1(name));
+        return card && card->opacity() > 0;
+    };
+    QQuickItem *tags = w.visibleItem(QStringLiteral("tagsCard"));
+    ASSERT_TRUE(tags);
+    const qreal tagsY = tags->y();
+    EXPECT_TRUE(drawn("milestonesCard"));
+    EXPECT_FALSE(drawn("tagsCard"));
+    scrollTo(w, t, "tagsCard");
+    EXPECT_TRUE(drawn("tagsCard"));
+    EXPECT_FALSE(drawn("milestonesCard"));
+    EXPECT_EQ(tags->y(), tagsY);
+    // Every card shows its part of the view, none is left out.
+    auto *scroller = t.host->property("scroller").value<QQuickItem *>();
+    for (qreal y = 0; y < scroller->property("contentHeight").toReal(); y += 300) {
+        scroller->setProperty("contentY", y);
+        const qreal top = y, bottom = y + scroller->height();
+        for (const char *name : {"milestonesCard", "ratingsCard", "rhythmCard", "genresCard", "castCard", "directorsCard",
+                                 "typesCard", "decadesCard", "weekCard", "growthCard", "tasteCard", "tagsCard"}) {
+            QQuickItem *card = w.visibleItem(QString::fromLatin1(name));
+            const qreal cardTop = card->mapToItem(scroller->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+            if (cardTop < bottom && cardTop + card->height() > top)
+                EXPECT_GT(card->opacity(), 0) << name << " at " << y;
+        }
+    }
 }

@@ -72,7 +72,9 @@ Item {
                     color: modelData.highlight ? AppColors.accent : AppColors.muted
                     font: AppTypography.bodyStyle(11).font
                     elide: Text.ElideNone
-                    clip: true
+                    // Cut only a label wider than its column: a clip on every
+                    // label split each chart into a draw of its own per label.
+                    clip: implicitWidth > width
                     maximumLineCount: 1
                 }
             }

@@ -25,7 +25,6 @@ Flow {
                 color: AppColors.raised
                 border.width: 1
                 border.color: AppColors.outline
-                clip: true
                 readonly property bool loads: StatCharts.loadablePicture(modelData.photo)
                 Text {
                     objectName: "statPersonInitial"
@@ -43,7 +42,9 @@ Flow {
                     readonly property int pixels: Math.round(grid.cell * Screen.devicePixelRatio)
                     readonly property var ref: parent.loads && pixels > 0 ? CdnImages.cdnRef(modelData.photo, pixels, pixels) : null
                     source: ref ? ref.source : ""
+                    // Both sides: the photo is decoded cut to the square it fills.
                     sourceSize.width: ref ? ref.decodeWidth : 0
+                    sourceSize.height: ref ? ref.decodeWidth : 0
                     fillMode: Image.PreserveAspectCrop
                     asynchronous: true
                     cache: false

@@ -13,8 +13,14 @@ Rectangle {
     property color tint: AppColors.accent
     property Component trailing: null
     default property alias body: bodyHolder.data
+    // The band of the parent in view: a card wholly outside it is not drawn
+    // (no layout changes; it keeps its place and size).
+    property real shownTop: -Infinity
+    property real shownBottom: Infinity
+    readonly property bool inView: y + height >= shownTop && y <= shownBottom
 
     implicitHeight: column.implicitHeight + 36
+    opacity: inView ? 1 : 0
     radius: 18
     color: AppColors.surface
     border.width: 1
