@@ -232,10 +232,10 @@ QCoro::Task<ApiListPage> fetchPublicLists(QString type, QString sort)
     co_return readPublicListsAnswer(answer);
 }
 
-QCoro::Task<ApiListDetail> fetchListDetail(qint64 listId)
+QCoro::Task<ApiListDetail> fetchListDetail(qint64 listId, ApiRead read)
 {
     const ApiQuery query = listDetailQuery();
-    const QJsonValue answer = co_await api().getJson(QStringLiteral("/api/lists/") + apiPathSegment(listId), query);
+    const QJsonValue answer = co_await api().getJson(QStringLiteral("/api/lists/") + apiPathSegment(listId), query, read);
     if (!answer.isObject())
         throw ApiException(QStringLiteral("List not found"), 404, std::nullopt, ApiFailure::none);
     co_return ApiListDetail::fromJson(answer.toObject());

@@ -129,7 +129,7 @@ inline constexpr qsizetype kCollectionProgressChunk = 60;
 QV_APP_EXPORT QCoro::Task<ApiListPage> fetchPublicLists(QString type, QString sort);
 // GET "/api/lists/<listId>" with "limit" 60. A non-object answer fails with
 // the ApiException "List not found" (404).
-QV_APP_EXPORT QCoro::Task<ApiListDetail> fetchListDetail(qint64 listId);
+QV_APP_EXPORT QCoro::Task<ApiListDetail> fetchListDetail(qint64 listId, ApiRead read = {});
 // GET "/api/franchise/<slug>". A non-object answer fails with the
 // ApiException "Franchise not found" (404).
 QV_APP_EXPORT QCoro::Task<ApiFranchiseDetail> fetchFranchiseDetail(QString slug);

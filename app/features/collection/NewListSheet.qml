@@ -128,8 +128,9 @@ ContentBottomSheet {
                     model: [{value: "private", label: "Private", icon: "lock"},
                             {value: "public", label: "Public", icon: "globe"}]
                     Tactile {
+                        id: option
                         required property var modelData
-                        readonly property bool selected: sheet.sheetState && sheet.sheetState.visibility === modelData.value
+                        readonly property bool selected: !!sheet.sheetState && sheet.sheetState.visibility === modelData.value
                         objectName: "visibility_" + modelData.value
                         width: (parent.width - 8) / 2
                         height: 44
@@ -141,9 +142,10 @@ ContentBottomSheet {
                         Rectangle {
                             anchors.fill: parent
                             radius: 22
-                            color: parent.selected ? AppColors.text : "transparent"
+                            objectName: "visibilityFill"
+                            color: option.selected ? AppColors.text : "transparent"
                             border.width: 1
-                            border.color: parent.selected ? AppColors.text : AppColors.outline
+                            border.color: option.selected ? AppColors.text : AppColors.outline
                             Behavior on color { ColorAnimation { duration: 160 } }
                         }
                         Row {
@@ -152,7 +154,7 @@ ContentBottomSheet {
                             AppIcon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 size: 15; strokeWidth: 1.9
-                                color: parent.parent.selected ? AppColors.background : AppColors.muted
+                                color: option.selected ? AppColors.background : AppColors.muted
                                 icon: modelData.icon === "lock" ? "lock"
                                       : [["circle", {cx: 12, cy: 12, r: 9, stroke: "currentColor"}],
                                          ["path", {d: "M3 12h18M12 3c3 3.5 3 14.5 0 18M12 3c-3 3.5-3 14.5 0 18", stroke: "currentColor"}]]
@@ -161,7 +163,7 @@ ContentBottomSheet {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: modelData.label
                                 textFormat: Text.PlainText
-                                color: parent.parent.selected ? AppColors.background : AppColors.muted
+                                color: option.selected ? AppColors.background : AppColors.muted
                                 font: AppTypography.bodyStyle(14, {weight: 600}).font
                             }
                         }

@@ -90,7 +90,8 @@ QCoro::Task<ApiPage> ListPageState::load()
 {
     QPointer<ListPageState> self(this);
     const qint64 id = m_in.id;
-    auto call = fetchListDetail(id);
+    // After the list was edited here, a kept answer would show it as it was.
+    auto call = fetchListDetail(id, ApiRead{.fresh = m_reloadKey > 0});
     const ApiListDetail detail = co_await call;
     log(u"list", QStringLiteral("%1: %2 of %3 items parsed").arg(id).arg(detail.items.size()).arg(detail.itemCount));
     if (self) {

@@ -14,6 +14,7 @@
 #include "franchises_screen_state.h"
 #include "home_openers.h"
 #include "list_page_state.h"
+#include "lists_logic.h"
 #include "lists_screen_state.h"
 #include "new_list_sheet_state.h"
 #include "search_routes.h"
@@ -316,8 +317,17 @@ TEST_F(ListsScreensTest, NewListsPrivateAndPublic)
         EXPECT_FALSE(state->canSave());
         state->setName(name);
         state->setDescription(description);
-        if (publicList)
+        // The chosen visibility is the filled one.
+        const auto filled = [&](const char *option) {
+            QQuickItem *o = w->visibleItem(QString::fromLatin1(option));
+            const auto fills = o ? o->findChildren<QQuickItem *>(QStringLiteral("visibilityFill")) : QList<QQuickItem *>{};
+            return !fills.isEmpty() && fills.first()->property("color").value<QColor>().alpha() == 255;
+        };
+        EXPECT_TRUE(w->waitFor([&] { return filled("visibility_private") && !filled("visibility_public"); }));
+        if (publicList) {
             ASSERT_TRUE(w->click(QStringLiteral("visibility_public")));
+            EXPECT_TRUE(w->waitFor([&] { return filled("visibility_public") && !filled("visibility_private"); }));
+        }
         EXPECT_EQ(state->helpText(), publicList ? u"Anyone can find and save this list"_qs : u"Only you can see this list"_qs);
         if (publicList)
             shot(*w, "new-list-sheet");
@@ -644,6 +654,33 @@ TEST_F(ListsScreensTest, AddSheetAddsRemovesAndReportsOnEveryClose)
         QCoro::waitFor(addListItem(307, 5003));
         service.clearRequests();
     }
+}
+
+// Titles added from the list's own page show once the sheet closes: the page
+// reads the list from the service again, not from an answer kept earlier.
+TEST_F(ListsScreensTest, TitlesAddedFromItsPageShowWhenTheSheetCloses)
+{
+    installSearchRoutes(service);
+    signInDemo();
+    auto w = window();
+    ListsScreenState *s = openTab(*w);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"shown"; }));
+    s->openCard(307);
+    ListPageState *page = stateOfTop<ListPageState>(*w, "listPage", "listState");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(w->waitFor([&] { return page->itemCount() == 2 && count(u"GET"_qs, u"/api/lists/307"_qs) == 1; }));
+    page->addTitles();
+    AddToListSheetState *state = stateOfTop<AddToListSheetState>(*w, "addToListSheet", "sheetState");
+    ASSERT_TRUE(state);
+    state->changeText(u"Dune"_qs);
+    ASSERT_TRUE(w->waitFor([&] { return state->phase() == u"rows"; }));
+    state->toggle(5001);
+    ASSERT_TRUE(w->waitFor([&] { return state->edits() == ListEdits{1, 0}; }));
+    w->key(Qt::Key_Escape);
+    EXPECT_TRUE(seenSnack(*w, listEditsLabel(1, 0)));
+    ASSERT_TRUE(w->waitFor([&] { return count(u"GET"_qs, u"/api/lists/307"_qs) == 2; }));
+    EXPECT_TRUE(w->waitFor([&] { return page->itemCount() == 3; })) << page->itemCount();
 }
 
 TEST_F(ListsScreensTest, AddSheetMessagesAndOnlyTheNewestSearch)
