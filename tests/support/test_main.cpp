@@ -1,6 +1,8 @@
 // Shared main of every test program: one Qt application object for the
 // whole run, created after GoogleTest has read its flags.
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -82,6 +84,30 @@ private:
     pid_t m_pid = -1;
 };
 
+// scripts/test starts one X server per parallel job and hands them out through
+// CTest's resource allocation ("displays"): a test then borrows a server no
+// other running test holds instead of starting its own, which costs as much
+// processor time as a small test does. The display number is the slot's id.
+QByteArray pooledDisplay()
+{
+    const int groups = qEnvironmentVariableIntValue("CTEST_RESOURCE_GROUP_COUNT");
+    for (int i = 0; i < groups; ++i) {
+        const QByteArray prefix = "CTEST_RESOURCE_GROUP_" + QByteArray::number(i);
+        if (qgetenv(prefix.constData()) != "displays")
+            continue;
+        // "id:<number>,slots:1"
+        for (const QByteArray &field : qgetenv(prefix + "_DISPLAYS").split(',')) {
+            if (field.startsWith("id:")) {
+                bool ok = false;
+                const int number = field.mid(3).toInt(&ok);
+                if (ok && number >= 0)
+                    return ":" + QByteArray::number(number);
+            }
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -103,9 +129,17 @@ int main(int argc, char **argv)
         qputenv("QV_TEST_HOME", QFile::encodeName(home.path()));
     }
     TestMainPrivateDisplay display;
+    bool borrowed = false;
     if (qgetenv("QV_TEST_DISPLAY") == "private") {
         qunsetenv("QV_TEST_DISPLAY");
-        display.start();
+        const QByteArray pooled = pooledDisplay();
+        if (!pooled.isEmpty()) {
+            qputenv("DISPLAY", pooled);
+            qunsetenv("XAUTHORITY");
+            borrowed = true;
+        } else {
+            display.start();
+        }
     }
 
     QStandardPaths::setTestModeEnabled(true);
@@ -116,5 +150,9 @@ int main(int argc, char **argv)
     auto app = std::make_unique<QGuiApplication>(argc, argv);
     // libmpv needs the C numeric locale; Qt may have changed it.
     std::setlocale(LC_NUMERIC, "C");
+    // A borrowed server keeps the pointer where the last test left it; put it
+    // where a new server has it, so windows open under the same pointer.
+    if (borrowed && QGuiApplication::primaryScreen())
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
     return RUN_ALL_TESTS();
 }
