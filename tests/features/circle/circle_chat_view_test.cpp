@@ -5,8 +5,10 @@
 // (markup fetches nothing; huge bodies, reaction lists and polls open).
 #include "circle_chat_test_support.h"
 
+#include "app_fonts.h"
 #include "second_member.h"
 #include "social_routes.h"
+#include "widgets/circle_sheets_test_support.h"
 
 using namespace qv;
 using namespace qvtest;
@@ -353,4 +355,41 @@ TEST_F(CircleChatViewTest, TheSheetsOpenFromTheChatAndTheirAnswersAct)
     shot(*w, "circle_chat_settings");
     ASSERT_TRUE(w->click(u"circleSheetClose"_qs));
     ASSERT_TRUE(w->waitFor([&] { return service.requestCount(u"GET"_qs, messages) > reads; }));
+}
+
+// An emoji inside another member's message is drawn in the colour face, as
+// the emoji sheet draws it (the box and the text around it are grey, so a
+// strongly coloured pixel under the body is the emoji's).
+TEST_F(CircleChatViewTest, AnEmojiInABubbleIsDrawnInColour)
+{
+    struct Case {
+        qint64 id;
+        QString body;
+        bool colour;
+    };
+    const QList<Case> cases{
+        {1, u"Popcorn is on me 🍿"_qs, true},
+        {2, u"🍿"_qs, true},
+        {3, u"That soundtrack 🎶 and the fire 🔥"_qs, true},
+        // The check itself: grey text alone has no colour.
+        {4, u"No emoji here at all"_qs, false},
+    };
+    // The client's own faces and their emoji substitution, as at start-up.
+    loadAppFonts();
+    QJsonArray items;
+    for (const Case &c : cases)
+        items.append(messageJson(c.id, u"u-2"_qs, c.body, localAt(10, int(c.id), 0)));
+    scriptDetail();
+    scriptPage(pageJson(items));
+    auto w = window(1100, 800);
+    CircleChatScreenState *s = stateOf(openChat(*w));
+    ASSERT_TRUE(s && loaded(*w, s));
+    w->settle(500);
+    for (const Case &c : cases) {
+        QQuickItem *body = child(bubble(*w, c.id), u"bubbleBody"_qs);
+        ASSERT_TRUE(body) << c.id;
+        EXPECT_EQ(body->property("text").toString(), c.body);
+        EXPECT_EQ(windowDrawsInColour(*w, body), c.colour) << c.id;
+    }
+    shot(*w, "circle_chat_emoji_in_bubbles");
 }

@@ -58,6 +58,16 @@ Item {
                                                   14)
     readonly property color onBox: mine ? AppColors.background : AppColors.text
 
+    // The card and the poll are built the first time the bubble shows one.
+    onHasRefChanged: if (hasRef) cardLoader.active = true
+    onHasPollChanged: if (hasPoll) pollLoader.active = true
+    Component.onCompleted: {
+        if (hasRef)
+            cardLoader.active = true
+        if (hasPoll)
+            pollLoader.active = true
+    }
+
     implicitHeight: column.implicitHeight + 4
     height: implicitHeight
 
@@ -134,10 +144,14 @@ Item {
                             maxWidth: root.innerMax
                         }
                     }
+                    // Once built, a card (and a poll below) stays with the
+                    // bubble, hidden while a reused bubble shows a message
+                    // without one: scrolling builds none again.
                     Loader {
+                        id: cardLoader
                         objectName: "bubbleCardLoader"
-                        active: root.hasRef
-                        visible: active
+                        active: false
+                        visible: root.hasRef
                         width: inner.width
                         sourceComponent: CircleChatShareCard {
                             width: inner.width
@@ -151,9 +165,10 @@ Item {
                         }
                     }
                     Loader {
+                        id: pollLoader
                         objectName: "bubblePollLoader"
-                        active: root.hasPoll
-                        visible: active
+                        active: false
+                        visible: root.hasPoll
                         x: root.hasRef ? 7 : 0
                         width: inner.width - (root.hasRef ? 14 : 0)
                         sourceComponent: Item {
@@ -176,7 +191,10 @@ Item {
                         objectName: "bubbleBody"
                         visible: root.hasBody
                         x: root.hasRef ? 7 : 0
-                        width: Math.min(implicitWidth, inner.width - (root.hasRef ? 14 : 0))
+                        // The box hugs the text's natural width (contentWidth);
+                        // the text takes the box's width, never its own
+                        // implicit width, which would make a binding loop.
+                        width: inner.width - (root.hasRef ? 14 : 0)
                         topPadding: root.hasRef ? 8 : 0
                         bottomPadding: root.hasRef ? 4 : 0
                         text: root.body
@@ -195,14 +213,17 @@ Item {
             width: parent.width
             layoutDirection: root.mine ? Qt.RightToLeft : Qt.LeftToRight
             spacing: 2
+            // By count, not by the list: a bubble reused for another message
+            // with as many chips keeps its chips and only changes their text.
             Repeater {
-                model: root.reactions
+                model: root.reactions.length
                 CircleChatReactionChip {
-                    required property var modelData
-                    emoji: modelData.emoji
-                    count: modelData.count
-                    mine: modelData.mine
-                    toggled: function () { if (root.react) root.react(modelData.emoji, !modelData.mine) }
+                    required property int index
+                    readonly property var chip: root.reactions[index] || ({})
+                    emoji: chip.emoji || ""
+                    count: chip.count || ""
+                    mine: !!chip.mine
+                    toggled: function () { if (root.react) root.react(chip.emoji, !chip.mine) }
                 }
             }
         }

@@ -25,17 +25,20 @@ Column {
         color: root.mine ? AppColors.background : AppColors.text
         font: AppTypography.bodyStyle(14, {weight: 600}).font
     }
+    // By count, not by the list: a poll reused for another message with as
+    // many options keeps its bars and only changes their text and fill.
     Repeater {
-        model: root.options
+        model: root.options.length
         CircleChatPollOption {
-            required property var modelData
+            required property int index
+            readonly property var option: root.options[index] || ({})
             width: root.width
             mine: root.mine
-            label: modelData.label
-            votes: modelData.votes
-            share: modelData.share
-            selected: modelData.selected
-            chosen: function () { if (root.voted) root.voted(modelData.selected ? -1 : modelData.index) }
+            label: option.label || ""
+            votes: option.votes || ""
+            share: option.share || 0
+            selected: !!option.selected
+            chosen: function () { if (root.voted) root.voted(option.selected ? -1 : option.index) }
         }
     }
     Text {

@@ -40,11 +40,13 @@ Tactile {
             clip: true
             Image {
                 objectName: "shareCardPosterImage"
+                readonly property int pixels: Math.round(46 * Screen.devicePixelRatio)
                 anchors.fill: parent
-                source: root.poster
+                // Through the image cache (disk, then decoded at the painted width).
+                source: root.poster.length > 0 ? CdnImages.source(root.poster, pixels) : ""
                 fillMode: Image.PreserveAspectCrop
                 asynchronous: true
-                sourceSize.width: Math.round(46 * Screen.devicePixelRatio)
+                sourceSize.width: pixels
                 visible: status === Image.Ready
             }
         }

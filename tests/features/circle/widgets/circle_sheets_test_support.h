@@ -19,6 +19,23 @@
 
 namespace qvtest {
 
+// Whether the part of the window under `item` holds a strongly coloured
+// pixel (a colour emoji; black-and-white glyphs are grey).
+inline bool windowDrawsInColour(ShellWindow &w, QQuickItem *item)
+{
+    const QImage image = w.window.grabWindow();
+    const qreal dpr = w.window.devicePixelRatio();
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRect px = QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toRect() & image.rect();
+    for (int y = px.top(); y <= px.bottom(); ++y)
+        for (int x = px.left(); x <= px.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.hsvSaturationF() > 0.5 && c.valueF() > 0.45)
+                return true;
+        }
+    return false;
+}
+
 class CircleSheetsFixture : public ServiceFixture {
 protected:
     void TearDown() override
@@ -127,22 +144,7 @@ protected:
         w.settle(300);
         std::cout << "screenshot: " << w.screenshot(QString::fromLatin1(name)).toStdString() << std::endl;
     }
-    // Whether the part of the window under `item` holds a strongly coloured
-    // pixel (a colour emoji; black-and-white glyphs are grey).
-    static bool drawsInColour(ShellWindow &w, QQuickItem *item)
-    {
-        const QImage image = w.window.grabWindow();
-        const qreal dpr = w.window.devicePixelRatio();
-        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        const QRect px = QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toRect() & image.rect();
-        for (int y = px.top(); y <= px.bottom(); ++y)
-            for (int x = px.left(); x <= px.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (c.hsvSaturationF() > 0.5 && c.valueF() > 0.45)
-                    return true;
-            }
-        return false;
-    }
+    static bool drawsInColour(ShellWindow &w, QQuickItem *item) { return windowDrawsInColour(w, item); }
 };
 
 } // namespace qvtest
