@@ -55,16 +55,24 @@ public:
     explicit FirstRootViewFrame(QQuickWindow *window)
     {
         m_synced = QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [this, window] {
-            if (m_taken)
-                return;
             QQuickItem *root = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("quorvaneApp"));
             if (!root)
                 return;
-            auto *menuBar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
-            // The headings of Home's placeholder rails drawn in this frame.
+            // The headings of Home's placeholder rails drawn in this frame
+            // (every frame: its later rails come in the frames after the first).
             QList<QRectF> headings;
             if (QQuickItem *skeleton = itemNamed(root, QStringLiteral("homeSkeleton")))
                 visibleItemsNamed(skeleton, QStringLiteral("railHeadingText"), headings);
+            int overlaps = 0;
+            for (qsizetype i = 0; i < headings.size(); ++i) {
+                for (qsizetype j = i + 1; j < headings.size(); ++j)
+                    overlaps += headings[i].intersects(headings[j]) ? 1 : 0;
+            }
+            m_overlaps += overlaps;
+            m_mostHeadings = std::max<int>(m_mostHeadings, int(headings.size()));
+            if (m_taken)
+                return;
+            auto *menuBar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
             std::lock_guard lock(m_mutex);
             m_headings = headings;
             m_rootTop = root->mapToScene(QPointF(0, 0)).y();
@@ -77,6 +85,9 @@ public:
     FirstRootViewFrame &operator=(const FirstRootViewFrame &) = delete;
 
     bool taken() const { return m_taken; }
+    // Rail headings drawn over one another, summed over the frames so far.
+    int overlaps() const { return m_overlaps; }
+    int mostHeadings() const { return m_mostHeadings; }
     qreal rootTop() const
     {
         std::lock_guard lock(m_mutex);
@@ -96,6 +107,8 @@ public:
 private:
     QMetaObject::Connection m_synced;
     std::atomic_bool m_taken{false};
+    std::atomic_int m_overlaps{0};
+    std::atomic_int m_mostHeadings{0};
     mutable std::mutex m_mutex;
     qreal m_rootTop = -1;
     bool m_menuBarShown = true;
@@ -193,6 +206,14 @@ TEST(FirstFrame, TheShellsFirstFrameHoldsTheOneLayoutItKeeps)
     const QImage later = window->grabWindow().convertToFormat(QImage::Format_RGB32);
     EXPECT_TRUE(later.save(dir + QStringLiteral("/shell-after-full-screen.png")));
     ASSERT_EQ(first.size(), later.size());
+
+    // The placeholder's later rails come in the frames after: every frame
+    // until all its headings are in shows them one under another.
+    EXPECT_TRUE(qvtest::spinUntil([&] {
+        window->update();
+        return frame.mostHeadings() >= 5;
+    }, 60000)) << frame.mostHeadings() << " headings";
+    EXPECT_EQ(frame.overlaps(), 0);
 
     // One layout in the item tree, and in the picture the same one as later:
     // the sidebar's rows (its icons and labels) stand on the same pixel rows.
