@@ -11,6 +11,7 @@
 #include "app_theme.h"
 #include "auth_service.h"
 #include "circle_unread.h"
+#include "clock.h"
 #include "continue_watching.h"
 #include "desktop_shell.h"
 #include "download_count.h"
@@ -33,7 +34,7 @@
 #include "web_trailer_player.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QTimer>
+#include <QtCore/QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtNetwork/QSslSocket>
 #include <QtQml/QQmlEngine>
@@ -46,32 +47,60 @@
 
 namespace {
 
-// How long after the first frame the start's passing work (views built and
-// dropped, answers decoded, the media engine opened) is taken as done.
-constexpr int kStartupSettleMs = 2000;
+// How long after the media engine has opened the start's passing work
+// (views built and dropped, answers decoded) is taken as done.
+constexpr int kStartupSettleMs = 1000;
+
+// Once the start's passing work is done: what idle does not need goes. The
+// QML engine drops the compiled types no view uses any more (the loading
+// placeholders, the parts of the start built and thrown away), and the heap
+// pages freed by then go back to the system.
+QCoro::Task<> releaseStartupLeftovers(QPointer<QQmlEngine> engine)
+{
+    try {
+        auto opened = MpvLibrary::load(); // the one attempt the start made
+        co_await opened;
+        auto settled = qv::sleepFor(kStartupSettleMs);
+        co_await settled;
+    } catch (...) {
+        // Freeing what is left goes ahead all the same.
+    }
+    if (engine)
+        engine->trimComponentCache();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+// What the start puts behind Home's first screen: none of it is needed to
+// show it, and each would compete with it for the processor (and, opening
+// libmpv's couple of hundred libraries, for the dynamic loader that the
+// picture decoders' plugins also need).
+void behindFirstScreen(QQmlEngine *engine)
+{
+    // libmpv is opened on a worker thread; its failure is logged and
+    // left to the players to report when they are opened.
+    MpvLibrary::load();
+    qv::loadAppFonts(qv::AppFontSet::All);
+    qv::DownloadCount::instance().refresh();
+    qv::AppImageCache::sweepLegacyCache();
+    qv::ResumeCacheStore::instance().sweep();
+    qv::UpdateDownload::firstFrameShown();
+    // The desktop's animation switch: its helper process would compete
+    // with the first screen.
+    qv::AppMotion::instance()->followDesktopSetting();
+    releaseStartupLeftovers(engine); // catches everything itself
+}
 
 // Work that waits until the first frame has been drawn, so that it never
-// delays it.
-void afterFirstFrame(QQuickWindow &window)
+// delays it, and then until Home's first screen is in (at most a few seconds).
+void afterFirstFrame(QQuickWindow &window, QQmlEngine &engine)
 {
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection] {
+    QPointer<QQmlEngine> guarded(&engine);
+    *connection = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [connection, guarded] {
         QObject::disconnect(*connection);
-        // libmpv is opened on a worker thread; its failure is logged and
-        // left to the players to report when they are opened.
-        MpvLibrary::load();
-        qv::loadAppFonts(qv::AppFontSet::All);
-        qv::DownloadCount::instance().refresh();
-        qv::AppImageCache::sweepLegacyCache();
-        qv::ResumeCacheStore::instance().sweep();
-        qv::UpdateDownload::firstFrameShown();
-        // The desktop's animation switch: its helper process would compete
-        // with the first frame.
-        qv::AppMotion::instance()->followDesktopSetting();
-#if defined(__GLIBC__)
-        // The heap pages that work freed stay with the process until trimmed.
-        QTimer::singleShot(kStartupSettleMs, QCoreApplication::instance(), [] { malloc_trim(0); });
-#endif
+        qv::FirstScreen::whenSettled(QCoreApplication::instance(), [guarded] { behindFirstScreen(guarded); });
     }, Qt::QueuedConnection);
 }
 
@@ -115,7 +144,7 @@ QCoro::Task<> runStartup(QQuickWindow *window, QQmlEngine *engine)
         // 13-14: the root view, then what can wait behind its first frame.
         if (!qv::showRootView(*window, *engine))
             co_return;
-        afterFirstFrame(*window);
+        afterFirstFrame(*window, *engine);
     } catch (const std::exception &error) {
         qv::log(u"startup", QStringLiteral("start-up failed: %1").arg(QString::fromUtf8(error.what())));
         qv::ErrorBox::record(error, QStringLiteral("startup"), qv::ErrorBox::Fatal);

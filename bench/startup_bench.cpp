@@ -1,61 +1,78 @@
-// Cold start of the quorvane program beside the floor of a bare Qt Quick
-// window with one rectangle: time from launch to the first frame swapped to
-// the screen that shows the shell (App's root view: the sidebar and Home; the
-// host's empty window with its menu bar paints earlier and does not count),
-// the proportional set size (Pss) at that frame, and Pss once idle (3 s
-// later). Each is started N times, alternating; the medians and their ratio
-// are printed. Goals: first frame at most 1.5 times the floor's, idle Pss at
-// most 1.6 times.
+// Cold start of the quorvane program beside its floor, a bare Qt Quick
+// window with one rectangle that opens libmpv after its first frame (as the
+// client's start-up does), timed by what the X server shows: a watcher grabs
+// the new top-level window's pixels from the screen again and again.
+//   - exec to first paint: the floor's window showing its colour; the
+//     client's window showing the shell (the sidebar and Home: many colours;
+//     the host's empty window before it is one colour and does not count).
+//   - exec to settled: the last change of the window's pixels before they
+//     stay still for 2 s (Home's answers, pictures and sections all in). Its
+//     floor is the floor's first paint.
+//   - idle Pss: once settled and at least 4 s after the first paint; the
+//     share of the libraries opened after the first paint (libmpv's) and the
+//     anonymous share are shown too.
+// Goals: first paint at most 1.5 times the floor's, settled at most 2 times,
+// idle Pss at most 1.6 times. Each program is started N times (3 unless
+// given), alternating; every run and the medians are printed with the load.
 // The client runs with the fonts it loads in use (the folder scripts/fonts
-// fills, or $QUORVANE_FONT_DIR), as a user's start would.
-// Against the test service it also times launch to the home feed's first
-// poster row painted (its visible posters all in) beside the shell's first
-// frame of the same launch, with a cold image cache (a new one each launch)
-// and a warm one (filled by an earlier launch); goal: warm at most 1.5 times.
-// Every launch shares one shader cache of the OpenGL driver, warmed by the
-// first launch, as on a machine where anything has drawn before. Qt's own
-// caches (compiled QML, linked shader programs) sit in the program's cache
-// folder, so the floor gets a new one for each launch too, as the client's
-// cold launch does (the home table's warm row is the client's shell frame
-// with its caches filled).
-// Of the client's idle Pss, the libraries opened after its first frame (the
-// media engine's, as the start-up order asks) are shown apart.
+// fills, or $QUORVANE_FONT_DIR), from empty preferences and caches (a new
+// image cache each launch), against the test service when it was built.
+// Every launch shares one shader cache of the OpenGL driver, warmed by a
+// first launch, as on a machine where anything has drawn before; Qt's own
+// caches (compiled QML, linked shader programs) are new for each launch.
+//
+// With QV_BENCH_FIRST_PAINT=<folder> the client's first painted shell and
+// its settled picture of each run are saved there (first-paint-<run>.png,
+// settled-<run>.png), and the times of its pixel changes are printed.
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_startup_bench [runs]
-// When the test service is built, the client runs against it.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLibrary>
 #include <QtCore/QProcess>
+#include <QtCore/QRect>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
+#include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 namespace {
 
-const char *const kMarker = "qv-first-frame";
 const char *const kShellMarker = "qv-shell-frame";
-const char *const kPosterRowMarker = "qv-first-poster-row";
-constexpr int kPosterRowTimeoutMs = 30000;
 constexpr int kTimeoutMs = 60000;
-constexpr int kIdleAfterMs = 3000;
+// Settled: the window's pixels unchanged for this long.
+constexpr int kQuietMs = 2000;
+// A launch still changing pixels this long after its first paint is noted.
+constexpr int kSettleCapMs = 20000;
+constexpr int kIdleAfterMs = 4000;
+constexpr quint32 kFloorColour = 0x0e0e0d;
+// The shell: a window of at least this many colours (text, icons, skeletons).
+constexpr int kShellColours = 8;
 
-// The floor: what any Qt Quick program pays for one window with one rectangle.
+// The floor: what any Qt Quick program pays for one window with one
+// rectangle, plus libmpv opened on a worker thread after its first frame.
 int runFloor(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -69,36 +86,140 @@ int runFloor(int argc, char **argv)
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return 1;
-    static std::atomic_bool reported{false};
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-        if (reported.exchange(true))
-            return;
-        std::printf("%s\n", kMarker);
-        std::fflush(stdout);
-    }, Qt::DirectConnection);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [connection] {
+        QObject::disconnect(*connection);
+        // Kept open, as the client keeps it.
+        std::thread([] { QLibrary(QStringLiteral("mpv"), 2).load(); }).detach();
+    }, Qt::QueuedConnection);
     return app.exec();
 }
 
-struct Sample {
-    double firstFrameMs = 0;
-    double peakRssMiB = 0;
-    double pssMiB = 0;
-    double idlePssMiB = 0;
-    double idleAnonPssMiB = 0;
-    // Of the idle Pss: the shared libraries mapped after the first frame
-    // (libmpv and what it loads, opened once the first frame is up).
-    double idleLateLibPssMiB = 0;
-    int lateLibCount = 0;
-    std::optional<double> posterRowMs;
+// The X server's view of the screen.
+class ScreenWatch {
+public:
+    ScreenWatch() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection) == 0)
+            m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
+    ~ScreenWatch() { xcb_disconnect(m_connection); }
+    ScreenWatch(const ScreenWatch &) = delete;
+    ScreenWatch &operator=(const ScreenWatch &) = delete;
+
+    bool isOpen() const { return m_root != 0; }
+
+    // The mapped top-level windows of at least 400 x 300, by id.
+    QSet<quint32> bigWindows()
+    {
+        QSet<quint32> found;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr);
+        if (!tree)
+            return found;
+        const xcb_window_t *children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            if (bigMapped(children[i]))
+                found.insert(children[i]);
+        }
+        std::free(tree);
+        return found;
+    }
+
+    QRect rectOf(quint32 window)
+    {
+        xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr);
+        if (!g)
+            return {};
+        const QRect rect(g->x, g->y, g->width, g->height);
+        std::free(g);
+        return rect;
+    }
+
+    struct Shot {
+        quint64 hash = 0;
+        int colours = 0;     // distinct colours, counted up to 16
+        quint32 colour = 0;  // the first pixel's
+    };
+
+    // The pixels of `rect` of the screen as the X server holds them; the
+    // picture goes to `keep` when given and `wanted` holds for the shot.
+    std::optional<Shot> grab(const QRect &rect, QImage *keep = nullptr,
+                             const std::function<bool(const Shot &)> &wanted = {})
+    {
+        xcb_get_image_reply_t *image = xcb_get_image_reply(
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, qint16(rect.x()), qint16(rect.y()),
+                          quint16(rect.width()), quint16(rect.height()), ~0u),
+            nullptr);
+        if (!image)
+            return std::nullopt;
+        const int length = xcb_get_image_data_length(image);
+        const auto *pixels = reinterpret_cast<const quint32 *>(xcb_get_image_data(image));
+        Shot shot;
+        // FNV-1a over 64-bit words.
+        quint64 hash = 1469598103934665603ull;
+        const auto *words = reinterpret_cast<const quint64 *>(pixels);
+        for (int i = 0; i < length / 8; ++i)
+            hash = (hash ^ words[i]) * 1099511628211ull;
+        shot.hash = hash;
+        quint32 seen[16];
+        const int count = length / 4;
+        if (count > 0)
+            shot.colour = pixels[0] & 0xffffff;
+        for (int i = 0; i < count && shot.colours < 16; i += 7) {
+            const quint32 c = pixels[i] & 0xffffff;
+            if (std::find(seen, seen + shot.colours, c) == seen + shot.colours)
+                seen[shot.colours++] = c;
+        }
+        if (keep && (!wanted || wanted(shot)))
+            *keep = QImage(reinterpret_cast<const uchar *>(pixels), rect.width(), rect.height(),
+                           QImage::Format_RGB32).copy();
+        std::free(image);
+        return shot;
+    }
+
+private:
+    bool bigMapped(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(
+            m_connection, xcb_get_window_attributes(m_connection, window), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+        if (!viewable)
+            return false;
+        const QRect rect = rectOf(window);
+        return rect.width() >= 400 && rect.height() >= 300;
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = 0;
 };
 
-// A "<key>: <n> kB" figure of one of the process's /proc files, in MiB.
+struct Sample {
+    double firstPaintMs = 0;
+    double settledMs = 0;
+    bool settleCapped = false;
+    // The client's own report of its first shell frame swapped.
+    std::optional<double> shellMarkerMs;
+    double idlePssMiB = 0;
+    double idleAnonPssMiB = 0;
+    // Of the idle Pss: the shared libraries mapped after the first paint
+    // (libmpv and what it loads).
+    double idleLateLibPssMiB = 0;
+    int lateLibCount = 0;
+    QImage firstPaint;
+    // When the window's pixels changed after the first paint, and its last picture.
+    std::vector<double> changesMs;
+    QImage settled;
+};
+
 // The figure of a "<key>: <n> kB" line, in KiB.
 double lineKiB(const QByteArray &line)
 {
     return line.simplified().split(' ').value(1).toDouble();
 }
 
+// A "<key>: <n> kB" figure of one of the process's /proc files, in MiB.
 std::optional<double> procFigureMiB(qint64 pid, const char *file, const QByteArray &key)
 {
     QFile proc(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
@@ -165,11 +286,6 @@ std::pair<double, int> laterLibrariesPssMiB(qint64 pid, const QSet<QByteArray> &
     return {kiB / 1024.0, int(later.size())};
 }
 
-std::optional<double> peakRssMiB(qint64 pid)
-{
-    return procFigureMiB(pid, "status", "VmHWM:");
-}
-
 // The fonts the client loads at start, as scripts/fonts installs them.
 QString clientFontDir()
 {
@@ -184,9 +300,13 @@ QString clientFontDir()
                                QDir::Files).isEmpty() ? QString() : dir;
 }
 
-std::optional<Sample> measure(const QString &program, const QStringList &arguments,
-                              const QProcessEnvironment &environment, const char *marker, bool posterRow = false)
+
+enum class Kind { Floor, Client };
+
+std::optional<Sample> measure(ScreenWatch &screen, const QString &program, const QStringList &arguments,
+                              const QProcessEnvironment &environment, Kind kind)
 {
+    const QSet<quint32> before = screen.bigWindows();
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -197,51 +317,95 @@ std::optional<Sample> measure(const QString &program, const QStringList &argumen
     if (!process.waitForStarted(kTimeoutMs))
         return std::nullopt;
 
-    std::optional<Sample> sample;
-    QSet<QByteArray> librariesAtFrame;
+    Sample sample;
     QByteArray out;
+    std::optional<quint32> window;
+    QRect rect;
+    bool painted = false;
+    quint64 lastHash = 0;
+    double lastChangeMs = 0;
+    QSet<QByteArray> librariesAtPaint;
+    const bool keepSettled = kind == Kind::Client && qEnvironmentVariableIsSet("QV_BENCH_FIRST_PAINT");
     QDeadlineTimer deadline(kTimeoutMs);
     while (!deadline.hasExpired() && process.state() == QProcess::Running) {
-        process.waitForReadyRead(100);
+        process.waitForReadyRead(0);
         out += process.readAllStandardOutput();
-        if (out.contains(marker)) {
-            Sample s;
-            s.firstFrameMs = double(clock.nsecsElapsed()) / 1e6;
-            if (const auto pss = pssMiB(process.processId()))
-                s.pssMiB = *pss;
-            if (const auto rss = peakRssMiB(process.processId()))
-                s.peakRssMiB = *rss;
-            librariesAtFrame = mappedLibraries(process.processId());
-            sample = s;
+        if (!sample.shellMarkerMs && out.contains(kShellMarker))
+            sample.shellMarkerMs = double(clock.nsecsElapsed()) / 1e6;
+        if (!window) {
+            for (quint32 w : screen.bigWindows()) {
+                if (!before.contains(w)) {
+                    window = w;
+                    rect = screen.rectOf(w);
+                }
+            }
+            if (!window) {
+                QThread::msleep(2);
+                continue;
+            }
+        }
+        const auto paints = [kind](const ScreenWatch::Shot &shot) {
+            return kind == Kind::Floor ? shot.colours == 1 && shot.colour == kFloorColour
+                                       : shot.colours >= kShellColours;
+        };
+        QImage picture;
+        const auto shot = screen.grab(rect, painted ? nullptr : &picture, paints);
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        if (!shot)
+            break;
+        if (shot->hash != lastHash) {
+            lastHash = shot->hash;
+            lastChangeMs = now;
+            if (painted) {
+                sample.changesMs.push_back(now);
+                if (keepSettled)
+                    screen.grab(rect, &sample.settled);
+            }
+        }
+        if (!painted) {
+            painted = paints(*shot);
+            if (painted) {
+                sample.firstPaintMs = now;
+                sample.firstPaint = picture;
+                librariesAtPaint = mappedLibraries(process.processId());
+            }
+            continue;
+        }
+        if (now - lastChangeMs >= kQuietMs && now - sample.firstPaintMs >= kIdleAfterMs)
+            break;
+        if (now - sample.firstPaintMs >= kSettleCapMs) {
+            sample.settleCapped = true;
             break;
         }
+        QThread::msleep(3);
     }
-    if (sample && posterRow) {
-        QDeadlineTimer rowDeadline(kPosterRowTimeoutMs);
-        while (!rowDeadline.hasExpired() && process.state() == QProcess::Running && !out.contains(kPosterRowMarker)) {
-            process.waitForReadyRead(50);
-            out += process.readAllStandardOutput();
-        }
-        if (out.contains(kPosterRowMarker))
-            sample->posterRowMs = double(clock.nsecsElapsed()) / 1e6;
+    if (!painted || process.state() != QProcess::Running) {
+        process.kill();
+        process.waitForFinished(kTimeoutMs);
+        return std::nullopt;
     }
-    if (sample) {
-        // Idle: left alone for a while after its first frame.
-        const qint64 idleAt = qint64(sample->firstFrameMs) + kIdleAfterMs;
-        while (process.state() == QProcess::Running && clock.elapsed() < idleAt) {
-            process.waitForReadyRead(int(qMax<qint64>(1, idleAt - clock.elapsed())));
-            process.readAllStandardOutput();
-        }
-        if (const auto pss = pssMiB(process.processId()))
-            sample->idlePssMiB = *pss;
-        if (const auto anon = procFigureMiB(process.processId(), "smaps_rollup", "Pss_Anon:"))
-            sample->idleAnonPssMiB = *anon;
-        std::tie(sample->idleLateLibPssMiB, sample->lateLibCount) =
-            laterLibrariesPssMiB(process.processId(), librariesAtFrame);
-    }
+    sample.settledMs = lastChangeMs;
+    if (const auto pss = pssMiB(process.processId()))
+        sample.idlePssMiB = *pss;
+    if (const auto anon = procFigureMiB(process.processId(), "smaps_rollup", "Pss_Anon:"))
+        sample.idleAnonPssMiB = *anon;
+    std::tie(sample.idleLateLibPssMiB, sample.lateLibCount) =
+        laterLibrariesPssMiB(process.processId(), librariesAtPaint);
     process.kill();
     process.waitForFinished(kTimeoutMs);
+    // The window has gone before the next launch looks for its own.
+    QDeadlineTimer gone(5000);
+    while (!gone.hasExpired() && screen.bigWindows().contains(*window))
+        QThread::msleep(5);
     return sample;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll().split(' ').value(0));
 }
 
 double median(std::vector<double> values)
@@ -280,14 +444,18 @@ int main(int argc, char **argv)
         return runFloor(argc, argv);
 
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 5;
+    const int runs = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
     QTextStream out(stdout);
 
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        out << "startup bench: no display; run it under xvfb-run\n";
+    ScreenWatch screen;
+    if (!screen.isOpen()) {
+        out << "startup bench: no X display; run it under xvfb-run\n";
         return 1;
     }
-    const QString client = QStringLiteral(QV_BIN_DIR "/quorvane");
+    // QV_BENCH_CLIENT: another build of the client to start (a copy of the
+    // program with its libApp.so beside it), e.g. the one before a change.
+    const QString client = qEnvironmentVariableIsSet("QV_BENCH_CLIENT") ? qEnvironmentVariable("QV_BENCH_CLIENT")
+                                                                        : QStringLiteral(QV_BIN_DIR "/quorvane");
     if (!QFileInfo(client).isExecutable()) {
         out << "startup bench: " << client << " was not built\n";
         return 1;
@@ -302,8 +470,10 @@ int main(int argc, char **argv)
     const QString fonts = clientFontDir();
     if (!fonts.isEmpty())
         environment.insert(QStringLiteral("QUORVANE_FONT_DIR"), fonts);
-    if (!origin.isEmpty())
+    if (!origin.isEmpty()) {
         environment.insert(QStringLiteral("QUORVANE_SITE"), origin);
+        environment.insert(QStringLiteral("QUORVANE_CDN"), origin);
+    }
     // Each run starts from empty preferences and caches.
     QTemporaryDir home;
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
@@ -311,8 +481,7 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     // The OpenGL driver keeps its compiled shaders in a cache of the machine
     // (by default below XDG_CACHE_HOME): one folder for every launch, floor
-    // and client alike, so that a new image cache does not also give the
-    // client a cold driver while the floor's stays warm.
+    // and client alike.
     environment.insert(QStringLiteral("MESA_SHADER_CACHE_DIR"), home.filePath(QStringLiteral("driver-cache")));
     // A runtime folder of its own, so that a client the user has open does not take the start over.
     const QString runtime = home.filePath(QStringLiteral("runtime"));
@@ -320,111 +489,88 @@ int main(int argc, char **argv)
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
 
-    // Poster rows are timed against the service only; the warm image cache is
-    // filled by one launch first, the cold one is new for every launch.
-    const bool rows = !origin.isEmpty();
-    if (rows)
-        environment.insert(QStringLiteral("QUORVANE_CDN"), origin);
-    QProcessEnvironment warm = environment;
-    warm.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("warm-cache")));
-    if (rows)
-        measure(client, {}, warm, kShellMarker, true);
+    const auto withCache = [&](const QString &name) {
+        QProcessEnvironment e = environment;
+        e.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(name));
+        return e;
+    };
+    // Warms the driver's shader cache for every launch after it.
+    measure(screen, client, {}, withCache(QStringLiteral("warm-up")), Kind::Client);
 
-    std::vector<double> floorMs, floorRss, clientMs, clientRss, floorPss, clientPss, floorIdle, clientIdle;
-    std::vector<double> floorAnon, clientAnon, clientLateLibs, clientLateLibCount;
-    std::vector<double> coldFrame, coldRow, warmFrame, warmRow;
-    bool rowsMissing = false;
+    const QString loadBefore = loadAverage();
+    std::vector<Sample> floors, clients;
+    out << "run  floor paint  shell drawn (own report)  settled   floor idle Pss  quorvane idle Pss (anon, late libs)\n";
     for (int i = 0; i < runs; ++i) {
-        QProcessEnvironment cold = environment;
-        cold.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache-%1").arg(i)));
-        QProcessEnvironment floorEnvironment = environment;
-        floorEnvironment.insert(QStringLiteral("XDG_CACHE_HOME"),
-                                home.filePath(QStringLiteral("floor-cache-%1").arg(i)));
-        const auto floor = measure(QCoreApplication::applicationFilePath(), {QStringLiteral("--floor")},
-                                   floorEnvironment, kMarker);
-        const auto started = measure(client, {}, cold, kShellMarker, rows);
+        const auto floor = measure(screen, QCoreApplication::applicationFilePath(), {QStringLiteral("--floor")},
+                                   withCache(QStringLiteral("floor-cache-%1").arg(i)), Kind::Floor);
+        const auto started = measure(screen, client, {}, withCache(QStringLiteral("cache-%1").arg(i)), Kind::Client);
         if (!floor || !started) {
-            out << "startup bench: run " << i + 1 << " did not reach its first frame ("
+            out << "startup bench: run " << i + 1 << " did not reach its first paint ("
                 << (floor ? "quorvane" : "floor") << ")\n";
             return 1;
         }
-        floorMs.push_back(floor->firstFrameMs);
-        floorRss.push_back(floor->peakRssMiB);
-        clientMs.push_back(started->firstFrameMs);
-        clientRss.push_back(started->peakRssMiB);
-        floorPss.push_back(floor->pssMiB);
-        clientPss.push_back(started->pssMiB);
-        floorIdle.push_back(floor->idlePssMiB);
-        clientIdle.push_back(started->idlePssMiB);
-        floorAnon.push_back(floor->idleAnonPssMiB);
-        clientAnon.push_back(started->idleAnonPssMiB);
-        clientLateLibs.push_back(started->idleLateLibPssMiB);
-        clientLateLibCount.push_back(started->lateLibCount);
-        if (!rows || rowsMissing)
-            continue;
-        const auto again = measure(client, {}, warm, kShellMarker, true);
-        if (!started->posterRowMs || !again || !again->posterRowMs) {
-            // The shell's figures stand on their own; the rows are left out.
-            rowsMissing = true;
-            continue;
+        // QV_BENCH_FIRST_PAINT=<folder>: the client's first painted shell and
+        // its settled picture, as PNG, and when its pixels changed.
+        if (const QString folder = qEnvironmentVariable("QV_BENCH_FIRST_PAINT"); !folder.isEmpty()) {
+            started->firstPaint.save(QDir(folder).filePath(QStringLiteral("first-paint-%1.png").arg(i + 1)));
+            started->settled.save(QDir(folder).filePath(QStringLiteral("settled-%1.png").arg(i + 1)));
+            out << "     changes after the first paint (ms):";
+            for (double t : started->changesMs)
+                out << " " << qRound(t);
+            out << "\n";
         }
-        coldFrame.push_back(started->firstFrameMs);
-        coldRow.push_back(*started->posterRowMs);
-        warmFrame.push_back(again->firstFrameMs);
-        warmRow.push_back(*again->posterRowMs);
+        floors.push_back(*floor);
+        clients.push_back(*started);
+        out << qSetFieldWidth(3) << i + 1 << qSetFieldWidth(0) << Qt::fixed << qSetRealNumberPrecision(0) << "  "
+            << floor->firstPaintMs << " ms     " << started->firstPaintMs << " ms ("
+            << started->shellMarkerMs.value_or(0) << " ms)       " << started->settledMs << " ms"
+            << (started->settleCapped ? " (still changing)" : "") << qSetRealNumberPrecision(1) << "   "
+            << floor->idlePssMiB << " MiB       " << started->idlePssMiB << " MiB (" << started->idleAnonPssMiB
+            << ", " << started->idleLateLibPssMiB << ")\n";
+        out.flush();
     }
+    const QString loadAfter = loadAverage();
     if (service.state() != QProcess::NotRunning) {
         service.kill();
         service.waitForFinished();
     }
 
-    const double fMs = median(floorMs), fRss = median(floorRss), fPss = median(floorPss), fIdle = median(floorIdle);
-    const double cMs = median(clientMs), cRss = median(clientRss), cPss = median(clientPss), cIdle = median(clientIdle);
-    const double fAnon = median(floorAnon), cAnon = median(clientAnon);
-    out << "cold start, " << runs << " runs each, medians"
+    const auto med = [](const std::vector<Sample> &samples, double Sample::*field) {
+        std::vector<double> values;
+        for (const Sample &s : samples)
+            values.push_back(s.*field);
+        return median(values);
+    };
+    const double fPaint = med(floors, &Sample::firstPaintMs), cPaint = med(clients, &Sample::firstPaintMs);
+    const double cSettled = med(clients, &Sample::settledMs);
+    const double fIdle = med(floors, &Sample::idlePssMiB), cIdle = med(clients, &Sample::idlePssMiB);
+    const double fAnon = med(floors, &Sample::idleAnonPssMiB), cAnon = med(clients, &Sample::idleAnonPssMiB);
+    const double fLate = med(floors, &Sample::idleLateLibPssMiB), cLate = med(clients, &Sample::idleLateLibPssMiB);
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
+
+    out << "\ncold start of " << client << " seen by the X server, " << runs << " runs each, medians"
         << (origin.isEmpty() ? QStringLiteral(" (no test service)") : QStringLiteral(" against ") + origin)
         << (fonts.isEmpty() ? QStringLiteral(", without the client's fonts (run scripts/fonts)")
                             : QStringLiteral(", fonts from ") + fonts)
-        << "\n";
-    out << qSetFieldWidth(28) << Qt::left << "" << qSetFieldWidth(18) << Qt::right << "first frame (ms)"
-        << "Pss at it (MiB)" << "idle Pss (MiB)" << "idle anon (MiB)" << "peak RSS (MiB)" << qSetFieldWidth(0)
-        << "\n";
-    const auto row = [&](const char *name, double a, double b, double c, double anon, double d, int precision) {
-        out << qSetFieldWidth(28) << Qt::left << name << qSetFieldWidth(18) << Qt::right << Qt::fixed
-            << qSetRealNumberPrecision(precision) << a << b << c << anon << d << qSetFieldWidth(0) << "\n";
+        << "; load " << loadBefore << " before, " << loadAfter << " after\n";
+    out << qSetFieldWidth(34) << Qt::left << "" << qSetFieldWidth(12) << Qt::right << "floor" << "quorvane"
+        << "ratio" << "goal" << qSetFieldWidth(0) << "\n";
+    const auto row = [&](const char *name, double floor, double client, const char *goal) {
+        out << qSetFieldWidth(34) << Qt::left << name << qSetFieldWidth(12) << Qt::right << Qt::fixed
+            << qSetRealNumberPrecision(1) << floor << client << qSetRealNumberPrecision(2) << ratio(client, floor)
+            << goal << qSetFieldWidth(0) << "\n";
     };
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    row("bare Qt Quick window", fMs, fPss, fIdle, fAnon, fRss, 1);
-    row("quorvane (shell drawn)", cMs, cPss, cIdle, cAnon, cRss, 1);
-    row("ratio quorvane / floor", ratio(cMs, fMs), ratio(cPss, fPss), ratio(cIdle, fIdle), ratio(cAnon, fAnon),
-        ratio(cRss, fRss), 2);
-    // The anonymous share is the heap: the program's own and the OpenGL
-    // driver's (with a software driver its textures and layers live there).
-    if (cIdle > 0)
-        out << "idle anonymous share of idle Pss: quorvane " << Qt::fixed << qSetRealNumberPrecision(2)
-            << cAnon / cIdle << ", floor " << (fIdle > 0 ? fAnon / fIdle : 0) << "\n";
-    // The media engine is opened right after the first frame, as the start-up
-    // order asks; what its libraries hold is shown apart.
-    const double lateLibs = median(clientLateLibs);
-    if (lateLibs > 0)
-        out << "of quorvane's idle Pss, " << Qt::fixed << qSetRealNumberPrecision(1) << lateLibs << " MiB is "
-            << int(median(clientLateLibCount)) << " libraries opened after its first frame (libmpv and its own); "
-            << "without them the idle ratio is " << qSetRealNumberPrecision(2) << ratio(cIdle - lateLibs, fIdle)
-            << "\n";
-    out << "goals: first frame at most 1.5 times the floor's, idle Pss at most 1.6 times\n";
-    if (rowsMissing)
-        out << "\nhome poster rows: a launch painted no poster row within 30 s; rows not timed\n";
-    if (!coldRow.empty() && !rowsMissing) {
-        out << "\n" << qSetFieldWidth(28) << Qt::left << "home, medians" << qSetFieldWidth(18) << Qt::right
-            << "first frame (ms)" << "poster row (ms)" << "ratio" << qSetFieldWidth(0) << "\n";
-        const auto rowLine = [&](const char *name, double frame, double posters) {
-            out << qSetFieldWidth(28) << Qt::left << name << qSetFieldWidth(18) << Qt::right << Qt::fixed
-                << qSetRealNumberPrecision(1) << frame << posters << qSetRealNumberPrecision(2)
-                << (frame > 0 ? posters / frame : 0) << qSetFieldWidth(0) << "\n";
-        };
-        rowLine("cold image cache", median(coldFrame), median(coldRow));
-        rowLine("warm image cache", median(warmFrame), median(warmRow));
-        out << "goal: warm poster row at most 1.5 times the first frame\n";
+    row("exec to shell drawn (ms)", fPaint, cPaint, "<= 1.5");
+    row("exec to Home settled (ms)", fPaint, cSettled, "<= 2");
+    row("idle Pss (MiB)", fIdle, cIdle, "<= 1.6");
+    row("idle anonymous Pss (MiB)", fAnon, cAnon, "");
+    row("idle Pss of libmpv's libraries", fLate, cLate, "");
+    for (const Sample &s : clients) {
+        if (s.settleCapped) {
+            out << "a launch's pixels were still changing " << kSettleCapMs / 1000
+                << " s after its first paint: its settled time is its last change then\n";
+            break;
+        }
     }
     return 0;
 }

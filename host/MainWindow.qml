@@ -11,6 +11,11 @@ ApplicationWindow {
     // Set by the host while the window is the small floating
     // picture-in-picture window.
     property bool floating: false
+    // Set by the host while a first launch is about to go full screen: the
+    // menu bar is hidden from the first frame, so that App's view is laid
+    // out once for the full-screen window and never jumps up under it.
+    property bool fullScreenAtLaunch: false
+    onVisibilityChanged: if (window.visibility === Window.FullScreen) window.fullScreenAtLaunch = false
 
     signal helpRequested(string page)
     signal playbackRequested(string command)
@@ -29,7 +34,7 @@ ApplicationWindow {
     // the shortcuts of its items stay in force.
     menuBar: MenuBar {
         objectName: "menuBar"
-        visible: !window.floating && window.visibility !== Window.FullScreen
+        visible: !window.floating && !window.fullScreenAtLaunch && window.visibility !== Window.FullScreen
         Menu {
             title: qsTr("&File")
             Action {

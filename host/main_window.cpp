@@ -170,6 +170,7 @@ bool MainWindow::start(const QString &appLibrary)
         m_error = m_loader->errorString();
         return false;
     }
+    window->setProperty("fullScreenAtLaunch", fullScreenAtLaunch);
     window->show();
     if (fullScreenAtLaunch) {
         // Once start-up has returned.
@@ -246,6 +247,11 @@ void MainWindow::windowStateChanged(Qt::WindowStates states)
 
 void MainWindow::finishTransition()
 {
+    // A launch's full screen that will not come: the menu bar follows the
+    // window's state from now on (the window clears it once it shows full
+    // screen).
+    if (m_window && !isFullScreen())
+        m_window->setProperty("fullScreenAtLaunch", false);
     if (!m_fullScreen->transitionInFlight())
         return;
     fullScreenChanged(isFullScreen() ? FullScreenNotice::DidEnter : FullScreenNotice::DidExit);

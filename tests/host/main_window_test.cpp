@@ -612,6 +612,8 @@ TEST(MainWindow, MenuBarIsDrawnAboveApp)
 {
     HostSettings settings;
     settings.set(MainWindow::kFrameKey, QVariantList{100.0, 100.0, 1000.0, 700.0});
+    // A windowed launch: a first launch goes full screen, without the bar.
+    settings.set(MainWindow::kFullScreenKey, false);
     MainWindow host;
     ASSERT_TRUE(startHost(host));
     QQuickWindow *window = host.window();

@@ -5,6 +5,7 @@
 #include "log.h"
 #include "qoe_fault.h"
 
+#include <QtCore/QList>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
@@ -12,6 +13,7 @@
 #include <QCoro/QCoroSignal>
 
 #include <memory>
+#include <utility>
 
 namespace qv {
 
@@ -282,6 +284,86 @@ void StartupWatchdog::resetForTest()
     const int generation = s.generation;
     s = WatchdogState{};
     s.generation = generation; // callbacks of an earlier arming stay inert
+}
+
+namespace {
+
+struct FirstScreenWaiting {
+    QPointer<QObject> context;
+    std::function<void()> work;
+    QPointer<ClockTimer> latest;
+};
+
+struct FirstScreenState {
+    bool settled = false;
+    QList<FirstScreenWaiting> waiting;
+};
+
+FirstScreenState &firstScreenState()
+{
+    static FirstScreenState s;
+    return s;
+}
+
+// Runs and drops the waiting work, all of it or the one entry of `timer`.
+void firstScreenRunWaiting(const ClockTimer *timer)
+{
+    QList<FirstScreenWaiting> due;
+    QList<FirstScreenWaiting> &waiting = firstScreenState().waiting;
+    for (qsizetype i = 0; i < waiting.size();) {
+        if (!timer || waiting[i].latest == timer) {
+            due.append(waiting.takeAt(i));
+        } else {
+            ++i;
+        }
+    }
+    for (FirstScreenWaiting &w : due) {
+        if (w.latest && w.latest != timer)
+            w.latest->stop();
+        if (w.context && w.work)
+            w.work();
+    }
+}
+
+} // namespace
+
+void FirstScreen::noteSettled()
+{
+    FirstScreenState &s = firstScreenState();
+    if (s.settled)
+        return;
+    s.settled = true;
+    firstScreenRunWaiting(nullptr);
+}
+
+bool FirstScreen::isSettled()
+{
+    return firstScreenState().settled;
+}
+
+void FirstScreen::whenSettled(QObject *context, std::function<void()> work)
+{
+    if (!context || !work)
+        return;
+    FirstScreenState &s = firstScreenState();
+    if (s.settled) {
+        work();
+        return;
+    }
+    auto timerSlot = std::make_shared<QPointer<ClockTimer>>();
+    ClockTimer *timer = singleShot(kLatestMs, context, [timerSlot] { firstScreenRunWaiting(*timerSlot); });
+    *timerSlot = timer;
+    s.waiting.append(FirstScreenWaiting{context, std::move(work), timer});
+}
+
+void FirstScreen::resetForTest()
+{
+    FirstScreenState &s = firstScreenState();
+    for (const FirstScreenWaiting &w : std::as_const(s.waiting)) {
+        if (w.latest)
+            w.latest->stop();
+    }
+    s = FirstScreenState();
 }
 
 } // namespace qv

@@ -4,10 +4,12 @@
 // more than 5 s for it. Process-wide and static.
 #include "app_export.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <vector>
 
 class QQuickWindow;
@@ -52,6 +54,32 @@ public:
 
     static constexpr qint64 kFirstFrameMs = 10000;
     static constexpr qint64 kBoundMs = 5000;
+};
+
+// The start's first screen and the work that waits behind it. What the start
+// puts behind its first frame (the media engine, the rest of the fonts, the
+// sweeps) would, run as soon as that frame is up, compete for the processor
+// and the dynamic loader with what the first screen still does then: Home's
+// answers, picture decodes and the views made between frames. That work waits
+// until the first screen says it is in (noteSettled), and kLatestMs after it
+// was put behind at the latest. Process-wide, on the application's thread.
+class QV_APP_EXPORT FirstScreen {
+public:
+    // How long work waits for the first screen at most.
+    static constexpr qint64 kLatestMs = 3000;
+
+    // The first screen is in: its answer shown and its visible pictures drawn
+    // (or its failure shown). Runs the work waiting for it. Later calls do nothing.
+    static void noteSettled();
+    static bool isSettled();
+
+    // Runs `work` once the first screen is in, or kLatestMs from now,
+    // whichever comes first; at once when it is already in. Nothing runs when
+    // `context` goes first.
+    static void whenSettled(QObject *context, std::function<void()> work);
+
+    // Forgets everything, as a new process would start.
+    static void resetForTest();
 };
 
 } // namespace qv

@@ -9,8 +9,11 @@ Column {
     objectName: "homeSkeleton"
     width: parent ? parent.width : 0
 
+    // Never of zero height: the column leaves an empty item where it was
+    // and would draw its rails over the first ones until the next layout.
     component LaterPart: Loader {
         width: root.width
+        height: item ? item.implicitHeight : 1
         asynchronous: true
     }
 

@@ -5,7 +5,9 @@
 #include "format.h"
 #include "home_calls.h"
 #include "liquid_menu.h"
+#include "startup_watchdog.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
 #include <QtQml/QQmlEngine>
@@ -32,18 +34,25 @@ HomeMetrics *HomeMetrics::create(QQmlEngine *, QJSEngine *)
 void HomeMetrics::posterRowPainted(QQuickItem *row)
 {
     static bool asked = false;
-    if (asked || !row || !row->window() || qEnvironmentVariableIntValue("QV_BENCH_FIRST_FRAME") != 1)
+    if (asked || !row || !row->window())
         return;
     asked = true;
+    QQuickWindow *window = row->window();
+    const bool bench = qEnvironmentVariableIntValue("QV_BENCH_FIRST_FRAME") == 1;
     auto reported = std::make_shared<std::atomic_bool>(false);
-    // frameSwapped may come from the render thread; printing is all it does.
-    QObject::connect(row->window(), &QQuickWindow::frameSwapped, row->window(), [reported] {
+    // frameSwapped may come from the render thread: it only prints there,
+    // and tells the start on the window's thread.
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [reported, bench] {
         if (reported->exchange(true))
             return;
-        std::fputs("qv-first-poster-row\n", stdout);
-        std::fflush(stdout);
+        if (bench) {
+            std::fputs("qv-first-poster-row\n", stdout);
+            std::fflush(stdout);
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { FirstScreen::noteSettled(); },
+                                  Qt::QueuedConnection);
     }, Qt::DirectConnection);
-    row->window()->update();
+    window->update();
 }
 
 double HomeMetrics::heroHeightFor(double width, double screenHeight)

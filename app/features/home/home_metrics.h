@@ -66,9 +66,10 @@ public:
     // parameter set when it has one, else the CDN's image for that size.
     Q_INVOKABLE static QUrl backdropSource(const QString &url, int pixels);
 
-    // For the launch benchmark (QV_BENCH_FIRST_FRAME=1): once per process,
-    // "qv-first-poster-row" on standard output after the next frame of the
-    // window of the first poster row whose visible posters have all come in.
+    // The first poster row whose visible posters have all come in: once the
+    // window's next frame is up, Home's first screen is in (FirstScreen), once
+    // per process. For the launch benchmark (QV_BENCH_FIRST_FRAME=1) also
+    // "qv-first-poster-row" on standard output then.
     Q_INVOKABLE static void posterRowPainted(QQuickItem *row);
 
 private:

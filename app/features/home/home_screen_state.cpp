@@ -12,6 +12,7 @@
 #include "home_personal.h"
 #include "home_sections.h"
 #include "log.h"
+#include "startup_watchdog.h"
 
 #include <QtCore/QScopeGuard>
 
@@ -169,11 +170,14 @@ QCoro::Task<> HomeScreenState::loadTask()
         if (!self->m_data) {
             self->m_error = true;
             Q_EMIT self->phaseChanged();
+            // What the first screen shows is in: its failure.
+            FirstScreen::noteSettled();
         }
     } catch (...) {
         if (self && !self->m_data) {
             self->m_error = true;
             Q_EMIT self->phaseChanged();
+            FirstScreen::noteSettled();
         }
     }
 }
