@@ -205,6 +205,79 @@ TEST_F(CircleChatViewTest, FilmClubWithTheSecondMembersLinesOnReturn)
     EXPECT_EQ(s->messageCount(), 81);
 }
 
+// Every bubble on screen draws its own row: whether it is the user's, and
+// its author line and face, after scrolling the whole chat (delegates are
+// reused) and after the second member's lines arrive at the end.
+TEST_F(CircleChatViewTest, EveryBubbleDrawsItsOwnRowAfterScrollingAndArrivals)
+{
+    auto w = window(1100, 900);
+    CircleChatScreenState *s = stateOf(openCircle(*w, kFilmClub, u"Film Club"_qs, 5));
+    ASSERT_TRUE(s && loaded(*w, s));
+    int mismatches = 0;
+    int seenOthers = 0;
+    const auto check = [&](const char *where) {
+        for (QQuickItem *b : w->findAll(u"circleChatBubble"_qs)) {
+            if (!b->isVisible())
+                continue;
+            const int at = s->rows()->rowOfMessage(b->property("messageId").toLongLong());
+            if (at < 0)
+                continue;
+            const CircleChatRow &row = s->rows()->rows()[at];
+            seenOthers += row.mine ? 0 : 1;
+            // Own boxes stand at the right of their column, others' at the left.
+            QQuickItem *box = child(b, u"bubbleBox"_qs);
+            const double boxX = box ? box->x() : -1;
+            const double wantX = box && row.mine ? box->parentItem()->width() - box->width() : 0;
+            QQuickItem *footer = child(b, u"bubbleFooter"_qs);
+            const bool footerSide = !footer || qAbs(footer->x() - (row.mine ? footer->parentItem()->width() - footer->width() : 0)) < 0.5;
+            const bool same = box && qAbs(boxX - wantX) < 0.5 && footerSide && b->property("mine").toBool() == row.mine
+                              && b->property("showAuthor").toBool() == row.showAuthor
+                              && b->property("showFace").toBool() == row.showFace
+                              && b->property("authorLabel").toString() == row.message.author.label();
+            if (!same) {
+                ++mismatches;
+                ADD_FAILURE() << where << ": message " << row.message.id << " drawn as mine="
+                              << b->property("mine").toBool() << " box x=" << boxX << " (want " << wantX
+                              << ") author="
+                              << b->property("authorLabel").toString().toStdString();
+            }
+        }
+    };
+    while (s->hasMore()) {
+        const int before = s->messageCount();
+        s->earlier();
+        ASSERT_TRUE(w->waitFor([&] { return !s->loadingEarlier() && s->messageCount() > before; }));
+    }
+    w->settle(300);
+    QQuickItem *l = list(*w);
+    // Top to bottom and back, a screen at a time.
+    const auto sweep = [&](const char *where) {
+        l->setProperty("contentY", l->property("originY"));
+        w->settle(100);
+        for (int step = 0; step < 60 && !l->property("atYEnd").toBool(); ++step) {
+            l->setProperty("contentY", l->property("contentY").toDouble() + l->height() * 0.7);
+            w->settle(30);
+            check(where);
+        }
+    };
+    sweep("first pass");
+    // Ren writes several lines from another device; they show on return,
+    // each drawn as Ren's.
+    SecondMember ren(service);
+    ASSERT_TRUE(ren.signIn());
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(ren.post(kFilmClub, u"Line %1 from Ren"_qs.arg(i)).status / 100, 2);
+    awayAndBack();
+    ASSERT_TRUE(w->waitFor([&] { return bodies(*s).last() == u"Line 5 from Ren"_qs; }));
+    w->settle(300);
+    QMetaObject::invokeMethod(l, "positionViewAtEnd");
+    w->settle(300);
+    check("after the new lines");
+    sweep("second pass");
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(seenOthers, 20);
+}
+
 TEST_F(CircleChatViewTest, DirectChatSaysSeenAndEmbeddedHasNoBack)
 {
     auto w = window(1100, 800);

@@ -110,7 +110,9 @@ Item {
         Tactile {
             id: box
             objectName: "bubbleBox"
-            anchors.right: root.mine ? parent.right : undefined
+            // A bound x, not an anchor: a delegate reused for another
+            // author's message must move its box back to the left.
+            x: root.mine ? column.width - width : 0
             width: Math.min(root.maxBoxWidth, root.contentWidth + 2 * root.padH)
             height: inner.implicitHeight + 2 * root.padV
             pressedScale: 0.98
@@ -230,7 +232,7 @@ Item {
 
         Text {
             objectName: "bubbleFooter"
-            anchors.right: root.mine ? parent.right : undefined
+            x: root.mine ? column.width - width : 0
             leftPadding: 4
             rightPadding: 4
             topPadding: root.reactions.length > 0 ? 0 : 3
