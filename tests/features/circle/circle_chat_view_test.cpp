@@ -433,10 +433,7 @@ TEST_F(CircleChatViewTest, TheSheetsOpenFromTheChatAndTheirAnswersAct)
 // An emoji inside another member's message is drawn in the colour face, as
 // the emoji sheet draws it (the box and the text around it are grey, so a
 // strongly coloured pixel under the body is the emoji's).
-// Switched off: under Xvfb the plain line's antialiased edges read as colour
-// too, so the check cannot tell an emoji from text yet; the screenshot shows
-// the emoji in colour.
-TEST_F(CircleChatViewTest, DISABLED_AnEmojiInABubbleIsDrawnInColour)
+TEST_F(CircleChatViewTest, AnEmojiInABubbleIsDrawnInColour)
 {
     struct Case {
         qint64 id;

@@ -19,18 +19,29 @@
 
 namespace qvtest {
 
-// Whether the part of the window under `item` holds a strongly coloured
-// pixel (a colour emoji; black-and-white glyphs are grey).
+// Whether the part of the window under `item` holds a patch of strongly
+// coloured pixels, 3 by 3 at least: a colour emoji. Grey glyphs have none;
+// the coloured fringes that subpixel smoothing leaves along a grey glyph's
+// stems are a pixel or two wide, never a patch.
 inline bool windowDrawsInColour(ShellWindow &w, QQuickItem *item)
 {
     const QImage image = w.window.grabWindow();
     const qreal dpr = w.window.devicePixelRatio();
     const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     const QRect px = QRectF(r.x() * dpr, r.y() * dpr, r.width() * dpr, r.height() * dpr).toRect() & image.rect();
-    for (int y = px.top(); y <= px.bottom(); ++y)
-        for (int x = px.left(); x <= px.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.hsvSaturationF() > 0.5 && c.valueF() > 0.45)
+    const auto coloured = [&](int x, int y) {
+        if (!px.contains(x, y))
+            return false;
+        const QColor c = image.pixelColor(x, y);
+        return c.hsvSaturationF() > 0.5 && c.valueF() > 0.45;
+    };
+    for (int y = px.top() + 1; y < px.bottom(); ++y)
+        for (int x = px.left() + 1; x < px.right(); ++x) {
+            bool patch = true;
+            for (int dy = -1; dy <= 1 && patch; ++dy)
+                for (int dx = -1; dx <= 1 && patch; ++dx)
+                    patch = coloured(x + dx, y + dy);
+            if (patch)
                 return true;
         }
     return false;
