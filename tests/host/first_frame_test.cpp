@@ -161,10 +161,7 @@ QList<std::pair<int, int>> inkRuns(const QImage &image, int x0, int x1, int y0, 
 // sees, never a layout drawn once under the menu bar and again without it
 // (which showed two sets of section titles, one above the other, while the
 // window changed).
-// Switched off: its skeleton checks pass, but a first launch still draws its
-// first frame with the menu bar (the view 40 px lower) and keeps the bar
-// after full screen; to be mended with the host's launch flag.
-TEST(FirstFrame, DISABLED_TheShellsFirstFrameHoldsTheOneLayoutItKeeps)
+TEST(FirstFrame, TheShellsFirstFrameHoldsTheOneLayoutItKeeps)
 {
     qvtest::PrivateHome home;
     qvtest::TestService service;
