@@ -207,10 +207,16 @@ TEST_F(CircleChatViewTest, FilmClubWithTheSecondMembersLinesOnReturn)
 
 // Every bubble on screen draws its own row: whether it is the user's, and
 // its author line and face, after scrolling the whole chat (delegates are
-// reused) and after the second member's lines arrive at the end.
+// reused) and after the second member's lines arrive at the end; and a
+// reused bubble settles its box without a binding loop.
 TEST_F(CircleChatViewTest, EveryBubbleDrawsItsOwnRowAfterScrollingAndArrivals)
 {
     auto w = window(1100, 900);
+    QStringList warnings;
+    QObject::connect(&w->engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &errors) {
+        for (const QQmlError &e : errors)
+            warnings << e.toString();
+    });
     CircleChatScreenState *s = stateOf(openCircle(*w, kFilmClub, u"Film Club"_qs, 5));
     ASSERT_TRUE(s && loaded(*w, s));
     int mismatches = 0;
@@ -276,6 +282,8 @@ TEST_F(CircleChatViewTest, EveryBubbleDrawsItsOwnRowAfterScrollingAndArrivals)
     sweep("second pass");
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(seenOthers, 20);
+    // A reused bubble lays out its new text once, without a binding loop.
+    EXPECT_TRUE(warnings.filter(u"Binding loop"_qs).isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 TEST_F(CircleChatViewTest, DirectChatSaysSeenAndEmbeddedHasNoBack)

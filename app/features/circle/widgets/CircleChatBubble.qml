@@ -193,10 +193,13 @@ Item {
                         objectName: "bubbleBody"
                         visible: root.hasBody
                         x: root.hasRef ? 7 : 0
-                        // The box hugs the text's natural width (contentWidth);
-                        // the text takes the box's width, never its own
-                        // implicit width, which would make a binding loop.
-                        width: inner.width - (root.hasRef ? 14 : 0)
+                        // The box hugs the text's natural width (contentWidth).
+                        // The text wraps at the widest the box may be, not at
+                        // the box's width: lines no wider than the natural
+                        // width break the same either way, and the box never
+                        // waits on a layout that waits on the box (a binding
+                        // loop each time a reused bubble takes another text).
+                        width: root.innerMax - (root.hasRef ? 14 : 0)
                         topPadding: root.hasRef ? 8 : 0
                         bottomPadding: root.hasRef ? 4 : 0
                         text: root.body
