@@ -43,6 +43,7 @@ Column {
                 Repeater {
                     model: [{mode: "lists", label: "Lists"}, {mode: "franchises", label: "Franchises"}]
                     Tactile {
+                        id: tab
                         required property var modelData
                         readonly property bool current: root.mode === modelData.mode
                         objectName: "modeTab_" + modelData.mode
@@ -53,9 +54,10 @@ Column {
                         Accessible.role: Accessible.PageTab
                         Accessible.name: modelData.label
                         Rectangle {
+                            objectName: "modeTabFill"
                             anchors.fill: parent
                             radius: height / 2
-                            color: parent.current ? AppColors.accent : "transparent"
+                            color: tab.current ? AppColors.accent : "transparent"
                             Behavior on color { ColorAnimation { duration: 160 } }
                         }
                         Text {
@@ -63,7 +65,7 @@ Column {
                             anchors.centerIn: parent
                             text: modelData.label
                             textFormat: Text.PlainText
-                            color: parent.current ? AppColors.background : AppColors.muted
+                            color: tab.current ? AppColors.background : AppColors.muted
                             font: AppTypography.bodyStyle(14, {weight: 600}).font
                         }
                     }

@@ -6,6 +6,7 @@
 #include "../shell/shell_test_support.h"
 
 #include "add_to_list_sheet_state.h"
+#include "app_colors.h"
 #include "app_dialog.h"
 #include "app_image_cache.h"
 #include "app_snack_bar.h"
@@ -730,6 +731,14 @@ TEST_F(ListsScreensTest, FranchisesSortSearchSaveAndPages)
     ASSERT_TRUE(f);
     ASSERT_TRUE(w->waitFor([&] { return f->phase() == u"shown"; }));
     EXPECT_EQ(f->caption(), u"6 franchises"_qs);
+    // The tab shown is the one filled with the accent colour.
+    const auto filled = [&](const char *tab) {
+        QQuickItem *item = w->visibleItem(QString::fromLatin1(tab));
+        QQuickItem *fill = item ? item->findChild<QQuickItem *>(u"modeTabFill"_qs) : nullptr;
+        return fill && fill->property("color").value<QColor>() == AppColors::instance()->accent();
+    };
+    EXPECT_TRUE(filled("modeTab_franchises"));
+    EXPECT_FALSE(filled("modeTab_lists"));
     ASSERT_TRUE(w->waitFor([&] { return count(u"POST"_qs, u"/api/interactions/collection-progress"_qs) >= 1; }));
     const auto posted = service.requests(u"POST"_qs, u"/svc/api/interactions/collection-progress"_qs).last().json();
     EXPECT_FALSE(posted.toObject().value(u"franchiseIds"_qs).toArray().contains(0));
@@ -814,6 +823,8 @@ TEST_F(ListsScreensTest, FranchisesSortSearchSaveAndPages)
     ASSERT_TRUE(w->click(QStringLiteral("modeTab_lists")));
     EXPECT_FALSE(s->franchisesShown());
     EXPECT_EQ(service.requestCount(QStringLiteral("GET"), kPublic), loads);
+    ASSERT_TRUE(w->waitFor([&] { return filled("modeTab_lists"); }));
+    EXPECT_FALSE(filled("modeTab_franchises"));
 }
 
 TEST_F(ListsScreensTest, FranchiseFailuresSignedOutAndHomeOpeners)
