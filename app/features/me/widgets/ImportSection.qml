@@ -119,6 +119,7 @@ Column {
                     Repeater {
                         model: importModel.sources
                         delegate: Tactile {
+                            id: pill
                             objectName: "importPill_" + modelData.name
                             readonly property bool chosen: importModel.source === modelData.name
                             width: pillRow.implicitWidth + 28
@@ -128,9 +129,10 @@ Column {
                                 width: parent.width
                                 height: parent.height
                                 radius: height / 2
-                                color: parent.chosen ? AppColors.raised : AppColors.background
+                                objectName: "importPillFill"
+                                color: pill.chosen ? AppColors.raised : AppColors.background
                                 border.width: 1
-                                border.color: parent.chosen ? AppColors.alpha(modelData.colour, 0.55) : AppColors.outline
+                                border.color: pill.chosen ? AppColors.alpha(modelData.colour, 0.55) : AppColors.outline
                                 Row {
                                     id: pillRow
                                     anchors.centerIn: parent

@@ -6,6 +6,7 @@
 // end, a job failing midway, bad exports.
 #include "../me_view_support.h"
 
+#include "app_colors.h"
 #include "error_box.h"
 #include "file_pick.h"
 #include "import_routes.h"
@@ -156,6 +157,15 @@ TEST_F(ImportSectionTest, ClosedThenOpenPerSource)
     for (const Case &c : cases) {
         ASSERT_TRUE(press(w, (std::string("importPill_") + c.pill).c_str()));
         EXPECT_EQ(s->sourceName(), QLatin1String(c.pill));
+        // Only the chosen pill is drawn raised.
+        for (const Case &other : cases) {
+            QQuickItem *pill = w.find(QStringLiteral("importPill_") + QLatin1String(other.pill));
+            QQuickItem *fill = pill ? pill->findChild<QQuickItem *>(QStringLiteral("importPillFill")) : nullptr;
+            ASSERT_TRUE(fill) << other.pill;
+            EXPECT_EQ(fill->property("color").value<QColor>() == AppColors::instance()->raised(),
+                      std::string(other.pill) == c.pill)
+                << other.pill << " with " << c.pill << " chosen";
+        }
         EXPECT_EQ(optionTitles(w), c.rows) << c.pill;
         EXPECT_EQ(w.findAll(QStringLiteral("importStep")).size(), c.steps) << c.pill;
         EXPECT_EQ(w.find(QStringLiteral("importAttach"))->property("label").toString(), QLatin1String(c.attach));
