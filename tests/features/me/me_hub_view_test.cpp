@@ -7,12 +7,14 @@
 #include "me_view_support.h"
 
 #include "app_dialog.h"
+#include "app_image_cache.h"
 #include "collection_screen_state.h"
 #include "list_page_state.h"
 #include "interactions_store.h"
 #include "me_routes.h"
 #include "me_screen_state.h"
 #include "my_lists_state.h"
+#include "rounded_picture_check.h"
 #include "stack_navigation.h"
 
 #include <QtCore/QJsonArray>
@@ -399,6 +401,27 @@ TEST_F(MeHubViewTest, F5AndAPullReadAgainAndSigningOutShowsThePrompt)
     EXPECT_TRUE(top(w, "signedOutMe"));
     EXPECT_FALSE(w.visibleItem(QStringLiteral("meScroller")));
     EXPECT_FALSE(me->statsLoaded());
+}
+
+TEST_F(MeHubViewTest, TheHerosPictureKeepsToItsRoundedFrame)
+{
+    // The sample CDN's pictures are one flat colour once cut to a square, so
+    // a corner of the picture's box shows that colour only if the square
+    // spills past the frame's rounded corners.
+    signInDemo();
+    service.updateSignedInUser(QStringLiteral("u-1"),
+                               QJsonObject{{"image", service.origin() + QStringLiteral("/d/400/people/mara.jpg")}});
+    finish(AuthService::instance().refresh(true));
+    ShellWindow w(900, 800, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
+    ASSERT_TRUE(openHub(w, false));
+    QQuickItem *picture = nullptr;
+    ASSERT_TRUE(w.waitFor([&] {
+        picture = w.visibleItem(QStringLiteral("meAvatarPicture"));
+        return picture && picture->property("status").toInt() == 1;
+    }));
+    w.settle(400);
+    EXPECT_EQ(roundedCornerFaults(w.window, picture).toStdString(), "");
+    w.screenshot(QStringLiteral("me_hero_picture"));
 }
 
 TEST_F(MeHubViewTest, PostersFromOtherSchemesAreNeverRequested)

@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Quorvane
 
 // The hero of the Me screen: "YOUR QUORVANE" over a short amber rule, the pen
@@ -119,6 +120,13 @@ Rectangle {
                         source: hero.loadable ? CdnImages.source(CdnImages.cdnImage(AuthService.image, pixels), pixels) : ""
                         sourceSize.width: pixels
                         visible: status === Image.Ready
+                        // The picture is square: cut it to the frame's rounded
+                        // corners (the parent's clip only cuts its box).
+                        layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
+                                       && GraphicsInfo.api !== GraphicsInfo.Unknown
+                        layer.effect: OpacityMask {
+                            maskSource: Rectangle { width: picture.width; height: picture.height; radius: 21 }
+                        }
                     }
                 }
             }

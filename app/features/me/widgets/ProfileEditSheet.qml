@@ -117,9 +117,15 @@ ContentBottomSheet {
                             id: picture
                             objectName: "profileEditPicture"
                             anchors.fill: parent
-                            radius: 24
+                            // It sits on the ring's gradient, so no flat colour can
+                            // paint its corners away: a mask cuts them instead.
+                            radius: 0
                             visible: square.source.length > 0 && !(sheet.sheetState && sheet.sheetState.uploading)
-                            cornerColor: "transparent"
+                            layer.enabled: visible && GraphicsInfo.api !== GraphicsInfo.Software
+                                           && GraphicsInfo.api !== GraphicsInfo.Unknown
+                            layer.effect: OpacityMask {
+                                maskSource: Rectangle { width: picture.width; height: picture.height; radius: 24 }
+                            }
                             source: visible ? CdnImages.source(square.source, 240) : ""
                             decodeWidth: 240
                         }

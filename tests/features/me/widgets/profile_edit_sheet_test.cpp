@@ -6,6 +6,7 @@
 #include "../me_view_support.h"
 
 #include "app_image_cache.h"
+#include "rounded_picture_check.h"
 #include "file_pick.h"
 #include "profile_edit_api.h"
 #include "profile_edit_sheet_state.h"
@@ -313,6 +314,11 @@ TEST_F(ProfileEditSheetTest, PortraitKindsSizeLimitAndUploads)
     EXPECT_GT(body.size(), 5242880);
     EXPECT_TRUE(s->image().startsWith(service.origin() + u"/person/avatar-"_qs)) << s->image().toStdString();
     EXPECT_FALSE(s->imageSource().isEmpty());
+    QQuickItem *picture = w->visibleItem(u"profileEditPicture"_qs);
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(w->waitFor([&] { return picture->property("loaded").toBool(); }));
+    w->settle(400);
+    EXPECT_EQ(roundedCornerFaults(w->window, picture).toStdString(), "");
     shot(*w, "profile_edit_uploaded");
 
     // An answer without an address is a failed upload.

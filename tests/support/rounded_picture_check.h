@@ -1,0 +1,35 @@
+#pragma once
+// Checks that a picture of one flat colour filling `box` is drawn inside
+// rounded corners: each corner pixel of the box shows something other than
+// the picture's colour while the middle of its top edge shows that colour.
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include <QStringList>
+
+namespace qvtest {
+
+// Empty when the corners are cut; else which points showed what.
+inline QString roundedCornerFaults(QQuickWindow &window, QQuickItem *box)
+{
+    const QImage shot = window.grabWindow();
+    const qreal dpr = shot.devicePixelRatio();
+    const auto at = [&](qreal x, qreal y) {
+        const QPoint p = (box->mapToScene(QPointF(x, y)) * dpr).toPoint();
+        return QColor(shot.pixel(p)).name();
+    };
+    const qreal w = box->width(), h = box->height();
+    const QString inside = at(w / 2, h / 2);
+    QStringList faults;
+    for (const QPointF corner : {QPointF(1, 1), QPointF(w - 2, 1), QPointF(1, h - 2), QPointF(w - 2, h - 2)}) {
+        if (at(corner.x(), corner.y()) == inside)
+            faults << QStringLiteral("corner %1,%2 shows the picture").arg(corner.x()).arg(corner.y());
+    }
+    if (at(w / 2, 2) != inside)
+        faults << QStringLiteral("the top edge's middle shows %1, not the picture's %2").arg(at(w / 2, 2), inside);
+    return faults.join(QStringLiteral("; "));
+}
+
+} // namespace qvtest
