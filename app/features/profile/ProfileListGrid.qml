@@ -8,6 +8,8 @@ Grid {
     id: grid
     property var lists: []
     property var openList: null
+    // What the grid's cards sit on (the profile's card frame).
+    property color cornerColor: AppColors.surface
     readonly property int gridColumns: ProfileFormat.listColumns(width)
     readonly property real cellWidth: ProfileFormat.listCellWidth(width)
     readonly property real cellHeight: ProfileFormat.listCellHeight(width)
@@ -28,6 +30,7 @@ Grid {
                 width: parent.width
                 height: parent.height
                 item: modelData
+                cornerColor: grid.cornerColor
                 onTapped: if (grid.openList) grid.openList(modelData.id, listCard)
             }
         }

@@ -957,4 +957,12 @@ TEST_F(ListsScreensTest, CardsByPosterCountWithProgressAndVotes)
     ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("POST"), u"/svc/api/lists/904/vote"_qs));
     shot(*w, "list-cards");
     EXPECT_FALSE(AppSnackMessenger::instance()->active());
+    // The frame's rounded corners cut the one poster that covers its collage:
+    // just inside the frame's top corners the page shows, not the poster.
+    QQuickItem *frame = shown("collageSingle").first()->parentItem()->parentItem();
+    const QImage image = w->window.grabWindow();
+    for (const QPointF corner : {QPointF(1, 1), QPointF(frame->width() - 2, 1)}) {
+        const QPoint at = (frame->mapToScene(corner) * image.devicePixelRatio()).toPoint();
+        EXPECT_EQ(QColor(image.pixel(at)).name(), AppColors::instance()->background().name()) << corner.x();
+    }
 }
