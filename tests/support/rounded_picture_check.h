@@ -32,4 +32,24 @@ inline QString roundedCornerFaults(QQuickWindow &window, QQuickItem *box)
     return faults.join(QStringLiteral("; "));
 }
 
+// Empty when, just inside each of the named corners of the rounded `box`
+// ("tl", "tr", "bl", "br"), the window shows `behind` (what the box sits on);
+// else which corners showed what.
+inline QString cornerFaults(QQuickWindow &window, QQuickItem *box, const QColor &behind,
+                            const QStringList &corners = {QStringLiteral("tl"), QStringLiteral("tr"), QStringLiteral("bl"),
+                                                          QStringLiteral("br")})
+{
+    const QImage shot = window.grabWindow();
+    const qreal w = box->width(), h = box->height();
+    QStringList faults;
+    for (const QString &corner : corners) {
+        const QPointF at(corner.endsWith(u'l') ? 1 : w - 2, corner.startsWith(u't') ? 1 : h - 2);
+        const QPoint p = (box->mapToScene(at) * shot.devicePixelRatio()).toPoint();
+        const QString seen = QColor(shot.pixel(p)).name();
+        if (seen != behind.name())
+            faults << QStringLiteral("%1 shows %2").arg(corner, seen);
+    }
+    return faults.join(QStringLiteral("; "));
+}
+
 } // namespace qvtest

@@ -199,27 +199,7 @@ Tactile {
                 }
             }
         }
-        // The collage and a single poster fill square corners. The frame's
-        // clip cuts only its box, so outside its rounded corners they are
-        // painted over in the colour the card sits on (a ring wider than the
-        // corners' gap, clipped to the box) and the outline drawn again on
-        // top: plain rectangles, no layer or mask per card.
-        Rectangle {
-            readonly property real band: 8
-            x: -band; y: -band
-            width: parent.width + 2 * band
-            height: parent.height + 2 * band
-            radius: frame.radius + band
-            color: "transparent"
-            border.width: band
-            border.color: root.cornerColor
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: frame.radius
-            color: "transparent"
-            border.width: frame.border.width
-            border.color: frame.border.color
-        }
+        // The collage and a single poster fill square corners.
+        CornerCut { cornerColor: root.cornerColor }
     }
 }

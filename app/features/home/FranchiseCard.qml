@@ -198,5 +198,6 @@ Tactile {
                 }
             }
         }
+        CornerCut {}
     }
 }

@@ -261,6 +261,7 @@ Item {
                         }
                     }
                 }
+                CornerCut {}
             }
         }
     }

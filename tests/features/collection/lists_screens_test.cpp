@@ -7,6 +7,7 @@
 
 #include "add_to_list_sheet_state.h"
 #include "app_colors.h"
+#include "rounded_picture_check.h"
 #include "app_dialog.h"
 #include "app_image_cache.h"
 #include "app_snack_bar.h"
@@ -757,6 +758,14 @@ TEST_F(ListsScreensTest, FranchisesSortSearchSaveAndPages)
     };
     EXPECT_TRUE(w->waitFor([&] { return cardsInView() == 6; })) << cardsInView();
     shot(*w, "franchises-grid");
+    // The shelf's fill and backdrop stay inside the card's rounded corners.
+    for (QQuickItem *card : w->findAll(u"franchiseCard"_qs)) {
+        if (!card->isVisible())
+            continue;
+        QQuickItem *frame = card->findChild<QQuickItem *>(u"franchiseShelf"_qs)->parentItem();
+        EXPECT_EQ(cornerFaults(w->window, frame, AppColors::instance()->background()).toStdString(), "");
+        break;
+    }
 
     f->setSort(u"az"_qs);
     QStringList order;
@@ -960,9 +969,5 @@ TEST_F(ListsScreensTest, CardsByPosterCountWithProgressAndVotes)
     // The frame's rounded corners cut the one poster that covers its collage:
     // just inside the frame's top corners the page shows, not the poster.
     QQuickItem *frame = shown("collageSingle").first()->parentItem()->parentItem();
-    const QImage image = w->window.grabWindow();
-    for (const QPointF corner : {QPointF(1, 1), QPointF(frame->width() - 2, 1)}) {
-        const QPoint at = (frame->mapToScene(corner) * image.devicePixelRatio()).toPoint();
-        EXPECT_EQ(QColor(image.pixel(at)).name(), AppColors::instance()->background().name()) << corner.x();
-    }
+    EXPECT_EQ(cornerFaults(w->window, frame, AppColors::instance()->background(), {u"tl"_qs, u"tr"_qs}).toStdString(), "");
 }

@@ -6,6 +6,7 @@
 // F5 and a pull that read again, and signing out.
 #include "me_view_support.h"
 
+#include "app_colors.h"
 #include "app_dialog.h"
 #include "app_image_cache.h"
 #include "collection_screen_state.h"
@@ -403,7 +404,7 @@ TEST_F(MeHubViewTest, F5AndAPullReadAgainAndSigningOutShowsThePrompt)
     EXPECT_FALSE(me->statsLoaded());
 }
 
-TEST_F(MeHubViewTest, TheHerosPictureKeepsToItsRoundedFrame)
+TEST_F(MeHubViewTest, PicturesKeepToTheirRoundedFrames)
 {
     // The sample CDN's pictures are one flat colour once cut to a square, so
     // a corner of the picture's box shows that colour only if the square
@@ -421,6 +422,14 @@ TEST_F(MeHubViewTest, TheHerosPictureKeepsToItsRoundedFrame)
     }));
     w.settle(400);
     EXPECT_EQ(roundedCornerFaults(w.window, picture).toStdString(), "");
+    // So does a recently watched poster within its rounded box.
+    QQuickItem *poster = nullptr;
+    ASSERT_TRUE(w.waitFor([&] {
+        poster = w.visibleItem(QStringLiteral("railPoster"));
+        return poster && poster->property("status").toInt() == 1;
+    }));
+    w.settle(300);
+    EXPECT_EQ(cornerFaults(w.window, poster->parentItem(), AppColors::instance()->background()).toStdString(), "");
     w.screenshot(QStringLiteral("me_hero_picture"));
 }
 

@@ -32,6 +32,7 @@ Tactile {
             sourceSize.width: pixels
             visible: status === Image.Ready
         }
+        CornerCut {}
     }
     Text {
         y: 144
