@@ -77,6 +77,8 @@ CircleSheetFrame {
                         asynchronous: true
                         sourceSize.width: Math.round(38 * Screen.devicePixelRatio)
                     }
+                    // The sheet's colour over the poster's square corners.
+                    CornerCuts { anchors.fill: parent; radius: parent.radius; color: AppColors.raised }
                 }
                 Column {
                     x: 72

@@ -32,7 +32,8 @@ Tactile {
             sourceSize.width: pixels
             visible: status === Image.Ready
         }
-        CornerCut {}
+        // The box's clip does not round the poster's corners.
+        CornerCuts { anchors.fill: parent; radius: parent.radius; color: AppColors.background }
     }
     Text {
         y: 144

@@ -3,9 +3,11 @@
 // the newest search's answer shown (whatever the order of arrival, and never
 // after a clear), franchise entries left out, rows as plain text, posters
 // only from web addresses; the poll's options, numbering and answer.
+#include "app_colors.h"
 #include "circle_sheets_test_support.h"
 
 #include "pick_title_sheet_state.h"
+#include "rounded_picture_check.h"
 #include "poll_composer_state.h"
 #include "virtual_clock.h"
 
@@ -141,6 +143,8 @@ TEST_F(PickTitleTest, SearchesAfterAPauseAndShowsRowsWithoutFranchises)
     EXPECT_FALSE(posters[1]->isVisible());
     EXPECT_EQ(posters[0]->property("sourceSize").toSize().width(), qRound(38 * w->window.devicePixelRatio()));
     shot(*w, "circle_pick_title_results");
+    // The poster stays inside its thumbnail's rounded corners.
+    EXPECT_EQ(cornerFaults(w->window, posters[0]->parentItem(), AppColors::instance()->raised()).toStdString(), "");
 
     // Tapping a row answers that title.
     tap(*w, w->visibleItem(u"pickTitleRow2"_qs));
