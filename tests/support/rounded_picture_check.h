@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <cstdlib>
+
 namespace qvtest {
 
 // Empty when the corners are cut; else which points showed what.
@@ -45,9 +47,13 @@ inline QString cornerFaults(QQuickWindow &window, QQuickItem *box, const QColor 
     for (const QString &corner : corners) {
         const QPointF at(corner.endsWith(u'l') ? 1 : w - 2, corner.startsWith(u't') ? 1 : h - 2);
         const QPoint p = (box->mapToScene(at) * shot.devicePixelRatio()).toPoint();
-        const QString seen = QColor(shot.pixel(p)).name();
-        if (seen != behind.name())
-            faults << QStringLiteral("%1 shows %2").arg(corner, seen);
+        const QColor seen(shot.pixel(p));
+        // Within 2 a channel: a colour blended by the renderer may round
+        // differently from the same blend worked out by hand.
+        const bool same = std::abs(seen.red() - behind.red()) <= 2 && std::abs(seen.green() - behind.green()) <= 2
+                          && std::abs(seen.blue() - behind.blue()) <= 2;
+        if (!same)
+            faults << QStringLiteral("%1 shows %2, not %3").arg(corner, seen.name(), behind.name());
     }
     return faults.join(QStringLiteral("; "));
 }

@@ -32,6 +32,7 @@ Tactile {
             x: 10
             y: 10
             posterUrl: row.thumbnail || ""
+            cornerColor: Qt.tint(AppColors.background, card.color)
         }
         Column {
             x: thumb.x + thumb.width + 12

@@ -68,6 +68,8 @@ Tactile {
                     DownloadThumbnail {
                         posterUrl: row.thumbnail || ""
                         playAction: root.complete ? function () { downloads.play(row.id) } : null
+                        // The card, translucent when selected or in a group, over the page.
+                        cornerColor: Qt.tint(AppColors.background, card.color)
                     }
                 }
 

@@ -10,6 +10,8 @@ Tactile {
 
     property string posterUrl: ""
     property var playAction: null
+    // What the thumbnail sits on, painted over the picture's square corners.
+    property color cornerColor: AppColors.surface
 
     readonly property bool isWeb: /^https?:\/\//.test(posterUrl)
     readonly property var ref: isWeb ? CdnImages.cdnRef(posterUrl, 320, 98 * Screen.devicePixelRatio) : null
@@ -46,6 +48,14 @@ Tactile {
             asynchronous: true
             opacity: status === Image.Ready ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
+        }
+        // The box's clip does not round the picture's corners.
+        CornerCuts {
+            objectName: "thumbnailCorners"
+            anchors.fill: parent
+            visible: picture.status === Image.Ready
+            radius: box.radius
+            color: root.cornerColor
         }
         Rectangle {
             visible: root.playAction !== null

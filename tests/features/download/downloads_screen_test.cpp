@@ -1,6 +1,7 @@
 #include "download_test_support.h"
 
 #include "api_client.h"
+#include "app_image_cache.h"
 #include "app_snack_bar.h"
 #include "app_storage.h"
 #include "desktop_download_engine.h"
@@ -18,6 +19,7 @@
 #include "player_route.h"
 #include "player_screen_state.h"
 #include "qml_module.h"
+#include "rounded_picture_check.h"
 #include "premium_download_api.h"
 #include "test_service.h"
 #include "url_opener.h"
@@ -852,7 +854,7 @@ TEST_F(ScreenEngineFixture, Screenshots)
     paused.bytes = 2LL << 30;
     DownloadMetaStore::remember(QStringLiteral("dt_6_5"), paused);
 
-    qvtest::ShellWindow w(1180, 1000);
+    qvtest::ShellWindow w(1180, 1000, [](QQmlEngine &engine) { AppImageCache::installAsDefault(engine); });
     w.state()->go(QStringLiteral("downloads"));
     w.settle(100);
     // Two running episodes at a slow rate, and a third waiting its turn.
@@ -884,8 +886,23 @@ TEST_F(ScreenEngineFixture, Screenshots)
     EXPECT_EQ(w.visibleItem(QStringLiteral("downloadsTitle"))->property("text").toString(), QStringLiteral("3 selected"));
     EXPECT_TRUE(w.visibleItem(QStringLiteral("deleteSelected")));
     w.screenshot(QStringLiteral("downloads_screen_selecting"));
+    // The poster keeps to its box's rounded corners on the selected card too.
+    const auto posterCorners = [&] {
+        for (QQuickItem *corners : w.findAll(QStringLiteral("thumbnailCorners"))) {
+            if (!corners->isVisible())
+                continue;
+            // The card as drawn just left of the thumbnail.
+            QQuickItem *box = corners->parentItem();
+            const QImage shot = w.window.grabWindow();
+            const QPoint beside = (box->mapToScene(QPointF(-3, box->height() / 2)) * shot.devicePixelRatio()).toPoint();
+            return qvtest::cornerFaults(w.window, box, QColor(shot.pixel(beside)));
+        }
+        return QStringLiteral("no poster shown");
+    };
+    EXPECT_EQ(posterCorners().toStdString(), "");
     state->clearSelection();
-    w.settle(200);
+    w.settle(300);
+    EXPECT_EQ(posterCorners().toStdString(), "");
     ASSERT_TRUE(w.click(QStringLiteral("downloadsMore")));
     w.settle(500);
     w.screenshot(QStringLiteral("downloads_screen_menu"));
