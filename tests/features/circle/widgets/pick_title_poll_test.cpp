@@ -288,7 +288,8 @@ TEST_F(PollComposerTest, OptionsAddRemoveRenumberAndPostTrimmedFilledOnes)
     auto w = window();
     auto p = open(*w);
     EXPECT_EQ(text(*w, u"circleSheetTitle"_qs), u"New poll"_qs);
-    EXPECT_TRUE(input(*w, u"pollQuestion"_qs)->hasActiveFocus());
+    // The question takes the focus once the sheet has opened.
+    EXPECT_TRUE(w->waitFor([&] { return input(*w, u"pollQuestion"_qs)->hasActiveFocus(); }));
     EXPECT_EQ(input(*w, u"pollQuestion"_qs)->property("placeholderText").toString(), u"Ask something…"_qs);
     EXPECT_EQ(hints(*w), (QStringList{u"Option 1"_qs, u"Option 2"_qs}));
     EXPECT_EQ(removeButtons(*w), 0);
