@@ -1,7 +1,8 @@
 #pragma once
-// Checks that a picture of one flat colour filling `box` is drawn inside
-// rounded corners: each corner pixel of the box shows something other than
-// the picture's colour while the middle of its top edge shows that colour.
+// Checks, from the window's pixels, that what a rounded box holds keeps to its
+// rounded corners: a flat-coloured picture filling the box (its corners show
+// something else, the middle of its top edge the picture), or any content
+// (just inside each corner the colour the box sits on shows).
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtQuick/QQuickItem>
@@ -13,7 +14,8 @@
 
 namespace qvtest {
 
-// Empty when the corners are cut; else which points showed what.
+// The flat picture's check. Empty when the corners are cut; else which points
+// showed what.
 inline QString roundedCornerFaults(QQuickWindow &window, QQuickItem *box)
 {
     const QImage shot = window.grabWindow();
