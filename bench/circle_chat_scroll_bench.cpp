@@ -63,6 +63,7 @@ constexpr int kChatHeight = 900;
 struct ChatBenchPss {
     qint64 total = 0;
     qint64 own = 0;
+    qint64 heap = 0; // of `own`: what malloc has handed out and not had back
 };
 
 ChatBenchPss chatBenchPss()
@@ -86,6 +87,8 @@ ChatBenchPss chatBenchPss()
             else if (parts[0] == "Pss_Anon:" || parts[0] == "Pss_Shmem:")
                 r.own += parts[1].toLongLong();
         }
+        const struct mallinfo2 heap = mallinfo2();
+        r.heap = qint64(heap.uordblks + heap.hblkhd) / 1024;
         if (best.own < 0 || r.own < best.own)
             best = r;
     }
@@ -361,6 +364,10 @@ Rectangle {
     chat->setParentItem(window.contentItem());
     const ChatBenchPass chat2 = chatBenchScroll(window, list, speed, nullptr, nullptr);
     const ChatBenchPss chatAfter2 = chatBenchPss();
+    // Not part of any figure: how much of the chat's memory the QML engine's
+    // garbage collector would give back, to tell its heap from the rest.
+    engine.collectGarbage();
+    const ChatBenchPss chatCollected = chatBenchPss();
     chat->setParentItem(nullptr);
     floor->setParentItem(window.contentItem());
     const ChatBenchPass floor2 = chatBenchScroll(window, floorList, speed, nullptr, nullptr);
@@ -406,14 +413,18 @@ Rectangle {
     std::printf("  median >= 60 fps: %s; >= 0.9 x floor: %s\n", chatFps >= 60 ? "met" : "NOT MET",
                 fpsRatio >= 0.9 ? "met" : "NOT MET");
     std::printf("PSS KiB (own = anonymous + shared memory; all in brackets)\n");
-    std::printf("  chat:  before opening %lld (%lld), after the pass %lld (%lld), grew %lld\n", chatBefore.own,
-                chatBefore.total, chatAfter.own, chatAfter.total, chatGrowth);
-    std::printf("  floor: before opening %lld (%lld), after the pass %lld (%lld), grew %lld\n", floorBefore.own,
-                floorBefore.total, floorAfter.own, floorAfter.total, floorGrowth);
+    std::printf("  chat:  before opening %lld (%lld), after the pass %lld (%lld), grew %lld; malloc's part grew %lld\n",
+                chatBefore.own, chatBefore.total, chatAfter.own, chatAfter.total, chatGrowth,
+                chatAfter.heap - chatBefore.heap);
+    std::printf("  floor: before opening %lld (%lld), after the pass %lld (%lld), grew %lld; malloc's part grew %lld\n",
+                floorBefore.own, floorBefore.total, floorAfter.own, floorAfter.total, floorGrowth,
+                floorAfter.heap - floorBefore.heap);
     std::printf("  growth beyond the floor per message: %.0f bytes (target under 2048): %s\n", perMessage,
                 perMessage < 2048 ? "met" : "NOT MET");
     std::printf("  after a second pass %lld (%lld): %+.2f %% of the first (target within 2 %%): %s\n", chatAfter2.own,
                 chatAfter2.total, secondPass * 100, std::abs(secondPass) <= 0.02 ? "met" : "NOT MET");
+    std::printf("  after the engine's garbage collection %lld (malloc's part %lld; before it %lld)\n",
+                chatCollected.own, chatCollected.heap, chatAfter2.heap);
     std::printf("rows alive: %d at %d messages, %d at %d messages: %s\n", early.mostAlive, earlyCount, chat1.mostAlive,
                 count, early.mostAlive == chat1.mostAlive ? "the same" : "NOT THE SAME");
     std::printf("decoded poster bytes %lld (%d posters, %d painted at a size), bound %lld (%d rows x (46 x %.1f) x "

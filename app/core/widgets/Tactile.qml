@@ -15,6 +15,11 @@ Item {
     property var longPress: null
     readonly property bool pressed: primary.pressed
     readonly property real contentScale: motion.scale
+    // A list of many such items scrolled at length: the content is drawn once
+    // into a texture of its own, again only when something in it changes, and
+    // scrolling moves that one picture instead of every text and image in it.
+    // Only what lies within the item's rectangle is drawn then.
+    property bool flattened: false
 
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
@@ -30,6 +35,10 @@ Item {
         objectName: "tactileContent"
         anchors.fill: parent
         scale: motion.scale
+        layer.enabled: root.flattened
+        // Sampled as is, so that text stays sharp at any scroll offset, but
+        // while the press scales it.
+        layer.smooth: motion.scale !== 1
     }
 
     TapHandler {

@@ -47,6 +47,7 @@ Rectangle {
             ContentListRow {
                 id: listRow
                 objectName: "collectionRow"
+                flattened: true
                 visible: st.listShown
                 x: 16
                 width: parent.width - 32

@@ -6,6 +6,7 @@ import Quorvane
 Tactile {
     id: root
     objectName: "listCard"
+    flattened: true
 
     property var item: ({})
     // What the card sits on: painted outside the frame's rounded corners.

@@ -10,6 +10,7 @@ Tactile {
     property var downloads: null
 
     objectName: "downloadGroupHeader"
+    flattened: true
     height: card.height
     pressedScale: 0.99
     tap: function () {

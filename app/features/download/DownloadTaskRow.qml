@@ -20,6 +20,7 @@ Tactile {
     readonly property real pad: complete ? 10 : 12
 
     objectName: "downloadTaskRow"
+    flattened: true
     height: card.height
     pressedScale: 0.99
     tap: function () {

@@ -44,6 +44,10 @@ Item {
         Flow {
             width: parent.width
             spacing: 5
+            // The badges never change while shown: drawn once into a texture
+            // of their own, one draw while the list scrolls.
+            layer.enabled: true
+            layer.smooth: false
             Repeater {
                 model: row.badges
                 DownloadBadge {
