@@ -11,6 +11,10 @@ Rectangle {
     height: column.height + 32
     radius: 18
     color: AppColors.surface
+    // Drawn once into a texture of its own while nothing in it changes: a
+    // page of reviews scrolls as one picture per card.
+    layer.enabled: true
+    layer.smooth: false
 
     Column {
         id: column
