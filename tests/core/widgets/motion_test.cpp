@@ -323,6 +323,49 @@ TEST(Tactile, ReducedMotionKeepsTheContentStill)
     EXPECT_EQ(scene.root->property("taps").toInt(), 1);
 }
 
+// A flattened Tactile draws its content through a texture of its own: what
+// it shows follows a change inside it, text stays where it was drawn, and
+// taps still reach it.
+TEST(Tactile, FlattenedShowsItsContentAndFollowsItsChanges)
+{
+    qvtest::Scene scene;
+    ASSERT_TRUE(scene.load(R"(
+        import QtQuick
+        import Quorvane
+        Item {
+            id: page
+            width: 300; height: 200
+            property int taps: 0
+            property color fill: "#c03030"
+            Tactile {
+                objectName: "flat"
+                x: 20; y: 20; width: 200; height: 120
+                flattened: true
+                tap: function () { page.taps += 1 }
+                Rectangle { anchors.fill: parent; color: page.fill }
+                Rectangle { objectName: "mark"; x: 10; y: 10; width: 20; height: 20; color: "white" }
+            }
+        }
+    )"));
+    QQuickItem *flat = scene.item("flat");
+    ASSERT_TRUE(flat);
+    const auto pixelAt = [&](QPoint at) {
+        const QImage shot = scene.grab();
+        return QColor(shot.pixel((QPointF(at) * shot.devicePixelRatio()).toPoint()));
+    };
+    EXPECT_EQ(pixelAt({120, 100}), QColor("#c03030"));
+    EXPECT_EQ(pixelAt({40, 40}), QColor(Qt::white));
+    EXPECT_EQ(pixelAt({260, 170}), QColor(Qt::black)) << "drawn outside its rectangle";
+
+    scene.root->setProperty("fill", QColor("#3050c0"));
+    scene.item("mark")->setX(100);
+    EXPECT_EQ(pixelAt({130, 40}), QColor(Qt::white)) << "the moved mark is not shown";
+    EXPECT_EQ(pixelAt({40, 40}), QColor("#3050c0")) << "the new colour is not shown";
+
+    QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, QPoint(60, 60));
+    EXPECT_EQ(scene.root->property("taps").toInt(), 1);
+}
+
 // A Tactile inside another (a button on a card): a tap is the innermost one's
 // only; outside the inner one it is the outer one's.
 TEST(Tactile, NestedTapReachesOnlyTheInnermost)

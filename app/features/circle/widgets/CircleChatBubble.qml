@@ -10,6 +10,10 @@ import Quorvane
 Item {
     id: root
     objectName: "circleChatBubble"
+    // Drawn once into a texture of its own while nothing in it changes: the
+    // chat scrolls as one picture per message.
+    layer.enabled: true
+    layer.smooth: false
 
     property var messageId: 0
     property bool mine: false
