@@ -377,7 +377,11 @@ protected:
     {
         auto p = std::make_unique<Probe<std::optional<qint64>>>(showNewCircleSheet(w.shell()));
         EXPECT_TRUE(w.waitFor([&] { return w.visibleItem(u"newCircleSheet"_qs) != nullptr; }));
-        w.settle(300);
+        // The sheet gives the name field the focus once it has opened.
+        EXPECT_TRUE(w.waitFor([&] {
+            QQuickItem *name = input(w, u"newCircleName"_qs);
+            return name && name->hasActiveFocus();
+        }));
         return p;
     }
     int creates() const { return service.requestCount(u"POST"_qs, u"/svc/api/social/circles"_qs); }
