@@ -231,15 +231,13 @@ TEST_F(EngineFixture, ResumeTable)
         // What the continuation asked: the range with its validator, then,
         // when the answer was for another file, the whole file from zero.
         const auto req = service.requests(QStringLiteral("GET"), path).mid(before);
-        ASSERT_EQ(req.size(), c.restarts ? 2 : 1) << [&] {
-            // Every GET of the case, to tell a late request from the continuation's.
-            std::string all;
-            for (const qvtest::RecordedRequest &r : service.requests(QStringLiteral("GET"), path))
-                all += r.target.toStdString() + " range=" + r.header("range").toStdString() + "\n";
-            return all;
-        }();
-        EXPECT_EQ(req[0].header("range"), "bytes=400-");
-        EXPECT_EQ(req[0].header("if-range"), etag);
+        // Every GET of the case, to tell a late request from the continuation's.
+        std::string seen;
+        for (const qvtest::RecordedRequest &r : service.requests(QStringLiteral("GET"), path))
+            seen += r.target.toStdString() + " range=" + r.header("range").toStdString() + "\n";
+        ASSERT_EQ(req.size(), c.restarts ? 2 : 1) << seen;
+        EXPECT_EQ(req[0].header("range"), "bytes=400-") << seen;
+        EXPECT_EQ(req[0].header("if-range"), etag) << seen;
         if (c.restarts)
             EXPECT_FALSE(req[1].hasHeader("range")) << "the new file is fetched from zero";
         auto r = engine().remove(*next, true);
