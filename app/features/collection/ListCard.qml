@@ -204,13 +204,6 @@ Tactile {
         // frame's clip does not round: paint over what lies outside its
         // rounded corners in the colour the card sits on, then draw the
         // outline again over them.
-        CornerCuts { anchors.fill: parent; radius: frame.radius; color: root.cornerColor }
-        Rectangle {
-            anchors.fill: parent
-            radius: frame.radius
-            color: "transparent"
-            border.width: frame.border.width
-            border.color: frame.border.color
-        }
+        FrameCorners { box: frame; color: root.cornerColor }
     }
 }

@@ -200,13 +200,6 @@ Tactile {
         }
         // The shelf fills the square corners at the left, which the frame's
         // clip does not round: paint them over, then the outline again.
-        CornerCuts { anchors.fill: parent; radius: frame.radius; color: AppColors.background }
-        Rectangle {
-            anchors.fill: parent
-            radius: frame.radius
-            color: "transparent"
-            border.width: frame.border.width
-            border.color: frame.border.color
-        }
+        FrameCorners { box: frame }
     }
 }

@@ -263,14 +263,7 @@ Item {
                 }
                 // The teaser band fills the square corners, which the card's
                 // clip does not round: paint them over, then the outline again.
-                CornerCuts { anchors.fill: parent; radius: card.radius; color: AppColors.background }
-                Rectangle {
-                    anchors.fill: parent
-                    radius: card.radius
-                    color: "transparent"
-                    border.width: card.border.width
-                    border.color: card.border.color
-                }
+                FrameCorners { box: card }
             }
         }
     }
