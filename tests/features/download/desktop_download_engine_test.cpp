@@ -170,7 +170,11 @@ TEST_F(EngineFixture, ResumeTable)
         QByteArray now;     // the server's file when the range is asked
         bool restarts;      // a third request, from zero, fetches it
     };
-    const QString path = QStringLiteral("/blob/r");
+    // The first attempt's link and the continuation's, new for each case. Qt's
+    // HTTP layer may send a GET that was cut short once more on its own, after
+    // its reply has ended: it never takes an answer meant for another request.
+    QString path;
+    QString renewed;
     const QByteArray whole = source;
     const QByteArray sameSize = dltest::randomBytes(whole.size(), 99);
     const QByteArray longer = dltest::randomBytes(whole.size() + 5000, 98);
@@ -181,29 +185,31 @@ TEST_F(EngineFixture, ResumeTable)
         r.withHeader("Content-Range", contentRange).withHeader("ETag", tag);
         return r;
     };
-    const auto answer = [&](qvtest::ScriptedResponse r) { service.script(QStringLiteral("GET"), path, r); };
+    const auto answer = [&](qvtest::ScriptedResponse r, const QString &on) { service.script(QStringLiteral("GET"), on, r); };
     const QList<Case> cases = {
         {"206 of the same file appends",
-         [&](const QByteArray &) { answer(partial(whole, 400, "bytes 400-" + QByteArray::number(whole.size() - 1) + "/" + size, etag)); },
+         [&](const QByteArray &) { answer(partial(whole, 400, "bytes 400-" + QByteArray::number(whole.size() - 1) + "/" + size, etag), renewed); },
          whole, false},
         {"200 to the range is the new file from zero",
-         [&](const QByteArray &now) { answer(qvtest::ScriptedResponse::text(200, now, "application/octet-stream").withHeader("ETag", "\"v2\"")); },
+         [&](const QByteArray &now) { answer(qvtest::ScriptedResponse::text(200, now, "application/octet-stream").withHeader("ETag", "\"v2\""), renewed); },
          sameSize, false},
         {"206 from another offset starts again",
-         [&](const QByteArray &now) { answer(partial(now, 300, "bytes 300-" + QByteArray::number(now.size() - 1) + "/" + size, etag)); },
+         [&](const QByteArray &now) { answer(partial(now, 300, "bytes 300-" + QByteArray::number(now.size() - 1) + "/" + size, etag), renewed); },
          whole, true},
         {"206 of another total starts again",
-         [&](const QByteArray &now) { answer(partial(now, 400, "bytes 400-" + QByteArray::number(now.size() - 1) + "/" + QByteArray::number(now.size()), etag)); },
+         [&](const QByteArray &now) { answer(partial(now, 400, "bytes 400-" + QByteArray::number(now.size() - 1) + "/" + QByteArray::number(now.size()), etag), renewed); },
          longer, true},
         {"206 of another ETag, same length, starts again",
-         [&](const QByteArray &now) { answer(partial(now, 400, "bytes 400-" + QByteArray::number(now.size() - 1) + "/" + size, "\"v2\"")); },
+         [&](const QByteArray &now) { answer(partial(now, 400, "bytes 400-" + QByteArray::number(now.size() - 1) + "/" + size, "\"v2\""), renewed); },
          sameSize, true},
         {"416 naming the partial file's size as the whole starts again",
-         [&](const QByteArray &) { answer(qvtest::ScriptedResponse::text(416, {}).withHeader("Content-Range", "bytes */400")); },
+         [&](const QByteArray &) { answer(qvtest::ScriptedResponse::text(416, {}).withHeader("Content-Range", "bytes */400"), renewed); },
          sameSize, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        path = QStringLiteral("/blob/r%1").arg(&c - cases.data());
+        renewed = path + QStringLiteral("-renewed");
         service.clearScripts();
         service.clearRequests();
         const QString name = QStringLiteral("r.mkv");
@@ -211,7 +217,7 @@ TEST_F(EngineFixture, ResumeTable)
         qvtest::ScriptedResponse first = qvtest::ScriptedResponse::text(200, whole, "application/octet-stream");
         first.withHeader("ETag", etag);
         first.stallAfterBytes = 400;
-        answer(first);
+        answer(first, path);
         EventLog log(engine());
         const QString id = enqueue(name, service.url(path).toString());
         ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(id); }));
@@ -220,9 +226,8 @@ TEST_F(EngineFixture, ResumeTable)
         ASSERT_EQ(dltest::readAll(part(name)), whole.left(400));
 
         c.script(c.now);
-        service.serveBytes(path, c.now); // what a fresh request from zero gets
-        const qsizetype before = service.requests(QStringLiteral("GET"), path).size();
-        auto again = engine().relink(id, service.url(path).toString());
+        service.serveBytes(renewed, c.now); // what a fresh request from zero gets
+        auto again = engine().relink(id, service.url(renewed).toString());
         const std::optional<QString> next = awaitTask(again);
         ASSERT_TRUE(next);
         ASSERT_TRUE(qvtest::spinUntil([&] { return log.ended(*next); }));
@@ -230,10 +235,9 @@ TEST_F(EngineFixture, ResumeTable)
         EXPECT_EQ(dltest::readAll(target(name)), c.now) << "byte-identical to the server's file";
         // What the continuation asked: the range with its validator, then,
         // when the answer was for another file, the whole file from zero.
-        const auto req = service.requests(QStringLiteral("GET"), path).mid(before);
-        // Every GET of the case, to tell a late request from the continuation's.
+        const auto req = service.requests(QStringLiteral("GET"), renewed);
         std::string seen;
-        for (const qvtest::RecordedRequest &r : service.requests(QStringLiteral("GET"), path))
+        for (const qvtest::RecordedRequest &r : req)
             seen += r.target.toStdString() + " range=" + r.header("range").toStdString() + "\n";
         ASSERT_EQ(req.size(), c.restarts ? 2 : 1) << seen;
         EXPECT_EQ(req[0].header("range"), "bytes=400-") << seen;

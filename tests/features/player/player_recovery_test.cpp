@@ -379,7 +379,8 @@ TEST_F(PlayerRecoveryTest, AFailedReclaimLetsTheClosedSessionGo)
         },
         30000));
     EXPECT_EQ(claims(), 2);
-    ASSERT_FALSE(closeReasons().isEmpty());
+    // The lapsed session's close goes out beside the new claim, not before it.
+    ASSERT_TRUE(playertest::spinUntil([&] { return !closeReasons().isEmpty(); }));
     QStringList distinct = closeReasons();
     distinct.removeDuplicates();
     EXPECT_EQ(distinct, QStringList{QStringLiteral("link-lapsed")});
