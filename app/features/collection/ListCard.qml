@@ -106,8 +106,12 @@ Tactile {
                         asynchronous: true
                         source: leaf.ref.source
                         sourceSize.width: leaf.ref.decodeWidth
-                        opacity: status === Image.Ready ? 1 : 0
-                        Behavior on opacity { NumberAnimation { duration: AppMotion.reducedMotion ? 0 : 500 } }
+                        // The fade moves in ten steps: each step draws the
+                        // card's texture again, which a frame-by-frame fade
+                        // would do on every frame while the list scrolls.
+                        property real shown: status === Image.Ready ? 1 : 0
+                        Behavior on shown { NumberAnimation { duration: AppMotion.reducedMotion ? 0 : 500 } }
+                        opacity: Math.round(shown * 10) / 10
                     }
                     Rectangle {
                         anchors.fill: parent

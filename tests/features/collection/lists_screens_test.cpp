@@ -131,6 +131,10 @@ TEST_F(ListsScreensTest, FirstLoadCaptionSearchAndOrders)
         EXPECT_GT(decoded, 0);
         EXPECT_LE(decoded, qRound(picture->width() * ratio));
     }
+    // Each fades in to the full picture.
+    EXPECT_TRUE(w->waitFor([&] {
+        return std::all_of(fan.cbegin(), fan.cend(), [](QQuickItem *p) { return p->opacity() == 1.0; });
+    }));
 
     // A query filters locally (owner names too) and counts the matches.
     s->search(u"tomas"_qs);
