@@ -208,6 +208,12 @@ ScriptedResponse &ScriptedResponse::withDelay(int ms)
     return *this;
 }
 
+ScriptedResponse &ScriptedResponse::withHold(std::shared_ptr<std::atomic<bool>> until)
+{
+    released = std::move(until);
+    return *this;
+}
+
 ScriptedResponse &ScriptedResponse::withTimes(int n)
 {
     times = n;
@@ -919,6 +925,12 @@ struct TestService::Private
         if (r.delayMs > 0 && !srv->waitInterruptible(r.delayMs)) {
             LoopbackHttpServer::dropCurrentConnection();
             return;
+        }
+        while (r.released && !r.released->load()) {
+            if (!srv->waitInterruptible(5)) {
+                LoopbackHttpServer::dropCurrentConnection();
+                return;
+            }
         }
         if (r.drop) {
             LoopbackHttpServer::dropCurrentConnection();

@@ -29,6 +29,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +87,9 @@ struct ScriptedResponse
     HeaderList headers;                          // several entries may share a name
     QByteArray contentType = "application/json"; // empty: no Content-Type header
     int delayMs = 0;      // wait this long before sending anything
+    // Set: nothing is sent until the test sets it to true (see withHold), so
+    // that what a client shows before the answer is checked without a race.
+    std::shared_ptr<std::atomic<bool>> released;
     // Stall: with stallMs > 0, send the headers and stallAfterBytes of the body
     // (-1: half of it), hang stallMs, then close. With stallMs == 0 and
     // stallAfterBytes >= 0, the connection is cut right after those bytes.
@@ -112,6 +116,8 @@ struct ScriptedResponse
     ScriptedResponse &withHeader(const QByteArray &name, const QByteArray &value);
     ScriptedResponse &withCookie(const Cookie &cookie);
     ScriptedResponse &withDelay(int ms);
+    // Held back until `released` is set to true (or the service stops).
+    ScriptedResponse &withHold(std::shared_ptr<std::atomic<bool>> released);
     ScriptedResponse &withTimes(int n);
 };
 

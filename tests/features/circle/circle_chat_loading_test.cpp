@@ -56,11 +56,12 @@ protected:
 TEST_F(CircleChatLoadingTest, TheServicesPageThenAFailedRefreshKeepsTheListAndTheSnackRetries)
 {
     scriptDetail();
-    scriptPage(pageJson(dayOfMessages(110, 25), true), 3000);
+    const auto answer = scriptHeldPage(pageJson(dayOfMessages(110, 25), true));
     auto w = window();
     CircleChatScreenState *s = stateOf(openChat(*w));
     ASSERT_TRUE(s);
     EXPECT_EQ(s->bodyView(), u"skeleton"_qs);
+    answer->store(true);
     ASSERT_TRUE(loaded(*w, s));
     EXPECT_EQ(s->messageCount(), 25);
     EXPECT_TRUE(s->hasMore());
@@ -95,7 +96,7 @@ TEST_F(CircleChatLoadingTest, OpensAtOnceWithWhatTheDeviceSavedThenTheServicesPa
 {
     saveOnDevice(dayOfMessages(100, 30, 1));
     scriptDetail();
-    scriptPage(pageJson(dayOfMessages(120, 25)), 1500);
+    const auto answer = scriptHeldPage(pageJson(dayOfMessages(120, 25)));
     auto w = window(1100, 700);
     CircleChatScreenState *s = stateOf(openChat(*w));
     ASSERT_TRUE(s);
@@ -110,7 +111,10 @@ TEST_F(CircleChatLoadingTest, OpensAtOnceWithWhatTheDeviceSavedThenTheServicesPa
     EXPECT_GT(l->property("contentY").toDouble(), l->property("originY").toDouble() + 100);
     shot(*w, "circle_chat_from_device");
 
+    EXPECT_EQ(ids(*s).last(), 129) << "nothing but what the device saved until the service answers";
+
     // The service's page replaces the range it covers; older saved ones stay.
+    answer->store(true);
     ASSERT_TRUE(w->waitFor([&] { return ids(*s).last() == 144; }));
     EXPECT_EQ(ids(*s).first(), 100);
     EXPECT_EQ(s->messageCount(), 45);
@@ -143,12 +147,13 @@ TEST_F(CircleChatLoadingTest, AnotherUsersSavedChatIsNeverShown)
     saveOnDevice(dayOfMessages(100, 8));
     signInAs(u"u-9"_qs, u"Someone Else"_qs);
     scriptDetail();
-    scriptPage(pageJson({}), 1500);
+    const auto answer = scriptHeldPage(pageJson({}));
     auto w = window();
     CircleChatScreenState *s = stateOf(openChat(*w));
     ASSERT_TRUE(s);
     w->settle(500);
     EXPECT_EQ(s->bodyView(), u"skeleton"_qs);
+    answer->store(true);
     ASSERT_TRUE(w->waitFor([&] { return s->bodyView() == u"empty"; }));
 }
 
@@ -182,10 +187,11 @@ TEST_F(CircleChatLoadingTest, NothingShownFailsThenRetryShowsTheSkeletonAndTheLi
     EXPECT_EQ(textOf(*w, "noticeHeading"), u"Couldn't open this circle"_qs);
     shot(*w, "circle_chat_failed");
 
-    scriptPage(pageJson({}), 1500);
+    const auto answer = scriptHeldPage(pageJson({}));
     ASSERT_TRUE(w->click(u"chatRetry"_qs));
     EXPECT_EQ(s->bodyView(), u"skeleton"_qs);
     shot(*w, "circle_chat_skeleton");
+    answer->store(true);
     ASSERT_TRUE(w->waitFor([&] { return s->bodyView() == u"empty"; }));
     w->settle(300);
     EXPECT_EQ(textOf(*w, "noticeHeading"), u"The room is yours"_qs);

@@ -98,6 +98,13 @@ protected:
         ScriptedResponse r = status == 200 ? ScriptedResponse::json(200, page) : ScriptedResponse::error(status);
         service.script(QStringLiteral("GET"), kChatPath, r.withDelay(delayMs).withTimes(times));
     }
+    // The page, held back until the returned flag is set.
+    std::shared_ptr<std::atomic<bool>> scriptHeldPage(const QJsonValue &page)
+    {
+        auto released = std::make_shared<std::atomic<bool>>(false);
+        service.script(QStringLiteral("GET"), kChatPath, ScriptedResponse::json(200, page).withHold(released));
+        return released;
+    }
     // Pushes the chat onto the root navigator as the inbox does.
     QQuickItem *openChat(ShellWindow &w, const QString &name = QStringLiteral("Film Club"), int members = 4)
     {
