@@ -99,8 +99,8 @@ TEST_F(CircleActivityScreenTest, LoadingThenAFailureThatRetriesIntoTheFeed)
 
     // The answer is held long enough for a loaded machine to take the picture first.
     ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"error"; }, 30000));
-    w->settle(300);
-    EXPECT_EQ(textOf(*w, "activityMessageTitle"), u"Couldn't load activity"_qs);
+    // Shown once the cross-fade from the placeholder rows has brought it in.
+    EXPECT_TRUE(w->waitFor([&] { return textOf(*w, "activityMessageTitle") == u"Couldn't load activity"_qs; }));
     EXPECT_EQ(textOf(*w, "activityMessageText"), u"Check your connection and try again."_qs);
     EXPECT_TRUE(shows(*w, "activityRetry"));
     shot(*w, "activity_error");
