@@ -34,6 +34,7 @@ struct MeRoutesState {
     std::mutex mutex;
     QHash<QString, MeAccount> accounts;
     QHash<QString, int> delays;
+    QHash<QString, std::shared_ptr<std::atomic<bool>>> holds;
     QHash<QString, int> failures;
     MeStatsShape stats = MeStatsShape::standard;
     MilestonesShape milestones = MilestonesShape::six;
@@ -412,6 +413,7 @@ std::optional<ScriptedResponse> meRoute(TestService &service, const RecordedRequ
         return std::nullopt;
     serveSampleAnswer(*reply, origin, dataDir, service.mediaDir());
     reply->delayMs = state->delays.value(apiPath, 0);
+    reply->released = state->holds.value(apiPath);
     return reply;
 }
 
@@ -434,6 +436,16 @@ void setMeDelay(TestService &service, const QString &apiPath, int ms)
     auto state = meState(service);
     std::lock_guard lock(state->mutex);
     state->delays.insert(apiPath, ms);
+}
+
+void setMeHold(TestService &service, const QString &apiPath, std::shared_ptr<std::atomic<bool>> released)
+{
+    auto state = meState(service);
+    std::lock_guard lock(state->mutex);
+    if (released)
+        state->holds.insert(apiPath, std::move(released));
+    else
+        state->holds.remove(apiPath);
 }
 
 void setMeFailure(TestService &service, const QString &apiPath, int status)

@@ -62,6 +62,9 @@ void setMeStatsShape(TestService &service, MeStatsShape shape);
 void setMilestonesShape(TestService &service, MilestonesShape shape);
 // Every answer of that path (under "/svc/api", e.g. "/api/me/stats") waits this long first.
 void setMeDelay(TestService &service, const QString &apiPath, int ms);
+// Every answer of that path is held back until `released` is true (null: no
+// longer held).
+void setMeHold(TestService &service, const QString &apiPath, std::shared_ptr<std::atomic<bool>> released);
 // Every answer of that path fails with this status (0: no longer).
 void setMeFailure(TestService &service, const QString &apiPath, int status);
 // The number of the account's own lists ("u-1" for the sample account; ""

@@ -295,7 +295,11 @@ TEST_F(DownloadPickerView, EachCardShapeOpensBesideItsButtonAndATapClosesItFirst
     };
     qvtest::TaskRun menu(showDownloadChoice(corner.get(), actions));
     ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadChoicePanel")) != nullptr; }));
-    w.settle(250);
+    // Measured once it has grown to its full size.
+    ASSERT_TRUE(w.waitFor([&] {
+        QQuickItem *panel = w.visibleItem(QStringLiteral("downloadChoicePanel"));
+        return panel && std::abs(sceneRect(panel).width() - panel->width()) < 0.01;
+    }));
     const QRectF card = sceneRect(w.visibleItem(QStringLiteral("downloadChoicePanel")));
     EXPECT_NEAR(card.bottom(), w.window.height() - 50 - 6, 0.5) << "flipped above the button";
     EXPECT_NEAR(card.right(), w.window.width() - 12, 0.5) << "12 px inside the right edge";

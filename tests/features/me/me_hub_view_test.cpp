@@ -125,9 +125,10 @@ TEST_F(MeHubViewTest, ThePenOpensTheProfileEditSheetOnTheSignedInUser)
 
 TEST_F(MeHubViewTest, PlaceholdersThenCountsThatMoveAtOnceOnAMark)
 {
-    setMeDelay(service, QStringLiteral("/api/me/stats"), 1500);
-    setMeDelay(service, QStringLiteral("/api/interactions/watched"), 1500);
-    setMeDelay(service, QStringLiteral("/api/lists"), 3000);
+    // The answers wait until the placeholders have been seen.
+    const auto answers = std::make_shared<std::atomic<bool>>(false);
+    for (const char *path : {"/api/me/stats", "/api/interactions/watched", "/api/lists"})
+        setMeHold(service, QString::fromLatin1(path), answers);
     setMyListsCount(service, 3);
     signInDemo();
     finish(InteractionsStore::instance().load());
@@ -148,6 +149,7 @@ TEST_F(MeHubViewTest, PlaceholdersThenCountsThatMoveAtOnceOnAMark)
     w.screenshot(QStringLiteral("me_library_created_loading"));
     scrollHubTo(w, "meHero");
 
+    answers->store(true);
     ASSERT_TRUE(w.waitFor([&] { return loaded(me); }));
     w.settle(200);
     EXPECT_EQ(visibleCount(w, "statPlaceholder"), 0);
