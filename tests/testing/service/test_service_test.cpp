@@ -250,6 +250,17 @@ TEST_F(TestServiceTest, DelayDropAndStall)
     EXPECT_EQ(fetch(nam, service.url(u"/slow"_qs)).status, 200);
     EXPECT_GE(timer.elapsed(), 300);
 
+    // A held answer goes out only once the test releases it.
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    service.script(u"GET"_qs, u"/held"_qs, ScriptedResponse::json(200, QByteArray("{}")).withHold(released));
+    std::unique_ptr<QNetworkReply> held(nam.get(QNetworkRequest(service.url(u"/held"_qs))));
+    QSignalSpy heldDone(held.get(), &QNetworkReply::finished);
+    ASSERT_TRUE(service.waitForRequests(1, u"GET"_qs, u"/held"_qs));
+    EXPECT_FALSE(heldDone.wait(300));
+    released->store(true);
+    ASSERT_TRUE(heldDone.wait(5000));
+    EXPECT_EQ(held->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+
     // The client may resend once on a closed connection: drop every time.
     service.script(u"GET"_qs, u"/drop"_qs, ScriptedResponse::dropped().withTimes(-1));
     auto dropped = fetch(nam, service.url(u"/drop"_qs));

@@ -106,7 +106,8 @@ TEST_F(PickTitleTest, SearchesAfterAPauseAndShowsRowsWithoutFranchises)
     EXPECT_EQ(text(*w, u"circleSheetTitle"_qs), u"Watch together"_qs);
     EXPECT_EQ(text(*w, u"pickTitleMessage"_qs), u"Find something to watch together."_qs);
     EXPECT_EQ(accessibleName(w->visibleItem(u"circleSheetClose"_qs)), u"Close"_qs);
-    EXPECT_TRUE(input(*w, u"pickTitleSearch"_qs)->hasActiveFocus());
+    // The sheet gives its field the focus once it has opened.
+    EXPECT_TRUE(w->waitFor([&] { return input(*w, u"pickTitleSearch"_qs)->hasActiveFocus(); }));
     shot(*w, "circle_pick_title_hint");
 
     // Typed and cleared within 300 ms: nothing asked.
