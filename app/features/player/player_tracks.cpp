@@ -335,6 +335,8 @@ QCoro::Task<> PlayerTracks::selectSubtitle(TrackEntry entry)
 {
     if (!m_player)
         throw PlayerException(QStringLiteral("The player has been disposed"));
+    // The tracks may go with their player while libmpv works on the command.
+    QPointer<PlayerTracks> self(this);
     if (entry.isAdded()) {
         QString location = entry.location;
         if (entry.addedFromText) {
@@ -352,6 +354,8 @@ QCoro::Task<> PlayerTracks::selectSubtitle(TrackEntry entry)
         auto selecting = m_player->selectSubtitleTrack(entry.id);
         co_await selecting;
     }
+    if (!self)
+        co_return;
     m_selectedSubtitle = entry;
     Q_EMIT changed();
 }
@@ -360,8 +364,11 @@ QCoro::Task<> PlayerTracks::selectAudio(TrackEntry entry)
 {
     if (!m_player)
         throw PlayerException(QStringLiteral("The player has been disposed"));
+    QPointer<PlayerTracks> self(this);
     auto selecting = m_player->selectAudioTrack(entry.id);
     co_await selecting;
+    if (!self)
+        co_return;
     Q_EMIT changed();
 }
 
