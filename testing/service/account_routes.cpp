@@ -1,4 +1,5 @@
 #include "account_routes.h"
+#include "route_helpers.h"
 
 #include "session_account.h"
 #include "stream_fault_routes.h"
@@ -141,11 +142,6 @@ QJsonObject telegramJson(const TelegramLink &t)
     return o;
 }
 
-ScriptedResponse ok()
-{
-    return ScriptedResponse::json(200, QJsonObject{{QStringLiteral("ok"), true}});
-}
-
 ScriptedResponse answer(TestService &service, const RecordedRequest &request, const QString &apiPath,
                         const QByteArray &token, const QJsonObject &user)
 {
@@ -215,7 +211,7 @@ ScriptedResponse answer(TestService &service, const RecordedRequest &request, co
         for (const char *fixed : {"id", "email", "role", "emailVerified", "createdAt"})
             fields.remove(QLatin1String(fixed));
         service.updateSignedInUser(userId, fields);
-        return ok();
+        return done();
     }
 
     std::lock_guard lock(routes->mutex);
@@ -246,12 +242,12 @@ ScriptedResponse answer(TestService &service, const RecordedRequest &request, co
         if (body.value(u"newPassword").toString().size() < 8)
             return ScriptedResponse::error(400, QStringLiteral("Password too short"));
         a.password = true;
-        return ok();
+        return done();
     }
     if (apiPath == u"/auth/email-otp/request-password-reset" && method == u"POST") {
         if (!body.value(u"email").toString().contains(u'@'))
             return ScriptedResponse::error(400, QStringLiteral("Invalid email"));
-        return ok();
+        return done();
     }
     if (apiPath == u"/auth/unlink-account" && method == u"POST") {
         if (body.value(u"providerId").toString() != u"google" || !a.google)
@@ -259,7 +255,7 @@ ScriptedResponse answer(TestService &service, const RecordedRequest &request, co
         if (!a.password)
             return ScriptedResponse::error(409, QStringLiteral("You can't unlink your last sign-in method"));
         a.google = false;
-        return ok();
+        return done();
     }
     if (apiPath == u"/me/telegram" && method == u"GET")
         return ScriptedResponse::json(200, telegramJson(a.telegram));
@@ -267,7 +263,7 @@ ScriptedResponse answer(TestService &service, const RecordedRequest &request, co
         const bool available = a.telegram.available;
         a.telegram = TelegramLink();
         a.telegram.available = available;
-        return ok();
+        return done();
     }
     if (apiPath == u"/me/telegram/bind" && method == u"POST") {
         if (!a.telegram.available)
@@ -279,7 +275,7 @@ ScriptedResponse answer(TestService &service, const RecordedRequest &request, co
         a.telegram.linked = false;
         a.telegram.claimed = handle;
         a.telegram.deepLink = QStringLiteral("https://t.me/quorvane_bot?start=link-%1").arg(++a.telegram.binds);
-        return ok();
+        return done();
     }
     if (apiPath == u"/me/telegram/claim" && method == u"POST") {
         if (a.telegram.pending && a.telegram.botStarted.value_or(true)) {
@@ -299,13 +295,13 @@ ScriptedResponse answer(TestService &service, const RecordedRequest &request, co
         const QString step = apiPath.mid(change.size());
         if (step == u"start") {
             a.email = EmailFlow{true, false, QString(), a.email.omitAddress};
-            return ok();
+            return done();
         }
         if (step == u"verify-current") {
             if (!a.email.started || body.value(u"otp").toString() != QLatin1String(kEmailCodeCurrent))
                 return ScriptedResponse::error(400, QStringLiteral("Invalid code"));
             a.email.currentVerified = true;
-            return ok();
+            return done();
         }
         if (step == u"request-new") {
             const QString address = body.value(u"email").toString();
@@ -316,7 +312,7 @@ ScriptedResponse answer(TestService &service, const RecordedRequest &request, co
             if (addressTaken(service, address))
                 return ScriptedResponse::error(409, QStringLiteral("That address is taken"));
             a.email.newAddress = address;
-            return ok();
+            return done();
         }
         if (step == u"confirm") {
             if (a.email.newAddress.isEmpty() || body.value(u"otp").toString() != QLatin1String(kEmailCodeNew))

@@ -1,5 +1,6 @@
 #include "episode_routes.h"
 #include "episode_guide_routes.h"
+#include "quick_png.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
@@ -192,11 +193,7 @@ std::optional<ScriptedResponse> episodeRoutesStillImage(const RecordedRequest &r
         const QRgb rgb = QColor::fromHsv(hue, 150, 90 + 130 * y / height).rgb();
         std::fill(line, line + width, rgb);
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return ScriptedResponse::text(200, png, "image/png");
+    return ScriptedResponse::text(200, quickPng(image), "image/png");
 }
 
 } // namespace

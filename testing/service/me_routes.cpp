@@ -1,4 +1,5 @@
 #include "me_routes.h"
+#include "route_helpers.h"
 
 #include "sample_answers.h"
 #include "session_account.h"
@@ -281,8 +282,6 @@ QList<qint64> milestoneItems(const QString &key)
         ids.append(id);
     return ids;
 }
-
-ScriptedResponse ok(const QJsonValue &value) { return ScriptedResponse::json(200, value); }
 
 // One page of `count` generated lists, newest first.
 QJsonObject myListsPage(int count, const RecordedRequest &r)

@@ -1,4 +1,5 @@
 #include "profile_routes.h"
+#include "route_helpers.h"
 
 #include "import_routes.h"
 #include "me_routes.h"
@@ -36,29 +37,19 @@ std::shared_ptr<ProfileRoutesState> profileState(const TestService &service)
     return serviceState<ProfileRoutesState>(service);
 }
 
-QJsonObject readObject(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 // The follows the accounts start with: each account's "follows" in "accounts.json".
 void seedFollows(ProfileRoutesState &s, const QString &dataDir)
 {
     if (s.followsSeeded)
         return;
     s.followsSeeded = true;
-    for (const QJsonValue &v : readObject(dataDir + QStringLiteral("/accounts.json")).value(u"accounts").toArray()) {
+    for (const QJsonValue &v : readJsonObject(dataDir + QStringLiteral("/accounts.json")).value(u"accounts").toArray()) {
         const QJsonObject account = v.toObject();
         const QString id = account.value(u"user").toObject().value(u"id").toString();
         for (const QJsonValue &followed : account.value(u"follows").toArray())
             s.follows[id].insert(followed.toString());
     }
 }
-
-ScriptedResponse ok(const QJsonValue &value) { return ScriptedResponse::json(200, value); }
 
 // A sample user entry: {"user", "stats", "lists", "reviews"}.
 struct Entry {
@@ -90,7 +81,7 @@ std::optional<Entry> findEntry(const TestService &service, const QString &handle
     const auto matches = [&](const QJsonObject &user) {
         return user.value(u"username").toString().toLower() == wanted || user.value(u"id").toString() == handle;
     };
-    const QJsonObject sample = readObject(dataDir + QStringLiteral("/profiles.json"));
+    const QJsonObject sample = readJsonObject(dataDir + QStringLiteral("/profiles.json"));
     QHash<QString, QJsonObject> extras; // user id -> the sample's stats, lists and reviews
     for (const QJsonValue &v : sample.value(u"users").toArray())
         extras.insert(v.toObject().value(u"user").toObject().value(u"id").toString(), v.toObject());
@@ -98,7 +89,7 @@ std::optional<Entry> findEntry(const TestService &service, const QString &handle
     QList<QJsonObject> accounts;
     for (const auto &[token, user] : service.signedInSessions())
         accounts.append(user);
-    for (const QJsonValue &v : readObject(dataDir + QStringLiteral("/accounts.json")).value(u"accounts").toArray())
+    for (const QJsonValue &v : readJsonObject(dataDir + QStringLiteral("/accounts.json")).value(u"accounts").toArray())
         accounts.append(v.toObject().value(u"user").toObject());
     for (const QJsonObject &user : accounts) {
         if (!matches(user))
@@ -262,11 +253,11 @@ std::optional<ScriptedResponse> answer(TestService &service, ProfileRoutesState 
     if (r.method == u"POST" && r.path == u"/svc/api/auth/is-username-available") {
         const QString wanted = r.json().toObject().value(u"username").toString().trimmed().toLower();
         QSet<QString> taken{QString::fromLatin1(kTakenUsername)};
-        for (const QJsonValue &v : readObject(dataDir + QStringLiteral("/profiles.json")).value(u"users").toArray())
+        for (const QJsonValue &v : readJsonObject(dataDir + QStringLiteral("/profiles.json")).value(u"users").toArray())
             taken.insert(v.toObject().value(u"user").toObject().value(u"username").toString().toLower());
         for (const auto &[token, user] : service.signedInSessions())
             taken.insert(user.value(u"username").toString().toLower());
-        for (const QJsonValue &v : readObject(dataDir + QStringLiteral("/accounts.json")).value(u"accounts").toArray())
+        for (const QJsonValue &v : readJsonObject(dataDir + QStringLiteral("/accounts.json")).value(u"accounts").toArray())
             taken.insert(v.toObject().value(u"user").toObject().value(u"username").toString().toLower());
         ScriptedResponse reply = ok(QJsonObject{
             {QStringLiteral("data"), QJsonObject{{QStringLiteral("available"), !wanted.isEmpty() && !taken.contains(wanted)}}}});

@@ -1,4 +1,5 @@
 #include "social_routes.h"
+#include "route_helpers.h"
 
 #include "profile_routes.h"
 #include "session_account.h"
@@ -95,16 +96,6 @@ std::shared_ptr<SocialState> socialState(const TestService &service)
 
 QString isoAt(const QDateTime &at) { return at.toUTC().toString(Qt::ISODateWithMs); }
 
-QJsonObject readObject(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-ScriptedResponse ok(const QJsonValue &value) { return ScriptedResponse::json(200, value); }
-ScriptedResponse done() { return ok(QJsonObject{{QStringLiteral("ok"), true}}); }
 
 // ---------------------------------------------------------------- people and titles
 
@@ -139,7 +130,7 @@ QJsonObject userJson(const SocialState &s, const QString &account, const QString
 
 QJsonObject contentOf(const SocialState &s, qint64 contentId)
 {
-    return readObject(s.dataDir + QStringLiteral("/svc/api/content/%1.json").arg(contentId));
+    return readJsonObject(s.dataDir + QStringLiteral("/svc/api/content/%1.json").arg(contentId));
 }
 
 QJsonObject refJson(const SocialState &s, qint64 contentId, const QString &origin)
@@ -471,7 +462,7 @@ void seed(SocialState &s, const QString &dataDir)
         return;
     s.seeded = true;
     s.dataDir = dataDir;
-    for (const QJsonValue &v : readObject(dataDir + QStringLiteral("/accounts.json")).value(u"accounts").toArray()) {
+    for (const QJsonValue &v : readJsonObject(dataDir + QStringLiteral("/accounts.json")).value(u"accounts").toArray()) {
         const QJsonObject user = v.toObject().value(u"user").toObject();
         const QString id = user.value(u"id").toString();
         s.people.insert(id, user);

@@ -146,6 +146,8 @@ std::optional<ScriptedResponse> streamFaultRoute(TestService &service, const Rec
         else if (!state->faults.contains(QString()))
             return std::nullopt;
         fault = state->faults.value(scope);
+        if (fault.kind == MediaFaultKind::forbidden && fault.once)
+            state->faults.remove(scope);
         if (fault.kind == MediaFaultKind::cut && fault.once) {
             // Only a request that reaches the cut is cut, and only once.
             if (streamFaultRangeStart(request) < fault.atByte)

@@ -21,7 +21,7 @@ enum class MediaFaultKind {
     stall,     // the file's bytes up to `atByte`, then silence (`holdMs`, then the connection closes)
     cut,       // the connection closes at `atByte`; with `once`, only the first time
     throttle,  // the body trickles at `bytesPerSecond`
-    forbidden, // 403
+    forbidden, // 403; with `once`, only the first time
 };
 
 struct MediaFault {

@@ -18,6 +18,7 @@
 #include "trailer_routes.h"
 #include "update_routes.h"
 #include "loopback_http_server.h"
+#include "quick_png.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
@@ -477,11 +478,7 @@ std::optional<Reply> imageReply(const RecordedRequest &request)
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
         std::fill(line, line + width, qRgb(20, 20, 20));
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytesReply(request, png, "image/png");
+    return bytesReply(request, quickPng(image), "image/png");
 }
 
 } // namespace

@@ -179,6 +179,10 @@ void PlayerScreenState::begin()
         },
         this);
     connect(m_player, &PlayerBackend::positionChanged, this, &PlayerScreenState::onPosition);
+    // Positions that come before a new file starts are the previous file's
+    // last ones: they say nothing of whether the new one plays, and must not
+    // hide the errors of an open that fails.
+    connect(m_player, &MpvPlayer::fileStarted, this, [this] { m_positionSeen = false; });
     connect(m_player, &PlayerBackend::videoParamsChanged, this, &PlayerScreenState::onVideoParams);
     QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
     m_tracks->loadPreferences();

@@ -52,6 +52,21 @@ TEST(MpvPlayer, OpensAClipAndListsItsTracks)
     EXPECT_EQ(player.videoParams().height, 360);
 }
 
+namespace {
+
+// What libmpv itself says of where playback stands, for a failure's message.
+std::string engineState(const MpvPlayer &player)
+{
+    std::string out;
+    for (const char *name : {"time-pos", "eof-reached", "pause", "core-idle", "seeking", "paused-for-cache", "idle-active"}) {
+        const QString value = player.stringProperty(QString::fromLatin1(name)).value_or(QStringLiteral("(none)"));
+        out += std::string(name) + '=' + value.toStdString() + ' ';
+    }
+    return out;
+}
+
+} // namespace
+
 TEST(MpvPlayer, ControlsPlaybackAndReportsTheEnd)
 {
     REQUIRE_MEDIA();
@@ -82,7 +97,8 @@ TEST(MpvPlayer, ControlsPlaybackAndReportsTheEnd)
     QSignalSpy completed(&player, &PlayerBackend::completedChanged);
     ASSERT_FALSE(run(player.seek(19.5)).error);
     ASSERT_FALSE(run(player.play()).error);
-    ASSERT_TRUE(spinUntil([&] { return player.isCompleted(); })) << "end of the clip not reported";
+    ASSERT_TRUE(spinUntil([&] { return player.isCompleted(); }))
+        << "end of the clip not reported; libmpv says " << engineState(player);
     EXPECT_FALSE(player.isPlaying());
     EXPECT_EQ(completed.count(), 1);
 }

@@ -174,13 +174,14 @@ TEST_F(ViewerChoicesTest, AnAddedSubtitleIsAddedAgainAfterAQualitySwitchAReconne
     ASSERT_TRUE(playertest::spinUntil([&] { return s->player()->isPlaying(); }, 20000));
     EXPECT_TRUE(showsAdded()) << "after the reconnect";
 
-    // Back to the first copy, whose new link is refused: the session claims
-    // it anew once libmpv's texts have settled.
-    setMediaFault(service, {MediaFaultKind::forbidden}, QStringLiteral("clip-720.mp4"));
+    // Back to the first copy, whose new link is refused once: the session
+    // claims it anew once libmpv's texts have settled. (The refusal must not
+    // be lifted by the test at some moment: libmpv's other texts, such as the
+    // hardware decoders it cannot load, start the wait on texts before the
+    // link is even asked for.)
+    setMediaFault(service, {.kind = MediaFaultKind::forbidden, .once = true}, QStringLiteral("clip-720.mp4"));
     const int beforeSwitch = claims();
     s->switchQuality(0);
-    ASSERT_TRUE(playertest::spinUntil([&] { return claims() == beforeSwitch + 1 && s->errorDebounceRunning(); }, 20000));
-    clearStreamFaults(service);
     // Under load libmpv's texts of the refused open may still be arriving:
     // each wait they start is run out until the new claim goes.
     ASSERT_TRUE(playertest::spinUntil(
