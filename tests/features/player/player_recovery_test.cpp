@@ -256,7 +256,16 @@ TEST_F(PlayerRecoveryTest, DriftIsNudgedOrReseekedAtMostThrice)
     ASSERT_TRUE(playertest::spinUntil([s] { return std::abs(s->player()->playerProperty(QStringLiteral("audio-delay")).toDouble() - 0.15) < 1e-6; }));
     EXPECT_DOUBLE_EQ(s->tracks()->userAudioDelay(), -0.1);
     *avsync = QStringLiteral("-2.0");
-    tickUntil(clock.clock, [] { return false; }, 5, 200);
+    // A tick judges the drift only while playback runs: after each reseek the
+    // next tick waits for it to restart, which on a loaded machine takes more
+    // than one tick.
+    ASSERT_TRUE(tickUntil(clock.clock, [&] { return s->driftReseeks() == 3; }, 40, 200));
+    // A fourth is never tried, however long the drift lasts.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(playertest::spinUntil([&] { return s->player()->isPlaying() && !s->player()->isBuffering(); }));
+        clock.clock.advance(StallMonitor::tickSeconds * 1000);
+        settle(50);
+    }
     EXPECT_EQ(s->driftReseeks(), 3);
     EXPECT_EQ(s->driftCorrection(), 0.0);
 }
