@@ -117,10 +117,7 @@ bool addressTaken(const TestService &service, const QString &address)
 {
     if (address.compare(QLatin1String(kTakenEmail), Qt::CaseInsensitive) == 0)
         return true;
-    QFile file(service.dataDir() + QStringLiteral("/accounts.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonArray accounts = QJsonDocument::fromJson(file.readAll()).object().value(u"accounts").toArray();
+    const QJsonArray accounts = readJsonObject(service.dataDir() + QStringLiteral("/accounts.json")).value(u"accounts").toArray();
     for (const auto &entry : accounts) {
         if (entry.toObject().value(u"email").toString().compare(address, Qt::CaseInsensitive) == 0)
             return true;

@@ -1,4 +1,5 @@
 #include "catalogue_routes.h"
+#include "route_helpers.h"
 
 #include "content_routes.h"
 #include "sample_answers.h"
@@ -176,10 +177,7 @@ ScriptedResponse catalogueStudio(const TestService &service, const RecordedReque
 
 QJsonArray sampleCatalogueTitles(const QString &dataDir)
 {
-    QFile file(dataDir + QStringLiteral("/svc/api/content/browse.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value(u"items").toArray();
+    return readJsonObject(dataDir + QStringLiteral("/svc/api/content/browse.json")).value(u"items").toArray();
 }
 
 void installSampleCatalogueRoutes(TestService &service)

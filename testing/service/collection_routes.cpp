@@ -1,4 +1,5 @@
 #include "collection_routes.h"
+#include "route_helpers.h"
 
 #include "review_routes.h"
 
@@ -43,10 +44,7 @@ CollectionStore &collectionStore()
 
 QJsonValue collectionRead(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return readJsonObject(path);
 }
 
 QJsonObject collectionTitle(const QString &dataDir, qint64 id)

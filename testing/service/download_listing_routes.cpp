@@ -1,4 +1,5 @@
 #include "download_listing_routes.h"
+#include "route_helpers.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -16,10 +17,7 @@ constexpr qint64 kListingEpisodeBytes = 256 * 1024;
 
 QJsonObject listingTitle(const QString &dataDir, const QString &id)
 {
-    QFile f(dataDir + QStringLiteral("/svc/api/content/") + id + QStringLiteral(".json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
+    return readJsonObject(dataDir + QStringLiteral("/svc/api/content/") + id + QStringLiteral(".json"));
 }
 
 QString listingDotted(const QString &title)

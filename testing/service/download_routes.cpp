@@ -1,4 +1,5 @@
 #include "download_routes.h"
+#include "route_helpers.h"
 
 #include "test_service.h"
 
@@ -61,10 +62,7 @@ std::shared_ptr<DownloadRouteState> downloadStateOf(const TestService &service)
 
 QJsonObject downloadMediaData(const QString &dataDir)
 {
-    QFile file(dataDir + QStringLiteral("/stream-media.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return readJsonObject(dataDir + QStringLiteral("/stream-media.json"));
 }
 
 QJsonObject downloadMediaMap(const QString &dataDir)

@@ -2,7 +2,6 @@
 #include "episode_guide_routes.h"
 #include "quick_png.h"
 
-#include <QtCore/QBuffer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>

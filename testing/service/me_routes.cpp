@@ -59,20 +59,12 @@ QString accountOf(const TestService &service, const RecordedRequest &request)
     return sessionAccount(service, request);
 }
 
-QJsonObject readJsonFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 void seed(MeAccount &a, const QString &dataDir)
 {
     if (a.seeded)
         return;
     a.seeded = true;
-    const QJsonObject sample = readJsonFile(dataDir + QStringLiteral("/svc/api/interactions.json"));
+    const QJsonObject sample = readJsonObject(dataDir + QStringLiteral("/svc/api/interactions.json"));
     for (const QString &kind : kKinds) {
         QList<qint64> ids;
         for (const QJsonValue &v : sample.value(kind).toArray())
@@ -83,7 +75,7 @@ void seed(MeAccount &a, const QString &dataDir)
 
 QJsonObject contentRecord(const QString &dataDir, qint64 id)
 {
-    return readJsonFile(dataDir + QStringLiteral("/svc/api/content/%1.json").arg(id));
+    return readJsonObject(dataDir + QStringLiteral("/svc/api/content/%1.json").arg(id));
 }
 
 QJsonObject rowOf(const QJsonObject &record)

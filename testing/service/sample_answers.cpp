@@ -1,4 +1,5 @@
 #include "sample_answers.h"
+#include "route_helpers.h"
 
 #include "test_service.h"
 
@@ -45,10 +46,7 @@ struct SampleAnswersFiles
 SampleAnswersFiles sampleAnswersFiles(const QString &dataDir, const QString &mediaDir)
 {
     SampleAnswersFiles out;
-    QFile file(dataDir + QStringLiteral("/stream-media.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    const QJsonObject map = QJsonDocument::fromJson(file.readAll()).object().value(u"files").toObject();
+    const QJsonObject map = readJsonObject(dataDir + QStringLiteral("/stream-media.json")).value(u"files").toObject();
     QHash<QString, qint64> clipSizes;
     for (auto it = map.begin(); it != map.end(); ++it) {
         const QString clip = it.value().toString();

@@ -96,7 +96,6 @@ std::shared_ptr<SocialState> socialState(const TestService &service)
 
 QString isoAt(const QDateTime &at) { return at.toUTC().toString(Qt::ISODateWithMs); }
 
-
 // ---------------------------------------------------------------- people and titles
 
 QString labelOf(const QJsonObject &user)
