@@ -132,6 +132,9 @@ TEST_F(DetailStateTest, FailedReloadKeepsTheRecordAndAnnouncementsReloadOnlyThei
 {
     auto &s = open(104);
     ASSERT_TRUE(settled());
+    // The first load also warms the film's file list in the background; let
+    // that ask land before counting what the announcements ask.
+    ASSERT_TRUE(spinUntil([this] { return gets(QStringLiteral("/api/content/104/files")) == 1; }));
     ApiClient::instance().clearCache();
     service.script(QStringLiteral("GET"), QStringLiteral("/svc/api/content/104"), ScriptedResponse::error(404));
     CatalogueUpdates::instance().announce(QStringLiteral("/api/content/104"));
