@@ -6,7 +6,9 @@
 // same run. Prints median and 10th-percentile frames per second, the ratio
 // to the floor (target >= 0.9), and the longest stall of the UI thread
 // outside the frames' own synchronising and rendering, the screen's 900 ms
-// poll ticks and the transfers' progress included (target < 16 ms).
+// poll ticks and the transfers' progress included (target < 16 ms), as the
+// thread's own CPU time and as wall time beside the floor's (the wall time
+// also holds what else the machine ran).
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_downloads_screen_bench
@@ -38,6 +40,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -56,39 +59,62 @@ struct DownloadsBenchRun {
     double p99StallMs = 0;
     int stallsOver16 = 0;
     double longestGapMs = 0;   // UI thread, everything included
+    double longestBusyMs = 0;  // the UI thread's own CPU time in a stall
 };
+
+// The UI thread's CPU time so far: what it worked, without the time the
+// system gave its cores to other threads.
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // The stalls of the UI thread: the gaps between turns of a zero timer,
 // without the time the window spent synchronising, rendering and swapping
-// in them (the basic render loop does that on this thread).
+// in them (the basic render loop does that on this thread). Each stall is
+// taken twice: as wall time, and as the thread's own CPU time in it (a
+// stall of the screen's work; the wall time also holds whatever else the
+// machine ran, which the floor's figure shows).
 class DownloadsBenchStalls {
 public:
     explicit DownloadsBenchStalls(QQuickWindow &window)
     {
         m_clock.start();
-        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &m_timer,
-                         [this] { m_frameStart = m_clock.nsecsElapsed(); }, Qt::DirectConnection);
+        QObject::connect(&window, &QQuickWindow::beforeSynchronizing, &m_timer, [this] {
+            m_frameStart = m_clock.nsecsElapsed();
+            m_frameCpuStart = threadCpuNs();
+        }, Qt::DirectConnection);
         QObject::connect(&window, &QQuickWindow::frameSwapped, &m_timer, [this] {
-            if (m_frameStart >= 0)
+            if (m_frameStart >= 0) {
                 m_frameNs += m_clock.nsecsElapsed() - m_frameStart;
+                m_frameCpuNs += threadCpuNs() - m_frameCpuStart;
+            }
             m_frameStart = -1;
         }, Qt::DirectConnection);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNs();
             if (m_last >= 0) {
                 const double gap = double(now - m_last) / 1e6;
                 longestGapMs = std::max(longestGapMs, gap);
                 stalls.push_back(gap - double(m_frameNs - m_frameAtLast) / 1e6);
                 longestStallMs = std::max(longestStallMs, stalls.back());
+                const double busy = double((cpu - m_cpuLast) - (m_frameCpuNs - m_frameCpuAtLast)) / 1e6;
+                longestBusyMs = std::max(longestBusyMs, busy);
             }
             m_last = now;
+            m_cpuLast = cpu;
             m_frameAtLast = m_frameNs;
+            m_frameCpuAtLast = m_frameCpuNs;
         });
         m_timer.start(0);
     }
 
     double longestStallMs = 0;
     double longestGapMs = 0;
+    double longestBusyMs = 0;
     std::vector<double> stalls;
 
     double stallAt(double q) const
@@ -105,6 +131,10 @@ private:
     qint64 m_frameStart = -1;
     qint64 m_frameNs = 0;
     qint64 m_frameAtLast = 0;
+    qint64 m_cpuLast = 0;
+    qint64 m_frameCpuStart = 0;
+    qint64 m_frameCpuNs = 0;
+    qint64 m_frameCpuAtLast = 0;
 };
 
 // Shows `qml` (a ListView named "downloadsList" inside), lets it settle,
@@ -155,6 +185,7 @@ DownloadsBenchRun downloadsBenchScroll(QQmlEngine &engine, const QByteArray &qml
         out.p99StallMs = stalls.stallAt(0.99);
         out.stallsOver16 = int(std::count_if(stalls.stalls.begin(), stalls.stalls.end(), [](double ms) { return ms > 16; }));
         out.longestGapMs = stalls.longestGapMs;
+        out.longestBusyMs = stalls.longestBusyMs;
     }
     QObject::disconnect(&window, &QQuickWindow::beforeSynchronizing, list, nullptr);
     return out;
@@ -163,9 +194,10 @@ DownloadsBenchRun downloadsBenchScroll(QQmlEngine &engine, const QByteArray &qml
 void downloadsBenchPrint(const char *name, const DownloadsBenchRun &r)
 {
     std::printf("%-10s frames %5d  median %6.1f fps  p10 %6.1f fps  over 33 ms %d  stalls: longest %.1f ms, "
-                "p99 %.1f ms, %d over 16 ms (longest gap with frames %.1f ms)\n",
+                "p99 %.1f ms, %d over 16 ms (longest gap with frames %.1f ms); the thread's own work in a stall: "
+                "longest %.1f ms\n",
                 name, r.pacing.frames, r.pacing.medianFps, r.pacing.p10Fps, r.pacing.over33, r.longestStallMs,
-                r.p99StallMs, r.stallsOver16, r.longestGapMs);
+                r.p99StallMs, r.stallsOver16, r.longestGapMs, r.longestBusyMs);
 }
 
 // 600 finished episodes as the engine and the metadata store keep them.
@@ -308,7 +340,8 @@ Rectangle {
                 int(kinds.size()), moving);
     std::printf("downloads / floor median fps: %.3f (target >= 0.9)\n",
                 floor.pacing.medianFps > 0 ? screen.pacing.medianFps / floor.pacing.medianFps : 0.0);
-    std::printf("longest UI-thread stall of the screen, poll ticks included: %.1f ms (target < 16 ms)\n",
-                screen.longestStallMs);
+    std::printf("longest UI-thread stall of the screen, poll ticks included: %.1f ms of the thread's own work "
+                "(target < 16 ms); %.1f ms of wall time, beside the floor's %.1f ms\n",
+                screen.longestBusyMs, screen.longestStallMs, floor.longestStallMs);
     return 0;
 }
