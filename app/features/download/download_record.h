@@ -22,6 +22,8 @@ struct QV_APP_EXPORT DownloadRecord {
     QString folder;
     qint64 createdAt = 0;
     bool cellularAllowed = true;
+
+    bool operator==(const DownloadRecord &) const = default;
 };
 
 } // namespace qv

@@ -193,8 +193,16 @@ QCoro::Task<> DownloadsScreenState::refresh()
             co_return;
         }
     }
-    m_groups = groupDownloads(tasks, merged);
-    seedFolds(m_groups);
+    QList<DownloadGroup> groups = groupDownloads(tasks, merged);
+    seedFolds(groups);
+    // A transfer that starts, ends or fails changes its own row and its
+    // header, not the list: building all of its rows again would hold up
+    // the screen for several frames.
+    if (!m_loading && !m_failed && updateInPlace(tasks, merged, groups)) {
+        Q_EMIT changed();
+        co_return;
+    }
+    m_groups = std::move(groups);
     m_tasks = tasks;
     m_meta = merged;
     m_loading = false;
@@ -220,6 +228,51 @@ void DownloadsScreenState::seedFolds(const QList<DownloadGroup> &groups)
             continue;
         m_folds.insert(*g.contentId, g.unfinished > 0);
     }
+}
+
+bool DownloadsScreenState::updateInPlace(const QList<DownloadRecord> &tasks,
+                                         const QHash<QString, DownloadMeta> &merged,
+                                         const QList<DownloadGroup> &groups)
+{
+    if (tasks.size() != m_tasks.size() || groups.size() != m_groups.size())
+        return false;
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        const QList<DownloadRecord> &now = groups[g].tasks;
+        const QList<DownloadRecord> &before = m_groups[g].tasks;
+        if (now.size() != before.size() || groupKey(groups[g]) != groupKey(m_groups[g]))
+            return false;
+        for (qsizetype i = 0; i < now.size(); ++i) {
+            if (now[i].id != before[i].id)
+                return false;
+        }
+    }
+    // A group that folds or unfolds by itself (its last transfer ended)
+    // changes the rows.
+    QList<DownloadRow> flat = flattenDownloadGroups(groups, [this](const DownloadGroup &g) { return isExpanded(g); });
+    if (flat.size() != m_flat.size())
+        return false;
+    for (qsizetype i = 0; i < flat.size(); ++i) {
+        if (flat[i].kind != m_flat[i].kind || flat[i].group != m_flat[i].group
+            || (flat[i].task && flat[i].task->id != m_flat[i].task->id))
+            return false;
+    }
+    QHash<QString, qsizetype> before;
+    before.reserve(m_tasks.size());
+    for (qsizetype i = 0; i < m_tasks.size(); ++i)
+        before.insert(m_tasks[i].id, i);
+    QStringList changedIds;
+    for (const DownloadRecord &t : tasks) {
+        const auto at = before.constFind(t.id);
+        if (at == before.constEnd() || !(m_tasks[*at] == t) || merged.value(t.id) != m_meta.value(t.id))
+            changedIds.append(t.id);
+    }
+    m_groups = groups;
+    m_tasks = tasks;
+    m_meta = merged;
+    m_flat = std::move(flat);
+    for (const QString &id : std::as_const(changedIds))
+        updateTask(id);
+    return true;
 }
 
 bool DownloadsScreenState::isExpanded(const DownloadGroup &group) const

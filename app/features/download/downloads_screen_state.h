@@ -123,6 +123,11 @@ private:
     void countShown(bool shown);
     void onProgress(const DownloadProgress &event);
     void seedFolds(const QList<DownloadGroup> &groups);
+    // Takes the new tasks when they keep every row and group where it is,
+    // changing only the rows (and their headers) whose task or details
+    // changed; false, taking nothing, when any row would move.
+    bool updateInPlace(const QList<DownloadRecord> &tasks, const QHash<QString, DownloadMeta> &merged,
+                       const QList<DownloadGroup> &groups);
     void rebuildRows();
     void updateRows();
     // The values of one task's row and of its group's header, in place.

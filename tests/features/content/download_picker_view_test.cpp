@@ -230,6 +230,11 @@ TEST_F(DownloadPickerView, EachCardShapeOpensBesideItsButtonAndATapClosesItFirst
         {"A.Map.of.Quiet.Places.2016.720p.WEBRip.TV.mp4", {"telegram"}, "download-picker-card-telegram"},
         {"A.Map.of.Quiet.Places.2016.480p.HDRip.mkv", {"none"}, "download-picker-card-none"},
     };
+    // The card is measured once it is shown at its full size: it grows in.
+    const auto panelGrown = [&] {
+        QQuickItem *panel = w.visibleItem(QStringLiteral("downloadChoicePanel"));
+        return panel && std::abs(sceneRect(panel).width() - panel->width()) < 0.01;
+    };
     for (const auto &s : shapes) {
         QQuickItem *trigger = triggerOf(w, QString::fromLatin1(s.file));
         ASSERT_TRUE(trigger) << s.file;
@@ -242,8 +247,7 @@ TEST_F(DownloadPickerView, EachCardShapeOpensBesideItsButtonAndATapClosesItFirst
             return std::exchange(before, now) == now;
         }));
         ASSERT_TRUE(clickItem(w, trigger));
-        ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadChoicePanel")) != nullptr; }));
-        w.settle(250);
+        ASSERT_TRUE(w.waitFor(panelGrown)) << s.file;
         EXPECT_EQ(rowsOfPanel(w), s.rows) << s.file;
         QQuickItem *panel = w.visibleItem(QStringLiteral("downloadChoicePanel"));
         const QRectF card = sceneRect(panel), button = sceneRect(trigger);
@@ -294,12 +298,7 @@ TEST_F(DownloadPickerView, EachCardShapeOpensBesideItsButtonAndATapClosesItFirst
         finishedFirst = panel && !panel->property("showing").toBool();
     };
     qvtest::TaskRun menu(showDownloadChoice(corner.get(), actions));
-    ASSERT_TRUE(w.waitFor([&] { return w.visibleItem(QStringLiteral("downloadChoicePanel")) != nullptr; }));
-    // Measured once it has grown to its full size.
-    ASSERT_TRUE(w.waitFor([&] {
-        QQuickItem *panel = w.visibleItem(QStringLiteral("downloadChoicePanel"));
-        return panel && std::abs(sceneRect(panel).width() - panel->width()) < 0.01;
-    }));
+    ASSERT_TRUE(w.waitFor(panelGrown));
     const QRectF card = sceneRect(w.visibleItem(QStringLiteral("downloadChoicePanel")));
     EXPECT_NEAR(card.bottom(), w.window.height() - 50 - 6, 0.5) << "flipped above the button";
     EXPECT_NEAR(card.right(), w.window.width() - 12, 0.5) << "12 px inside the right edge";

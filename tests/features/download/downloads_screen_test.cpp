@@ -490,11 +490,21 @@ TEST_F(ScreenEngineFixture, RunningRowsShowSpeedAndTimeLeftPauseResumeAndLanes)
     EXPECT_EQ(structural, 0);
     EXPECT_GT(changed, 0);
 
-    // Pause, then a third download takes the freed lane.
+    // Pause, then a third download takes the freed lane. The pause changes
+    // its row and its header where they stand: no row is built again.
+    const int rebuilds = state.rebuilds();
     screenRun(state.pauseResumeTask(first));
     EXPECT_EQ(screenRow(state, first).value("status").toString(), QStringLiteral("paused"));
     EXPECT_TRUE(screenRow(state, first).value("statusLabel").toString().startsWith(QStringLiteral("Paused · ")));
     EXPECT_EQ(screenRow(state, first).value("speedLabel").toString(), QString()) << "no speed line once paused";
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        const auto t = std::find_if(state.tasks().cbegin(), state.tasks().cend(),
+                                    [&](const DownloadRecord &r) { return r.id == first; });
+        return t != state.tasks().cend() && t->status == DownloadStatus::paused;
+    })) << "the screen's list has taken the pause";
+    EXPECT_EQ(screenRowKeys(state), keys);
+    EXPECT_EQ(structural, 0);
+    EXPECT_EQ(state.rebuilds(), rebuilds);
     start(3, 6 << 20, QStringLiteral("Series.S01E03.mkv"), QStringLiteral("S01E03"));
     ASSERT_TRUE(qvtest::spinUntil([&] {
         const QString id = idOfRow(state, QStringLiteral("Series.S01E03.mkv"));
@@ -960,14 +970,23 @@ TEST_F(ScreenEngineFixture, SeriesClipsMoveThenAFinishedEpisodePlaysInThePlayer)
                           20000));
     w.settle(200);
     // Each bar came from its unknown stretch (0 %): the fill now starts at
-    // the bar's left and ends inside it.
+    // the bar's left and ends inside it. The bars are those of the list's
+    // rows now: a row kept aside for reuse may still hold an earlier one.
+    QQuickItem *list = w.visibleItem(QStringLiteral("downloadsList"));
+    ASSERT_TRUE(list);
     int fills = 0;
-    for (QQuickItem *fill : w.findAll(QStringLiteral("downloadProgressFill"))) {
-        if (!fill->isVisible() || !fill->parentItem())
+    const QList<ValueRowsModel::Entry> entries = state->rowsModel()->entries();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind == QStringLiteral("header") || entries[i].values.value("status").toString() != u"running")
             continue;
-        ++fills;
-        EXPECT_EQ(fill->x(), 0);
-        EXPECT_LE(fill->x() + fill->width(), fill->parentItem()->width() + 0.5);
+        QQuickItem *delegate = nullptr;
+        ASSERT_TRUE(QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, delegate), Q_ARG(int, i)));
+        ASSERT_TRUE(delegate) << i;
+        for (QQuickItem *fill : delegate->findChildren<QQuickItem *>(QStringLiteral("downloadProgressFill"))) {
+            ++fills;
+            EXPECT_EQ(fill->x(), 0);
+            EXPECT_LE(fill->x() + fill->width(), fill->parentItem()->width() + 0.5);
+        }
     }
     EXPECT_EQ(fills, 2);
     w.screenshot(QStringLiteral("downloads_screen_series_clips_running"));

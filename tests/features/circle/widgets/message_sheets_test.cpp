@@ -144,8 +144,8 @@ TEST_F(MessageSheetsTest, AGivenReactionIsTintedAndAnnouncedSelected)
         ASSERT_TRUE(target);
         const QColor fill = target->property("color").value<QColor>();
         EXPECT_EQ(fill.red() > fill.blue() + 60, mine) << i << " " << fill.name(QColor::HexArgb).toStdString();
-        // The emoji itself is drawn in colour.
-        EXPECT_TRUE(drawsInColour(*w, r)) << i;
+        // The emoji itself is drawn in colour (once the sheet has faded in).
+        EXPECT_TRUE(w->waitFor([&] { return drawsInColour(*w, r); })) << i;
     }
     shot(*w, "circle_message_actions_reacted");
     tapOutside(*w);
@@ -307,7 +307,7 @@ TEST_F(MessageSheetsTest, EveryEmojiAnswersItsExactTextInColour)
         }
         // Those named in the issue as drawn black-and-white without the colour face.
         if (all[i] == u"\u2764\uFE0F"_qs || all[i] == u"\u26A0\uFE0F"_qs || all[i] == u"\u2600\uFE0F"_qs)
-            EXPECT_TRUE(drawsInColour(*w, cell)) << i;
+            EXPECT_TRUE(w->waitFor([&] { return drawsInColour(*w, cell); })) << i;
         tap(*w, cell);
         ASSERT_TRUE(p.waitDone()) << i;
         EXPECT_EQ(p.value(), std::optional<QString>(all[i])) << i;
