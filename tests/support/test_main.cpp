@@ -13,6 +13,7 @@
 #include <string>
 
 #include <csignal>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -108,10 +109,34 @@ QByteArray pooledDisplay()
     return {};
 }
 
+// A crash prints its stack to stderr before the process dies of it, so that
+// a crash seen once in a loaded run (often at exit, after the test passed)
+// says where it happened.
+void testMainCrashed(int signal)
+{
+    static const char heading[] = "\n*** test process crashed by a signal; stack:\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, heading, sizeof heading - 1);
+    void *frames[64];
+    const int depth = ::backtrace(frames, 64);
+    ::backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void testMainPrintCrashes()
+{
+    // backtrace() loads what it needs on its first call: not inside a handler.
+    void *frame = nullptr;
+    ::backtrace(&frame, 1);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, testMainCrashed);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    testMainPrintCrashes();
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
