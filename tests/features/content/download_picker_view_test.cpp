@@ -233,7 +233,7 @@ TEST_F(DownloadPickerView, EachCardShapeOpensBesideItsButtonAndATapClosesItFirst
     // The card is measured once it is shown at its full size: it grows in.
     const auto panelGrown = [&] {
         QQuickItem *panel = w.visibleItem(QStringLiteral("downloadChoicePanel"));
-        return panel && std::abs(sceneRect(panel).width() - panel->width()) < 0.01;
+        return panel && std::abs(sceneRect(panel).width() - panel->width()) < 1e-6;
     };
     for (const auto &s : shapes) {
         QQuickItem *trigger = triggerOf(w, QString::fromLatin1(s.file));
