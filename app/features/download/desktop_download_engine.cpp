@@ -290,8 +290,17 @@ void DesktopDownloadEngine::persist()
     const std::optional<QString> path = storePath();
     if (!path)
         return;
+    // Turned into JSON and written on the disk worker, ahead of any byte a
+    // transfer queues after it. The worker gets a list of its own (the
+    // tasks here are changed through pointers into this one).
+    QList<Task> tasks(m_tasks.cbegin(), m_tasks.cend());
+    DownloadStoreFile::writeMade(*path, [tasks = std::move(tasks)] { return storeText(tasks); });
+}
+
+QByteArray DesktopDownloadEngine::storeText(const QList<Task> &tasks)
+{
     QJsonArray array;
-    for (const Task &task : std::as_const(m_tasks)) {
+    for (const Task &task : tasks) {
         QJsonObject o{{QStringLiteral("id"), task.id},
                       {QStringLiteral("url"), task.url},
                       {QStringLiteral("dir"), task.dir},
@@ -313,8 +322,7 @@ void DesktopDownloadEngine::persist()
             o.insert(QStringLiteral("failure"), int(task.failure));
         array.append(o);
     }
-    // Written on the disk worker, ahead of any byte a transfer queues after it.
-    DownloadStoreFile::write(*path, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
 std::optional<QString> DesktopDownloadEngine::storePath()

@@ -118,6 +118,7 @@ private:
     const Task *find(const QString &id) const;
     QString newId() const;
     void persist();
+    static QByteArray storeText(const QList<Task> &tasks);
     void emitTask(const Task &task, std::optional<qint64> retryAfterMs = std::nullopt);
     static void forgetFile(Task &task);
     void start(const QString &taskId, bool resume);

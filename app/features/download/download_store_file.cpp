@@ -31,11 +31,16 @@ std::optional<QByteArray> DownloadStoreFile::read(const QString &path)
 
 void DownloadStoreFile::write(const QString &path, const QByteArray &text)
 {
+    writeMade(path, [text] { return text; });
+}
+
+void DownloadStoreFile::writeMade(const QString &path, std::function<QByteArray()> make)
+{
     DiskWorker::instance().post<QString>(
         QCoreApplication::instance(),
-        [path, text] {
+        [path, make = std::move(make)] {
             QString error;
-            DiskWorker::writeFileWhole(path, text, &error);
+            DiskWorker::writeFileWhole(path, make(), &error);
             return error;
         },
         [path](const QString &error) {
@@ -99,7 +104,10 @@ std::optional<QJsonObject> sideObjectFromText(const QString &text)
 
 void storeSideStores(const SideStores &stores)
 {
-    DownloadStoreFile::write(stores.path, QJsonDocument(stores.all).toJson(QJsonDocument::Compact));
+    // A copy of the object goes to the worker; the next change here detaches from it.
+    DownloadStoreFile::writeMade(stores.path, [all = stores.all] {
+        return QJsonDocument(all).toJson(QJsonDocument::Compact);
+    });
 }
 
 } // namespace

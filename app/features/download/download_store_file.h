@@ -9,6 +9,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 
 namespace qv {
@@ -24,6 +25,10 @@ public:
     static std::optional<QByteArray> read(const QString &path);
     // Writes the text whole on the disk worker; a failure is logged.
     static void write(const QString &path, const QByteArray &text);
+    // The same with the text made on the disk worker as well: a store of
+    // hundreds of entries is turned into JSON there, not on the UI thread.
+    // `make` gets its own copies of what it reads.
+    static void writeMade(const QString &path, std::function<QByteArray()> make);
     // Keeps an unreadable file aside as "<path>.unreadable".
     static void keepAside(const QString &path);
 };

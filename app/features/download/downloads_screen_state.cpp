@@ -124,9 +124,18 @@ void DownloadsScreenState::onProgress(const DownloadProgress &event)
         reload();
 }
 
+// Every reload asked within one turn of the event loop (a transfer's end,
+// the next one claimed and started, a poll tick) reads once, after the work
+// that asked is done, instead of once for each within it.
 void DownloadsScreenState::reload()
 {
-    refresh(); // catches everything itself
+    if (m_reloadQueued)
+        return;
+    m_reloadQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_reloadQueued = false;
+        refresh(); // catches everything itself
+    }, Qt::QueuedConnection);
 }
 
 void DownloadsScreenState::pullRefresh()

@@ -163,6 +163,7 @@ private:
     bool m_counted = false;
     bool m_refreshing = false;
     bool m_menuOpen = false;
+    bool m_reloadQueued = false;
     int m_rebuilds = 0;
     ClockTimer *m_poll = nullptr;
     QQuickItem *m_view = nullptr;

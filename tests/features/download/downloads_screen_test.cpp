@@ -575,6 +575,8 @@ TEST_F(ScreenEngineFixture, AnEnqueuedEngineTaskIsWaitingItsTurn)
             && screenRow(state, id).value("status").toString() == QStringLiteral("enqueued");
     }));
     EXPECT_EQ(screenRow(state, id).value("statusLabel").toString(), QStringLiteral("Queued"));
+    // The engine's request is out (its answer held back): the task waits on it.
+    ASSERT_TRUE(qvtest::spinUntil([&] { return service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-1")).size() == 1; }));
     screenRun(state.pauseResumeTask(id));
     EXPECT_EQ(AppSnackMessenger::instance()->message(), QStringLiteral("Waiting its turn"));
     EXPECT_EQ(AppSnackMessenger::instance()->detail(),
@@ -585,6 +587,7 @@ TEST_F(ScreenEngineFixture, AnEnqueuedEngineTaskIsWaitingItsTurn)
     ASSERT_TRUE(qvtest::spinUntil([&] { return screenRow(state, id).value("status").toString() == QStringLiteral("complete"); },
                                   20000));
     EXPECT_EQ(dltest::readAll(root + QStringLiteral("/Slow.mkv")), body);
+    EXPECT_EQ(service.requests(QStringLiteral("GET"), QStringLiteral("/files/7-1")).size(), 1) << "fetched once";
     screenResetSingletons();
 }
 
