@@ -5,12 +5,15 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QMutex>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 
 #include <mpv/client.h>
 
+#include <atomic>
 #include <clocale>
 #include <deque>
 #if defined(__GLIBC__)
@@ -150,12 +153,56 @@ private:
 // libmpv's own threads; once those threads are gone, the allocator keeps the
 // freed pages resident until asked to return them, and each playback would
 // leave megabytes behind.
+std::atomic<int> g_coresAlive{0};
+
 void terminateMpvHandle(mpv_handle *h)
 {
     mpvPlayerLib().mpv_terminate_destroy(h);
+    --g_coresAlive;
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+// Cores whose last owner let go of them on another thread, waiting for
+// their end on the application's thread. The application may be on its way
+// out by then (its scene torn down last, no event handled after it): what
+// still waits when it goes is ended as it goes, so that no core's threads
+// outlive it into the process's exit.
+struct WaitingCores {
+    QMutex mutex;
+    QSet<mpv_handle *> handles;
+    bool endsWithTheApplication = false;
+};
+
+WaitingCores &waitingCores()
+{
+    static WaitingCores cores;
+    return cores;
+}
+
+void endWaitingCores()
+{
+    QSet<mpv_handle *> left;
+    {
+        WaitingCores &cores = waitingCores();
+        QMutexLocker lock(&cores.mutex);
+        left.swap(cores.handles);
+        cores.endsWithTheApplication = false;
+    }
+    for (mpv_handle *h : std::as_const(left))
+        terminateMpvHandle(h);
+}
+
+void endWaitingCore(mpv_handle *h)
+{
+    {
+        WaitingCores &cores = waitingCores();
+        QMutexLocker lock(&cores.mutex);
+        if (!cores.handles.remove(h))
+            return; // ended with the application already
+    }
+    terminateMpvHandle(h);
 }
 
 // The last owner may be a render thread: the handle is always destroyed on
@@ -164,7 +211,16 @@ void destroyHandle(mpv_handle *h)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [h] { terminateMpvHandle(h); }, Qt::QueuedConnection);
+        {
+            WaitingCores &cores = waitingCores();
+            QMutexLocker lock(&cores.mutex);
+            cores.handles.insert(h);
+            if (!cores.endsWithTheApplication) {
+                qAddPostRoutine(endWaitingCores);
+                cores.endsWithTheApplication = true;
+            }
+        }
+        QMetaObject::invokeMethod(app, [h] { endWaitingCore(h); }, Qt::QueuedConnection);
         return;
     }
     terminateMpvHandle(h);
@@ -276,6 +332,7 @@ void MpvPlayer::createHandle(const QVariantMap &extraOptions)
         fail(QStringLiteral("The media engine could not be created."));
         return;
     }
+    ++g_coresAlive;
     MpvHandlePtr h(raw, destroyHandle);
 
     struct Option {
@@ -338,6 +395,11 @@ void MpvPlayer::fail(const QString &error, bool logIt)
         qv::log(kMpvPlayerArea, error);
     // Queued, so that whoever connects right after construction hears it.
     QMetaObject::invokeMethod(this, [this, error] { Q_EMIT failed(error); }, Qt::QueuedConnection);
+}
+
+int MpvPlayer::coresAlive()
+{
+    return g_coresAlive.load();
 }
 
 void MpvPlayer::dispose()

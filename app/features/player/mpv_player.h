@@ -88,6 +88,8 @@ public:
     void dispose() override;
     bool isDisposed() const override { return m_disposed; }
     QString errorString() const override { return m_error; }
+    // libmpv cores made and not yet ended, whoever holds them.
+    static int coresAlive();
 
     // Synchronous property access. Getters answer nullopt when the property is
     // unavailable; setters answer libmpv's error code (0 on success).

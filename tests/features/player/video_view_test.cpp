@@ -3,6 +3,7 @@
 #include "qml_module.h"
 #include "video_view.h"
 
+#include <QtCore/QProcess>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
@@ -11,6 +12,9 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace playertest;
 
@@ -236,6 +240,60 @@ TEST(VideoView, DrawsInSoftwareWhenTheSceneGraphIsNotOpenGL)
         check = checkFrame(scene.window->grabWindow());
         return check.upright();
     }, 10000)) << "top red " << check.topRed << ", bottom blue " << check.bottomBlue;
+}
+
+// The child of the exit check: plays, lets the player go, tears the scene
+// down (its render thread drops the last hold of the core) and ends at once,
+// without handling another event. When the process exits every core must
+// have been ended: a core's threads left running into the exit hang or crash
+// it. Does nothing unless the parent set QV_VIDEO_EXIT_CHILD.
+TEST(VideoViewExit, Child)
+{
+    if (qEnvironmentVariable("QV_VIDEO_EXIT_CHILD").isEmpty())
+        GTEST_SKIP() << "only as a child of the exit check";
+    if (!haveMedia())
+        GTEST_SKIP() << "test media missing in " QV_TEST_MEDIA_DIR;
+    std::atexit([] {
+        const int alive = MpvPlayer::coresAlive();
+        if (alive != 0) {
+            std::fprintf(stderr, "%d media cores still running at exit\n", alive);
+            std::fflush(stderr);
+            std::_Exit(9);
+        }
+    });
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    const bool software = qEnvironmentVariable("QV_VIDEO_EXIT_CHILD") == u"software";
+    auto scene = std::make_unique<VideoScene>(software);
+    ASSERT_TRUE(scene->view);
+    MpvPlayer player(nullptr, viewTestOptions());
+    scene->view->setPlayer(&player);
+    ASSERT_TRUE(scene->show());
+    ASSERT_TRUE(scene->playUntilPicture(player));
+    scene->view->setPlayer(nullptr);
+    player.dispose();
+    scene.reset();
+}
+
+TEST(VideoViewExit, ACoreLastHeldByTheRenderThreadEndsBeforeTheProcess)
+{
+    if (!haveMedia())
+        GTEST_SKIP() << "test media missing in " QV_TEST_MEDIA_DIR;
+    for (const char *mode : {"software", "opengl"}) {
+        SCOPED_TRACE(mode);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QV_VIDEO_EXIT_CHILD"), QString::fromLatin1(mode));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=VideoViewExit.Child")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        // ctest's time-out bounds a child that hangs on its way out.
+        child.waitForFinished(-1);
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.constData();
+        EXPECT_EQ(child.exitCode(), 0) << output.constData();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderModes, VideoViewTest, ::testing::Values(false, true),
