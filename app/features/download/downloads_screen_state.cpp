@@ -864,11 +864,20 @@ QCoro::Task<> DownloadsScreenState::playTask(QString id)
     const DownloadRecord *found = taskById(id);
     if (!found)
         co_return;
-    const DownloadRecord task = *found;
+    DownloadRecord task = *found;
     const std::optional<QString> path = downloadTaskPath(task);
     if (!path)
         co_return;
-    const LocalCopy copy = localCopyOfTask(m_meta.value(id).contentId.value_or(0), task, m_groups, m_meta);
+    // The run of finished episodes is taken from the states the rows show:
+    // a transfer that has just ended shows finished (and can be played)
+    // before the next read of the stores says so.
+    task.status = statusOf(task);
+    QList<DownloadGroup> groups = m_groups;
+    for (DownloadGroup &g : groups) {
+        for (DownloadRecord &t : g.tasks)
+            t.status = statusOf(t);
+    }
+    const LocalCopy copy = localCopyOfTask(m_meta.value(id).contentId.value_or(0), task, groups, m_meta);
     PlayerOpenArgs args;
     args.contentId = m_meta.value(id).contentId;
     args.imageUrl = copy.posterUrl;
