@@ -859,34 +859,38 @@ void DownloadsScreenState::play(const QString &id)
     }(this, id);
 }
 
-QCoro::Task<> DownloadsScreenState::playTask(QString id)
+std::optional<LocalCopy> DownloadsScreenState::playCopy(const QString &id) const
 {
     const DownloadRecord *found = taskById(id);
-    if (!found)
-        co_return;
-    DownloadRecord task = *found;
-    const std::optional<QString> path = downloadTaskPath(task);
-    if (!path)
-        co_return;
+    if (!found || !downloadTaskPath(*found))
+        return std::nullopt;
     // The run of finished episodes is taken from the states the rows show:
     // a transfer that has just ended shows finished (and can be played)
     // before the next read of the stores says so.
+    DownloadRecord task = *found;
     task.status = statusOf(task);
     QList<DownloadGroup> groups = m_groups;
     for (DownloadGroup &g : groups) {
         for (DownloadRecord &t : g.tasks)
             t.status = statusOf(t);
     }
-    const LocalCopy copy = localCopyOfTask(m_meta.value(id).contentId.value_or(0), task, groups, m_meta);
+    return localCopyOfTask(m_meta.value(id).contentId.value_or(0), task, groups, m_meta);
+}
+
+QCoro::Task<> DownloadsScreenState::playTask(QString id)
+{
+    const std::optional<LocalCopy> copy = playCopy(id);
+    if (!copy)
+        co_return;
     PlayerOpenArgs args;
     args.contentId = m_meta.value(id).contentId;
-    args.imageUrl = copy.posterUrl;
-    args.title = copy.title;
-    args.localPath = copy.path;
-    args.localRun = copy.run;
-    args.localIsSeries = copy.isSeries;
-    if (copy.expectedBytes > 0)
-        args.localExpectedBytes = copy.expectedBytes;
+    args.imageUrl = copy->posterUrl;
+    args.title = copy->title;
+    args.localPath = copy->path;
+    args.localRun = copy->run;
+    args.localIsSeries = copy->isSeries;
+    if (copy->expectedBytes > 0)
+        args.localExpectedBytes = copy->expectedBytes;
     auto opening = openPlayer(m_view, args);
     co_await opening;
 }

@@ -7,6 +7,7 @@
 #include "app_export.h"
 #include "download_groups.h"
 #include "download_manager.h"
+#include "finished_local_copy.h"
 #include "value_rows_model.h"
 
 #include <QtCore/QAbstractListModel>
@@ -83,6 +84,9 @@ public:
     QCoro::Task<> deleteSelectedTask();
     QCoro::Task<> clearFinishedTask();
     QCoro::Task<> playTask(QString id);
+    // What Play opens for a row: its file and, for an episode, the run of
+    // finished episodes it steps through; nothing without a file path.
+    std::optional<LocalCopy> playCopy(const QString &id) const;
     void measure();
     void sampleBytes(const QString &id, qint64 bytes);
 

@@ -459,6 +459,49 @@ struct ScreenEngineFixture : ::testing::Test {
 
 } // namespace
 
+// An episode whose transfer has just ended shows finished before the stores
+// are read again; Play takes it into the run of finished episodes then, as
+// the row shows it, not only after the next read.
+TEST_F(ScreenEngineFixture, PlayTakesAnEpisodeShownFinishedIntoTheRun)
+{
+    qvtest::setDownloadRate(service, QStringLiteral("7:3"), 64 * 1024);
+    start(1, 64 * 1024, QStringLiteral("Series.S01E01.mkv"), QStringLiteral("S01E01"));
+    start(2, 64 * 1024, QStringLiteral("Series.S01E02.mkv"), QStringLiteral("S01E02"));
+    start(3, 6 << 20, QStringLiteral("Series.S01E03.mkv"), QStringLiteral("S01E03"));
+    DownloadsScreenState state;
+    QString third;
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        int finished = 0;
+        third.clear();
+        for (const DownloadRecord &t : state.tasks()) {
+            finished += t.status == DownloadStatus::complete ? 1 : 0;
+            if (t.fileName == std::optional<QString>(QStringLiteral("Series.S01E03.mkv")) && t.status == DownloadStatus::running)
+                third = t.id;
+        }
+        return finished == 2 && !third.isEmpty();
+    }, 20000));
+    const std::optional<LocalCopy> before = state.playCopy(third);
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(before->run) << "a running episode is not in the run";
+    // The engine says the third has ended; the stores are read after this turn.
+    DownloadProgress ended;
+    ended.taskId = third;
+    ended.status = DownloadStatus::complete;
+    ended.progress = 100;
+    Q_EMIT DownloadManager::instance().progress(ended);
+    const auto record = std::find_if(state.tasks().cbegin(), state.tasks().cend(),
+                                     [&](const DownloadRecord &t) { return t.id == third; });
+    ASSERT_NE(record, state.tasks().cend());
+    EXPECT_EQ(record->status, DownloadStatus::running) << "the stores are not read yet";
+    ASSERT_EQ(state.statusOf(*record), DownloadStatus::complete) << "the row shows it finished";
+    const std::optional<LocalCopy> copy = state.playCopy(third);
+    ASSERT_TRUE(copy && copy->run);
+    EXPECT_EQ(copy->run->episodes.size(), 3);
+    EXPECT_EQ(copy->run->index, 2);
+    EXPECT_TRUE(copy->path.endsWith(QStringLiteral("/Series.S01E03.mkv"))) << copy->path.toStdString();
+    screenResetSingletons();
+}
+
 TEST_F(ScreenEngineFixture, RunningRowsShowSpeedAndTimeLeftPauseResumeAndLanes)
 {
     qvtest::setDownloadDefaultRate(service, 400 * 1024);
