@@ -7,8 +7,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QMutex>
 #include <QtCore/QPointer>
-#include <QtCore/QThread>
 #include <QtCore/QSet>
+#include <QtCore/QThread>
 #include <QtCore/QUrl>
 
 #include <mpv/client.h>
@@ -148,13 +148,14 @@ private:
     std::deque<mpv_node_list> m_lists;
 };
 
+// libmpv cores made and not yet ended.
+std::atomic<int> g_coresAlive{0};
+
 // Ends a libmpv core and gives back what its threads freed. A playback's
 // demuxer cache, decoded frames and packets are allocated from the heaps of
 // libmpv's own threads; once those threads are gone, the allocator keeps the
 // freed pages resident until asked to return them, and each playback would
 // leave megabytes behind.
-std::atomic<int> g_coresAlive{0};
-
 void terminateMpvHandle(mpv_handle *h)
 {
     mpvPlayerLib().mpv_terminate_destroy(h);
