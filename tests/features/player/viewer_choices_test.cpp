@@ -13,6 +13,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <cmath>
+
 // A namespace of this file's own, so that its using-directives stay here
 // when files are compiled together.
 namespace ViewerChoicesTest {
@@ -31,6 +33,13 @@ protected:
     static QString prop(PlayerScreenState *s, const char *name)
     {
         return s->player()->stringProperty(QString::fromLatin1(name)).value_or(QStringLiteral("<none>"));
+    }
+    // libmpv's audio delay is the viewer's plus what the screen sets to keep
+    // the sound in step with the picture (not zero on a loaded machine).
+    static bool audioDelayIs(PlayerScreenState *s, double viewers)
+    {
+        const double set = s->player()->stringProperty(QStringLiteral("audio-delay")).value_or(QString()).toDouble();
+        return std::abs(set - (viewers + s->tracks()->avSyncDelay())) < 0.0015;
     }
     static std::optional<TrackEntry> subtitleIn(PlayerTracks *t, const QString &language)
     {
@@ -98,7 +107,7 @@ TEST_F(ViewerChoicesTest, StoredPreferencesAndTheViewersChoicesHoldThroughAQuali
 
     // The viewer sets an audio delay and picks the English subtitle.
     ASSERT_TRUE(playertest::run(t->setAudioDelay(0.25)).done);
-    EXPECT_EQ(prop(s, "audio-delay"), QStringLiteral("0.250000"));
+    EXPECT_TRUE(playertest::spinUntil([&] { return audioDelayIs(s, 0.25); })) << prop(s, "audio-delay").toStdString();
     const std::optional<TrackEntry> english = subtitleIn(t, QStringLiteral("eng"));
     ASSERT_TRUE(english);
     ASSERT_TRUE(playertest::run(t->applyTrackPick(TrackPick{std::nullopt, *english})).done);
@@ -106,7 +115,7 @@ TEST_F(ViewerChoicesTest, StoredPreferencesAndTheViewersChoicesHoldThroughAQuali
 
     ASSERT_TRUE(switchToSecondCopy(s));
     // All of it holds on the new copy, in libmpv and in what the panel reads.
-    EXPECT_TRUE(playertest::spinUntil([&] { return prop(s, "audio-delay") == u"0.250000"; }));
+    EXPECT_TRUE(playertest::spinUntil([&] { return audioDelayIs(s, 0.25); })) << prop(s, "audio-delay").toStdString();
     EXPECT_EQ(prop(s, "sub-delay"), QStringLiteral("1.500000"));
     EXPECT_EQ(prop(s, "sub-filter-sdh"), QStringLiteral("yes"));
     EXPECT_DOUBLE_EQ(t->userAudioDelay(), 0.25);
