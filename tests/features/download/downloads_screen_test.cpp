@@ -483,7 +483,9 @@ TEST_F(ScreenEngineFixture, PlayTakesAnEpisodeShownFinishedIntoTheRun)
     const std::optional<LocalCopy> before = state.playCopy(third);
     ASSERT_TRUE(before);
     EXPECT_FALSE(before->run) << "a running episode is not in the run";
-    // The engine says the third has ended; the stores are read after this turn.
+    // The event the manager sends when a transfer ends, sent here for the
+    // third while its record still says running; the stores are read after
+    // this turn.
     DownloadProgress ended;
     ended.taskId = third;
     ended.status = DownloadStatus::complete;
