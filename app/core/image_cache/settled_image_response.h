@@ -36,10 +36,17 @@ public:
             m_image = image;
             m_error = error;
         }
-        Q_EMIT finished();
+        // finished() is sent from the response's own thread. The loader
+        // deletes the response as soon as it hears finished(), so a settling
+        // thread that sent the signal itself could still be inside the send
+        // when the response is gone. Posted, the settling thread is done with
+        // the response once the post is made.
+        QMetaObject::invokeMethod(this, &SettledImageResponse::announceSettled, Qt::QueuedConnection);
     }
 
 private:
+    void announceSettled() { Q_EMIT finished(); }
+
     mutable QMutex m_mutex;
     QImage m_image;
     QString m_error;

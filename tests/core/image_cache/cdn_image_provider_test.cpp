@@ -4,12 +4,16 @@
 #include "decoded_image_cache.h"
 #include "image_disk_cache.h"
 #include "image_test_support.h"
+#include "settled_image_response.h"
 #include "test_service.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <atomic>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -40,6 +44,48 @@ TEST(CdnImageProviderIds, SourceAndIdRoundTrip)
         EXPECT_EQ(parsedUrl, QUrl(url)) << c.url;
         EXPECT_EQ(parsedKey, key) << c.url;
     }
+}
+
+// The engine's loader deletes a response as soon as it hears finished(), on
+// its own thread. The response is settled on the UI thread, so the signal must
+// come from the loader's thread: sent from the UI thread, the loader could
+// delete the response while the send is still going on. Settled by the loader
+// itself before it listens (an image already decoded), it must still be heard.
+TEST(SettledImageResponseTest, FinishedComesFromTheLoadersThreadAndIsNeverMissed)
+{
+    QThread loader;
+    loader.start();
+    QObject onLoader;
+    onLoader.moveToThread(&loader);
+    QImage picture(4, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    for (const bool settledByLoader : {false, true}) {
+        SettledImageResponse *response = nullptr;
+        std::atomic<QThread *> heardOn{nullptr};
+        std::atomic<bool> gone{false};
+        QMetaObject::invokeMethod(
+            &onLoader,
+            [&] {
+                response = new SettledImageResponse;
+                if (settledByLoader)
+                    response->settle(picture, {});
+                QObject::connect(response, &QObject::destroyed, response, [&] { gone = true; }, Qt::DirectConnection);
+                QObject::connect(
+                    response, &QQuickImageResponse::finished, response,
+                    [&, response] {
+                        heardOn = QThread::currentThread();
+                        response->deleteLater(); // as the loader does
+                    },
+                    Qt::DirectConnection);
+            },
+            Qt::BlockingQueuedConnection);
+        if (!settledByLoader)
+            response->settle(picture, {});
+        EXPECT_TRUE(qvtest::spinUntil([&] { return gone.load(); }, 5000)) << settledByLoader;
+        EXPECT_EQ(heardOn.load(), &loader) << settledByLoader;
+    }
+    loader.quit();
+    loader.wait();
 }
 
 TEST(DecodedImageCacheTest, KeepsTheMostRecentlyUsedWithinItsBudget)
