@@ -100,6 +100,17 @@ protected:
     {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
+    // Asks the window for a frame and waits until it is drawn.
+    static bool drawnFrame(qvtest::ShellWindow &w)
+    {
+        bool drawn = false;
+        const QMetaObject::Connection counting =
+            QObject::connect(&w.window, &QQuickWindow::frameSwapped, &w.window, [&] { drawn = true; });
+        w.window.update();
+        const bool ok = qvtest::spinUntil([&] { return drawn; }, 5000);
+        QObject::disconnect(counting);
+        return ok;
+    }
     static QStringList rowsOfPanel(qvtest::ShellWindow &w)
     {
         QStringList rows;
@@ -240,12 +251,17 @@ TEST_F(DownloadPickerView, EachCardShapeOpensBesideItsButtonAndATapClosesItFirst
         ASSERT_TRUE(trigger) << s.file;
         // The card is placed by the button where it was pressed: under load
         // the filtered list may still be moving, so press once it is still.
+        // Still means unmoved across drawn frames: a loaded machine can go
+        // 150 ms without drawing one, and nothing animates between frames.
         QRectF before = sceneRect(trigger);
         ASSERT_TRUE(w.waitFor([&] {
+            for (int frame = 0; frame < 3; ++frame)
+                if (!drawnFrame(w))
+                    return false;
             w.settle(150);
             const QRectF now = sceneRect(trigger);
             return std::exchange(before, now) == now;
-        }));
+        }, 30000));
         ASSERT_TRUE(clickItem(w, trigger));
         ASSERT_TRUE(w.waitFor(panelGrown)) << s.file;
         EXPECT_EQ(rowsOfPanel(w), s.rows) << s.file;
@@ -253,7 +269,8 @@ TEST_F(DownloadPickerView, EachCardShapeOpensBesideItsButtonAndATapClosesItFirst
         const QRectF card = sceneRect(panel), button = sceneRect(trigger);
         EXPECT_NEAR(card.right(), button.right(), 0.5) << "right edges aligned";
         EXPECT_TRUE(std::abs(card.top() - (button.bottom() + 6)) < 0.5 || std::abs(card.bottom() - (button.top() - 6)) < 0.5)
-            << "6 px under or over the button";
+            << "6 px under or over the button: " << s.file << " card " << card.top() << ".." << card.bottom()
+            << ", button " << button.top() << ".." << button.bottom();
         // Lines only between rows.
         int lines = 0;
         for (QQuickItem *line : shown(w, QStringLiteral("downloadChoiceLine")))
