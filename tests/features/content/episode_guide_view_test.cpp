@@ -489,11 +489,17 @@ TEST_F(EpisodeGuideViewTest, PanesPlaceholderErrorAndNote)
                    ScriptedResponse::json(200, QByteArray("{}")).withDelay(3000));
     g = makeGuide(w, desktop(2201, QStringLiteral("Long Night Radio")), 1036);
     ASSERT_TRUE(w.waitFor([&] { return g->pane() == u"seasonSkeleton"; }));
-    w.settle(400);
+    // The catalogue's placeholder fades out over the season's: the cards of
+    // both show until the fade is over, which on a loaded machine can take
+    // longer than its length.
     int shown = 0;
-    for (QQuickItem *card : w.findAll(QStringLiteral("guideSkeletonCard")))
-        shown += card->isVisible();
-    EXPECT_EQ(shown, 8);
+    EXPECT_TRUE(w.waitFor([&] {
+        w.settle(100);
+        shown = 0;
+        for (QQuickItem *card : w.findAll(QStringLiteral("guideSkeletonCard")))
+            shown += card->isVisible();
+        return shown == 8;
+    })) << shown << " cards shown";
     held.reset();
     ApiClient::resetInstance();
 

@@ -270,7 +270,9 @@ TEST_F(PlayerScreenTest, StreamOnASeriesInTheHeroStartsItWhereTheViewerIs)
         ASSERT_TRUE(w.waitFor([&] { return stateOf(w) != nullptr; }, 20000))
             << "the player never opened\n" << lines.join(u'\n').toStdString();
         PlayerScreenState *s = stateOf(w);
-        ASSERT_TRUE(w.waitFor([&] { return s->session().has_value(); }, 20000));
+        ASSERT_TRUE(w.waitFor([&] { return s->session().has_value(); }, 20000))
+            << "claimed " << claimedKeys().join(u' ').toStdString() << "; error \"" << s->error().toStdString()
+            << "\"\n" << lines.join(u'\n').toStdString();
         EXPECT_EQ(claimedKeys(), QStringList{QString::fromLatin1(c.episode)});
         EXPECT_EQ(s->heading(), QStringLiteral("The Quiet Orchard  \u00B7  ") + QString::fromLatin1(c.label));
         ASSERT_TRUE(w.waitFor([&] { return s->player()->position() > 0.2; }, 60000));

@@ -305,7 +305,8 @@ TEST_F(ProfileEditSheetTest, PortraitKindsSizeLimitAndUploads)
     w->click(u"profileEditSave"_qs);
     EXPECT_FALSE(s->saving());
     shot(*w, "profile_edit_uploading");
-    ASSERT_TRUE(w->waitFor([&] { return !s->uploading(); }));
+    // 5 MB through the loopback: slow on a loaded machine.
+    ASSERT_TRUE(w->waitFor([&] { return !s->uploading(); }, 30000));
     const auto uploads = service.requests(QStringLiteral("POST"), kAvatarPath);
     ASSERT_EQ(uploads.size(), 1);
     const QByteArray body = uploads.first().body;
