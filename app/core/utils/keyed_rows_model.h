@@ -65,10 +65,13 @@ void KeyedRowsModel::applyKeyed(QList<Entry> &rows, const QList<Entry> &target)
             rows.move(from, i);
             endMoveRows();
         }
-        if (!(rows[i] == want)) {
-            rows[i] = want;
+        // The row takes the target's entry even when it shows the same, so
+        // that an entry pointing into the data it was made from points into
+        // the current data.
+        const bool changed = !(rows[i] == want);
+        rows[i] = want;
+        if (changed)
             Q_EMIT dataChanged(index(i), index(i));
-        }
     }
     if (rows.size() != before)
         Q_EMIT countChanged();

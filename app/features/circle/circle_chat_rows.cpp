@@ -7,6 +7,7 @@
 #include <QtCore/QVariantMap>
 
 #include <algorithm>
+#include <utility>
 
 namespace qv {
 
@@ -51,6 +52,13 @@ QVariantList reactionChips(const QList<MessageReaction> &reactions)
 
 } // namespace
 
+bool CircleChatRow::operator==(const CircleChatRow &other) const
+{
+    const bool sameMessage = message == other.message || (message && other.message && *message == *other.message);
+    return key == other.key && kind == other.kind && day == other.day && sameMessage && mine == other.mine
+        && showAuthor == other.showAuthor && showFace == other.showFace;
+}
+
 QList<CircleChatRow> circleChatRows(const QList<CircleMessage> &messages, const QString &myId)
 {
     QList<CircleChatRow> rows;
@@ -76,7 +84,7 @@ QList<CircleChatRow> circleChatRows(const QList<CircleMessage> &messages, const 
         }
         CircleChatRow r;
         r.key = u'm' + QString::number(m.id);
-        r.message = m;
+        r.message = &m;
         if (m.isSystem()) {
             r.kind = CircleChatRow::Kind::system;
         } else {
@@ -121,7 +129,8 @@ QVariant CircleChatRowsModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
         return {};
     const CircleChatRow &row = m_rows[index.row()];
-    const CircleMessage &m = row.message;
+    static const CircleMessage none;
+    const CircleMessage &m = row.message ? *row.message : none;
     switch (role) {
     case KeyRole:
         return row.key;
@@ -227,7 +236,10 @@ QHash<int, QByteArray> CircleChatRowsModel::roleNames() const
 
 void CircleChatRowsModel::apply(const QList<CircleMessage> &messages, const QString &myId)
 {
-    applyKeyed(m_rows, circleChatRows(messages, myId));
+    // The rows kept so far point into the list before; it stays until every
+    // row has been compared and has taken its place in the new one.
+    const QList<CircleMessage> before = std::exchange(m_messages, messages);
+    applyKeyed(m_rows, circleChatRows(m_messages, myId));
 }
 
 int CircleChatRowsModel::rowOfMessage(qint64 messageId) const

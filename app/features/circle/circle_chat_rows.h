@@ -29,17 +29,22 @@ struct QV_APP_EXPORT CircleChatRow {
     Kind kind = Kind::message;
     // The day of a day row.
     QDate day;
-    // The message of a system or message row.
-    CircleMessage message;
+    // The message of a system or message row, in the list the rows were made
+    // from (a chat paged back holds thousands: a row does not copy its
+    // message). Null for a day row.
+    const CircleMessage *message = nullptr;
     bool mine = false;
     bool showAuthor = false;
     bool showFace = false;
 
-    bool operator==(const CircleChatRow &) const = default;
+    // Equal when they show the same: the messages are compared, not where
+    // they are kept.
+    bool operator==(const CircleChatRow &other) const;
 };
 
 // The rows of the messages (oldest first) for the signed-in user `myId`
-// (empty when nobody is signed in).
+// (empty when nobody is signed in). The rows point into `messages`, which
+// must outlive them unchanged.
 QV_APP_EXPORT QList<CircleChatRow> circleChatRows(const QList<CircleMessage> &messages, const QString &myId);
 
 // What a bubble draws, bounded so that one message from outside can never
@@ -111,6 +116,9 @@ public:
     Q_INVOKABLE int rowOfMessage(qint64 messageId) const;
 
 private:
+    // The messages the rows point into: a copy of the chat's list, sharing
+    // its storage, never changed in place.
+    QList<CircleMessage> m_messages;
     QList<CircleChatRow> m_rows;
 };
 

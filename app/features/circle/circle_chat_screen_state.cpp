@@ -426,6 +426,8 @@ void CircleChatScreenState::applyPage(const CircleMessagePage &page, bool toBott
 void CircleChatScreenState::setMessages(std::optional<QList<CircleMessage>> messages)
 {
     m_messages = std::move(messages);
+    if (m_messages)
+        shareRepeatedAuthors(*m_messages);
     m_rows.apply(m_messages.value_or(QList<CircleMessage>()), myId());
     Q_EMIT bodyChanged();
 }

@@ -46,10 +46,10 @@ QStringList shape(const QList<CircleChatRow> &rows)
             out << u"D:"_qs + r.day.toString(Qt::ISODate);
             break;
         case CircleChatRow::Kind::system:
-            out << u"S:"_qs + QString::number(r.message.id);
+            out << u"S:"_qs + QString::number(r.message->id);
             break;
         case CircleChatRow::Kind::message:
-            out << u"M:"_qs + QString::number(r.message.id) + u':' + (r.showAuthor ? u"a"_qs : u""_qs) + (r.showFace ? u"f"_qs : u""_qs)
+            out << u"M:"_qs + QString::number(r.message->id) + u':' + (r.showAuthor ? u"a"_qs : u""_qs) + (r.showFace ? u"f"_qs : u""_qs)
                        + (r.mine ? u"m"_qs : u""_qs);
             break;
         }

@@ -239,10 +239,10 @@ TEST_F(CircleChatViewTest, EveryBubbleDrawsItsOwnRowAfterScrollingAndArrivals)
             const bool same = box && qAbs(boxX - wantX) < 0.5 && footerSide && b->property("mine").toBool() == row.mine
                               && b->property("showAuthor").toBool() == row.showAuthor
                               && b->property("showFace").toBool() == row.showFace
-                              && b->property("authorLabel").toString() == row.message.author.label();
+                              && b->property("authorLabel").toString() == row.message->author.label();
             if (!same) {
                 ++mismatches;
-                ADD_FAILURE() << where << ": message " << row.message.id << " drawn as mine="
+                ADD_FAILURE() << where << ": message " << row.message->id << " drawn as mine="
                               << b->property("mine").toBool() << " box x=" << boxX << " (want " << wantX
                               << ") author="
                               << b->property("authorLabel").toString().toStdString();

@@ -8,6 +8,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QLocale>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 
 #include <algorithm>
@@ -166,6 +167,46 @@ QString SocialUser::label() const
 }
 
 QString SocialUser::initial() const { return nameInitial(label()); }
+
+namespace {
+
+bool sameCopy(const QString &a, const QString &b) { return a.isSharedWith(b); }
+
+bool sameCopy(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a.has_value() == b.has_value() && (!a || a->isSharedWith(*b));
+}
+
+bool sameCopy(const SocialUser &a, const SocialUser &b)
+{
+    return sameCopy(a.id, b.id) && sameCopy(a.name, b.name) && sameCopy(a.displayUsername, b.displayUsername)
+        && sameCopy(a.image, b.image);
+}
+
+} // namespace
+
+void shareRepeatedAuthors(QList<CircleMessage> &messages)
+{
+    QHash<QString, SocialUser> authors;
+    QSet<QString> quoted;
+    for (CircleMessage &m : messages) {
+        // Already the kept copy (a message shared before): nothing to compare.
+        const auto kept = authors.constFind(m.author.id);
+        if (kept == authors.cend())
+            authors.insert(m.author.id, m.author);
+        else if (!sameCopy(*kept, m.author) && *kept == m.author)
+            m.author = *kept;
+        if (m.userId == m.author.id)
+            m.userId = m.author.id;
+        if (m.replyTo) {
+            const auto name = quoted.constFind(m.replyTo->author);
+            if (name == quoted.cend())
+                quoted.insert(m.replyTo->author);
+            else
+                m.replyTo->author = *name;
+        }
+    }
+}
 
 // ---------------------------------------------------------------- CircleListItem
 

@@ -189,6 +189,12 @@ struct QV_APP_EXPORT CircleMessage {
     bool operator==(const CircleMessage &) const = default;
 };
 
+// Makes the messages of one author hold one copy of the author's record,
+// and the quotes of one author one copy of the name: each message of a page
+// carries its author whole, and a chat paged back through thousands of
+// messages would otherwise keep a copy per message. Nothing read changes.
+QV_APP_EXPORT void shareRepeatedAuthors(QList<CircleMessage> &messages);
+
 struct QV_APP_EXPORT ActivityItem {
     QString id;
     QString verb;

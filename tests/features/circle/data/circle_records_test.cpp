@@ -408,3 +408,35 @@ TEST(CircleRecords, InviteLinksAndMembers)
     }
     EXPECT_FALSE(CircleDetail{}.inviteUrl().has_value());
 }
+
+TEST(CircleRecords, RepeatedAuthorsShareOneCopyAndKeepTheirValues)
+{
+    // Each message read on its own, as the pages come: no strings shared yet.
+    const auto message = [](int id, const char *userId, const char *name, const char *quoted) {
+        QJsonObject json{{"id", id},
+                         {"userId", userId},
+                         {"author", QJsonObject{{"id", userId}, {"name", name}, {"image", "/a/x.png"}}},
+                         {"body", "hi"},
+                         {"createdAt", "2026-03-05T10:00:00Z"}};
+        if (quoted)
+            json.insert(QStringLiteral("replyTo"), QJsonObject{{"id", 1}, {"author", quoted}, {"excerpt", "hi"}});
+        return CircleMessage::fromJson(json);
+    };
+    const QString longName(10000, u'n');
+    QList<CircleMessage> messages{
+        message(1, "u-1", qPrintable(longName), nullptr),
+        message(2, "u-2", "Ren", nullptr),
+        message(3, "u-1", qPrintable(longName), "Ren"),
+        message(4, "u-2", "Ren Again", "Ren"), // renamed since: kept as it is
+        message(5, "u-1", qPrintable(longName), nullptr),
+    };
+    const QList<CircleMessage> read = messages;
+    shareRepeatedAuthors(messages);
+    EXPECT_EQ(messages, read) << "nothing read changes";
+    EXPECT_TRUE(messages[2].author.name.isSharedWith(messages[0].author.name));
+    EXPECT_TRUE(messages[4].author.name.isSharedWith(messages[0].author.name));
+    EXPECT_TRUE(messages[4].author.image->isSharedWith(*messages[0].author.image));
+    EXPECT_TRUE(messages[4].userId.isSharedWith(messages[4].author.id));
+    EXPECT_EQ(messages[3].author.name, QStringLiteral("Ren Again"));
+    EXPECT_TRUE(messages[3].replyTo->author.isSharedWith(messages[2].replyTo->author));
+}
