@@ -290,6 +290,7 @@ int main(int argc, char **argv)
     }
     const int earlyCount = state->messageCount();
     const ChatBenchPass early = chatBenchScroll(window, list, speed, nullptr, nullptr);
+    const ChatBenchPss chatEarly = chatBenchPss();
     if (!chatBenchPageBack(state, kChatMessages)) {
         std::printf("paging back stopped at %d messages\n", state->messageCount());
         return 1;
@@ -312,6 +313,18 @@ int main(int argc, char **argv)
         const auto it = heights.find(i);
         floorHeights.append(it != heights.end() ? it->second : 0.0);
     }
+    // The window draws without the chat before the floor's start is taken:
+    // until then the scene still holds the chat's textures and buffers, and
+    // their release during the floor's pass would count against the floor.
+    int drawn = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&drawn] { ++drawn; });
+    for (int frame = 0; frame < 3; ++frame) {
+        const int before = drawn;
+        window.update();
+        qvbench::spinUntil([&] { return drawn > before; }, 2000);
+    }
+    QObject::disconnect(counting);
     qvbench::spinUntil([] { return false; }, 300);
     const ChatBenchPss floorBefore = chatBenchPss();
     QQmlComponent floorComponent(&engine);
@@ -399,6 +412,11 @@ Rectangle {
     const qint64 chatGrowth = chatAfter.own - chatBefore.own;
     const qint64 floorGrowth = floorAfter.own - floorBefore.own;
     const double perMessage = double(chatGrowth - floorGrowth) * 1024.0 / std::max(1, count);
+    // What each further message costs, apart from what the chat holds once
+    // whatever its length (compiled shaders, the rows' textures): the growth
+    // from 500 messages to 5,000, both after a pass. The client's reused
+    // answers (64 at most) still grow within it.
+    const double slope = double(chatAfter.own - chatEarly.own) * 1024.0 / std::max(1, count - earlyCount);
     const double secondPass = chatAfter.own > 0 ? double(chatAfter2.own - chatAfter.own) / double(chatAfter.own) : 0;
 
     std::printf("circle chat, %d messages in %d rows (paged back in %.1f s), list %.0f x %.0f px, scrolled top to "
@@ -421,6 +439,7 @@ Rectangle {
                 floorAfter.heap - floorBefore.heap);
     std::printf("  growth beyond the floor per message: %.0f bytes (target under 2048): %s\n", perMessage,
                 perMessage < 2048 ? "met" : "NOT MET");
+    std::printf("  from %d to %d messages, each further message: %.0f bytes\n", earlyCount, count, slope);
     std::printf("  after a second pass %lld (%lld): %+.2f %% of the first (target within 2 %%): %s\n", chatAfter2.own,
                 chatAfter2.total, secondPass * 100, std::abs(secondPass) <= 0.02 ? "met" : "NOT MET");
     std::printf("  after the engine's garbage collection %lld (malloc's part %lld; before it %lld)\n",
