@@ -317,7 +317,12 @@ TEST_F(CircleChatLoadingTest, EarlierPagesBackOnceKeepingTheViewStill)
     EXPECT_TRUE(s->loadingEarlier());
     EXPECT_EQ(textOf(*w, "earlierLabel"), u"Loading…"_qs);
     ASSERT_TRUE(w->waitFor([&] { return !s->loadingEarlier(); }));
-    w->settle(300);
+    // The list puts the view back after its next frame, which a loaded
+    // machine can be slow to draw.
+    w->waitFor([&] {
+        w->settle(50);
+        return std::abs(firstBubbleY() - before) <= 1.0;
+    });
     EXPECT_EQ(service.requests(u"GET"_qs, kChatPath).size(), 2);
     EXPECT_EQ(service.requests(u"GET"_qs, kChatPath).last().target, QByteArray("/svc/api/social/circles/7/messages?before=200"));
     EXPECT_EQ(s->messageCount(), 60);

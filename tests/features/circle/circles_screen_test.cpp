@@ -156,7 +156,15 @@ TEST_F(CirclesScreenTest, SkeletonThenFailureThenRetryIntoBadges)
     ASSERT_TRUE(w->click(u"circlesRetry"_qs));
     EXPECT_EQ(s->phase(), u"skeleton"_qs);
     ASSERT_TRUE(w->waitFor([&] { return s->phase() == u"list"; }));
-    w->settle(300);
+    // The rows are built when the list is next laid out, which a loaded
+    // machine can put off.
+    EXPECT_TRUE(w->waitFor([&] {
+        w->settle(50);
+        for (const QString key : {u"circle:1"_qs, u"circle:2"_qs, u"circle:3"_qs, u"circle:4"_qs})
+            if (!row(*w, key))
+                return false;
+        return true;
+    }));
     EXPECT_EQ(rowKeys(s), (QStringList{u"activity"_qs, u"circle:1"_qs, u"circle:2"_qs, u"circle:3"_qs, u"circle:4"_qs}));
     EXPECT_EQ(textIn(row(*w, u"circle:1"_qs), u"inboxBadgeText"_qs), u"3"_qs);
     EXPECT_EQ(textIn(row(*w, u"circle:2"_qs), u"inboxBadgeText"_qs), u"99"_qs);
