@@ -412,10 +412,11 @@ Rectangle {
     const qint64 chatGrowth = chatAfter.own - chatBefore.own;
     const qint64 floorGrowth = floorAfter.own - floorBefore.own;
     const double perMessage = double(chatGrowth - floorGrowth) * 1024.0 / std::max(1, count);
-    // What each further message costs, apart from what the chat holds once
-    // whatever its length (compiled shaders, the rows' textures): the growth
-    // from 500 messages to 5,000, both after a pass. The client's reused
-    // answers (64 at most) still grow within it.
+    // The growth from 500 messages to 5,000, both after a pass, per further
+    // message: it leaves out what the chat holds whatever its length
+    // (compiled shaders, the rows' textures). It still holds the client's
+    // reused answers (64 at most), and whatever grows with the frames drawn:
+    // the pass over 5,000 messages draws ten times the frames of the first.
     const double slope = double(chatAfter.own - chatEarly.own) * 1024.0 / std::max(1, count - earlyCount);
     const double secondPass = chatAfter.own > 0 ? double(chatAfter2.own - chatAfter.own) / double(chatAfter.own) : 0;
 
