@@ -6,10 +6,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <csignal>
@@ -147,11 +149,16 @@ int main(int argc, char **argv)
     const QByteArray realHome = qgetenv("HOME");
     if (qEnvironmentVariableIsEmpty("XDG_DATA_HOME") && !realHome.isEmpty())
         qputenv("XDG_DATA_HOME", realHome + "/.local/share");
-    // A test that runs this program again as a child shares its parent's home.
-    QTemporaryDir home;
-    if (qEnvironmentVariableIsEmpty("QV_TEST_HOME") && home.isValid()) {
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qputenv("QV_TEST_HOME", QFile::encodeName(home.path()));
+    // A test that runs this program again as a child shares its parent's home
+    // and makes none of its own: a child may end without unwinding (a kill
+    // trial), which would leave its unused folder behind.
+    std::optional<QTemporaryDir> home;
+    if (qEnvironmentVariableIsEmpty("QV_TEST_HOME")) {
+        home.emplace();
+        if (home->isValid()) {
+            qputenv("HOME", QFile::encodeName(home->path()));
+            qputenv("QV_TEST_HOME", QFile::encodeName(home->path()));
+        }
     }
     TestMainPrivateDisplay display;
     bool borrowed = false;
