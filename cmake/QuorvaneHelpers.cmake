@@ -39,3 +39,14 @@ function(qv_unity target batch)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
+
+# qv_bind_own_functions(<target>): a shared library's calls to its own
+# functions, and its vtables' slots for them, are bound when it is linked
+# instead of being looked up by name each time the library is loaded, as Qt's
+# own libraries are built. Its data (meta-objects, meta-type records) is
+# still looked up, so every library and program shares one copy of each.
+function(qv_bind_own_functions target)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(${target} PRIVATE "LINKER:-Bsymbolic-functions")
+  endif()
+endfunction()
