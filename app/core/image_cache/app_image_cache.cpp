@@ -72,6 +72,8 @@ std::shared_ptr<DecodedImageCache> AppImageCache::decodedImages()
 void AppImageCache::installAsDefault(QQmlEngine &engine, qint64 decodedBudgetBytes)
 {
     decodedImages()->setBudget(decodedBudgetBytes);
+    // Opened while the window is still being made, ready for its first images.
+    manager().openInBackground();
     const QString name = QString::fromLatin1(CdnImageProvider::kName);
     if (!engine.imageProvider(name))
         engine.addImageProvider(name, new CdnImageProvider(&manager(), decodedImages()));

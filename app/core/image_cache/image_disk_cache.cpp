@@ -37,6 +37,8 @@ ImageDiskCache::ImageDiskCache(Config config, QObject *parent)
 
 ImageDiskCache::~ImageDiskCache()
 {
+    // The worker opening the index works on this object.
+    m_opening.waitForFinished();
     for (const auto &promise : std::as_const(m_inFlight)) {
         if (promise->future().isFinished())
             continue;
@@ -66,15 +68,30 @@ ImageCacheIndex &ImageDiskCache::index()
     return m_index;
 }
 
+void ImageDiskCache::openInBackground()
+{
+    if (m_opened || m_opening.isValid())
+        return;
+    m_opening = QtConcurrent::run([this] { openIndex(); });
+}
+
+void ImageDiskCache::openIndex()
+{
+    if (!QDir().mkpath(filesFolder()))
+        log(u"images", QStringLiteral("cache folder not created: ") + filesFolder());
+    if (!m_index.open(indexPath()))
+        m_index.open(QStringLiteral(":memory:")); // keeps working for this run
+}
+
 void ImageDiskCache::ensureOpen()
 {
     if (m_opened)
         return;
     m_opened = true;
-    if (!QDir().mkpath(filesFolder()))
-        log(u"images", QStringLiteral("cache folder not created: ") + filesFolder());
-    if (!m_index.open(indexPath()))
-        m_index.open(QStringLiteral(":memory:")); // keeps working for this run
+    if (m_opening.isValid())
+        m_opening.waitForFinished(); // the worker has opened it
+    else
+        openIndex();
     cleanUp();
 }
 

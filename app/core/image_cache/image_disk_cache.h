@@ -43,6 +43,12 @@ public:
     ~ImageDiskCache() override;
 
     const Config &config() const { return m_config; }
+    // Makes the folder and opens the index on a worker thread now, so that
+    // the first image asked for does not wait for them on the UI thread (a
+    // new index is created with several writes to the disk). Whatever needs
+    // the index first waits for this opening; without it, the first use
+    // opens the index itself.
+    void openInBackground();
     QString filesFolder() const;
     QString indexPath() const;
 
@@ -81,6 +87,8 @@ public:
 
 private:
     void ensureOpen();
+    // The folder and the index, from any thread.
+    void openIndex();
     void removeEntry(const ImageCacheIndex::Entry &entry);
     QCoro::Task<> fetchInto(QUrl url, QString cacheKey, std::shared_ptr<QPromise<File>> promise);
 
@@ -88,6 +96,7 @@ private:
     CdnFileService m_files;
     ImageCacheIndex m_index;
     bool m_opened = false;
+    QFuture<void> m_opening;
     QHash<QString, std::shared_ptr<QPromise<File>>> m_inFlight;
 };
 

@@ -2,6 +2,7 @@
 #include "endless_peer.h"
 #include "image_test_support.h"
 #include "test_service.h"
+#include "test_support.h"
 #include "virtual_clock.h"
 
 #include <QtCore/QBuffer>
@@ -85,6 +86,43 @@ TEST_F(ImageDiskCacheTest, SecondRequestIsServedFromDiskWithoutTheNetwork)
     ASSERT_TRUE(again.value) << again.error.toStdString();
     EXPECT_FALSE(again.value->fetched);
     EXPECT_EQ(fetches(poster.path()), 1);
+}
+
+// The client opens its cache while the window is being made: the folder and
+// the index come in on a worker thread, and the cache behaves as one opened at
+// its first use.
+TEST_F(ImageDiskCacheTest, OpenedInTheBackgroundItServesAndSweepsAsBefore)
+{
+    const QUrl poster = serveImage(QStringLiteral("/d/160/poster/bg.webp"));
+    const QUrl old = serveImage(QStringLiteral("/d/160/poster/old-bg.webp"));
+    {
+        ImageDiskCache cache(config());
+        cache.openInBackground();
+        // Nothing else is asked of the cache until its folder and index are there.
+        ASSERT_TRUE(qvtest::spinUntil(
+            [&] { return QFile::exists(cache.indexPath()) && QDir(cache.filesFolder()).exists(); }));
+        ASSERT_TRUE(run(cache.image(old)).value);
+        clock->advance(20 * kDayMs);
+        ASSERT_TRUE(run(cache.image(poster)).value);
+        EXPECT_EQ(cache.count(), 2);
+    }
+    clock->advance(15 * kDayMs);
+    {
+        // The first use after a background opening still drops what went stale.
+        ImageDiskCache cache(config());
+        cache.openInBackground();
+        const auto kept = run(cache.file(poster));
+        ASSERT_TRUE(kept.value) << kept.error.toStdString();
+        EXPECT_FALSE(kept.value->fetched);
+        EXPECT_EQ(cache.count(), 1);
+        EXPECT_FALSE(cache.contains(old.toString(QUrl::FullyEncoded)));
+        EXPECT_EQ(fetches(poster.path()), 1);
+    }
+    // A cache let go while its index is still opening waits for the worker.
+    for (int i = 0; i < 20; ++i) {
+        ImageDiskCache cache(config());
+        cache.openInBackground();
+    }
 }
 
 TEST_F(ImageDiskCacheTest, TheCacheKeyNamesTheImageWhateverItsAddress)
