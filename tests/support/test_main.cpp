@@ -6,7 +6,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include <clocale>
