@@ -2,13 +2,16 @@
 // Club with days, runs, cards, polls, reactions and "Seen by"; every kind of
 // bubble; box widths and paddings; the second member's lines arriving on
 // return; embedded without a back control; and outside text that stays text
-// (markup fetches nothing; huge bodies, reaction lists and polls open).
+// (markup fetches nothing; huge bodies, reaction lists and polls open; a
+// huge name keeps its system line two lines high).
 #include "circle_chat_test_support.h"
 
 #include "app_fonts.h"
 #include "second_member.h"
 #include "social_routes.h"
 #include "widgets/circle_sheets_test_support.h"
+
+#include <QtGui/QFontMetricsF>
 
 using namespace qv;
 using namespace qvtest;
@@ -374,6 +377,25 @@ TEST_F(CircleChatViewTest, OutsideTextStaysTextAndHugeMessagesOpen)
         checks += c->isVisible() ? 1 : 0;
     EXPECT_EQ(checks, 0);
     shot(*w, "circle_chat_huge");
+    nav::pop(w->rootNavigator());
+    w->idle();
+
+    // A 10,000-character name leaves the system line two lines high, cut.
+    scriptDetail();
+    scriptPage(pageJson({messageJson(1, u"u-3"_qs, QString(), localAt(9, 0),
+                                     {{u"kind"_qs, u"system"_qs},
+                                      {u"system"_qs, QJsonObject{{u"event"_qs, u"left"_qs}, {u"actor"_qs, QString(10000, u'n')}}}}),
+                         messageJson(2, u"u-2"_qs, u"Bye"_qs, localAt(9, 1))}));
+    CircleChatScreenState *named = stateOf(openChat(*w));
+    ASSERT_TRUE(named && loaded(*w, named));
+    w->settle(300);
+    QQuickItem *line = w->visibleItem(u"systemLineText"_qs);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->property("text").toString(), QString(10000, u'n') + u" left the circle"_qs);
+    EXPECT_EQ(line->property("lineCount").toInt(), 2);
+    EXPECT_TRUE(line->property("truncated").toBool());
+    EXPECT_LT(line->height(), 3 * QFontMetricsF(line->property("font").value<QFont>()).height());
+    shot(*w, "circle_chat_long_name");
 }
 
 TEST_F(CircleChatViewTest, TheSheetsOpenFromTheChatAndTheirAnswersAct)

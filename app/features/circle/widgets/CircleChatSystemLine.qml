@@ -2,7 +2,9 @@ import QtQuick
 import Quorvane
 
 // A system message of a chat (a member joined, left, was added or removed):
-// a centred pill with its sentence; nothing when it carries none.
+// a centred pill with its sentence; nothing when it carries none. Two lines
+// at most: a member's name can be thousands of characters long, and the
+// pill stays a line in the chat, cut with an ellipsis.
 Item {
     id: root
     objectName: "circleChatSystemLine"
@@ -26,6 +28,8 @@ Item {
             width: Math.min(implicitWidth, root.maxWidth - 24)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
             text: root.line
             textFormat: Text.PlainText
             color: AppColors.muted
