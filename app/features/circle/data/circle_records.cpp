@@ -189,6 +189,7 @@ void shareRepeatedAuthors(QList<CircleMessage> &messages)
 {
     QHash<QString, SocialUser> authors;
     QSet<QString> quoted;
+    QSet<QString> systemLines;
     for (CircleMessage &m : messages) {
         // Already the kept copy (a message shared before): nothing to compare.
         const auto kept = authors.constFind(m.author.id);
@@ -204,6 +205,13 @@ void shareRepeatedAuthors(QList<CircleMessage> &messages)
                 quoted.insert(m.replyTo->author);
             else
                 m.replyTo->author = *name;
+        }
+        if (m.systemLine) {
+            const auto line = systemLines.constFind(*m.systemLine);
+            if (line == systemLines.cend())
+                systemLines.insert(*m.systemLine);
+            else
+                m.systemLine = *line;
         }
     }
 }

@@ -190,9 +190,11 @@ struct QV_APP_EXPORT CircleMessage {
 };
 
 // Makes the messages of one author hold one copy of the author's record,
-// and the quotes of one author one copy of the name: each message of a page
-// carries its author whole, and a chat paged back through thousands of
-// messages would otherwise keep a copy per message. Nothing read changes.
+// the quotes of one author one copy of the name, and the system messages of
+// one sentence (a member joining or leaving, named whole) one copy of it:
+// each message of a page carries its author whole, and a chat paged back
+// through thousands of messages would otherwise keep a copy per message.
+// Nothing read changes.
 QV_APP_EXPORT void shareRepeatedAuthors(QList<CircleMessage> &messages);
 
 struct QV_APP_EXPORT ActivityItem {

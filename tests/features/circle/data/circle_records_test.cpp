@@ -439,4 +439,19 @@ TEST(CircleRecords, RepeatedAuthorsShareOneCopyAndKeepTheirValues)
     EXPECT_TRUE(messages[4].userId.isSharedWith(messages[4].author.id));
     EXPECT_EQ(messages[3].author.name, QStringLiteral("Ren Again"));
     EXPECT_TRUE(messages[3].replyTo->author.isSharedWith(messages[2].replyTo->author));
+
+    // System messages of one sentence share it; another sentence stays its own.
+    const auto event = [&longName](int id, const char *event) {
+        return CircleMessage::fromJson(QJsonObject{{"id", id},
+                                                   {"kind", "system"},
+                                                   {"system", QJsonObject{{"event", event}, {"actor", longName}}},
+                                                   {"createdAt", "2026-03-05T10:00:00Z"}});
+    };
+    QList<CircleMessage> events{event(6, "left"), event(7, "joined"), event(8, "left")};
+    const QList<CircleMessage> readEvents = events;
+    shareRepeatedAuthors(events);
+    EXPECT_EQ(events, readEvents);
+    EXPECT_EQ(*events[2].systemLine, longName + QStringLiteral(" left the circle"));
+    EXPECT_TRUE(events[2].systemLine->isSharedWith(*events[0].systemLine));
+    EXPECT_FALSE(events[1].systemLine->isSharedWith(*events[0].systemLine));
 }
