@@ -9,7 +9,8 @@
 // least 0.9 of the floor); this process's PSS before opening and after the
 // pass, and the chat's growth beyond the floor's per message (target under
 // 2 KiB); the row items alive (built, shown or pooled) after a pass at 500
-// messages and at 5,000 (target: the same); the PSS after a second pass
+// messages and at 5,000 (target: the same), and the floor's rows alive for
+// the same heights at 5,000; the PSS after a second pass
 // beside the first (target within 2 %); the decoded poster bytes beside
 // rows alive x (46 x ratio) x (69 x ratio) x 4. The machine's load average
 // is printed before and after: frame rates mean little on a busy machine.
@@ -108,7 +109,10 @@ QString chatBenchLoad()
 int chatBenchRowsAlive(QQuickItem *item)
 {
     const QString name = item->objectName();
-    int n = name == u"circleChatBubble" || name == u"circleChatDaySeparator" || name == u"circleChatSystemLine" ? 1 : 0;
+    int n = name == u"circleChatBubble" || name == u"circleChatDaySeparator" || name == u"circleChatSystemLine"
+                    || name == u"floorRow"
+                ? 1
+                : 0;
     for (QQuickItem *child : item->childItems())
         n += chatBenchRowsAlive(child);
     return n;
@@ -347,6 +351,7 @@ Rectangle {
         clip: true
         header: Item { width: 1; height: 8 }
         delegate: Rectangle {
+            objectName: "floorRow"
             required property var modelData
             width: ListView.view.width
             height: modelData
@@ -447,6 +452,10 @@ Rectangle {
                 chatCollected.own, chatCollected.heap, chatAfter2.heap);
     std::printf("rows alive: %d at %d messages, %d at %d messages: %s\n", early.mostAlive, earlyCount, chat1.mostAlive,
                 count, early.mostAlive == chat1.mostAlive ? "the same" : "NOT THE SAME");
+    // The most rows a pass holds follows the shortest stretch of rows it
+    // meets, which a longer chat is likelier to hold: the floor's list, of
+    // the same row heights, says what those heights alone ask for.
+    std::printf("  the floor's list, the same heights: %d at %d messages\n", floor1.mostAlive, count);
     std::printf("decoded poster bytes %lld (%d posters, %d painted at a size), bound %lld (%d rows x (46 x %.1f) x "
                 "(69 x %.1f) x 4): %s\n",
                 posterBytes, postersHeld, int(posters.size()), posterBound, alive, ratio, ratio,
