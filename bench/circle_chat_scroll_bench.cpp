@@ -10,10 +10,10 @@
 // pass, and the chat's growth beyond the floor's per message (target under
 // 2 KiB); the row items alive (built, shown or pooled) after a pass at 500
 // messages and at 5,000 (target: the same), and the floor's rows alive for
-// the same heights at 5,000; the PSS after a second pass
-// beside the first (target within 2 %); the decoded poster bytes beside
-// rows alive x (46 x ratio) x (69 x ratio) x 4. The machine's load average
-// is printed before and after: frame rates mean little on a busy machine.
+// the same heights at 5,000; the PSS after a second pass beside the first
+// (target within 2 %); the decoded poster bytes beside rows alive x
+// (46 x ratio) x (69 x ratio) x 4. The machine's load average is printed
+// before and after: frame rates mean little on a busy machine.
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_circle_chat_scroll_bench [pixels per second]
