@@ -388,9 +388,8 @@ TEST_F(CircleChatViewTest, OutsideTextStaysTextAndHugeMessagesOpen)
                          messageJson(2, u"u-2"_qs, u"Bye"_qs, localAt(9, 1))}));
     CircleChatScreenState *named = stateOf(openChat(*w));
     ASSERT_TRUE(named && loaded(*w, named));
-    w->settle(300);
-    QQuickItem *line = w->visibleItem(u"systemLineText"_qs);
-    ASSERT_TRUE(line);
+    QQuickItem *line = nullptr;
+    ASSERT_TRUE(w->waitFor([&] { return (line = w->visibleItem(u"systemLineText"_qs)) != nullptr; }));
     EXPECT_EQ(line->property("text").toString(), QString(10000, u'n') + u" left the circle"_qs);
     EXPECT_EQ(line->property("lineCount").toInt(), 2);
     EXPECT_TRUE(line->property("truncated").toBool());
