@@ -183,6 +183,16 @@ bool sameCopy(const SocialUser &a, const SocialUser &b)
         && sameCopy(a.image, b.image);
 }
 
+// Makes `text` the copy kept for equal texts, or keeps it as that copy.
+void shareEqual(QSet<QString> &kept, QString &text)
+{
+    const auto found = kept.constFind(text);
+    if (found == kept.cend())
+        kept.insert(text);
+    else
+        text = *found;
+}
+
 } // namespace
 
 void shareRepeatedAuthors(QList<CircleMessage> &messages)
@@ -199,20 +209,10 @@ void shareRepeatedAuthors(QList<CircleMessage> &messages)
             m.author = *kept;
         if (m.userId == m.author.id)
             m.userId = m.author.id;
-        if (m.replyTo) {
-            const auto name = quoted.constFind(m.replyTo->author);
-            if (name == quoted.cend())
-                quoted.insert(m.replyTo->author);
-            else
-                m.replyTo->author = *name;
-        }
-        if (m.systemLine) {
-            const auto line = systemLines.constFind(*m.systemLine);
-            if (line == systemLines.cend())
-                systemLines.insert(*m.systemLine);
-            else
-                m.systemLine = *line;
-        }
+        if (m.replyTo)
+            shareEqual(quoted, m.replyTo->author);
+        if (m.systemLine)
+            shareEqual(systemLines, *m.systemLine);
     }
 }
 
