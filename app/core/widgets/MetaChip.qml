@@ -2,7 +2,7 @@ import QtQuick
 import Quorvane
 
 // A small rounded chip of a card's meta line (rating with a star, year).
-Rectangle {
+Item {
     id: root
 
     property string text
@@ -13,10 +13,15 @@ Rectangle {
     implicitHeight: 24
     width: implicitWidth
     height: implicitHeight
-    radius: height / 2
-    color: AppColors.surface
-    border.width: 1
-    border.color: AppColors.outline
+
+    // A pill with a one-pixel rim; a grid shows two per card, so it is drawn
+    // from one shared picture (see chip_face.h).
+    ChipFace {
+        objectName: "metaChipFace"
+        anchors.fill: parent
+        color: AppColors.surface
+        borderColor: AppColors.outline
+    }
 
     Row {
         id: content

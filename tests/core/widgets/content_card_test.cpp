@@ -4,6 +4,7 @@
 #include "../../features/auth/auth_test_support.h"
 #include "widget_test_support.h"
 
+#include "app_colors.h"
 #include "app_fonts.h"
 #include "app_image_cache.h"
 #include "app_snack_bar.h"
@@ -350,4 +351,60 @@ Rectangle {
     for (QQuickItem *i : findVisual(root, QStringLiteral("posterWatchedOn")))
         visibleTeal += i->isVisible() ? 1 : 0;
     EXPECT_EQ(visibleTeal, 1);
+}
+
+// A chip's pill is cut from one shared picture; it must look as the rounded,
+// bordered Rectangle it stands for, at every width a chip can take.
+TEST_F(ContentCardTest, AChipsPillLooksAsTheRoundedRectangleItStandsFor)
+{
+    QQuickItem *root = load(QStringLiteral(R"(
+Rectangle {
+    width: 460; height: 220
+    color: AppColors.background
+    Repeater {
+        model: [16, 24, 25, 61, 200]
+        Item {
+            required property int modelData
+            required property int index
+            y: 10 + index * 40
+            Rectangle {
+                objectName: "reference"
+                x: 10; width: modelData; height: 24; radius: 12
+                color: AppColors.surface; border.width: 1; border.color: AppColors.outline
+            }
+            ChipFace {
+                objectName: "face"
+                x: 230; width: modelData; height: 24
+                color: AppColors.surface; borderColor: AppColors.outline
+            }
+        }
+    }
+})"), QSize(460, 220));
+    ASSERT_TRUE(root);
+    QCoreApplication::processEvents();
+    const QImage image = scene->grab().convertToFormat(QImage::Format_ARGB32);
+    const QColor surface = AppColors::instance()->surface(), outline = AppColors::instance()->outline();
+    const int widths[] = {16, 24, 25, 61, 200};
+    for (int i = 0; i < 5; ++i) {
+        const int width = widths[i], row = 10 + i * 40;
+        SCOPED_TRACE(width);
+        int far = 0, differing = 0;
+        for (int y = row - 2; y < row + 26; ++y) {
+            for (int x = -2; x < width + 2; ++x) {
+                const QColor a = image.pixelColor(10 + x, y), b = image.pixelColor(230 + x, y);
+                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue())});
+                differing += d > 6 ? 1 : 0;
+                far += d > 40 ? 1 : 0;
+            }
+        }
+        // Only the antialiased curve may differ, and only a little.
+        EXPECT_EQ(far, 0);
+        EXPECT_LE(differing, 24);
+        if (width >= 61) {
+            EXPECT_EQ(image.pixelColor(230 + width / 2, row + 12).rgb(), surface.rgb()); // the fill
+            EXPECT_EQ(image.pixelColor(230 + width / 2, row).rgb(), outline.rgb());      // the rim
+            EXPECT_EQ(image.pixelColor(230, row).rgb(), AppColors::instance()->background().rgb()); // a cut corner
+        }
+    }
 }
