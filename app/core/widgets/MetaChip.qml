@@ -8,6 +8,8 @@ Item {
     property string text
     property bool starred: false
     property color starColor: "#FBBF24"
+    // The colour the chip sits on (as a card's poster corners assume).
+    property color cornerColor: AppColors.background
 
     implicitWidth: content.implicitWidth + 16
     implicitHeight: 24
@@ -21,6 +23,7 @@ Item {
         anchors.fill: parent
         color: AppColors.surface
         borderColor: AppColors.outline
+        cornerColor: root.cornerColor
     }
 
     Row {

@@ -33,6 +33,14 @@ void ChipFace::setBorderColor(const QColor &color)
     emit lookChanged();
 }
 
+void ChipFace::setCornerColor(const QColor &color)
+{
+    if (m_cornerColor == color)
+        return;
+    m_cornerColor = color;
+    emit lookChanged();
+}
+
 void ChipFace::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
@@ -40,11 +48,13 @@ void ChipFace::geometryChange(const QRectF &newGeometry, const QRectF &oldGeomet
         update();
 }
 
-QImage ChipFace::picture(int pixels, int diameter, qreal dpr, const QColor &fill, const QColor &rim)
+QImage ChipFace::picture(int pixels, int diameter, qreal dpr, const QColor &fill, const QColor &rim,
+                         const QColor &corner)
 {
     const int cap = (diameter + 1) / 2;
-    QImage image(2 * cap + 2, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    const bool opaque = corner.alpha() == 255;
+    QImage image(2 * cap + 2, pixels, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    image.fill(opaque ? corner : QColor(Qt::transparent));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(0, 0, image.width(), pixels);
@@ -82,9 +92,14 @@ QSGNode *ChipFace::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     // The corners' radius is half the shorter side, as a Rectangle clamps it.
     const int diameter = std::min(pixels, std::max(1, qRound(width * dpr)));
     const QColor fill = m_color, rim = m_borderColor;
+    // Painted corners only where what they cover is opaque too.
+    const QColor corner = m_cornerColor.alpha() == 255 && fill.alpha() == 255 && rim.alpha() == 255
+                              ? m_cornerColor : QColor(Qt::transparent);
     QSGTexture *texture = posterFaceTexture(
-        w, QStringLiteral("chip:%1:%2:%3:%4:%5").arg(pixels).arg(diameter).arg(dpr).arg(fill.rgba()).arg(rim.rgba()),
-        [=] { return picture(pixels, diameter, dpr, fill, rim); });
+        w,
+        QStringLiteral("chip:%1:%2:%3:%4:%5:%6")
+            .arg(pixels).arg(diameter).arg(dpr).arg(fill.rgba()).arg(rim.rgba()).arg(corner.rgba()),
+        [=] { return picture(pixels, diameter, dpr, fill, rim, corner); }, corner.alpha() < 255);
     const int cap = (diameter + 1) / 2;
     // A chip of an odd number of pixels shows each cap squeezed to half.
     const qreal capWidth = std::min(cap / dpr, width / 2);

@@ -20,6 +20,11 @@ class QV_APP_EXPORT ChipFace : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY lookChanged)
     Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor NOTIFY lookChanged)
+    // The colour the chip sits on, painted outside its rounded corners when
+    // opaque. The picture then has no clear pixel and is drawn in the
+    // renderer's opaque pass, so the chip's label and icon, drawn over it, can
+    // join those of the chips beside it in one draw.
+    Q_PROPERTY(QColor cornerColor READ cornerColor WRITE setCornerColor NOTIFY lookChanged)
 
 public:
     explicit ChipFace(QQuickItem *parent = nullptr);
@@ -28,11 +33,14 @@ public:
     void setColor(const QColor &color);
     QColor borderColor() const { return m_borderColor; }
     void setBorderColor(const QColor &color);
+    QColor cornerColor() const { return m_cornerColor; }
+    void setCornerColor(const QColor &color);
 
     // The picture the face is cut from, in device pixels: a box `pixels`
     // high with corners of `diameter` (the shorter side), its two caps
     // ceil(diameter / 2) wide each with two straight columns between them.
-    static QImage picture(int pixels, int diameter, qreal dpr, const QColor &fill, const QColor &rim);
+    static QImage picture(int pixels, int diameter, qreal dpr, const QColor &fill, const QColor &rim,
+                          const QColor &corner = Qt::transparent);
 
 signals:
     void lookChanged();
@@ -44,6 +52,7 @@ protected:
 private:
     QColor m_color = Qt::transparent;
     QColor m_borderColor = Qt::transparent;
+    QColor m_cornerColor = Qt::transparent;
 };
 
 } // namespace qv

@@ -22,9 +22,11 @@ namespace qv {
 
 // The texture of a still face for `key` in `window`, made by `make` the first
 // time and shared by every item that asks for the same key there; it goes
-// with the window's scene graph. Call from the render thread.
+// with the window's scene graph. A picture without clear pixels may say so
+// (`hasAlpha` false), and is then drawn in the renderer's opaque pass. Call
+// from the render thread.
 QV_APP_EXPORT QSGTexture *posterFaceTexture(QQuickWindow *window, const QString &key,
-                                            const std::function<QImage()> &make);
+                                            const std::function<QImage()> &make, bool hasAlpha = true);
 
 // The icons the poster buttons draw that have no file of their own.
 class QV_APP_EXPORT PosterIcons : public QObject {

@@ -284,7 +284,8 @@ void dropPosterFaceTextures(QQuickWindow *window)
 
 } // namespace
 
-QSGTexture *posterFaceTexture(QQuickWindow *window, const QString &key, const std::function<QImage()> &make)
+QSGTexture *posterFaceTexture(QQuickWindow *window, const QString &key, const std::function<QImage()> &make,
+                              bool hasAlpha)
 {
     PosterFaceTextures &t = posterFaceTextures();
     QMutexLocker locked(&t.lock);
@@ -296,7 +297,8 @@ QSGTexture *posterFaceTexture(QQuickWindow *window, const QString &key, const st
     }
     if (QSGTexture *hit = found->value(key))
         return hit;
-    QSGTexture *texture = window->createTextureFromImage(make(), QQuickWindow::TextureHasAlphaChannel);
+    QSGTexture *texture = window->createTextureFromImage(
+        make(), hasAlpha ? QQuickWindow::TextureHasAlphaChannel : QQuickWindow::CreateTextureOptions());
     found->insert(key, texture);
     return texture;
 }

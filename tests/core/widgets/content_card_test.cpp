@@ -9,6 +9,7 @@
 #include "app_image_cache.h"
 #include "app_snack_bar.h"
 #include "app_theme.h"
+#include "chip_face.h"
 #include "cdn_images.h"
 #include "interaction_events.h"
 #include "interactions_store.h"
@@ -354,12 +355,13 @@ Rectangle {
 }
 
 // A chip's pill is cut from one shared picture; it must look as the rounded,
-// bordered Rectangle it stands for, at every width a chip can take.
+// bordered Rectangle it stands for, at every width a chip can take, with its
+// corners left clear or painted in the colour it sits on.
 TEST_F(ContentCardTest, AChipsPillLooksAsTheRoundedRectangleItStandsFor)
 {
     QQuickItem *root = load(QStringLiteral(R"(
 Rectangle {
-    width: 460; height: 220
+    width: 680; height: 220
     color: AppColors.background
     Repeater {
         model: [16, 24, 25, 61, 200]
@@ -368,43 +370,52 @@ Rectangle {
             required property int index
             y: 10 + index * 40
             Rectangle {
-                objectName: "reference"
                 x: 10; width: modelData; height: 24; radius: 12
                 color: AppColors.surface; border.width: 1; border.color: AppColors.outline
             }
             ChipFace {
-                objectName: "face"
                 x: 230; width: modelData; height: 24
                 color: AppColors.surface; borderColor: AppColors.outline
             }
+            ChipFace {
+                x: 450; width: modelData; height: 24
+                color: AppColors.surface; borderColor: AppColors.outline; cornerColor: AppColors.background
+            }
         }
     }
-})"), QSize(460, 220));
+})"), QSize(680, 220));
     ASSERT_TRUE(root);
     QCoreApplication::processEvents();
     const QImage image = scene->grab().convertToFormat(QImage::Format_ARGB32);
-    const QColor surface = AppColors::instance()->surface(), outline = AppColors::instance()->outline();
+    const AppColors *colors = AppColors::instance();
     const int widths[] = {16, 24, 25, 61, 200};
-    for (int i = 0; i < 5; ++i) {
-        const int width = widths[i], row = 10 + i * 40;
-        SCOPED_TRACE(width);
-        int far = 0, differing = 0;
-        for (int y = row - 2; y < row + 26; ++y) {
-            for (int x = -2; x < width + 2; ++x) {
-                const QColor a = image.pixelColor(10 + x, y), b = image.pixelColor(230 + x, y);
-                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                        std::abs(a.blue() - b.blue())});
-                differing += d > 6 ? 1 : 0;
-                far += d > 40 ? 1 : 0;
+    for (const int face : {230, 450}) {
+        for (int i = 0; i < 5; ++i) {
+            const int width = widths[i], row = 10 + i * 40;
+            SCOPED_TRACE(testing::Message() << "face at " << face << ", width " << width);
+            int far = 0, differing = 0;
+            for (int y = row - 2; y < row + 26; ++y) {
+                for (int x = -2; x < width + 2; ++x) {
+                    const QColor a = image.pixelColor(10 + x, y), b = image.pixelColor(face + x, y);
+                    const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                            std::abs(a.blue() - b.blue())});
+                    differing += d > 6 ? 1 : 0;
+                    far += d > 40 ? 1 : 0;
+                }
+            }
+            // Only the antialiased curve may differ, and only a little.
+            EXPECT_EQ(far, 0);
+            EXPECT_LE(differing, 24);
+            if (width >= 61) {
+                EXPECT_EQ(image.pixelColor(face + width / 2, row + 12).rgb(), colors->surface().rgb()); // the fill
+                EXPECT_EQ(image.pixelColor(face + width / 2, row).rgb(), colors->outline().rgb());      // the rim
+                EXPECT_EQ(image.pixelColor(face, row).rgb(), colors->background().rgb()); // a cut corner
             }
         }
-        // Only the antialiased curve may differ, and only a little.
-        EXPECT_EQ(far, 0);
-        EXPECT_LE(differing, 24);
-        if (width >= 61) {
-            EXPECT_EQ(image.pixelColor(230 + width / 2, row + 12).rgb(), surface.rgb()); // the fill
-            EXPECT_EQ(image.pixelColor(230 + width / 2, row).rgb(), outline.rgb());      // the rim
-            EXPECT_EQ(image.pixelColor(230, row).rgb(), AppColors::instance()->background().rgb()); // a cut corner
-        }
     }
+    // Painted corners leave the picture without a clear pixel, so the
+    // renderer draws it in its opaque pass.
+    EXPECT_TRUE(ChipFace::picture(24, 24, 1, colors->surface(), colors->outline()).hasAlphaChannel());
+    EXPECT_FALSE(ChipFace::picture(24, 24, 1, colors->surface(), colors->outline(), colors->background())
+                     .hasAlphaChannel());
 }
