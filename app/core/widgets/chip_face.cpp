@@ -101,7 +101,8 @@ QSGNode *ChipFace::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
             .arg(pixels).arg(diameter).arg(dpr).arg(fill.rgba()).arg(rim.rgba()).arg(corner.rgba()),
         [=] { return picture(pixels, diameter, dpr, fill, rim, corner); }, corner.alpha() < 255);
     const int cap = (diameter + 1) / 2;
-    // A chip of an odd number of pixels shows each cap squeezed to half.
+    // A chip no wider than its two caps (an odd number of pixels, its width
+    // the shorter side) shows each cap squeezed into half of it.
     const qreal capWidth = std::min(cap / dpr, width / 2);
     const QRectF targets[3] = {QRectF(0, 0, capWidth, height), QRectF(capWidth, 0, width - 2 * capWidth, height),
                                QRectF(width - capWidth, 0, capWidth, height)};

@@ -1,11 +1,11 @@
 #pragma once
 // The face of a pill-shaped chip (a card's rating and year): its fill and a
 // one-pixel rim inside its box, as a Rectangle with a radius of half its
-// shorter side and a border of 1 draws them. It is drawn from one small picture per
-// look and window (a left cap, a stretched middle and a right cap), so a page
-// of chips costs three textured quads each, all drawn together, instead of an
-// antialiased outline of a hundred or so vertices each that the software
-// renderer sets up triangle by triangle.
+// shorter side and a border of 1 draws them. It is drawn from one small
+// picture per look and window (a left cap, a stretched middle and a right
+// cap), so a page of chips costs three textured quads each, all drawn
+// together, instead of an antialiased outline of a hundred or so vertices
+// each that the software renderer sets up triangle by triangle.
 #include "app_export.h"
 
 #include <QtGui/QColor>
