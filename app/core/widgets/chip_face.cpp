@@ -6,7 +6,6 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtQuick/QQuickWindow>
-#include <QtQuick/QSGImageNode>
 #include <QtQuick/QSGTexture>
 
 namespace qv {
@@ -104,24 +103,10 @@ QSGNode *ChipFace::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     // A chip no wider than its two caps (an odd number of pixels, its width
     // the shorter side) shows each cap squeezed into half of it.
     const qreal capWidth = std::min(cap / dpr, width / 2);
-    const QRectF targets[3] = {QRectF(0, 0, capWidth, height), QRectF(capWidth, 0, width - 2 * capWidth, height),
-                               QRectF(width - capWidth, 0, capWidth, height)};
-    const QRectF sources[3] = {QRectF(0, 0, cap, pixels), QRectF(cap, 0, 2, pixels), QRectF(cap + 2, 0, cap, pixels)};
-    QSGNode *root = old ? old : new QSGNode;
-    while (root->childCount() < 3) {
-        QSGImageNode *node = w->createImageNode();
-        node->setOwnsTexture(false);
-        node->setFiltering(QSGTexture::Linear);
-        root->appendChildNode(node);
-    }
-    QSGNode *child = root->firstChild();
-    for (int i = 0; i < 3; ++i, child = child->nextSibling()) {
-        auto *node = static_cast<QSGImageNode *>(child);
-        node->setTexture(texture);
-        node->setRect(targets[i]);
-        node->setSourceRect(sources[i]);
-    }
-    return root;
+    return posterFaceNodes(w, old, texture,
+                           {{QRectF(0, 0, capWidth, height), QRectF(0, 0, cap, pixels)},
+                            {QRectF(capWidth, 0, width - 2 * capWidth, height), QRectF(cap, 0, 2, pixels)},
+                            {QRectF(width - capWidth, 0, capWidth, height), QRectF(cap + 2, 0, cap, pixels)}});
 }
 
 } // namespace qv

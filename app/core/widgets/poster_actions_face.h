@@ -16,6 +16,7 @@
 
 class QJSEngine;
 class QQmlEngine;
+class QSGNode;
 class QSGTexture;
 
 namespace qv {
@@ -27,6 +28,19 @@ namespace qv {
 // from the render thread.
 QV_APP_EXPORT QSGTexture *posterFaceTexture(QQuickWindow *window, const QString &key,
                                             const std::function<QImage()> &make, bool hasAlpha = true);
+
+// One part of a face's texture to draw: where, in item coordinates, and
+// from which rectangle of the texture, in its pixels.
+struct PosterFacePart {
+    QRectF target;
+    QRectF source;
+};
+
+// The nodes that draw `parts` of `texture` (which they do not own), one image
+// node each under one root: `old` reused when given, grown or trimmed to the
+// parts' count. Call from an item's updatePaintNode.
+QV_APP_EXPORT QSGNode *posterFaceNodes(QQuickWindow *window, QSGNode *old, QSGTexture *texture,
+                                       const QList<PosterFacePart> &parts);
 
 // The icons the poster buttons draw that have no file of their own.
 class QV_APP_EXPORT PosterIcons : public QObject {

@@ -303,6 +303,31 @@ QSGTexture *posterFaceTexture(QQuickWindow *window, const QString &key, const st
     return texture;
 }
 
+QSGNode *posterFaceNodes(QQuickWindow *window, QSGNode *old, QSGTexture *texture, const QList<PosterFacePart> &parts)
+{
+    QSGNode *root = old ? old : new QSGNode;
+    while (root->childCount() > parts.size()) {
+        QSGNode *extra = root->lastChild();
+        root->removeChildNode(extra);
+        delete extra;
+    }
+    while (root->childCount() < parts.size()) {
+        QSGImageNode *node = window->createImageNode();
+        node->setOwnsTexture(false);
+        node->setFiltering(QSGTexture::Linear);
+        root->appendChildNode(node);
+    }
+    QSGNode *child = root->firstChild();
+    for (const PosterFacePart &part : parts) {
+        auto *node = static_cast<QSGImageNode *>(child);
+        node->setTexture(texture);
+        node->setRect(part.target);
+        node->setSourceRect(part.source);
+        child = child->nextSibling();
+    }
+    return root;
+}
+
 namespace {
 
 // One round button as OverlayCircleButton draws it: a dark translucent disc
@@ -493,31 +518,15 @@ QSGNode *PosterActionsFace::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
                       QPoint(qCeil(logical.right() * dpr) - 1, qCeil(logical.bottom() * dpr) - 1));
         return r.intersected(QRect(QPoint(0, 0), pixels));
     };
-    QList<QRect> parts;
+    QList<PosterFacePart> parts;
+    const auto part = [&](const QRectF &logical) {
+        const QRect r = box(logical);
+        parts.append({QRectF(r.x() / dpr, r.y() / dpr, r.width() / dpr, r.height() / dpr), QRectF(r)});
+    };
     if (m_showPlay)
-        parts.append(box(QRectF(m_inset, m_inset, m_playSize, m_playSize)));
-    parts.append(box(QRectF(boxWidth - m_inset - m_buttonSize, m_inset, m_buttonSize, 3 * m_buttonSize + 2 * m_spacing)));
-    QSGNode *root = old ? old : new QSGNode;
-    while (root->childCount() > parts.size()) {
-        QSGNode *extra = root->lastChild();
-        root->removeChildNode(extra);
-        delete extra;
-    }
-    while (root->childCount() < parts.size()) {
-        QSGImageNode *node = w->createImageNode();
-        node->setOwnsTexture(false);
-        node->setFiltering(QSGTexture::Linear);
-        root->appendChildNode(node);
-    }
-    QSGNode *child = root->firstChild();
-    for (const QRect &part : parts) {
-        auto *node = static_cast<QSGImageNode *>(child);
-        node->setTexture(texture);
-        node->setRect(QRectF(part.x() / dpr, part.y() / dpr, part.width() / dpr, part.height() / dpr));
-        node->setSourceRect(QRectF(part));
-        child = child->nextSibling();
-    }
-    return root;
+        part(QRectF(m_inset, m_inset, m_playSize, m_playSize));
+    part(QRectF(boxWidth - m_inset - m_buttonSize, m_inset, m_buttonSize, 3 * m_buttonSize + 2 * m_spacing));
+    return posterFaceNodes(w, old, texture, parts);
 }
 
 } // namespace qv

@@ -6,7 +6,7 @@
 #include <QtCore/QtMath>
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickWindow>
-#include <QtQuick/QSGImageNode>
+#include <QtQuick/QSGTexture>
 
 namespace qv {
 
@@ -78,18 +78,11 @@ QSGNode *EpisodePlayDisc::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
     QSGTexture *texture =
         posterFaceTexture(w, QStringLiteral("episode-play-disc:%1:%2:%3").arg(diameter).arg(dpr).arg(icon),
                           [diameter, icon, dpr] { return picture(diameter, icon, dpr); });
-    auto *node = static_cast<QSGImageNode *>(old);
-    if (!node) {
-        node = w->createImageNode();
-        node->setOwnsTexture(false);
-        node->setFiltering(QSGTexture::Linear);
-    }
-    node->setTexture(texture);
     const QSize pixels = texture->textureSize();
-    node->setRect(QRectF((width() - diameter) / 2, (height() - diameter) / 2, pixels.width() / dpr,
-                         pixels.height() / dpr));
-    node->setSourceRect(QRectF(QPointF(0, 0), pixels));
-    return node;
+    return posterFaceNodes(w, old, texture,
+                           {{QRectF((width() - diameter) / 2, (height() - diameter) / 2, pixels.width() / dpr,
+                                    pixels.height() / dpr),
+                             QRectF(QPointF(0, 0), pixels)}});
 }
 
 } // namespace qv
