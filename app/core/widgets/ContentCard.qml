@@ -50,6 +50,9 @@ Tactile {
     pressedScale: 0.955
 
     tap: function () { root.tapped() }
+    // An empty note or badge would keep every scroll step walking the whole
+    // card (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
 
     Column {
         id: column

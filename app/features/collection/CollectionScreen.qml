@@ -264,6 +264,7 @@ Rectangle {
 
             // Messages: failure, empty, no match.
             Column {
+                id: messages
                 visible: st.messageTitle.length > 0
                 width: parent.width
                 topPadding: 40
@@ -287,6 +288,8 @@ Rectangle {
                     color: AppColors.muted
                     font: AppTypography.bodyStyle(14).font
                 }
+                // Empty while there is no message (see quiet_texts.h).
+                Component.onCompleted: QuietTexts.settle(messages)
             }
         }
     }

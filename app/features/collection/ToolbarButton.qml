@@ -16,6 +16,9 @@ Tactile {
     implicitHeight: 34
     Accessible.role: Accessible.Button
     Accessible.name: label
+    // An empty badge would keep scrolling the page walking the toolbar (see
+    // quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
 
     Rectangle {
         anchors.fill: parent

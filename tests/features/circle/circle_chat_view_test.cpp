@@ -9,6 +9,7 @@
 #include "app_fonts.h"
 #include "second_member.h"
 #include "social_routes.h"
+#include "viewport_watchers.h"
 #include "widgets/circle_sheets_test_support.h"
 
 #include <QtGui/QFontMetricsF>
@@ -120,6 +121,12 @@ TEST_F(CircleChatViewTest, EveryKindOfBubble)
     ASSERT_TRUE(img || w->waitFor([&] { return (img = child(bubble(*w, 6), u"shareCardPosterImage"_qs)) != nullptr; }));
     EXPECT_FALSE(child(bubble(*w, 7), u"shareCardPoster"_qs));
     shot(*w, "circle_chat_bubbles");
+    // No text left empty (a quote's author, a chip's count, a card's
+    // description) keeps each scroll step walking the bubbles.
+    QQuickItem *messages = w->visibleItem(u"chatMessages"_qs);
+    ASSERT_TRUE(messages);
+    const QStringList watchers = viewportWatchers(messages);
+    EXPECT_TRUE(watchers.isEmpty()) << watchers.join(u", ").toStdString();
 
     // Paddings: text under a card is inset; a poll without a card is flush;
     // text after a poll without a card follows it directly.

@@ -17,6 +17,7 @@
 #include "stack_navigation.h"
 #include "studio_page.h"
 #include "title_set_routes.h"
+#include "viewport_watchers.h"
 
 #include <QtCore/QProcess>
 #include <QtQml/QQmlComponent>
@@ -244,6 +245,45 @@ TEST_F(CollectionScreenTest, GridRuleAndPosterBucket)
     w->resize(300, 860);
     w->settle();
     EXPECT_EQ(page->property("columns").toInt(), 2);
+}
+
+// A text that stays empty (a card's note or badge, a row's update note)
+// would keep watching the view, and every scroll step would then walk every
+// card: none of the page's items watches, as built and as more scroll in.
+TEST_F(CollectionScreenTest, NoTextWatchesTheViewAsTheGridAndTheListScroll)
+{
+    finish(AuthService::instance().restore());
+    auto w = window(1000, 860);
+    // What the check rests on: Qt's empty Text watches until given a text.
+    QQmlComponent plain(&w->engine);
+    plain.setData("import QtQuick\nText {}", QUrl());
+    std::unique_ptr<QObject> text(plain.create());
+    ASSERT_EQ(viewportWatchers(qobject_cast<QQuickItem *>(text.get())).size(), 1);
+
+    QQuickItem *page = push(*w, QStringLiteral("Watchers"), [] { return titleSet(120); });
+    CollectionScreenState *s = stateOf(page);
+    ASSERT_TRUE(w->waitFor([&] { return s->loaded(); }));
+    QQuickItem *list = w->visibleItem(QStringLiteral("collectionList"));
+    ASSERT_TRUE(list);
+    const auto scrolledThrough = [&] {
+        QStringList found = viewportWatchers(list);
+        const double end = list->property("contentHeight").toDouble();
+        for (double y = 0; y < end; y += 700) {
+            list->setProperty("contentY", list->property("originY").toDouble() + y);
+            w->settle(50);
+            found.append(viewportWatchers(list));
+        }
+        return found;
+    };
+    ASSERT_TRUE(w->visibleItem(QStringLiteral("collectionCard")));
+    QStringList found = scrolledThrough();
+    EXPECT_TRUE(found.isEmpty()) << "grid: " << found.join(u", ").toStdString();
+
+    list->setProperty("contentY", list->property("originY"));
+    ASSERT_TRUE(w->click(QStringLiteral("viewToggleList")));
+    ASSERT_TRUE(w->waitFor([&] { return w->visibleItem(QStringLiteral("collectionRow")) != nullptr; }));
+    found = scrolledThrough();
+    EXPECT_TRUE(found.isEmpty()) << "list: " << found.join(u", ").toStdString();
 }
 
 TEST_F(CollectionScreenTest, LoadsOnceAndDropsTheAnswerAfterLeaving)

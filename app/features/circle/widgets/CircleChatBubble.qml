@@ -70,6 +70,10 @@ Item {
             cardLoader.active = true
         if (hasPoll)
             pollLoader.active = true
+        // A card or poll without words leaves the body empty, which would
+        // keep every scroll step of the chat walking the bubble (see
+        // quiet_texts.h).
+        QuietTexts.settle(root)
     }
 
     implicitHeight: column.implicitHeight + 4

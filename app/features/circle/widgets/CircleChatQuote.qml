@@ -6,6 +6,9 @@ import Quorvane
 // each.
 Item {
     id: root
+    // Its empty texts would keep every scroll step of the chat walking it
+    // (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
     objectName: "circleChatQuote"
     property bool mine: false
     property string author

@@ -6,6 +6,9 @@ import Quorvane
 // least 44 by 44 pixels.
 Tactile {
     id: root
+    // Its empty texts would keep every scroll step of the chat walking it
+    // (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
     objectName: "circleChatReactionChip"
     property string emoji
     property string count

@@ -6,6 +6,9 @@ import Quorvane
 // nothing while nobody has seen the chat.
 Item {
     id: root
+    // Its empty texts would keep every scroll step of the chat walking it
+    // (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
     objectName: "circleChatSeenBy"
     property string label
     property var faces: []

@@ -8,6 +8,9 @@ import Quorvane
 // other card still takes the tap and does nothing.
 Tactile {
     id: root
+    // Its empty texts would keep every scroll step of the chat walking it
+    // (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
     objectName: "circleChatShareCard"
     property bool mine: false
     property string title
