@@ -5,6 +5,9 @@ import Quorvane
 // line and the user's watched progress. `item` is ListItem's values.
 Tactile {
     id: root
+    // An empty description or progress line would keep every scroll step
+    // walking the whole card (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
     objectName: "listCard"
     flattened: true
 

@@ -4,6 +4,9 @@ import Quorvane
 // A franchise as a wide, short card: a fanned shelf of posters and its facts.
 Tactile {
     id: root
+    // An empty progress line would keep every scroll step walking the whole
+    // card (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
 
     property var franchise: ({})
     property real pixelRatio: Screen.devicePixelRatio

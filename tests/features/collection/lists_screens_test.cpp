@@ -21,6 +21,7 @@
 #include "new_list_sheet_state.h"
 #include "search_routes.h"
 #include "stack_navigation.h"
+#include "viewport_watchers.h"
 
 #include <QtQuick/QQuickItem>
 
@@ -761,6 +762,9 @@ TEST_F(ListsScreensTest, FranchisesSortSearchSaveAndPages)
         return n;
     };
     EXPECT_TRUE(w->waitFor([&] { return cardsInView() == 6; })) << cardsInView();
+    // No card's empty line keeps each scroll step walking the cards.
+    for (QQuickItem *card : w->findAll(u"franchiseCard"_qs))
+        EXPECT_EQ(viewportWatchers(card).join(u", ").toStdString(), "");
     shot(*w, "franchises-grid");
     // The shelf's fill and backdrop stay inside the card's rounded corners.
     for (QQuickItem *card : w->findAll(u"franchiseCard"_qs)) {

@@ -12,6 +12,7 @@
 #include "profile_page.h"
 #include "profile_routes.h"
 #include "user_profile_screen_state.h"
+#include "viewport_watchers.h"
 
 #include <QtCore/QJsonArray>
 
@@ -153,6 +154,9 @@ TEST_F(UserProfileScreenTest, AnotherUserWithCountsReviewsListsAndFollowThatStay
     ASSERT_TRUE(grid);
     const QList<QQuickItem *> cards = w->findAll(QStringLiteral("profileListCard"));
     ASSERT_EQ(cards.size(), 5);
+    // No card's empty line keeps each scroll step walking the cards.
+    for (QQuickItem *card : cards)
+        EXPECT_EQ(viewportWatchers(card).join(u", ").toStdString(), "");
     EXPECT_GT(cards[0]->height(), 100);
     EXPECT_GE(grid->height(), cards[0]->height());
     EXPECT_GE(w->find(QStringLiteral("listsButtons"))->mapToItem(grid, QPointF()).y(), grid->height());
