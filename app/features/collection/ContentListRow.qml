@@ -28,8 +28,9 @@ Tactile {
     height: Math.max(posterBox.height, column.implicitHeight) + 24
     pressedScale: 0.985
     tap: function () { if (row.open) row.open() }
-    // An empty note or badge would keep every scroll step walking the whole
-    // row (see quiet_texts.h).
+    // Lines left empty (no note or plot, or a row not yet given its title)
+    // would keep every scroll step walking the whole row (see
+    // quiet_texts.h).
     Component.onCompleted: QuietTexts.settle(row)
     Accessible.role: Accessible.Button
     Accessible.name: entry ? entry.title : ""

@@ -5,9 +5,6 @@ import Quorvane
 // line and the user's watched progress. `item` is ListItem's values.
 Tactile {
     id: root
-    // An empty description or progress line would keep every scroll step
-    // walking the whole card (see quiet_texts.h).
-    Component.onCompleted: QuietTexts.settle(root)
     objectName: "listCard"
     flattened: true
 
@@ -25,6 +22,10 @@ Tactile {
     tap: function () { root.tapped() }
     Accessible.role: Accessible.Button
     Accessible.name: item.name || ""
+
+    // An empty description or progress line would keep every scroll step
+    // walking the whole card (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
 
     Rectangle {
         id: frame

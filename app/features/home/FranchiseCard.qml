@@ -4,9 +4,6 @@ import Quorvane
 // A franchise as a wide, short card: a fanned shelf of posters and its facts.
 Tactile {
     id: root
-    // An empty progress line would keep every scroll step walking the whole
-    // card (see quiet_texts.h).
-    Component.onCompleted: QuietTexts.settle(root)
 
     property var franchise: ({})
     property real pixelRatio: Screen.devicePixelRatio
@@ -25,6 +22,10 @@ Tactile {
     height: 132
     pressedScale: 0.98
     tap: function () { root.tapped() }
+
+    // An empty progress line would keep every scroll step walking the whole
+    // card (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
 
     Rectangle {
         id: frame

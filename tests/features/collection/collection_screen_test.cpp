@@ -268,9 +268,19 @@ TEST_F(CollectionScreenTest, NoTextWatchesTheViewAsTheGridAndTheListScroll)
     const auto scrolledThrough = [&] {
         QStringList found = viewportWatchers(list);
         const double end = list->property("contentHeight").toDouble();
-        for (double y = 0; y < end; y += 700) {
-            list->setProperty("contentY", list->property("originY").toDouble() + y);
-            w->settle(50);
+        for (double y = 0; y < end - list->height(); y += 700) {
+            const double at = list->property("originY").toDouble() + y;
+            list->setProperty("contentY", at);
+            // The rows in view are built.
+            const auto builtAt = [&](double below) {
+                QQuickItem *row = nullptr;
+                QMetaObject::invokeMethod(list, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(qreal, 20),
+                                          Q_ARG(qreal, list->property("contentY").toDouble() + below));
+                return row != nullptr;
+            };
+            // (Two points: one may fall in the space between grid rows.)
+            EXPECT_TRUE(w->waitFor([&] { return builtAt(list->height() / 2) || builtAt(list->height() / 2 + 30); }))
+                << "nothing built at " << at;
             found.append(viewportWatchers(list));
         }
         return found;

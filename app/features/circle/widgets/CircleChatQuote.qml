@@ -6,9 +6,6 @@ import Quorvane
 // each.
 Item {
     id: root
-    // Its empty texts would keep every scroll step of the chat walking it
-    // (see quiet_texts.h).
-    Component.onCompleted: QuietTexts.settle(root)
     objectName: "circleChatQuote"
     property bool mine: false
     property string author
@@ -20,6 +17,10 @@ Item {
     implicitHeight: column.implicitHeight + 10
     width: implicitWidth
     height: implicitHeight
+
+    // Its empty texts would keep every scroll step of the chat walking it
+    // (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
 
     Rectangle {
         anchors.fill: parent

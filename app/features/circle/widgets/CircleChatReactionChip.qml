@@ -6,9 +6,6 @@ import Quorvane
 // least 44 by 44 pixels.
 Tactile {
     id: root
-    // Its empty texts would keep every scroll step of the chat walking it
-    // (see quiet_texts.h).
-    Component.onCompleted: QuietTexts.settle(root)
     objectName: "circleChatReactionChip"
     property string emoji
     property string count
@@ -19,6 +16,10 @@ Tactile {
     implicitHeight: 44
     pressedScale: 0.92
     tap: function () { if (root.toggled) root.toggled() }
+
+    // Its empty texts would keep every scroll step of the chat walking it
+    // (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
 
     Rectangle {
         id: pill

@@ -6,9 +6,6 @@ import Quorvane
 // nothing while nobody has seen the chat.
 Item {
     id: root
-    // Its empty texts would keep every scroll step of the chat walking it
-    // (see quiet_texts.h).
-    Component.onCompleted: QuietTexts.settle(root)
     objectName: "circleChatSeenBy"
     property string label
     property var faces: []
@@ -16,6 +13,10 @@ Item {
     property real sidePadding: 16
     implicitHeight: label.length > 0 ? 28 : 4
     height: implicitHeight
+
+    // Its empty texts would keep every scroll step of the chat walking it
+    // (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
 
     Row {
         visible: root.label.length > 0

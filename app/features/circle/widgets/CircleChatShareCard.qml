@@ -8,9 +8,6 @@ import Quorvane
 // other card still takes the tap and does nothing.
 Tactile {
     id: root
-    // Its empty texts would keep every scroll step of the chat walking it
-    // (see quiet_texts.h).
-    Component.onCompleted: QuietTexts.settle(root)
     objectName: "circleChatShareCard"
     property bool mine: false
     property string title
@@ -23,6 +20,10 @@ Tactile {
     pressedScale: openable ? 0.97 : 1
     tap: function () { if (root.openable && root.opened) root.opened() }
     implicitHeight: Math.max(poster.length > 0 ? 69 : 0, column.implicitHeight) + 14
+
+    // Its empty texts would keep every scroll step of the chat walking it
+    // (see quiet_texts.h).
+    Component.onCompleted: QuietTexts.settle(root)
 
     Rectangle {
         width: root.width
