@@ -621,7 +621,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::getAnswer(QString path, ApiQuery query
 {
     const QUrl url = uri(path, query);
     const QString key = url.toString(QUrl::FullyEncoded);
-    if (!read.retry || path.startsWith(QLatin1String("/api/auth"))) {
+    if (!read.retry || !read.keep || path.startsWith(QLatin1String("/api/auth"))) {
         const Outcome outcome = co_await sendImpl("GET", url, QJsonValue(QJsonValue::Undefined), {}, read.retry, false);
         co_return Answer{outcome.json, std::make_shared<AnswerText>(AnswerText{outcome.body, nullptr})};
     }

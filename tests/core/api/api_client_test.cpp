@@ -753,6 +753,38 @@ TEST_F(ApiClientTest, AFreshReadGoesToTheServiceAndLeavesItsAnswerForLaterReader
     EXPECT_EQ(api().reuseCount(), 1);
 }
 
+TEST_F(ApiClientTest, AReadThatKeepsNothingIsNeitherRememberedNorJoined)
+{
+    const QString path = QStringLiteral("/svc/api/me/stats");
+    service.script(QStringLiteral("GET"), path, ScriptedResponse::error(503));
+    service.script(QStringLiteral("GET"), path, ScriptedResponse::json(200, QJsonObject{{QStringLiteral("v"), 1}}).withDelay(300));
+    service.script(QStringLiteral("GET"), path, ScriptedResponse::json(200, QJsonObject{{QStringLiteral("v"), 2}}));
+    service.script(QStringLiteral("GET"), path, ScriptedResponse::json(200, QJsonObject{{QStringLiteral("v"), 3}}));
+    const ApiRead unkept{.fresh = true, .keep = false};
+    Probe<QJsonValue> first(api().getJson(QStringLiteral("/api/me/stats"), {}, unkept));
+    ASSERT_TRUE(service.waitForRequests(1, QStringLiteral("GET"), path));
+    // It keeps its retries: the 503 is asked again once the clock moved on.
+    ASSERT_TRUE(qvtest::spinUntil([&] {
+        clock->advance(1);
+        return service.requestCount(QStringLiteral("GET"), path) >= 2;
+    }));
+    // A plain read made while it runs does not join it.
+    Probe<QJsonValue> plain(api().getJson(QStringLiteral("/api/me/stats")));
+    ASSERT_TRUE(first.waitDone());
+    ASSERT_TRUE(plain.waitDone());
+    EXPECT_EQ(first.value()[QStringLiteral("v")].toInt(), 1);
+    EXPECT_EQ(plain.value()[QStringLiteral("v")].toInt(), 2);
+    EXPECT_EQ(api().reuseCount(), 1); // the plain read's answer only
+    Probe<QJsonValue> second(api().getJson(QStringLiteral("/api/me/stats"), {}, unkept));
+    ASSERT_TRUE(second.waitDone());
+    EXPECT_EQ(second.value()[QStringLiteral("v")].toInt(), 3);
+    EXPECT_EQ(api().reuseCount(), 1);
+    Probe<QJsonValue> reused(api().getJson(QStringLiteral("/api/me/stats")));
+    ASSERT_TRUE(reused.done());
+    EXPECT_EQ(reused.value()[QStringLiteral("v")].toInt(), 2);
+    EXPECT_EQ(service.requestCount(QStringLiteral("GET"), path), 4);
+}
+
 TEST_F(ApiClientTest, AFreshReadDoesNotJoinAReadInFlightAndLaterReadsJoinIt)
 {
     const QString path = QStringLiteral("/svc/api/me/stats");

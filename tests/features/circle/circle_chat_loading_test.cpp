@@ -5,6 +5,7 @@
 // puts back an older page); and paging back without moving what is in view.
 #include "circle_chat_test_support.h"
 
+#include "api_client.h"
 #include "circle_cache.h"
 
 using namespace qv;
@@ -330,6 +331,8 @@ TEST_F(CircleChatLoadingTest, EarlierPagesBackOnceKeepingTheViewStill)
     EXPECT_FALSE(s->hasMore());
     EXPECT_TRUE(s->pagedBack());
     EXPECT_NEAR(firstBubbleY(), before, 1.0);
+    // Every read of the chat is fresh: none of its pages is kept for reuse.
+    EXPECT_EQ(api().reuseCount(), 0);
 
     // A refresh keeps the paged-back messages and their has-more.
     scriptPage(pageJson(latest, true));

@@ -21,10 +21,13 @@ QString messagePath(qint64 messageId) { return kSocial + QStringLiteral("/messag
 
 // The GETs of the circles (but the people search) skip ApiClient's reuse:
 // each is asked at a moment the screens mean to see the service's state.
+// As none reads an earlier answer, none is kept (a chat paged far back
+// would otherwise fill the reuse map with its pages).
 ApiRead freshRead()
 {
     ApiRead read;
     read.fresh = true;
+    read.keep = false;
     return read;
 }
 
