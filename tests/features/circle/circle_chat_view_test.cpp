@@ -14,6 +14,8 @@
 
 #include <QtGui/QFontMetricsF>
 
+#include <functional>
+
 using namespace qv;
 using namespace qvtest;
 
@@ -66,6 +68,47 @@ QJsonObject poll(int myVote, QList<int> votes)
             {u"myVote"_qs, myVote < 0 ? QJsonValue() : QJsonValue(myVote)}};
 }
 
+// The part of a bubble drawn into a texture of its own.
+QQuickItem *textured(QQuickItem *bubble)
+{
+    for (QQuickItem *c : bubble->childItems()) {
+        auto *layer = c->property("layer").value<QObject *>();
+        if (layer && layer->property("enabled").toBool())
+            return c;
+    }
+    return nullptr;
+}
+
+// The items that draw (a text by its lines) anywhere outside the part of the
+// bubble drawn into its texture: the texture would cut them off.
+QStringList outsideItsTexture(QQuickItem *bubble)
+{
+    QQuickItem *part = textured(bubble);
+    if (!part)
+        return {u"no texture"_qs};
+    const QRectF drawn = part->mapRectToItem(bubble, part->boundingRect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+    QStringList out;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        if (item != bubble && (item->flags() & QQuickItem::ItemHasContents) && item->width() > 0 && item->height() > 0) {
+            QRectF own = item->boundingRect();
+            if (item->inherits("QQuickText"))
+                own = QRectF(item->property("leftPadding").toDouble(), 0, item->property("contentWidth").toDouble(),
+                             item->height());
+            const QRectF at = item->mapRectToItem(bubble, own);
+            if (!drawn.contains(at))
+                out << QStringLiteral("%1 %2 at %3,%4 %5x%6")
+                           .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName())
+                           .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+        }
+        for (QQuickItem *c : item->childItems())
+            walk(c);
+    };
+    walk(bubble);
+    return out;
+}
+
 } // namespace
 
 TEST_F(CircleChatViewTest, EveryKindOfBubble)
@@ -77,7 +120,8 @@ TEST_F(CircleChatViewTest, EveryKindOfBubble)
     const QJsonObject bare{{u"type"_qs, u"content"_qs}, {u"id"_qs, 13}, {u"title"_qs, u"Arrival"_qs},
                            {u"subtitle"_qs, u"Movie"_qs}};
     const QJsonArray reactions{QJsonObject{{u"emoji"_qs, u"🔥"_qs}, {u"count"_qs, 3}, {u"mine"_qs, true}},
-                               QJsonObject{{u"emoji"_qs, u"😂"_qs}, {u"count"_qs, 1}, {u"mine"_qs, false}}};
+                               QJsonObject{{u"emoji"_qs, u"😂"_qs}, {u"count"_qs, 1}, {u"mine"_qs, false}},
+                               QJsonObject{{u"emoji"_qs, u"👍"_qs}, {u"count"_qs, 12}, {u"mine"_qs, false}}};
     QJsonArray items{
         messageJson(1, u"u-2"_qs, u"Anyone up for a film this week?"_qs, localAt(19, 2, 2)),
         messageJson(2, u"u-2"_qs, u"Something long, ideally."_qs, localAt(19, 3, 2)),
@@ -127,6 +171,15 @@ TEST_F(CircleChatViewTest, EveryKindOfBubble)
     ASSERT_TRUE(messages);
     const QStringList watchers = viewportWatchers(messages);
     EXPECT_TRUE(watchers.isEmpty()) << watchers.join(u", ").toStdString();
+    // Each bubble's texture holds all it draws (faces, author lines, chips
+    // wider than their box, footers), and no more than that: a short line
+    // of one's own takes a small part of its row.
+    for (qint64 id : {1, 2, 3, 5, 6, 7, 8, 9, 10}) {
+        const QStringList outside = outsideItsTexture(bubble(*w, id));
+        EXPECT_TRUE(outside.isEmpty()) << id << ": " << outside.join(u"; ").toStdString();
+    }
+    QQuickItem *shortOne = bubble(*w, 3);
+    EXPECT_LT(textured(shortOne)->width(), shortOne->width() / 4);
 
     // Paddings: text under a card is inset; a poll without a card is flush;
     // text after a poll without a card follows it directly.

@@ -10,11 +10,6 @@ import Quorvane
 Item {
     id: root
     objectName: "circleChatBubble"
-    // Drawn once into a texture of its own while nothing in it changes: the
-    // chat scrolls as one picture per message.
-    layer.enabled: true
-    layer.smooth: false
-
     property var messageId: 0
     property bool mine: false
     property bool showAuthor: false
@@ -61,6 +56,9 @@ Item {
                                                   hasBody ? Math.min(bodyText.implicitWidth + (hasRef ? 14 : 0), innerMax) : 0,
                                                   14)
     readonly property color onBox: mine ? AppColors.background : AppColors.text
+    // How far the column's content reaches from its author's side.
+    readonly property real drawnWidth: Math.min(column.width, Math.max(
+        box.width, footerText.width, showAuthor ? authorText.implicitWidth : 0, chips.visible ? chips.implicitWidth : 0))
 
     // The card and the poll are built the first time the bubble shows one.
     onHasRefChanged: if (hasRef) cardLoader.active = true
@@ -79,179 +77,196 @@ Item {
     implicitHeight: column.implicitHeight + 4
     height: implicitHeight
 
+    // Drawn once into a texture of its own while nothing in it changes: the
+    // chat scrolls as one picture per message. The texture covers what the
+    // bubble draws (face, author line, box, chips, footer), not the empty
+    // rest of the row: less to fill each frame and to keep per row.
     Item {
-        id: faceSlotItem
-        visible: !root.mine
-        x: root.sidePadding
-        width: 26
+        id: drawn
+        objectName: "bubbleDrawn"
+        x: root.mine ? root.width - root.sidePadding - width : root.sidePadding
+        width: root.faceSlot + root.drawnWidth
         height: root.height
-        CircleFace {
-            objectName: "bubbleFace"
-            visible: root.showFace
-            y: column.y + box.y + box.height - 26
-            size: 26
-            image: root.authorImage
-            initial: root.authorInitial
-        }
-    }
+        layer.enabled: true
+        layer.smooth: false
 
-    Column {
-        id: column
-        x: root.mine ? root.width - root.sidePadding - width : root.sidePadding + root.faceSlot
-        width: root.maxBoxWidth
-        spacing: 0
-
-        Text {
-            objectName: "bubbleAuthor"
-            visible: root.showAuthor
-            width: parent.width
-            leftPadding: 4
-            bottomPadding: 3
-            text: root.authorLabel
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            maximumLineCount: 1
-            color: AppColors.accent
-            font: AppTypography.bodyStyle(12, {weight: 600}).font
+        Item {
+            id: faceSlotItem
+            visible: !root.mine
+            width: 26
+            height: root.height
+            CircleFace {
+                objectName: "bubbleFace"
+                visible: root.showFace
+                y: column.y + box.y + box.height - 26
+                size: 26
+                image: root.authorImage
+                initial: root.authorInitial
+            }
         }
 
-        Tactile {
-            id: box
-            objectName: "bubbleBox"
-            // A bound x, not an anchor: a delegate reused for another
-            // author's message must move its box back to the left.
-            x: root.mine ? column.width - width : 0
-            width: Math.min(root.maxBoxWidth, root.contentWidth + 2 * root.padH)
-            height: inner.implicitHeight + 2 * root.padV
-            pressedScale: 0.98
-            tap: function () { if (root.openActions) root.openActions() }
-            longPress: function () { if (root.openActions) root.openActions() }
+        Column {
+            id: column
+            // Its own messages' content stands at the column's right edge.
+            x: root.mine ? drawn.width - width : root.faceSlot
+            width: root.maxBoxWidth
+            spacing: 0
 
-            Rectangle {
-                width: box.width
-                height: box.height
-                radius: 16
-                color: root.mine ? AppColors.accent : AppColors.surface
-                border.width: root.mine ? 0 : 1
-                border.color: AppColors.outline
+            Text {
+                id: authorText
+                objectName: "bubbleAuthor"
+                visible: root.showAuthor
+                width: parent.width
+                leftPadding: 4
+                bottomPadding: 3
+                text: root.authorLabel
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                color: AppColors.accent
+                font: AppTypography.bodyStyle(12, {weight: 600}).font
+            }
 
-                Column {
-                    id: inner
-                    x: root.padH
-                    y: root.padV
-                    width: box.width - 2 * root.padH
-                    spacing: 0
+            Tactile {
+                id: box
+                objectName: "bubbleBox"
+                // A bound x, not an anchor: a delegate reused for another
+                // author's message must move its box back to the left.
+                x: root.mine ? column.width - width : 0
+                width: Math.min(root.maxBoxWidth, root.contentWidth + 2 * root.padH)
+                height: inner.implicitHeight + 2 * root.padV
+                pressedScale: 0.98
+                tap: function () { if (root.openActions) root.openActions() }
+                longPress: function () { if (root.openActions) root.openActions() }
 
-                    Item {
-                        visible: root.hasQuote
-                        width: quote.width
-                        height: quote.height + 6
-                        CircleChatQuote {
-                            id: quote
-                            mine: root.mine
-                            author: root.quoteAuthor
-                            excerpt: root.quoteExcerpt
-                            maxWidth: root.innerMax
-                        }
-                    }
-                    // Once built, a card (and a poll below) stays with the
-                    // bubble, hidden while a reused bubble shows a message
-                    // without one: scrolling builds none again.
-                    Loader {
-                        id: cardLoader
-                        objectName: "bubbleCardLoader"
-                        active: false
-                        visible: root.hasRef
-                        width: inner.width
-                        sourceComponent: CircleChatShareCard {
-                            width: inner.width
-                            mine: root.mine
-                            title: root.refTitle
-                            line: root.refLine
-                            description: root.refDescription
-                            poster: root.refPoster
-                            openable: root.refOpenable
-                            opened: function () { if (root.openTitle) root.openTitle(root.refId) }
-                        }
-                    }
-                    Loader {
-                        id: pollLoader
-                        objectName: "bubblePollLoader"
-                        active: false
-                        visible: root.hasPoll
-                        x: root.hasRef ? 7 : 0
-                        width: inner.width - (root.hasRef ? 14 : 0)
-                        sourceComponent: Item {
-                            width: inner.width - (root.hasRef ? 14 : 0)
-                            height: poll.implicitHeight + (root.hasRef ? 8 : 0)
-                            CircleChatPollCard {
-                                id: poll
-                                y: root.hasRef ? 8 : 0
-                                width: parent.width
+                Rectangle {
+                    width: box.width
+                    height: box.height
+                    radius: 16
+                    color: root.mine ? AppColors.accent : AppColors.surface
+                    border.width: root.mine ? 0 : 1
+                    border.color: AppColors.outline
+
+                    Column {
+                        id: inner
+                        x: root.padH
+                        y: root.padV
+                        width: box.width - 2 * root.padH
+                        spacing: 0
+
+                        Item {
+                            visible: root.hasQuote
+                            width: quote.width
+                            height: quote.height + 6
+                            CircleChatQuote {
+                                id: quote
                                 mine: root.mine
-                                question: root.pollQuestion
-                                options: root.pollOptions
-                                totalLabel: root.pollTotalLabel
-                                voted: function (index) { if (root.vote) root.vote(index) }
+                                author: root.quoteAuthor
+                                excerpt: root.quoteExcerpt
+                                maxWidth: root.innerMax
                             }
                         }
-                    }
-                    Text {
-                        id: bodyText
-                        objectName: "bubbleBody"
-                        visible: root.hasBody
-                        x: root.hasRef ? 7 : 0
-                        // The box hugs the text's natural width (contentWidth).
-                        // The text wraps at the widest the box may be, not at
-                        // the box's width: lines no wider than the natural
-                        // width break the same either way, and the box never
-                        // waits on a layout that waits on the box (a binding
-                        // loop each time a reused bubble takes another text).
-                        width: root.innerMax - (root.hasRef ? 14 : 0)
-                        topPadding: root.hasRef ? 8 : 0
-                        bottomPadding: root.hasRef ? 4 : 0
-                        text: root.body
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        color: root.onBox
-                        font: AppTypography.proseStyle(root.onBox, 15).font
+                        // Once built, a card (and a poll below) stays with the
+                        // bubble, hidden while a reused bubble shows a message
+                        // without one: scrolling builds none again.
+                        Loader {
+                            id: cardLoader
+                            objectName: "bubbleCardLoader"
+                            active: false
+                            visible: root.hasRef
+                            width: inner.width
+                            sourceComponent: CircleChatShareCard {
+                                width: inner.width
+                                mine: root.mine
+                                title: root.refTitle
+                                line: root.refLine
+                                description: root.refDescription
+                                poster: root.refPoster
+                                openable: root.refOpenable
+                                opened: function () { if (root.openTitle) root.openTitle(root.refId) }
+                            }
+                        }
+                        Loader {
+                            id: pollLoader
+                            objectName: "bubblePollLoader"
+                            active: false
+                            visible: root.hasPoll
+                            x: root.hasRef ? 7 : 0
+                            width: inner.width - (root.hasRef ? 14 : 0)
+                            sourceComponent: Item {
+                                width: inner.width - (root.hasRef ? 14 : 0)
+                                height: poll.implicitHeight + (root.hasRef ? 8 : 0)
+                                CircleChatPollCard {
+                                    id: poll
+                                    y: root.hasRef ? 8 : 0
+                                    width: parent.width
+                                    mine: root.mine
+                                    question: root.pollQuestion
+                                    options: root.pollOptions
+                                    totalLabel: root.pollTotalLabel
+                                    voted: function (index) { if (root.vote) root.vote(index) }
+                                }
+                            }
+                        }
+                        Text {
+                            id: bodyText
+                            objectName: "bubbleBody"
+                            visible: root.hasBody
+                            x: root.hasRef ? 7 : 0
+                            // The box hugs the text's natural width (contentWidth).
+                            // The text wraps at the widest the box may be, not at
+                            // the box's width: lines no wider than the natural
+                            // width break the same either way, and the box never
+                            // waits on a layout that waits on the box (a binding
+                            // loop each time a reused bubble takes another text).
+                            width: root.innerMax - (root.hasRef ? 14 : 0)
+                            topPadding: root.hasRef ? 8 : 0
+                            bottomPadding: root.hasRef ? 4 : 0
+                            text: root.body
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            color: root.onBox
+                            font: AppTypography.proseStyle(root.onBox, 15).font
+                        }
                     }
                 }
             }
-        }
 
-        Flow {
-            objectName: "bubbleChips"
-            visible: root.reactions.length > 0
-            width: parent.width
-            layoutDirection: root.mine ? Qt.RightToLeft : Qt.LeftToRight
-            spacing: 2
-            // By count, not by the list: a bubble reused for another message
-            // with as many chips keeps its chips and only changes their text.
-            Repeater {
-                model: root.reactions.length
-                CircleChatReactionChip {
-                    required property int index
-                    readonly property var chip: root.reactions[index] || ({})
-                    emoji: chip.emoji || ""
-                    count: chip.count || ""
-                    mine: !!chip.mine
-                    toggled: function () { if (root.react) root.react(chip.emoji, !chip.mine) }
+            Flow {
+                id: chips
+                objectName: "bubbleChips"
+                visible: root.reactions.length > 0
+                width: parent.width
+                layoutDirection: root.mine ? Qt.RightToLeft : Qt.LeftToRight
+                spacing: 2
+                // By count, not by the list: a bubble reused for another message
+                // with as many chips keeps its chips and only changes their text.
+                Repeater {
+                    model: root.reactions.length
+                    CircleChatReactionChip {
+                        required property int index
+                        readonly property var chip: root.reactions[index] || ({})
+                        emoji: chip.emoji || ""
+                        count: chip.count || ""
+                        mine: !!chip.mine
+                        toggled: function () { if (root.react) root.react(chip.emoji, !chip.mine) }
+                    }
                 }
             }
-        }
 
-        Text {
-            objectName: "bubbleFooter"
-            x: root.mine ? column.width - width : 0
-            leftPadding: 4
-            rightPadding: 4
-            topPadding: root.reactions.length > 0 ? 0 : 3
-            bottomPadding: 6
-            text: root.footer
-            textFormat: Text.PlainText
-            color: AppColors.muted
-            font: AppTypography.bodyStyle(11).font
+            Text {
+                id: footerText
+                objectName: "bubbleFooter"
+                x: root.mine ? column.width - width : 0
+                leftPadding: 4
+                rightPadding: 4
+                topPadding: root.reactions.length > 0 ? 0 : 3
+                bottomPadding: 6
+                text: root.footer
+                textFormat: Text.PlainText
+                color: AppColors.muted
+                font: AppTypography.bodyStyle(11).font
+            }
         }
     }
 }
