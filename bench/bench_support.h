@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the benchmark programs: a private home for the client's
-// stores, spinning the event loop until a condition holds, a shown window
+// stores (keeping its fonts), spinning the event loop until a condition holds, a shown window
 // of a given size, the median of a series and the pacing of frame intervals.
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
@@ -21,9 +21,29 @@
 
 namespace qvbench {
 
-// Points HOME and the XDG folders into `home`.
+// The folder of the fonts the client loads at start, as scripts/fonts
+// installs them ($QUORVANE_FONT_DIR, else under the data home); empty when
+// it holds none.
+inline QString clientFontDir()
+{
+    QString dir = qEnvironmentVariable("QUORVANE_FONT_DIR");
+    if (dir.isEmpty()) {
+        QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+        if (dataHome.isEmpty())
+            dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+        dir = dataHome + QStringLiteral("/quorvane/fonts");
+    }
+    return QDir(dir).entryList({QStringLiteral("*.woff2"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
+                               QDir::Files).isEmpty() ? QString() : dir;
+}
+
+// Points HOME and the XDG folders into `home`. The client's fonts stay in
+// use: what is drawn is what a user sees.
 inline void usePrivateHome(const QTemporaryDir &home)
 {
+    const QString fonts = clientFontDir();
+    if (!fonts.isEmpty())
+        qputenv("QUORVANE_FONT_DIR", fonts.toUtf8());
     qputenv("HOME", home.path().toUtf8());
     for (const auto &[name, dir] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
                                     std::pair{"XDG_CACHE_HOME", "cache"}}) {

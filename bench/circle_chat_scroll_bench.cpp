@@ -8,7 +8,8 @@
 // second, frames over 33 ms, the ratio (targets: median at least 60 and at
 // least 0.9 of the floor); this process's PSS before opening and after the
 // pass, and the chat's growth beyond the floor's per message (target under
-// 2 KiB); the row items alive (built, shown or pooled) after a pass at 500
+// 2 KiB), both taken after a short chat was opened, scrolled and closed
+// (what that set up once is printed apart); the row items alive (built, shown or pooled) after a pass at 500
 // messages and at 5,000 (target: the same), and the floor's rows alive for
 // the same heights at 5,000; the PSS after a second pass beside the first
 // (target within 2 %); the decoded poster bytes beside rows alive x
@@ -55,6 +56,7 @@ namespace {
 
 constexpr int kChatMessages = 5000;
 constexpr int kChatEarlyCount = 500;
+constexpr int kChatWarmUp = 120;
 constexpr int kChatWidth = 900;
 constexpr int kChatHeight = 900;
 
@@ -264,28 +266,71 @@ int main(int argc, char **argv)
     window.show();
     qvbench::spinUntil([] { return false; }, 500);
 
+    QQmlComponent chatComponent(&engine);
+    chatComponent.setData("import QtQuick\nimport Quorvane\nCircleChatScreen { name: \"Long Haul\"; memberCount: 5 }\n",
+                          QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/bench_circle_chat.qml")));
+    // Opens the chat of `id` in the window, loaded; none when it does not load.
+    const auto openChat = [&](qint64 id) -> std::unique_ptr<QObject> {
+        QVariantMap properties{{QStringLiteral("circleId"), QString::number(id)}};
+        std::unique_ptr<QObject> object(chatComponent.createWithInitialProperties(properties));
+        auto *item = qobject_cast<QQuickItem *>(object.get());
+        if (!item) {
+            std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
+            return nullptr;
+        }
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(kChatWidth, kChatHeight));
+        auto *opened = item->property("chatState").value<qv::CircleChatScreenState *>();
+        if (!opened || !qvbench::findItem(item, QStringLiteral("chatMessages"))
+            || !qvbench::spinUntil([opened] { return opened->bodyView() == u"list"; }, 20000)) {
+            std::printf("the chat did not load\n");
+            return nullptr;
+        }
+        return object;
+    };
+    // Draws the window a few times: after a chat left it, until then the
+    // scene still holds the chat's textures and buffers.
+    const auto drawWithout = [&window] {
+        int drawn = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&drawn] { ++drawn; });
+        for (int frame = 0; frame < 3; ++frame) {
+            const int before = drawn;
+            window.update();
+            qvbench::spinUntil([&] { return drawn > before; }, 2000);
+        }
+        QObject::disconnect(counting);
+        qvbench::spinUntil([] { return false; }, 300);
+    };
+
+    // ---- first, a short chat opened, scrolled and closed ----
+    // What the first chat of a session sets up once, whatever its length
+    // (its types compiled, the drawing of text, glyphs and shapes ready, the
+    // first rows' images) is no cost of the messages: as a user comes to a
+    // long chat from the inbox, another chat or any screen of text, the
+    // measured chat finds it set up.
+    const ChatBenchPss coldBefore = chatBenchPss();
+    {
+        const qint64 shortId = qvtest::seedSocialBenchmarkCircle(service, kChatWarmUp);
+        std::unique_ptr<QObject> warm = openChat(shortId);
+        auto *warmState = warm ? warm->property("chatState").value<qv::CircleChatScreenState *>() : nullptr;
+        if (!warmState || !chatBenchPageBack(warmState, kChatWarmUp))
+            return 1;
+        chatBenchScroll(window, qvbench::findItem(qobject_cast<QQuickItem *>(warm.get()), QStringLiteral("chatMessages")),
+                        speed, nullptr, nullptr);
+        qobject_cast<QQuickItem *>(warm.get())->setParentItem(nullptr);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    drawWithout();
+
     // ---- the chat: opened, paged back to 500, a pass; then to 5,000 ----
     const ChatBenchPss chatBefore = chatBenchPss();
-    QQmlComponent chatComponent(&engine);
-    chatComponent.setData(QStringLiteral("import QtQuick\nimport Quorvane\nCircleChatScreen { circleId: \"%1\"; "
-                                         "name: \"Long Haul\"; memberCount: 5 }\n")
-                              .arg(circleId)
-                              .toUtf8(),
-                          QUrl(QStringLiteral("qrc:/qt/qml/Quorvane/bench_circle_chat.qml")));
-    std::unique_ptr<QObject> chatObject(chatComponent.create());
-    auto *chat = qobject_cast<QQuickItem *>(chatObject.get());
-    if (!chat) {
-        std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
+    std::unique_ptr<QObject> chatObject = openChat(circleId);
+    if (!chatObject)
         return 1;
-    }
-    chat->setParentItem(window.contentItem());
-    chat->setSize(QSizeF(kChatWidth, kChatHeight));
+    auto *chat = qobject_cast<QQuickItem *>(chatObject.get());
     auto *state = chat->property("chatState").value<qv::CircleChatScreenState *>();
     QQuickItem *list = qvbench::findItem(chat, QStringLiteral("chatMessages"));
-    if (!state || !list || !qvbench::spinUntil([state] { return state->bodyView() == u"list"; }, 20000)) {
-        std::printf("the chat did not load\n");
-        return 1;
-    }
     QElapsedTimer paging;
     paging.start();
     if (!chatBenchPageBack(state, kChatEarlyCount)) {
@@ -318,18 +363,9 @@ int main(int argc, char **argv)
         floorHeights.append(it != heights.end() ? it->second : 0.0);
     }
     // The window draws without the chat before the floor's start is taken:
-    // until then the scene still holds the chat's textures and buffers, and
-    // their release during the floor's pass would count against the floor.
-    int drawn = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&drawn] { ++drawn; });
-    for (int frame = 0; frame < 3; ++frame) {
-        const int before = drawn;
-        window.update();
-        qvbench::spinUntil([&] { return drawn > before; }, 2000);
-    }
-    QObject::disconnect(counting);
-    qvbench::spinUntil([] { return false; }, 300);
+    // the release of the chat's textures and buffers during the floor's pass
+    // would count against the floor.
+    drawWithout();
     const ChatBenchPss floorBefore = chatBenchPss();
     QQmlComponent floorComponent(&engine);
     floorComponent.setData(R"(
@@ -419,8 +455,8 @@ Rectangle {
     const double perMessage = double(chatGrowth - floorGrowth) * 1024.0 / std::max(1, count);
     // The growth from 500 messages to 5,000, both after a pass, per further
     // message: it leaves out what the chat holds whatever its length
-    // (compiled shaders, the rows' textures). It still holds the client's
-    // reused answers (64 at most), and whatever grows with the frames drawn:
+    // (compiled shaders, the rows' textures). It still holds whatever grows
+    // with the frames drawn:
     // the pass over 5,000 messages draws ten times the frames of the first.
     const double slope = double(chatAfter.own - chatEarly.own) * 1024.0 / std::max(1, count - earlyCount);
     const double secondPass = chatAfter.own > 0 ? double(chatAfter2.own - chatAfter.own) / double(chatAfter.own) : 0;
@@ -443,6 +479,8 @@ Rectangle {
     std::printf("  floor: before opening %lld (%lld), after the pass %lld (%lld), grew %lld; malloc's part grew %lld\n",
                 floorBefore.own, floorBefore.total, floorAfter.own, floorAfter.total, floorGrowth,
                 floorAfter.heap - floorBefore.heap);
+    std::printf("  before it, a chat of %d messages opened, scrolled and closed, set up once: %lld\n", kChatWarmUp,
+                chatBefore.own - coldBefore.own);
     std::printf("  growth beyond the floor per message: %.0f bytes (target under 2048): %s\n", perMessage,
                 perMessage < 2048 ? "met" : "NOT MET");
     std::printf("  from %d to %d messages, each further message: %.0f bytes\n", earlyCount, count, slope);

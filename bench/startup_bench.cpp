@@ -27,6 +27,8 @@
 //
 // Run by hand under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/bench_startup_bench [runs]
+#include "bench_support.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -286,20 +288,6 @@ std::pair<double, int> laterLibrariesPssMiB(qint64 pid, const QSet<QByteArray> &
     return {kiB / 1024.0, int(later.size())};
 }
 
-// The fonts the client loads at start, as scripts/fonts installs them.
-QString clientFontDir()
-{
-    QString dir = qEnvironmentVariable("QUORVANE_FONT_DIR");
-    if (dir.isEmpty()) {
-        QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-        if (dataHome.isEmpty())
-            dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-        dir = dataHome + QStringLiteral("/quorvane/fonts");
-    }
-    return QDir(dir).entryList({QStringLiteral("*.woff2"), QStringLiteral("*.ttf"), QStringLiteral("*.otf")},
-                               QDir::Files).isEmpty() ? QString() : dir;
-}
-
 
 enum class Kind { Floor, Client };
 
@@ -467,7 +455,7 @@ int main(int argc, char **argv)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QV_BENCH_FIRST_FRAME"), QStringLiteral("1"));
     // Read before XDG_DATA_HOME moves to the empty home below.
-    const QString fonts = clientFontDir();
+    const QString fonts = qvbench::clientFontDir();
     if (!fonts.isEmpty())
         environment.insert(QStringLiteral("QUORVANE_FONT_DIR"), fonts);
     if (!origin.isEmpty()) {
