@@ -298,17 +298,28 @@ TEST_F(CircleChatViewTest, EveryBubbleDrawsItsOwnRowAfterScrollingAndArrivals)
             const double boxX = box ? box->x() : -1;
             const double wantX = box && row.mine ? box->parentItem()->width() - box->width() : 0;
             QQuickItem *footer = child(b, u"bubbleFooter"_qs);
+            // Its chips and no more: a reused bubble hides those it built for
+            // an earlier message.
+            QStringList chips, wantChips;
+            if (QQuickItem *flow = child(b, u"bubbleChips"_qs))
+                for (QQuickItem *chip : flow->childItems())
+                    if (chip->isVisible() && chip->objectName() == u"circleChatReactionChip")
+                        chips << chip->property("emoji").toString();
+            for (const MessageReaction &r : row.message->reactions.mid(0, kCircleChipsShown))
+                wantChips << r.emoji;
             const bool footerSide = !footer || qAbs(footer->x() - (row.mine ? footer->parentItem()->width() - footer->width() : 0)) < 0.5;
             const bool same = box && qAbs(boxX - wantX) < 0.5 && footerSide && b->property("mine").toBool() == row.mine
                               && b->property("showAuthor").toBool() == row.showAuthor
                               && b->property("showFace").toBool() == row.showFace
-                              && b->property("authorLabel").toString() == row.message->author.label();
+                              && b->property("authorLabel").toString() == row.message->author.label()
+                              && chips == wantChips;
             if (!same) {
                 ++mismatches;
                 ADD_FAILURE() << where << ": message " << row.message->id << " drawn as mine="
                               << b->property("mine").toBool() << " box x=" << boxX << " (want " << wantX
                               << ") author="
-                              << b->property("authorLabel").toString().toStdString();
+                              << b->property("authorLabel").toString().toStdString() << " chips "
+                              << chips.join(u' ').toStdString() << " (want " << wantChips.join(u' ').toStdString() << ")";
             }
         }
     };

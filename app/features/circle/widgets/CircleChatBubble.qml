@@ -60,10 +60,14 @@ Item {
     readonly property real drawnWidth: Math.min(column.width, Math.max(
         box.width, footerText.width, showAuthor ? authorText.implicitWidth : 0, chips.visible ? chips.implicitWidth : 0))
 
-    // The card and the poll are built the first time the bubble shows one.
+    // The card and the poll are built the first time the bubble shows one,
+    // the chips as many as it has shown at most.
+    property int chipsBuilt: 0
     onHasRefChanged: if (hasRef) cardLoader.active = true
     onHasPollChanged: if (hasPoll) pollLoader.active = true
+    onReactionsChanged: if (reactions.length > chipsBuilt) chipsBuilt = reactions.length
     Component.onCompleted: {
+        chipsBuilt = Math.max(chipsBuilt, reactions.length)
         if (hasRef)
             cardLoader.active = true
         if (hasPoll)
@@ -239,12 +243,16 @@ Item {
                 width: parent.width
                 layoutDirection: root.mine ? Qt.RightToLeft : Qt.LeftToRight
                 spacing: 2
-                // By count, not by the list: a bubble reused for another message
-                // with as many chips keeps its chips and only changes their text.
+                // By count, not by the list, and the most the bubble has
+                // shown: a bubble reused for another message keeps its chips,
+                // changes their text and hides those beyond the message's
+                // own. A repeater given another count builds all its chips
+                // again.
                 Repeater {
-                    model: root.reactions.length
+                    model: root.chipsBuilt
                     CircleChatReactionChip {
                         required property int index
+                        visible: index < root.reactions.length
                         readonly property var chip: root.reactions[index] || ({})
                         emoji: chip.emoji || ""
                         count: chip.count || ""
