@@ -9,11 +9,12 @@
 // least 0.9 of the floor); this process's PSS before opening and after the
 // pass, and the chat's growth beyond the floor's per message (target under
 // 2 KiB), both taken after a short chat was opened, scrolled and closed
-// (what that set up once is printed apart); the row items alive (built, shown or pooled) after a pass at 500
-// messages and at 5,000 (target: the same), and the floor's rows alive for
-// the same heights at 5,000; the PSS after a second pass beside the first
-// (target within 2 %); the decoded poster bytes beside rows alive x
-// (46 x ratio) x (69 x ratio) x 4. The machine's load average is printed
+// (what that set up once is printed apart); the row items alive (built,
+// shown or pooled) at 500 messages and at 5,000 while the same newest
+// messages are in view (target: the same), and over the whole pass beside
+// the floor's list of the same heights; the PSS after a second pass beside
+// the first (target within 2 %); the decoded poster bytes beside rows alive
+// x (46 x ratio) x (69 x ratio) x 4. The machine's load average is printed
 // before and after: frame rates mean little on a busy machine.
 //
 // Run by hand under a display, e.g.
@@ -57,6 +58,7 @@ namespace {
 constexpr int kChatMessages = 5000;
 constexpr int kChatEarlyCount = 500;
 constexpr int kChatWarmUp = 120;
+constexpr int kChatEdgeRows = 30;
 constexpr int kChatWidth = 900;
 constexpr int kChatHeight = 900;
 
@@ -106,19 +108,33 @@ QString chatBenchLoad()
     return QString::fromLatin1(f.readAll().split(' ').mid(0, 3).join(' '));
 }
 
-// Rows alive under the list: the row items built, whether shown or waiting
-// in the list's pool for reuse.
-int chatBenchRowsAlive(QQuickItem *item)
+// The row items of a list view built so far, whether shown or waiting in
+// the list's pool for reuse: its delegates, or the item a delegate loaded.
+// Only the top of each delegate is looked at: the passes count them while
+// they are timed, and a walk of every item of the chat would weigh on its
+// frames and not on the floor's.
+QList<QQuickItem *> chatBenchRows(QQuickItem *list)
 {
-    const QString name = item->objectName();
-    int n = name == u"circleChatBubble" || name == u"circleChatDaySeparator" || name == u"circleChatSystemLine"
-                    || name == u"floorRow"
-                ? 1
-                : 0;
-    for (QQuickItem *child : item->childItems())
-        n += chatBenchRowsAlive(child);
-    return n;
+    const auto isRow = [](const QQuickItem *item) {
+        const QString name = item->objectName();
+        return name == u"circleChatBubble" || name == u"circleChatDaySeparator" || name == u"circleChatSystemLine"
+               || name == u"floorRow";
+    };
+    QList<QQuickItem *> rows;
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *delegate : content ? content->childItems() : QList<QQuickItem *>()) {
+        if (isRow(delegate)) {
+            rows.append(delegate);
+            continue;
+        }
+        for (QQuickItem *loaded : delegate->childItems())
+            if (isRow(loaded))
+                rows.append(loaded);
+    }
+    return rows;
 }
+
+int chatBenchRowsAlive(QQuickItem *list) { return int(chatBenchRows(list).size()); }
 
 void chatBenchCollect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
 {
@@ -131,15 +147,22 @@ void chatBenchCollect(QQuickItem *item, const QString &name, QList<QQuickItem *>
 struct ChatBenchPass {
     qvbench::FramePacing pacing;
     int mostAlive = 0;
+    // The most while the first row in view was one of the list's last
+    // `lastRows` rows but their first few.
+    int mostAliveAtEnd = 0;
 };
 
 // Scrolls the list view `list` from its top to its end at `speed` pixels
 // per second, one step per frame. The list's length is an estimate until
 // every row has been laid out, so the end is read again each frame. Each
 // row's height goes to `heights` (by row) and each poster painted to
-// `posters` (source and decode size) when given.
+// `posters` (source and decode size) when given. The rows alive are
+// counted over the pass, and apart while the first row in view is one of
+// the last `lastRows` but their first kChatEdgeRows (the list builds rows
+// ahead of the view on both sides: near the stretch's start the longer
+// list holds rows above it that the shorter one does not have).
 ChatBenchPass chatBenchScroll(QQuickWindow &window, QQuickItem *list, double speed, std::map<int, double> *heights,
-                              QHash<QString, std::pair<QString, QSize>> *posters)
+                              QHash<QString, std::pair<QString, QSize>> *posters, int lastRows = 0)
 {
     // First whatever the view still had to do (after a page of earlier
     // messages it puts back what was in view), then the top.
@@ -175,9 +198,18 @@ ChatBenchPass chatBenchScroll(QQuickWindow &window, QQuickItem *list, double spe
         if (atEnd && !tail.isValid())
             tail.start();
         ++frame;
-        if (frame % 10 == 0)
-            pass.mostAlive = std::max(pass.mostAlive, chatBenchRowsAlive(list));
-        if (heights) {
+        if (frame % 10 == 0) {
+            const int alive = chatBenchRowsAlive(list);
+            pass.mostAlive = std::max(pass.mostAlive, alive);
+            int first = -1;
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, first), Q_ARG(qreal, 1),
+                                      Q_ARG(qreal, list->property("contentY").toDouble()));
+            if (lastRows <= 0 || first >= list->property("count").toInt() - lastRows + kChatEdgeRows)
+                pass.mostAliveAtEnd = std::max(pass.mostAliveAtEnd, alive);
+        }
+        // Every fifth frame, as the posters below: a row stays in view for
+        // twenty frames or more at the passes' speed.
+        if (heights && frame % 5 == 0) {
             const double top = list->property("contentY").toDouble();
             int first = -1, last = -1;
             QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, first), Q_ARG(qreal, 1), Q_ARG(qreal, top));
@@ -196,7 +228,9 @@ ChatBenchPass chatBenchScroll(QQuickWindow &window, QQuickItem *list, double spe
         }
         if (posters && frame % 5 == 0) {
             QList<QQuickItem *> images;
-            chatBenchCollect(list, QStringLiteral("shareCardPosterImage"), images);
+            for (QQuickItem *row : chatBenchRows(list))
+                if (row->isVisible() && !row->property("refPoster").toString().isEmpty())
+                    chatBenchCollect(row, QStringLiteral("shareCardPosterImage"), images);
             for (QQuickItem *image : images) {
                 const QString source = image->property("source").toUrl().toString();
                 const QSize size = image->property("sourceSize").toSize();
@@ -208,6 +242,7 @@ ChatBenchPass chatBenchScroll(QQuickWindow &window, QQuickItem *list, double spe
     }
     QObject::disconnect(c);
     pass.mostAlive = std::max(pass.mostAlive, chatBenchRowsAlive(list));
+    pass.mostAliveAtEnd = std::max(pass.mostAliveAtEnd, chatBenchRowsAlive(list));
     pass.pacing = qvbench::framePacing(frames.intervals);
     return pass;
 }
@@ -338,7 +373,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const int earlyCount = state->messageCount();
-    const ChatBenchPass early = chatBenchScroll(window, list, speed, nullptr, nullptr);
+    const int earlyRows = list->property("count").toInt();
+    const ChatBenchPass early = chatBenchScroll(window, list, speed, nullptr, nullptr, earlyRows);
     const ChatBenchPss chatEarly = chatBenchPss();
     if (!chatBenchPageBack(state, kChatMessages)) {
         std::printf("paging back stopped at %d messages\n", state->messageCount());
@@ -350,7 +386,7 @@ int main(int argc, char **argv)
 
     std::map<int, double> heights;
     QHash<QString, std::pair<QString, QSize>> posters;
-    const ChatBenchPass chat1 = chatBenchScroll(window, list, speed, &heights, &posters);
+    const ChatBenchPass chat1 = chatBenchScroll(window, list, speed, &heights, &posters, earlyRows);
     const ChatBenchPss chatAfter = chatBenchPss();
     const double listX = list->mapToScene(QPointF(0, 0)).x(), listY = list->mapToScene(QPointF(0, 0)).y();
     const double listW = list->width(), listH = list->height();
@@ -488,12 +524,16 @@ Rectangle {
                 chatAfter2.total, secondPass * 100, std::abs(secondPass) <= 0.02 ? "met" : "NOT MET");
     std::printf("  after the engine's garbage collection %lld (malloc's part %lld; before it %lld)\n",
                 chatCollected.own, chatCollected.heap, chatAfter2.heap);
-    std::printf("rows alive: %d at %d messages, %d at %d messages: %s\n", early.mostAlive, earlyCount, chat1.mostAlive,
-                count, early.mostAlive == chat1.mostAlive ? "the same" : "NOT THE SAME");
     // The most rows a pass holds follows the shortest stretch of rows it
-    // meets, which a longer chat is likelier to hold: the floor's list, of
-    // the same row heights, says what those heights alone ask for.
-    std::printf("  the floor's list, the same heights: %d at %d messages\n", floor1.mostAlive, count);
+    // meets, which a longer chat is likelier to hold. So the two lengths are
+    // compared over the same messages: the newest ones, all the shorter
+    // chat holds. Over the whole pass, the floor's list of the same row
+    // heights says what those heights alone ask for.
+    std::printf("rows alive over the same %d newest messages: %d at %d messages, %d at %d messages: %s\n", earlyCount,
+                early.mostAliveAtEnd, earlyCount, chat1.mostAliveAtEnd, count,
+                early.mostAliveAtEnd == chat1.mostAliveAtEnd ? "the same" : "NOT THE SAME");
+    std::printf("  over the whole pass: %d at %d messages; the floor's list, the same heights: %d\n", chat1.mostAlive,
+                count, floor1.mostAlive);
     std::printf("decoded poster bytes %lld (%d posters, %d painted at a size), bound %lld (%d rows x (46 x %.1f) x "
                 "(69 x %.1f) x 4): %s\n",
                 posterBytes, postersHeld, int(posters.size()), posterBound, alive, ratio, ratio,
