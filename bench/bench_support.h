@@ -1,7 +1,8 @@
 #pragma once
 // Helpers shared by the benchmark programs: a private home for the client's
-// stores (keeping its fonts), spinning the event loop until a condition holds, a shown window
-// of a given size, the median of a series and the pacing of frame intervals.
+// stores (keeping its fonts), spinning the event loop until a condition
+// holds, a shown window of a given size, the median of a series and the
+// pacing of frame intervals.
 #include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

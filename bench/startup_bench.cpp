@@ -288,7 +288,6 @@ std::pair<double, int> laterLibrariesPssMiB(qint64 pid, const QSet<QByteArray> &
     return {kiB / 1024.0, int(later.size())};
 }
 
-
 enum class Kind { Floor, Client };
 
 std::optional<Sample> measure(ScreenWatch &screen, const QString &program, const QStringList &arguments,

@@ -50,9 +50,10 @@ struct ApiRead {
     // flight: the request goes to the service. Its answer is kept for later
     // readers like any other, and identical reads started after it join it.
     bool fresh = false;
-    // Without, the answer goes to this read's caller only: it is neither
-    // remembered for later readers nor joined by other reads. For reads
-    // that are always fresh, whose answers nobody would read back.
+    // Without, the request goes to the service, as with `fresh`, and its
+    // answer to this read's caller only: it is neither remembered for later
+    // readers nor joined by other reads. For reads that are always fresh,
+    // whose answers nobody reads back.
     bool keep = true;
 };
 
