@@ -63,6 +63,15 @@ Item {
     // The card and the poll are built the first time the bubble shows one,
     // the chips as many as it has shown at most.
     property int chipsBuilt: 0
+    // A texture's renderer keeps the buffers of every part it has drawn at
+    // the largest they have been, for as long as it lives: a bubble the
+    // list reuses for message after message would gather them all. So each
+    // message is drawn by a texture of its own.
+    property bool layerFresh: true
+    onMessageIdChanged: {
+        layerFresh = false
+        layerFresh = true
+    }
     onHasRefChanged: if (hasRef) cardLoader.active = true
     onHasPollChanged: if (hasPoll) pollLoader.active = true
     onReactionsChanged: if (reactions.length > chipsBuilt) chipsBuilt = reactions.length
@@ -91,7 +100,7 @@ Item {
         x: root.mine ? root.width - root.sidePadding - width : root.sidePadding
         width: root.faceSlot + root.drawnWidth
         height: root.height
-        layer.enabled: true
+        layer.enabled: root.layerFresh
         layer.smooth: false
 
         Item {
