@@ -183,14 +183,23 @@ bool sameCopy(const SocialUser &a, const SocialUser &b)
         && sameCopy(a.image, b.image);
 }
 
+// The copy kept for texts equal to `text`, kept from `text` when it is the
+// first; none when `text` already is that copy.
+const QString *copyToShare(QSet<QString> &kept, const QString &text)
+{
+    const auto found = kept.constFind(text);
+    if (found == kept.cend()) {
+        kept.insert(text);
+        return nullptr;
+    }
+    return sameCopy(*found, text) ? nullptr : &*found;
+}
+
 // Makes `text` the copy kept for equal texts, or keeps it as that copy.
 void shareEqual(QSet<QString> &kept, QString &text)
 {
-    const auto found = kept.constFind(text);
-    if (found == kept.cend())
-        kept.insert(text);
-    else
-        text = *found;
+    if (const QString *shared = copyToShare(kept, text))
+        text = *shared;
 }
 
 } // namespace
@@ -200,6 +209,7 @@ void shareRepeatedAuthors(QList<CircleMessage> &messages)
     QHash<QString, SocialUser> authors;
     QSet<QString> quoted;
     QSet<QString> systemLines;
+    QSet<QString> kinds;
     for (CircleMessage &m : messages) {
         // Already the kept copy (a message shared before): nothing to compare.
         const auto kept = authors.constFind(m.author.id);
@@ -209,10 +219,15 @@ void shareRepeatedAuthors(QList<CircleMessage> &messages)
             m.author = *kept;
         if (m.userId == m.author.id)
             m.userId = m.author.id;
-        if (m.replyTo)
-            shareEqual(quoted, m.replyTo->author);
+        // A quote is changed only when its name is another copy: changing it
+        // copies a quote shared with an earlier list.
+        if (m.replyTo) {
+            if (const QString *shared = copyToShare(quoted, std::as_const(m.replyTo)->author))
+                m.replyTo->author = *shared;
+        }
         if (m.systemLine)
             shareEqual(systemLines, *m.systemLine);
+        shareEqual(kinds, m.kind);
     }
 }
 

@@ -8,6 +8,7 @@
 // record is read only from an object (a message's author excepted: any other
 // non-null value fails); list entries that are not objects are skipped.
 #include "app_export.h"
+#include "boxed.h"
 #include "json_ordered_object.h"
 
 #include <QtCore/QDate>
@@ -166,9 +167,11 @@ struct QV_APP_EXPORT CircleMessage {
     QString kind = QStringLiteral("text");
     std::optional<QString> body;
     std::optional<QString> systemLine;
-    std::optional<MessageRef> ref;
-    std::optional<MessagePoll> poll;
-    std::optional<MessageQuote> replyTo;
+    // Boxed: most messages carry none of these, and a chat paged back holds
+    // thousands of messages.
+    Boxed<MessageRef> ref;
+    Boxed<MessagePoll> poll;
+    Boxed<MessageQuote> replyTo;
     std::optional<QString> editedAt;
     QList<MessageReaction> reactions;
     QString createdAt;
@@ -190,11 +193,11 @@ struct QV_APP_EXPORT CircleMessage {
 };
 
 // Makes the messages of one author hold one copy of the author's record,
-// the quotes of one author one copy of the name, and the system messages of
-// one sentence (a member joining or leaving, named whole) one copy of it:
-// each message of a page carries its author whole, and a chat paged back
-// through thousands of messages would otherwise keep a copy per message.
-// Nothing read changes.
+// the quotes of one author one copy of the name, the system messages of one
+// sentence (a member joining or leaving, named whole) one copy of it, and
+// the messages of one kind one copy of its name: each message of a page
+// carries its author whole, and a chat paged back through thousands of
+// messages would otherwise keep a copy per message. Nothing read changes.
 QV_APP_EXPORT void shareRepeatedAuthors(QList<CircleMessage> &messages);
 
 struct QV_APP_EXPORT ActivityItem {

@@ -416,6 +416,7 @@ TEST(CircleRecords, RepeatedAuthorsShareOneCopyAndKeepTheirValues)
         QJsonObject json{{"id", id},
                          {"userId", userId},
                          {"author", QJsonObject{{"id", userId}, {"name", name}, {"image", "/a/x.png"}}},
+                         {"kind", "text"},
                          {"body", "hi"},
                          {"createdAt", "2026-03-05T10:00:00Z"}};
         if (quoted)
@@ -439,6 +440,11 @@ TEST(CircleRecords, RepeatedAuthorsShareOneCopyAndKeepTheirValues)
     EXPECT_TRUE(messages[4].userId.isSharedWith(messages[4].author.id));
     EXPECT_EQ(messages[3].author.name, QStringLiteral("Ren Again"));
     EXPECT_TRUE(messages[3].replyTo->author.isSharedWith(messages[2].replyTo->author));
+    EXPECT_TRUE(messages[4].kind.isSharedWith(messages[0].kind));
+    // The list copied before holds its quotes as read: the change went to
+    // the shared list's own copy of the quote.
+    EXPECT_FALSE(read[3].replyTo->author.isSharedWith(read[2].replyTo->author));
+    EXPECT_EQ(read[3].replyTo->author, QStringLiteral("Ren"));
 
     // System messages of one sentence share it; another sentence stays its own.
     const auto event = [&longName](int id, const char *event) {
