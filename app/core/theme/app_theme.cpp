@@ -158,6 +158,15 @@ void installAppTheme()
     QGuiApplication::setPalette(p);
     QGuiApplication::setFont(theme.textTheme().value(QStringLiteral("bodyMedium")).font());
 
+    // The scene draws in its items' order, without a depth buffer: with one,
+    // every texture an item is drawn into (a chat's bubbles, a flattened
+    // card) gets a depth and stencil buffer as large as itself, which the
+    // software OpenGL driver keeps in memory; a chat's screenful of bubbles
+    // held a few megabytes in them. Read when the first window's scene is
+    // made; a choice the user made stays.
+    if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER"))
+        qputenv("QSG_NO_DEPTH_BUFFER", "1");
+
     // The stock controls: the client's own style module, which draws the
     // controls the theme gives values for and takes the rest from the Basic
     // style (drawn from the palette above).

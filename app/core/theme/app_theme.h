@@ -151,7 +151,8 @@ private:
 };
 
 // Applies the theme to the application: the palette and default font of the
-// stock controls, and their style. Call once, before the first QML engine.
+// stock controls, their style, and how the scene draws. Call once, before the
+// first QML engine and window.
 QV_APP_EXPORT void installAppTheme();
 
 } // namespace qv
