@@ -419,6 +419,7 @@ Rectangle {
         objectName: "floorList"
         reuseItems: true
         cacheBuffer: 600
+        currentIndex: -1
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         header: Item { width: 1; height: 8 }

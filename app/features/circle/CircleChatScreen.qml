@@ -171,6 +171,9 @@ Rectangle {
                 model: cs.rows
                 reuseItems: true
                 cacheBuffer: 600
+                // No current row: a list keeps its current row's delegate
+                // alive wherever it lies, and a chat has no use for one.
+                currentIndex: -1
                 boundsBehavior: Flickable.StopAtBounds
                 readonly property real maxBoxWidth: CircleChatFormat.bubbleMaxWidth(chat.Window.width > 0 ? chat.Window.width : chat.width)
 

@@ -355,6 +355,26 @@ TEST_F(CircleChatViewTest, EveryBubbleDrawsItsOwnRowAfterScrollingAndArrivals)
     check("after the new lines");
     sweep("second pass");
     EXPECT_EQ(mismatches, 0);
+    // At the end the list holds the rows near the view only, none left far
+    // above it (as a list keeps its current row wherever that lies).
+    ASSERT_TRUE(l->property("atYEnd").toBool());
+    // (The list lets go of rows above it a while after they left its
+    // reach: two screens and its buffer are allowed.)
+    const double reachTop = l->property("contentY").toDouble() - 2 * l->height() - l->property("cacheBuffer").toDouble();
+    int rowsHeld = 0;
+    for (QQuickItem *delegate : l->property("contentItem").value<QQuickItem *>()->childItems()) {
+        const QList<QQuickItem *> loaded = delegate->childItems();
+        const bool isRow = std::any_of(loaded.cbegin(), loaded.cend(), [](const QQuickItem *i) {
+            return i->objectName() == u"circleChatBubble" || i->objectName() == u"circleChatDaySeparator"
+                   || i->objectName() == u"circleChatSystemLine";
+        });
+        if (!isRow || !delegate->isVisible())
+            continue;
+        ++rowsHeld;
+        EXPECT_GT(delegate->y() + delegate->height(), reachTop)
+            << "a row held at " << delegate->y() << ", the view at " << l->property("contentY").toDouble();
+    }
+    EXPECT_GT(rowsHeld, 5);
     EXPECT_GT(seenOthers, 20);
     // A reused bubble lays out its new text once, without a binding loop.
     EXPECT_TRUE(warnings.filter(u"Binding loop"_qs).isEmpty()) << warnings.join(u'\n').toStdString();
