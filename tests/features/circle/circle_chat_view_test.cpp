@@ -14,6 +14,7 @@
 
 #include <QtGui/QFontMetricsF>
 
+#include <algorithm>
 #include <functional>
 
 using namespace qv;
