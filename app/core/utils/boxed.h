@@ -44,7 +44,6 @@ public:
     T *operator->() { return detached(); }
 
     T value_or(T fallback) const { return m_value ? *m_value : std::move(fallback); }
-    void reset() { m_value.reset(); }
 
     friend bool operator==(const Boxed &a, const Boxed &b)
     {

@@ -63,6 +63,9 @@ Item {
     // The card and the poll are built the first time the bubble shows one,
     // the chips as many as it has shown at most.
     property int chipsBuilt: 0
+    onHasRefChanged: if (hasRef) cardLoader.active = true
+    onHasPollChanged: if (hasPoll) pollLoader.active = true
+    onReactionsChanged: if (reactions.length > chipsBuilt) chipsBuilt = reactions.length
     // A texture's renderer keeps the buffers of every part it has drawn at
     // the largest they have been, for as long as it lives: a bubble the
     // list reuses for message after message would gather them all. So each
@@ -72,9 +75,6 @@ Item {
         layerFresh = false
         layerFresh = true
     }
-    onHasRefChanged: if (hasRef) cardLoader.active = true
-    onHasPollChanged: if (hasPoll) pollLoader.active = true
-    onReactionsChanged: if (reactions.length > chipsBuilt) chipsBuilt = reactions.length
     Component.onCompleted: {
         chipsBuilt = Math.max(chipsBuilt, reactions.length)
         if (hasRef)
