@@ -12,6 +12,7 @@
 #include "app_fonts.h"
 #include "app_image_cache.h"
 #include "app_theme.h"
+#include "auth_service.h"
 #include "home_routes.h"
 #include "qml_module.h"
 #include "search_overlay.h"
@@ -197,6 +198,15 @@ int main(int argc, char **argv)
     qv::AppImageCache::installAsDefault(engine);
     qv::loadAppFonts();
     qv::installAppTheme();
+
+    // The sign-in state resolves as the client's start resolves it (a guest
+    // here): until then Home's personal rows show their loading faces, whose
+    // shimmer a user never sees past the first moments.
+    auto restoring = qv::AuthService::instance().restore();
+    if (!searchBenchSpin([] { return !qv::AuthService::instance().loading(); })) {
+        std::fprintf(stderr, "the sign-in state did not resolve\n");
+        return 1;
+    }
 
     qv::VirtualClock clock;
     qv::Clock::setInstance(&clock);
