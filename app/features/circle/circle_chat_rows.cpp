@@ -151,11 +151,11 @@ QVariant CircleChatRowsModel::data(const QModelIndex &index, int role) const
     case ShowFaceRole:
         return row.showFace;
     case AuthorLabelRole:
-        return m.author.label();
+        return m.author->label();
     case AuthorImageRole:
-        return avatarSource(m.author.image);
+        return avatarSource(m.author->image);
     case AuthorInitialRole:
-        return m.author.initial();
+        return m.author->initial();
     case BodyRole:
         return m.hasBody() ? circleBodyShown(*m.body) : QString();
     case HasBodyRole:

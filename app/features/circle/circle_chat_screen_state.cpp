@@ -189,7 +189,7 @@ QString CircleChatScreenState::composerMode() const
 
 QString CircleChatScreenState::modeAuthor() const
 {
-    return !m_editing && m_replyTarget ? m_replyTarget->author.label() : QString();
+    return !m_editing && m_replyTarget ? m_replyTarget->author->label() : QString();
 }
 
 QString CircleChatScreenState::modeExcerpt() const

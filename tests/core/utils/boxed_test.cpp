@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using qv::Boxed;
+using qv::Shared;
 
 namespace {
 struct Card {
@@ -54,4 +55,28 @@ TEST(Boxed, EmptyValuesAndEquality)
     const std::optional<Card> absent;
     EXPECT_FALSE(Boxed<Card>(absent).has_value());
     EXPECT_EQ(Boxed<Card>(std::optional<Card>(Card{QStringLiteral("Up")}))->title, QStringLiteral("Up"));
+}
+
+// A shared value always holds one: records given none share the default,
+// and a change to one of them never reaches the default the others hold.
+TEST(Shared, DefaultsShareOneValueThatAChangeLeavesAlone)
+{
+    Shared<Card> first;
+    const Shared<Card> second;
+    EXPECT_TRUE(first.isSharedWith(second));
+    EXPECT_EQ(second->title, QString());
+
+    first->title = QStringLiteral("Dune");
+    EXPECT_FALSE(first.isSharedWith(second));
+    EXPECT_EQ(second->title, QString());
+    EXPECT_EQ(Shared<Card>()->title, QString()) << "the default stays as it was";
+
+    // Copies share until one changes; equality is by value.
+    const Shared<Card> copy = first;
+    EXPECT_TRUE(copy.isSharedWith(first));
+    EXPECT_EQ(copy, Shared<Card>(Card{QStringLiteral("Dune")}));
+    Shared<Card> changed = copy;
+    changed->votes = 3;
+    EXPECT_EQ(copy->votes, 0);
+    EXPECT_NE(changed, copy);
 }

@@ -19,8 +19,8 @@ CircleMessage msg(qint64 id, const QString &user, const QString &at, const QStri
     CircleMessage m;
     m.id = id;
     m.userId = user;
-    m.author.id = user;
-    m.author.name = user == u"me" ? QStringLiteral("Me") : QStringLiteral("Nora");
+    m.author->id = user;
+    m.author->name = user == u"me" ? QStringLiteral("Me") : QStringLiteral("Nora");
     m.body = body;
     m.createdAt = at;
     return m;

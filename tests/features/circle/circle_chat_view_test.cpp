@@ -312,7 +312,7 @@ TEST_F(CircleChatViewTest, EveryBubbleDrawsItsOwnRowAfterScrollingAndArrivals)
             const bool same = box && qAbs(boxX - wantX) < 0.5 && footerSide && b->property("mine").toBool() == row.mine
                               && b->property("showAuthor").toBool() == row.showAuthor
                               && b->property("showFace").toBool() == row.showFace
-                              && b->property("authorLabel").toString() == row.message->author.label()
+                              && b->property("authorLabel").toString() == row.message->author->label()
                               && chips == wantChips;
             if (!same) {
                 ++mismatches;

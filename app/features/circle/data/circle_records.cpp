@@ -48,6 +48,12 @@ void addIfPresent(JsonOrderedObject &out, const QString &name, const std::option
         out.add(name, *value);
 }
 
+void addIfPresent(JsonOrderedObject &out, const QString &name, const Boxed<QString> &value)
+{
+    if (value)
+        out.add(name, *value);
+}
+
 const QLocale &english()
 {
     static const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
@@ -172,17 +178,6 @@ namespace {
 
 bool sameCopy(const QString &a, const QString &b) { return a.isSharedWith(b); }
 
-bool sameCopy(const std::optional<QString> &a, const std::optional<QString> &b)
-{
-    return a.has_value() == b.has_value() && (!a || a->isSharedWith(*b));
-}
-
-bool sameCopy(const SocialUser &a, const SocialUser &b)
-{
-    return sameCopy(a.id, b.id) && sameCopy(a.name, b.name) && sameCopy(a.displayUsername, b.displayUsername)
-        && sameCopy(a.image, b.image);
-}
-
 // The copy kept for texts equal to `text`, kept from `text` when it is the
 // first; none when `text` already is that copy.
 const QString *copyToShare(QSet<QString> &kept, const QString &text)
@@ -206,27 +201,31 @@ void shareEqual(QSet<QString> &kept, QString &text)
 
 void shareRepeatedAuthors(QList<CircleMessage> &messages)
 {
-    QHash<QString, SocialUser> authors;
+    QHash<QString, Shared<SocialUser>> authors;
     QSet<QString> quoted;
     QSet<QString> systemLines;
     QSet<QString> kinds;
     for (CircleMessage &m : messages) {
         // Already the kept copy (a message shared before): nothing to compare.
-        const auto kept = authors.constFind(m.author.id);
+        // Read through const: a change would copy a shared author.
+        const QString authorId = std::as_const(m.author)->id;
+        const auto kept = authors.constFind(authorId);
         if (kept == authors.cend())
-            authors.insert(m.author.id, m.author);
-        else if (!sameCopy(*kept, m.author) && *kept == m.author)
+            authors.insert(authorId, m.author);
+        else if (!kept->isSharedWith(m.author) && *kept == m.author)
             m.author = *kept;
-        if (m.userId == m.author.id)
-            m.userId = m.author.id;
-        // A quote is changed only when its name is another copy: changing it
-        // copies a quote shared with an earlier list.
+        if (m.userId == std::as_const(m.author)->id)
+            m.userId = std::as_const(m.author)->id;
+        // A quote or system line is changed only when its text is another
+        // copy: changing it copies a box shared with an earlier list.
         if (m.replyTo) {
             if (const QString *shared = copyToShare(quoted, std::as_const(m.replyTo)->author))
                 m.replyTo->author = *shared;
         }
-        if (m.systemLine)
-            shareEqual(systemLines, *m.systemLine);
+        if (m.systemLine) {
+            if (const QString *shared = copyToShare(systemLines, *std::as_const(m.systemLine)))
+                *m.systemLine = *shared;
+        }
         shareEqual(kinds, m.kind);
     }
 }
@@ -451,7 +450,7 @@ JsonOrderedObject CircleMessage::toJson() const
 {
     JsonOrderedObject out;
     out.add(QStringLiteral("id"), id).add(QStringLiteral("userId"), userId);
-    out.add(QStringLiteral("author"), author.toJson());
+    out.add(QStringLiteral("author"), author->toJson());
     out.add(QStringLiteral("kind"), kind);
     addIfPresent(out, QStringLiteral("body"), body);
     addIfPresent(out, QStringLiteral("systemLine"), systemLine);

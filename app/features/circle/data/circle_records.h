@@ -163,16 +163,17 @@ struct QV_APP_EXPORT MessageReaction {
 struct QV_APP_EXPORT CircleMessage {
     qint64 id = 0;
     QString userId;
-    SocialUser author;
+    // Shared: a chat paged back holds thousands of messages, most of them
+    // by a handful of authors.
+    Shared<SocialUser> author;
     QString kind = QStringLiteral("text");
     std::optional<QString> body;
-    std::optional<QString> systemLine;
-    // Boxed: most messages carry none of these, and a chat paged back holds
-    // thousands of messages.
+    // Boxed: most messages carry none of these.
+    Boxed<QString> systemLine;
     Boxed<MessageRef> ref;
     Boxed<MessagePoll> poll;
     Boxed<MessageQuote> replyTo;
-    std::optional<QString> editedAt;
+    Boxed<QString> editedAt;
     QList<MessageReaction> reactions;
     QString createdAt;
 

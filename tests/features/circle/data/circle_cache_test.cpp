@@ -33,8 +33,8 @@ protected:
         CircleMessage m;
         m.id = id;
         m.userId = QStringLiteral("u-2");
-        m.author.id = QStringLiteral("u-2");
-        m.author.name = QStringLiteral("Ines");
+        m.author->id = QStringLiteral("u-2");
+        m.author->name = QStringLiteral("Ines");
         m.body = body;
         m.createdAt = QStringLiteral("2026-01-01T12:00:00Z");
         return m;

@@ -434,11 +434,13 @@ TEST(CircleRecords, RepeatedAuthorsShareOneCopyAndKeepTheirValues)
     const QList<CircleMessage> read = messages;
     shareRepeatedAuthors(messages);
     EXPECT_EQ(messages, read) << "nothing read changes";
-    EXPECT_TRUE(messages[2].author.name.isSharedWith(messages[0].author.name));
-    EXPECT_TRUE(messages[4].author.name.isSharedWith(messages[0].author.name));
-    EXPECT_TRUE(messages[4].author.image->isSharedWith(*messages[0].author.image));
-    EXPECT_TRUE(messages[4].userId.isSharedWith(messages[4].author.id));
-    EXPECT_EQ(messages[3].author.name, QStringLiteral("Ren Again"));
+    // Read through a const list: a change through -> would copy an author.
+    const QList<CircleMessage> &shared = messages;
+    EXPECT_TRUE(shared[2].author.isSharedWith(shared[0].author));
+    EXPECT_TRUE(shared[4].author.isSharedWith(shared[0].author));
+    EXPECT_FALSE(shared[3].author.isSharedWith(shared[1].author));
+    EXPECT_TRUE(shared[4].userId.isSharedWith(shared[4].author->id));
+    EXPECT_EQ(shared[3].author->name, QStringLiteral("Ren Again"));
     EXPECT_TRUE(messages[3].replyTo->author.isSharedWith(messages[2].replyTo->author));
     EXPECT_TRUE(messages[4].kind.isSharedWith(messages[0].kind));
     // The list copied before holds its quotes as read: the change went to
