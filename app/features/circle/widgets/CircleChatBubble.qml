@@ -60,11 +60,8 @@ Item {
     readonly property real drawnWidth: Math.min(column.width, Math.max(
         box.width, footerText.width, showAuthor ? authorText.implicitWidth : 0, chips.visible ? chips.implicitWidth : 0))
 
-    // The card and the poll are built the first time the bubble shows one,
-    // the chips as many as it has shown at most.
+    // The chips are built as many as the bubble has shown at most.
     property int chipsBuilt: 0
-    onHasRefChanged: if (hasRef) cardLoader.active = true
-    onHasPollChanged: if (hasPoll) pollLoader.active = true
     onReactionsChanged: if (reactions.length > chipsBuilt) chipsBuilt = reactions.length
     // A texture's renderer keeps the buffers of every part it has drawn at
     // the largest they have been, for as long as it lives: a bubble the
@@ -77,10 +74,6 @@ Item {
     }
     Component.onCompleted: {
         chipsBuilt = Math.max(chipsBuilt, reactions.length)
-        if (hasRef)
-            cardLoader.active = true
-        if (hasPoll)
-            pollLoader.active = true
         // A card or poll without words leaves the body empty, which would
         // keep every scroll step of the chat walking the bubble (see
         // quiet_texts.h).
@@ -179,13 +172,13 @@ Item {
                                 maxWidth: root.innerMax
                             }
                         }
-                        // Once built, a card (and a poll below) stays with the
-                        // bubble, hidden while a reused bubble shows a message
-                        // without one: scrolling builds none again.
+                        // A card and a poll are built only while the message
+                        // has one: a reused bubble does not carry them for
+                        // the messages without.
                         Loader {
                             id: cardLoader
                             objectName: "bubbleCardLoader"
-                            active: false
+                            active: root.hasRef
                             visible: root.hasRef
                             width: inner.width
                             sourceComponent: CircleChatShareCard {
@@ -202,7 +195,7 @@ Item {
                         Loader {
                             id: pollLoader
                             objectName: "bubblePollLoader"
-                            active: false
+                            active: root.hasPoll
                             visible: root.hasPoll
                             x: root.hasRef ? 7 : 0
                             width: inner.width - (root.hasRef ? 14 : 0)
