@@ -308,19 +308,31 @@ TEST_F(CircleChatViewTest, EveryBubbleDrawsItsOwnRowAfterScrollingAndArrivals)
                         chips << chip->property("emoji").toString();
             for (const MessageReaction &r : row.message->reactions.mid(0, kCircleChipsShown))
                 wantChips << r.emoji;
+            // A card and a poll only while its message has one: a reused
+            // bubble holds none built for an earlier message.
+            const auto built = [b](const QString &loader) {
+                // Found shown or hidden: a hidden loader may still hold one.
+                const QList<QQuickItem *> found = b->findChildren<QQuickItem *>(loader);
+                return std::any_of(found.cbegin(), found.cend(), [](const QQuickItem *l) {
+                    return l->property("item").value<QObject *>() != nullptr;
+                });
+            };
+            const bool parts = built(u"bubbleCardLoader"_qs) == row.message->ref.has_value()
+                               && built(u"bubblePollLoader"_qs) == row.message->poll.has_value();
             const bool footerSide = !footer || qAbs(footer->x() - (row.mine ? footer->parentItem()->width() - footer->width() : 0)) < 0.5;
             const bool same = box && qAbs(boxX - wantX) < 0.5 && footerSide && b->property("mine").toBool() == row.mine
                               && b->property("showAuthor").toBool() == row.showAuthor
                               && b->property("showFace").toBool() == row.showFace
                               && b->property("authorLabel").toString() == row.message->author->label()
-                              && chips == wantChips;
+                              && chips == wantChips && parts;
             if (!same) {
                 ++mismatches;
                 ADD_FAILURE() << where << ": message " << row.message->id << " drawn as mine="
                               << b->property("mine").toBool() << " box x=" << boxX << " (want " << wantX
                               << ") author="
                               << b->property("authorLabel").toString().toStdString() << " chips "
-                              << chips.join(u' ').toStdString() << " (want " << wantChips.join(u' ').toStdString() << ")";
+                              << chips.join(u' ').toStdString() << " (want " << wantChips.join(u' ').toStdString() << ")"
+                              << (parts ? "" : " with a card or poll it does not have, or without its own");
             }
         }
     };
