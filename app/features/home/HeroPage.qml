@@ -8,6 +8,13 @@ Item {
     property var content
     property int rank: 1
     property var open: null
+    // Whether any of the page lies in the hero's view. A page waiting beside
+    // the view fetches and decodes its picture only once it starts to come
+    // in; a page once seen keeps its picture.
+    property bool inView: true
+    property bool _pictureWanted: false
+    onInViewChanged: if (inView) _pictureWanted = true
+    Component.onCompleted: _pictureWanted = inView
 
     readonly property string image: content.backdropUrl.length > 0 ? content.backdropUrl : content.posterUrl
 
@@ -20,7 +27,7 @@ Item {
         anchors.fill: parent
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
-        source: root.image.length > 0 ? CdnImages.source(root.image, Math.round(root.width)) : ""
+        source: root._pictureWanted && root.image.length > 0 ? CdnImages.source(root.image, Math.round(root.width)) : ""
         // Decoded to cover the page and cut to it: no rows kept that the crop hides.
         sourceSize: Qt.size(Math.round(root.width), Math.round(root.height))
         opacity: status === Image.Ready ? 1 : 0

@@ -58,6 +58,10 @@ Item {
             height: pages.height
             content: modelData
             rank: index + 1
+            // Pages lie side by side, one view wide each (placed after
+            // they are made, so their own x is not yet theirs here).
+            inView: index * pages.width < pages.contentX - pages.originX + pages.width
+                    && (index + 1) * pages.width > pages.contentX - pages.originX
             open: root.open
         }
     }

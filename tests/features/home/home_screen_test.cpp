@@ -13,6 +13,7 @@
 #include <QtGui/QFontMetricsF>
 
 #include <cmath>
+#include <map>
 
 using namespace qv;
 using namespace qvtest;
@@ -86,6 +87,55 @@ TEST_F(HomeScreenTest, TheHeroKeepsItsPagesWhenTheSameTitlesComeAgain)
     w->settle(300);
     EXPECT_TRUE(stream) << "the hero page was remade";
     EXPECT_TRUE(stream && stream->isVisible());
+}
+
+// A hero page beside the view fetches no picture until it starts to come
+// in; the page stepped to then fetches and shows its own, and the page left
+// keeps the one it had.
+TEST_F(HomeScreenTest, AHeroPageFetchesItsPictureOnlyOnceItComesIntoView)
+{
+    finish(AuthService::instance().restore());
+    auto w = open();
+    ASSERT_TRUE(w->waitFor([&] { return loaded(*w) && w->visibleItem(QStringLiteral("heroPages")) != nullptr; }));
+    // The hero's pictures by page (1 is the first), with the requests for each.
+    const auto pictures = [&] {
+        std::map<int, QQuickItem *> byRank;
+        for (QQuickItem *image : w->findAll(QStringLiteral("heroImage")))
+            byRank[image->parentItem()->property("rank").toInt()] = image;
+        return byRank;
+    };
+    // A picture's source is the image cache's address of the service's one.
+    const auto fetches = [&](QQuickItem *image) {
+        const QUrl source = image->property("source").toUrl();
+        if (source.isEmpty())
+            return 0;
+        const QUrl fetched(QUrl::fromPercentEncoding(source.path(QUrl::FullyEncoded).mid(1).toUtf8()));
+        return service.requestCount(QStringLiteral("GET"), fetched.path());
+    };
+    const auto ready = [](QQuickItem *image) { return image && image->property("status").toInt() == 1; };
+    ASSERT_TRUE(w->waitFor([&] { return ready(pictures()[1]); }));
+    w->settle(300);
+    auto pages = pictures();
+    ASSERT_GE(pages.size(), 2u) << "the view keeps the next page made beside it";
+    EXPECT_EQ(fetches(pages[1]), 1);
+    for (const auto &[rank, image] : pages) {
+        if (rank > 1)
+            EXPECT_TRUE(image->property("source").toUrl().isEmpty()) << "page " << rank << " fetched before it came in";
+    }
+    const int requestsBefore = service.requestCount();
+
+    ASSERT_TRUE(w->click(QStringLiteral("heroNext")));
+    ASSERT_TRUE(w->waitFor([&] { return ready(pictures()[2]); }));
+    pages = pictures();
+    EXPECT_EQ(fetches(pages[2]), 1);
+    EXPECT_GT(service.requestCount(), requestsBefore);
+    // The page left keeps its picture; none further on fetched one.
+    EXPECT_TRUE(ready(pages[1]));
+    EXPECT_EQ(fetches(pages[1]), 1);
+    for (const auto &[rank, image] : pages) {
+        if (rank > 2)
+            EXPECT_TRUE(image->property("source").toUrl().isEmpty()) << "page " << rank << " fetched before it came in";
+    }
 }
 
 TEST_F(HomeScreenTest, WideSignedInShowsTheShelves)
