@@ -42,7 +42,7 @@ Rectangle {
         objectName: "homeFeed"
         anchors.fill: parent
         boundsBehavior: Flickable.DragOverBounds
-        cacheBuffer: 600
+        cacheBuffer: 250
         model: feedState.rows
 
         // The header grows upwards when its height changes (the layout or the

@@ -68,8 +68,10 @@ TEST_F(HomeScreenTest, OpensOnTheFeedWithItsRowsInOrder)
     QQuickItem *list = feed(*w);
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), list->property("originY").toDouble());
     EXPECT_TRUE(w->visibleItem(QStringLiteral("typeFilterBar")));
-    EXPECT_EQ(w->visibleItem(QStringLiteral("nextWatchLocked")) != nullptr, true);
     shot(*w, "home-wide-signed-out");
+    // Further down, a guest's next-watch row shows its locked face.
+    list->setProperty("contentY", 900);
+    EXPECT_TRUE(w->waitFor([&] { return w->visibleItem(QStringLiteral("nextWatchLocked")) != nullptr; }));
 }
 
 // A Stream started from a hero page keeps its page (its context) while the
