@@ -161,11 +161,7 @@ QList<std::pair<int, int>> inkRuns(const QImage &image, int x0, int x1, int y0, 
 // sees, never a layout drawn once under the menu bar and again without it
 // (which showed two sets of section titles, one above the other, while the
 // window changed).
-// Switched off: under a full parallel run it failed once in four with two of
-// the placeholder's rail headings drawn over each other in the first frame
-// (and four overlapping frames after), though it passes alone and in repeats;
-// the race in the placeholder's first frames is still to be found.
-TEST(FirstFrame, DISABLED_TheShellsFirstFrameHoldsTheOneLayoutItKeeps)
+TEST(FirstFrame, TheShellsFirstFrameHoldsTheOneLayoutItKeeps)
 {
     qvtest::PrivateHome home;
     qvtest::TestService service;

@@ -83,12 +83,11 @@ Rectangle {
                     height: body.height + placeholder.height + 24 + 20
                     // The loaded body is made between frames; the placeholder
                     // stays until it is there.
-                    Loader {
+                    LaterLoader {
                         id: body
                         x: screen.sideMargin
                         y: 24
                         width: parent.width - 2 * screen.sideMargin
-                        asynchronous: true
                         sourceComponent: st.loaded ? (screen.framesShown >= 2 ? details : null)
                                                    : (st.failed ? errorView : null)
                     }
@@ -160,10 +159,9 @@ Rectangle {
             // keeps it. It is made between frames under the opener's backdrop.
             Repeater {
                 model: screen.heroKey.length > 0 && screen.framesShown >= 1 ? [screen.heroKey] : []
-                delegate: Loader {
+                delegate: LaterLoader {
                     width: pictureBox.width
                     height: pictureBox.height
-                    asynchronous: true
                     sourceComponent: TrailerHero {
                         youTubeId: screen.record.youTubeId || ""
                         backdropUrl: screen.record.backdrop || ""
@@ -228,11 +226,10 @@ Rectangle {
                     wide: true
                 }
             }
-            Loader {
+            LaterLoader {
                 id: loadedLede
                 width: parent.width
                 active: st.loaded && screen.framesShown >= 1
-                asynchronous: true
                 sourceComponent: HeroLede {
                     record: screen.record
                     state: st
@@ -293,10 +290,9 @@ Rectangle {
             }
             // Below the fold: made between frames once the top of the page
             // shows, so the record's arrival never holds up a frame for long.
-            Loader {
+            LaterLoader {
                 objectName: "detailSections"
                 width: parent.width
-                asynchronous: true
                 sourceComponent: detailSections
             }
         }

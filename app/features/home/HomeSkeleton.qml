@@ -11,10 +11,9 @@ Column {
 
     // Never of zero height: the column leaves an empty item where it was
     // and would draw its rails over the first ones until the next layout.
-    component LaterPart: Loader {
+    component LaterPart: LaterLoader {
         width: root.width
         height: item ? item.implicitHeight : 1
-        asynchronous: true
     }
 
     RailHeading { width: root.width; title: "Trending" }
