@@ -196,8 +196,12 @@ extern "C" QV_APP_EXPORT void quorvane_app_prepare()
     prepareOnce();
 }
 
-extern "C" QV_APP_EXPORT void quorvane_app_before_window()
+extern "C" QV_APP_EXPORT void quorvane_app_before_window(QQmlEngine *engine)
 {
+    // The root view's types compile on the engine's loader thread while the
+    // host makes its window and the start's launch work runs.
+    if (engine)
+        qv::beginRootView(*engine);
     fontsBeforeWindow();
 }
 

@@ -1,8 +1,10 @@
 #include "root_view.h"
 
+#include "qml_module.h"
 #include "startup_watchdog.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtGui/QResizeEvent>
 #include <QtQml/QQmlComponent>
@@ -89,11 +91,42 @@ void showRootViewFailedNotice(QQuickWindow &window, QQmlEngine &engine)
     rootViewFill(item, rootViewAreaOf(window));
 }
 
+// The compile beginRootView() started, until the view is made.
+QPointer<QQmlComponent> &rootViewInAdvance()
+{
+    static QPointer<QQmlComponent> component;
+    return component;
+}
+
 } // namespace
+
+void beginRootView(QQmlEngine &engine, const QUrl &url)
+{
+    if (rootViewInAdvance())
+        return;
+    registerQmlModule(engine);
+    // A module with a plugin is opened on the engine's own thread: the loader
+    // thread asks this thread to do it and waits until it has. Opened here
+    // first, the modules of App's view that have one leave the loader thread
+    // nothing to wait for while this thread is busy making the window. (A
+    // module missing here only has the compile wait until the view is made.)
+    QQmlComponent modules(&engine);
+    modules.setData(QByteArrayLiteral("import QtQuick\n"
+                                      "import QtQuick.Controls\n"
+                                      "import QtQuick.Templates\n"
+                                      "import QtQuick.Layouts\n"
+                                      "import QtQuick.Shapes\n"
+                                      "QtObject {}\n"),
+                    QUrl(QStringLiteral("qrc:/qv/RootViewModules.qml")));
+    rootViewInAdvance() = new QQmlComponent(&engine, url, QQmlComponent::Asynchronous, &engine);
+}
 
 bool showRootView(QQuickWindow &window, QQmlEngine &engine, const QUrl &url)
 {
     QQmlComponent component(&engine, url);
+    // This component holds the compiled view from here on.
+    if (QQmlComponent *inAdvance = rootViewInAdvance())
+        inAdvance->deleteLater();
     // The view takes the window's size before its bindings first run and
     // its children complete: the shell chooses its layout (sidebar or dock)
     // from its width, and a view made at width 0 would build the narrow

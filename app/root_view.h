@@ -17,6 +17,12 @@ inline const QUrl kRootViewUrl(QStringLiteral("qrc:/qt/qml/Quorvane/QuorvaneApp.
 inline constexpr const char *kRootViewFailedNotice =
     "Quorvane could not open its window. A report was saved. Quit and start it again.";
 
+// Starts compiling the view at `url` and every type it uses on the engine's
+// loader thread, so that showRootView() finds them compiled. Called before
+// the window is made: the host makes its window and the start runs its
+// launch work on this thread meanwhile. Makes App's QML module known first.
+QV_APP_EXPORT void beginRootView(QQmlEngine &engine, const QUrl &url = kRootViewUrl);
+
 // False when the view at `url` could not be created.
 QV_APP_EXPORT bool showRootView(QQuickWindow &window, QQmlEngine &engine, const QUrl &url = kRootViewUrl);
 

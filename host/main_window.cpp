@@ -25,17 +25,19 @@ namespace {
 const QUrl kWindowQml(QStringLiteral("qrc:/host/MainWindow.qml"));
 
 // App's optional export, run once the window's QML has compiled and before
-// the window is made: App finishes what its preparation started in the
-// background (the font files) before any text is laid out.
-//   extern "C" void quorvane_app_before_window();
+// the window is made, with the engine the window and App share: App starts
+// compiling its own view on the engine meanwhile, and finishes what its
+// preparation started in the background (the font files) before any text is
+// laid out.
+//   extern "C" void quorvane_app_before_window(QQmlEngine *engine);
 constexpr const char *kAppBeforeWindowName = "quorvane_app_before_window";
 
-void runAppBeforeWindow(const QString &appLibrary)
+void runAppBeforeWindow(const QString &appLibrary, QQmlEngine *engine)
 {
     // The library is loaded already; this handle only looks the export up.
     QLibrary library(appLibrary);
-    if (auto beforeWindow = reinterpret_cast<void (*)()>(library.resolve(kAppBeforeWindowName)))
-        beforeWindow();
+    if (auto beforeWindow = reinterpret_cast<void (*)(QQmlEngine *)>(library.resolve(kAppBeforeWindowName)))
+        beforeWindow(engine);
 }
 }
 
@@ -82,7 +84,7 @@ bool MainWindow::start(const QString &appLibrary)
     QQmlComponent component(m_engine.get(), kWindowQml);
     if (auto beforeWindow = std::exchange(m_beforeWindow, {}))
         beforeWindow();
-    runAppBeforeWindow(m_loader->libraryPath());
+    runAppBeforeWindow(m_loader->libraryPath(), m_engine.get());
     QObject *object = component.create();
     auto *window = qobject_cast<QQuickWindow *>(object);
     if (!window) {

@@ -1,4 +1,5 @@
 #include "desktop_actions.h"
+#include "app_theme.h"
 #include "app_typography.h"
 #include "desktop_shell.h"
 #include "error_box.h"
@@ -9,7 +10,9 @@
 #include "virtual_clock.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
+#include <QtCore/QThread>
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -117,6 +120,44 @@ TEST(RootView, OnlyAppsOwnFirstFrameSettlesTheWatchdogAndAFailedViewIsReportedAn
         StartupWatchdog::resetForTest();
     }
     ErrorBox::resetForTest();
+}
+
+// Begun once the host's window has compiled and before it is made, the
+// view's types compile on the engine's loader thread while this thread is
+// busy elsewhere and never runs its event loop (as while the host makes its
+// window); the view is then made from them.
+TEST(RootView, ItsTypesCompileInTheBackgroundOnceBegun)
+{
+    // App's preparation (the controls' style), then a window like the host's.
+    installAppTheme();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent hostWindow(&engine);
+    hostWindow.setData(QByteArrayLiteral("import QtQuick\n"
+                                         "import QtQuick.Controls\n"
+                                         "ApplicationWindow {\n"
+                                         "    menuBar: MenuBar { Menu { title: \"File\"; Action { text: \"Close\" }\n"
+                                         "                              MenuSeparator {} } }\n"
+                                         "}\n"),
+                       QUrl(QStringLiteral("qrc:/probe/HostWindow.qml")));
+    ASSERT_TRUE(hostWindow.isReady()) << hostWindow.errorString().toStdString();
+    beginRootView(engine);
+    // Asking again for the same view, in the background too, finds it
+    // compiled once the loader thread is done with it.
+    const auto compiled = [&engine] {
+        QQmlComponent probe(&engine, kRootViewUrl, QQmlComponent::Asynchronous);
+        return probe.isReady();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!compiled() && waited.elapsed() < 60000)
+        QThread::msleep(10);
+    EXPECT_TRUE(compiled()) << "the view did not compile without this thread's event loop";
+
+    QQuickWindow window;
+    window.resize(1280, 700);
+    ASSERT_TRUE(showRootView(window, engine));
+    EXPECT_TRUE(window.contentItem()->findChild<QQuickItem *>(QStringLiteral("quorvaneApp")));
 }
 
 TEST(RootView, WideFromNineHundredPixelsAndNotifiesOnlyOnChange)
