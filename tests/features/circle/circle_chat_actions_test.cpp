@@ -141,7 +141,9 @@ TEST_F(CircleChatActionsTest, SendingBlanksTwiceFailuresAndTypingMeanwhile)
 
     // A send that takes its time: a second send does nothing, typing goes on,
     // and only the text that was sent leaves the field.
-    service.script(u"POST"_qs, kChatPath, ScriptedResponse::json(201, QJsonObject{}).withDelay(700));
+    // The answer is held until the typing is done.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    service.script(u"POST"_qs, kChatPath, ScriptedResponse::json(201, QJsonObject{}).withHold(answered));
     QJsonArray after = mixedMessages();
     after.append(messageJson(9, u"u-1"_qs, u"see you"_qs, localAt(10, 0),
                              {{u"replyTo"_qs, QJsonObject{{u"id"_qs, 1}, {u"author"_qs, u"Tomas Reel"_qs}, {u"excerpt"_qs, u"hello"_qs}}}}));
@@ -150,6 +152,8 @@ TEST_F(CircleChatActionsTest, SendingBlanksTwiceFailuresAndTypingMeanwhile)
     s->send();
     shot(*w, "circle_chat_composer_sending");
     s->setComposerText(u"see you at 8"_qs);
+    EXPECT_TRUE(s->sending());
+    *answered = true;
     ASSERT_TRUE(w->waitFor([&] { return !s->sending() && s->messageCount() == 9; }));
     EXPECT_EQ(service.requestCount(u"POST"_qs, kChatPath), posts + 2);
     const auto sent = service.requests(u"POST"_qs, kChatPath).last();
