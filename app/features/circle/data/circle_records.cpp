@@ -42,13 +42,9 @@ QList<QJsonObject> objectsOf(const QJsonObject &json, QStringView key)
     return out;
 }
 
-void addIfPresent(JsonOrderedObject &out, const QString &name, const std::optional<QString> &value)
-{
-    if (value)
-        out.add(name, *value);
-}
-
-void addIfPresent(JsonOrderedObject &out, const QString &name, const Boxed<QString> &value)
+// A text kept in a std::optional or a Boxed, added only when present.
+template <typename OptionalText>
+void addIfPresent(JsonOrderedObject &out, const QString &name, const OptionalText &value)
 {
     if (value)
         out.add(name, *value);
